@@ -1,0 +1,3 @@
+#include "actors/Npc.h"
+
+Npc::~Npc() {}

@@ -1,0 +1,6 @@
+// A guard, civilian or other non-player character.
+#pragma once
+
+struct Npc {
+    virtual ~Npc();
+};

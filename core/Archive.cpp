@@ -1,0 +1,3 @@
+#include "core/Archive.h"
+
+void Archive::freeSharedBuffers() {}

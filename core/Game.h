@@ -1,0 +1,136 @@
+// The one global game object: it owns every long-lived part of the program
+// and carries the input masks, the time base and the counters.
+#pragma once
+
+#include "core/ArchiveDirectory.h"
+#include "core/ButtonMask.h"
+#include "core/FrameClock.h"
+#include "core/ScreenStack.h"
+#include "core/Surface.h"
+
+#include <cstdint>
+
+struct LevelArchive;
+struct Level;
+struct SaveBuffer;
+struct SpriteBank;
+class Renderer;
+struct SoundPlayer;
+struct LanguagePack;
+struct Progress;
+struct SharedRuntime;
+class OutOfMemoryScreen;
+
+constexpr int kLevelCount = 16;
+constexpr int kSpriteBankCount = 67;
+constexpr int kTexelPoolSize = 600000;
+constexpr int kPalettePoolSize = 20000;
+
+// Six i16 and a word: the heads-up display's start values.
+struct HudState {
+    int16_t values[6] = {};
+    int32_t word = 0;
+    uint8_t hudRefresh = 0;
+    int16_t speakerBanks[3] = {};
+};
+
+struct Game {
+    char pathBuffer[256];
+    uint8_t* scratchBuffer;
+    int32_t scratchSize;
+    int32_t scratchSizeCopy;
+    uint8_t interrupted;
+    int32_t pauseMenuRequest;
+    uint8_t levelSelectStart;
+    uint8_t checkpointRestart;
+    char programFolder[256];
+    uint8_t focusLost;
+    int16_t penX, penY;
+    int32_t penDown;
+    int32_t layoutMode;
+    int32_t requestedLayoutMode;
+    int32_t layoutChangePending;
+    uint8_t quitRequested;
+    uint32_t randomSeed;
+    int32_t inputLockFrames;
+    ButtonMask pressedButtons;
+    ButtonMask releasedButtons;
+    ButtonMask heldButtons;
+    ButtonMask keyDownEvents;
+    ButtonMask keyUpEvents;
+    int32_t frameCounter;
+    uint8_t paused;
+    int32_t currentLevel;
+    int32_t currentMission;
+    uint8_t messageBoxDrawn;
+    LevelArchive* levelArchives[kLevelCount];
+    char levelFileNames[kLevelCount][256];
+    ArchiveDirectory directory;
+    Level* level;
+    SaveBuffer* saveBuffer;
+    SpriteBank** spriteBanks;
+    uint8_t needFlagsA[kSpriteBankCount];
+    uint8_t needFlagsB[kSpriteBankCount];
+    Renderer* renderer;
+    SoundPlayer* soundPlayer;
+    LanguagePack* languagePack;
+    Surface frameSurface;
+    uint8_t texelPool[kTexelPoolSize];
+    uint8_t palettePool[kPalettePoolSize];
+    int32_t texelPoolTop;
+    int32_t palettePoolTop;
+    FrameClock clock;
+    uint16_t* frameBuffer;
+    int32_t liveVertexCount;
+    int32_t liveTriangleCount;
+    HudState hud;
+    FadeState fade;
+    Progress* progress;
+    OutOfMemoryScreen* outOfMemoryScreen;
+    ScreenStack screenStack;
+    SharedRuntime* sharedRuntime;
+
+    bool init();
+    void release();
+    bool createFrameBuffer();
+
+    int32_t openLevelArchive(int32_t level);
+    int32_t startLevel(int32_t level, int32_t mission);
+    int32_t resetLevel(bool levelChanged, bool keepModels);
+    int32_t leaveLevel();
+
+    void tick();
+    void checkBacklight();
+    void pause();
+    void resume();
+    int32_t runGameplayFrame(bool updateLevel);
+    void stepFade();
+    void drawSoftKeys();
+    void drawHudAndMessage();
+    void setLayoutMode(int32_t mode);
+    int32_t random(int32_t a, int32_t b);
+
+    // Sprite banks, texts and 2D panels.
+    int32_t loadSpriteBanks();
+    int32_t setLanguage(int32_t language);
+    void drawTextPanel(int32_t textId, int32_t x, int32_t y, int32_t flags);
+
+    // Heads-up display (front end).
+    void drawHud();
+    void animateHud();
+    void drawActionPrompt();
+
+    // Current level as an index into the per-level tables, or -1 when no
+    // valid level is chosen (saved values are range-checked here).
+    int32_t levelIndex() const { return currentLevel >= 0 && currentLevel < kLevelCount ? currentLevel : -1; }
+};
+
+extern Game* gGame;
+
+// Allocates, zero-fills and initialises the game object: 0, or -1.
+int32_t createGame();
+// Releases and frees the game object made by createGame.
+void destroyGame();
+
+// Level music that replaces the mission records' first word, by level; 0 none.
+int32_t levelMusicOverride(int32_t level);

@@ -1,0 +1,10 @@
+// Shown when memory runs out; it stays on top for the rest of the run.
+#pragma once
+
+#include "core/Screen.h"
+
+class OutOfMemoryScreen : public Screen {
+public:
+    explicit OutOfMemoryScreen(Game* game) : Screen(game) {}
+    void update() override;
+};

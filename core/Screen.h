@@ -1,0 +1,69 @@
+// The base of everything on the screen stack, with its touch zones and the
+// translation of pen calls into zone events.
+#pragma once
+
+#include <cstdint>
+
+struct Game;
+
+// Screen kinds, as the screens answer Screen::isKind.
+enum ScreenKind : int32_t {
+    KindGameplay = 1,
+    KindMainMenu = 2,
+    KindTitle = 3,
+    KindSave = 5,
+    KindOptions = 7,
+    KindInGameOptions = 8,
+    KindMiniGame = 9,
+};
+
+// Inclusive rectangle in logical pixels.
+struct TouchZone {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    int32_t id = 0;
+};
+
+class Screen {
+public:
+    explicit Screen(Game* game);
+    virtual ~Screen();
+
+    virtual int32_t isKind(int32_t kind);
+    virtual int32_t enter();
+    virtual void leave();
+    virtual void update() = 0;
+    virtual void draw();
+    virtual void refresh();
+    virtual void unloadLevel();
+    virtual void onPenDown();
+    virtual void onPenUp();
+    virtual void onPenMove();
+    virtual void onZonePressed(int32_t id, int32_t byPenDown);
+    virtual void onZoneLeft(int32_t id);
+    virtual void onZoneClicked(int32_t id, TouchZone* zone);
+    virtual void onDrag(int32_t id, int32_t dx, int32_t dy, uint32_t ms);
+
+    int32_t addTouchZone(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h);
+    int32_t moveTouchZone(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h);
+    TouchZone* findTouchZone(int32_t x, int32_t y);
+    // Sets an empty zone table of the given capacity: 1, or 0 without memory.
+    int32_t allocateZoneTable(uint32_t capacity);
+    void freeZoneTable();
+
+    void drawSoftKeyIcon(int32_t a, int32_t show);
+    void drawScrollArrows(int32_t upY, int32_t downY);
+
+    Game* game;
+    TouchZone** zones = nullptr;
+    uint32_t zoneCapacity = 0;
+    uint32_t zoneCount = 0;
+    TouchZone defaultZone;
+    TouchZone* currentZone = nullptr;
+    uint8_t dragging = 0;
+    int32_t dragId = 0;
+    int32_t lastPenX = 0, lastPenY = 0;
+    uint32_t lastPenTick = 0;
+    // Scroll-arrow highlights, set by the list menus.
+    int32_t upHighlight = 0;
+    int32_t downHighlight = 0;
+};

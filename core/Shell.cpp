@@ -1,0 +1,238 @@
+#include "core/Shell.h"
+
+#include "core/Game.h"
+#include "core/Input.h"
+#include "core/SoundPlayer.h"
+
+#include <cstring>
+
+int32_t gLogicalWidth = 400;
+int32_t gLogicalHeight = 240;
+int32_t gDisplayScale = 2;
+int32_t gWindowWidth = gLogicalWidth * gDisplayScale;
+int32_t gWindowHeight = gLogicalHeight * gDisplayScale;
+platform::Window* gWindow = nullptr;
+platform::DisplayBitmap* gFrameDib = nullptr;
+uint16_t* gFrameDibPixels = nullptr;
+char gTitle[100];
+char gWindowClass[100];
+char gProgramFolder[256];
+uint8_t gPortraitWarning = 0;
+int32_t gBlitBusy = 0;
+int32_t gFreeze = 0;
+uint32_t gLastFrameTick = 0;
+
+const char kPortraitWarningText[] =
+    "This game cannot run in\nportrait mode.\nPlease switch your screen\nback to landscape mode.";
+static_assert(sizeof kPortraitWarningText - 1 == kPortraitWarningLength);
+
+namespace {
+
+// The string table of the program.
+const char kTitleString[] = "Morvane";
+const char kWindowClassString[] = "MRVN";
+
+void copyString(char* to, size_t size, const char* from) {
+    std::strncpy(to, from, size - 1);
+    to[size - 1] = 0;
+}
+
+}  // namespace
+
+void resetShellState() {
+    gLogicalWidth = 400;
+    gLogicalHeight = 240;
+    gDisplayScale = 2;
+    gWindowWidth = gLogicalWidth * gDisplayScale;
+    gWindowHeight = gLogicalHeight * gDisplayScale;
+    gWindow = nullptr;
+    gFrameDib = nullptr;
+    gFrameDibPixels = nullptr;
+    gTitle[0] = 0;
+    gWindowClass[0] = 0;
+    gProgramFolder[0] = 0;
+    gPortraitWarning = 0;
+    gBlitBusy = 0;
+    gFreeze = 0;
+    gLastFrameTick = 0;
+}
+
+void programFolderFromPath(const char* path, char* folder, size_t size) {
+    copyString(folder, size, path ? path : "");
+    char* slash = std::strrchr(folder, '/');
+    if (slash)
+        slash[1] = 0;
+    else
+        folder[0] = 0;
+}
+
+int32_t createFrameDib() {
+    gFrameDib = platform::createDisplayBitmap(gWindowWidth, gWindowHeight, &gFrameDibPixels);
+    return 1;
+}
+
+int32_t releaseFrameDib() {
+    if (gFrameDib) {
+        platform::destroyDisplayBitmap(gFrameDib);
+        gFrameDib = nullptr;
+        gFrameDibPixels = nullptr;
+    }
+    return 1;
+}
+
+void layoutWindow() {
+    gWindowWidth = gLogicalWidth * gDisplayScale;
+    gWindowHeight = gLogicalHeight * gDisplayScale;
+    createFrameDib();
+}
+
+int32_t createMainWindow() {
+    gWindow = platform::createWindow(gWindowClass, gTitle, gWindowWidth, gWindowHeight);
+    if (platform::requestLandscape()) platform::requestFullScreen(gWindow);
+    if (!gWindow) return 0;
+    platform::showWindow(gWindow);
+    return 1;
+}
+
+void blitFrame() {
+    if (!gGame || !gGame->frameBuffer || gBlitBusy || !gFrameDibPixels) return;
+    gBlitBusy = 1;
+    const int32_t stepX = (gLogicalWidth * 256) / gWindowWidth;
+    const int32_t stepY = (gLogicalHeight * 256) / gWindowHeight;
+    const uint16_t* source = gGame->frameBuffer;
+    uint16_t* out = gFrameDibPixels;
+    int32_t accY = 0;
+    for (int32_t row = 0; row < gWindowHeight; row++) {
+        const uint16_t* line = source + (accY >> 8) * gLogicalWidth;
+        int32_t accX = 0;
+        for (int32_t col = 0; col < gWindowWidth; col++) {
+            uint32_t s = line[accX >> 8];
+            accX += stepX;
+            *out++ = static_cast<uint16_t>(((s & 0x7C00u) >> 10) | (((s & 0x03E0u) | (s << 10)) << 1));
+        }
+        accY += stepY;
+    }
+    int32_t clientW = 0, clientH = 0;
+    platform::getClientSize(gWindow, &clientW, &clientH);
+    platform::presentDisplay(gWindow, gFrameDib, (clientW - gWindowWidth) >> 1, (clientH - gWindowHeight) >> 1,
+                             gWindowWidth, gWindowHeight);
+    gBlitBusy = 0;
+}
+
+void checkPortraitMode(platform::Window* window) {
+    int32_t w = platform::screenWidth(), h = platform::screenHeight();
+    if (gGame && gGame->focusLost) return;
+    if (w < h) {
+        if (gPortraitWarning) return;
+        gPortraitWarning = 1;
+        if (gGame) gGame->pause();
+        platform::moveWindow(window, 0, 0, w, h);
+        platform::drawWarning(window, w, h, kPortraitWarningText, kPortraitWarningLength, h / 2 - 30);
+        return;
+    }
+    if (gPortraitWarning) {
+        if (gGame) gGame->resume();
+        platform::requestFullScreen(gWindow);
+    }
+    gPortraitWarning = 0;
+}
+
+int32_t mainWindowProc(platform::Window*, const platform::Message& m) {
+    switch (m.code) {
+        case platform::MsgCreate:
+            gBlitBusy = 1;
+            releaseFrameDib();
+            layoutWindow();
+            gBlitBusy = 0;
+            return 0;
+        case platform::MsgDestroy:
+        case platform::MsgClose:
+            platform::postQuitMessage(0);
+            return 0;
+        case platform::MsgSetFocus:
+            platform::requestFullScreen(gWindow);
+            if (gGame) {
+                gGame->resume();
+                gGame->focusLost = 0;
+            }
+            return 0;
+        case platform::MsgKillFocus:
+            if (gGame) {
+                gGame->pause();
+                gGame->focusLost = 1;
+            }
+            return 0;
+        case platform::MsgKeyDown: handleKeyDown(m.wParam); return 0;
+        case platform::MsgKeyUp: handleKeyUp(m.wParam); return 0;
+        case platform::MsgMouseMove:
+        case platform::MsgLButtonDown: handlePenDownOrMove(m.lParam); return 0;
+        case platform::MsgLButtonUp: handlePenUp(); return 0;
+        default: return 0;
+    }
+}
+
+bool startShell(const char* dataFolder) {
+    copyString(gTitle, sizeof gTitle, kTitleString);
+    copyString(gWindowClass, sizeof gWindowClass, kWindowClassString);
+    platform::registerWindowClass(gWindowClass, mainWindowProc);
+    if (platform::raiseRunningInstance(gWindowClass, gTitle)) return false;
+    if (!createMainWindow()) return false;
+
+    if (dataFolder && *dataFolder) {
+        copyString(gProgramFolder, sizeof gProgramFolder, dataFolder);
+        size_t n = std::strlen(gProgramFolder);
+        if (gProgramFolder[n - 1] != '/' && n + 1 < sizeof gProgramFolder) {
+            gProgramFolder[n] = '/';
+            gProgramFolder[n + 1] = 0;
+        }
+    } else {
+        char path[256] = {0};
+        platform::moduleFileName(path, sizeof path);
+        programFolderFromPath(path, gProgramFolder, sizeof gProgramFolder);
+    }
+
+    if (createGame() != 0) return false;
+    if (!gGame->createFrameBuffer()) return false;
+    gLastFrameTick = platform::tickCount();
+    return true;
+}
+
+bool runLoopPass() {
+    platform::Message m;
+    if (platform::peekMessage(&m)) {
+        if (m.code == platform::MsgQuit) return false;
+        platform::translateMessage(m);
+        platform::dispatchMessage(m);
+        return true;
+    }
+    if (!gFreeze) gGame->tick();
+    bool quit = gGame->quitRequested != 0;
+    if (!gFreeze) {
+        checkPortraitMode(gWindow);
+        if (!gPortraitWarning) blitFrame();
+    }
+    platform::sleepMs(1);
+    int32_t e = static_cast<int32_t>(platform::tickCount() - gLastFrameTick);
+    // A clock that stepped back gives no second sleep rather than an endless one.
+    if (e >= 0 && e < 76) platform::sleepMs(static_cast<uint32_t>(e));
+    gLastFrameTick = platform::tickCount();
+    return !quit;
+}
+
+void shutdownShell() {
+    stopAllSounds();
+    destroyGame();
+    gBlitBusy = 1;
+    releaseFrameDib();
+    platform::destroyWindow(gWindow);
+    gWindow = nullptr;
+    platform::repaintScreen();
+}
+
+int runShell(const char* dataFolder) {
+    if (!startShell(dataFolder)) return 0;
+    while (runLoopPass()) {
+    }
+    shutdownShell();
+    return 0;
+}

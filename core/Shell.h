@@ -1,0 +1,53 @@
+// The process shell: single instance, the window and its display bitmap, the
+// main loop with its pacing, the frame blit and the portrait check.
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <cstdint>
+
+extern int32_t gLogicalWidth;
+extern int32_t gLogicalHeight;
+extern int32_t gDisplayScale;
+extern int32_t gWindowWidth;
+extern int32_t gWindowHeight;
+extern platform::Window* gWindow;
+extern platform::DisplayBitmap* gFrameDib;
+extern uint16_t* gFrameDibPixels;
+extern char gTitle[100];
+extern char gWindowClass[100];
+extern char gProgramFolder[256];
+extern uint8_t gPortraitWarning;
+extern int32_t gBlitBusy;
+extern int32_t gFreeze;
+extern uint32_t gLastFrameTick;
+
+// 88 characters, drawn with exactly that count.
+extern const char kPortraitWarningText[];
+constexpr int kPortraitWarningLength = 88;
+
+// The process entry: start-up, the main loop and shutdown. A dataFolder
+// (with or without its trailing '/') replaces the executable's folder.
+int runShell(const char* dataFolder);
+
+// Start-up steps 1 to 8; false when the program must end at once.
+bool startShell(const char* dataFolder);
+// One turn of the main loop: false once the loop is over.
+bool runLoopPass();
+// The shutdown steps after the loop.
+void shutdownShell();
+
+int32_t createMainWindow();
+void layoutWindow();
+int32_t createFrameDib();
+int32_t releaseFrameDib();
+void blitFrame();
+void checkPortraitMode(platform::Window* window);
+int32_t mainWindowProc(platform::Window* window, const platform::Message& message);
+
+// The program folder from an executable path: everything up to and including
+// the last '/', or empty.
+void programFolderFromPath(const char* path, char* folder, size_t size);
+
+// Back to the state before start-up (tests run the shell many times).
+void resetShellState();

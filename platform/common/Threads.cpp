@@ -1,0 +1,55 @@
+#include "platform/Platform.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <thread>
+
+namespace platform {
+
+struct Thread {
+    std::thread thread;
+};
+
+struct Event {
+    std::mutex mutex;
+    std::condition_variable signal;
+    bool set = false;
+};
+
+Thread* startThread(void (*entry)(void*), void* argument) {
+    Thread* t = new (std::nothrow) Thread;
+    if (!t) return nullptr;
+    t->thread = std::thread(entry, argument);
+    return t;
+}
+
+void joinThread(Thread* thread) {
+    if (!thread) return;
+    if (thread->thread.joinable()) thread->thread.join();
+    delete thread;
+}
+
+Event* createEvent() { return new (std::nothrow) Event; }
+
+void setEvent(Event* event) {
+    if (!event) return;
+    {
+        std::lock_guard<std::mutex> lock(event->mutex);
+        event->set = true;
+    }
+    event->signal.notify_one();
+}
+
+bool waitEvent(Event* event, uint32_t timeoutMs) {
+    if (!event) return false;
+    std::unique_lock<std::mutex> lock(event->mutex);
+    bool got = event->signal.wait_for(lock, std::chrono::milliseconds(timeoutMs), [event] { return event->set; });
+    if (got) event->set = false;
+    return got;
+}
+
+void destroyEvent(Event* event) { delete event; }
+
+}  // namespace platform

@@ -1,0 +1,267 @@
+#include "platform/Headless.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+struct Window {
+    int width = 0, height = 0;
+};
+
+struct DisplayBitmap {
+    std::vector<uint16_t> pixels;
+    int width = 0, height = 0;
+};
+
+namespace {
+
+struct State {
+    std::mutex mutex;  // the sound worker reads the clock and prints
+    std::atomic<uint32_t> tick{100000};
+    std::thread::id mainThread = std::this_thread::get_id();
+    std::vector<uint32_t> sleeps;
+    std::deque<Message> queue;
+    int screenW = 800, screenH = 480;
+    bool landscapeSucceeds = true;
+    bool backlightOn = true;
+    bool backlightFails = false;
+    bool otherInstance = false;
+    bool raised = false;
+    bool windowFails = false;
+    std::string moduleName = "/opt/morvane/morvane";
+    WindowProc proc = nullptr;
+    Window window;
+    bool haveWindow = false;
+    DisplayBitmap* bitmap = nullptr;
+    void (*sleepHook)(void*) = nullptr;
+    void* sleepContext = nullptr;
+    headless::Record record;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+}  // namespace
+
+bool raiseRunningInstance(const char*, const char*) {
+    State& s = state();
+    if (s.otherInstance) s.raised = true;
+    return s.otherInstance;
+}
+
+void registerWindowClass(const char*, WindowProc proc) { state().proc = proc; }
+
+Window* createWindow(const char*, const char*, int width, int height) {
+    State& s = state();
+    if (s.windowFails) return nullptr;
+    s.window.width = width;
+    s.window.height = height;
+    if (s.proc) s.proc(&s.window, Message{MsgCreate, 0, 0});
+    s.haveWindow = true;
+    s.record.windowCreated = true;
+    return &s.window;
+}
+
+void showWindow(Window*) { state().record.windowShown = true; }
+
+void destroyWindow(Window* window) {
+    State& s = state();
+    if (window && s.haveWindow) {
+        if (s.proc) s.proc(window, Message{MsgDestroy, 0, 0});
+        s.haveWindow = false;
+        s.record.windowDestroyed = true;
+    }
+}
+
+void moveWindow(Window* window, int, int, int width, int height) {
+    if (!window) return;
+    window->width = width;
+    window->height = height;
+    state().record.moves++;
+}
+
+void getClientSize(Window* window, int* width, int* height) {
+    *width = window ? window->width : 0;
+    *height = window ? window->height : 0;
+}
+
+void confinePointer(Window*, bool confine) { state().record.pointerConfined = confine; }
+
+bool peekMessage(Message* out) {
+    State& s = state();
+    if (s.queue.empty()) return false;
+    *out = s.queue.front();
+    s.queue.pop_front();
+    return true;
+}
+
+void translateMessage(const Message&) {}
+
+int32_t dispatchMessage(const Message& message) {
+    State& s = state();
+    if (!s.proc) return 0;
+    return s.proc(s.haveWindow ? &s.window : nullptr, message);
+}
+
+void postQuitMessage(int code) { state().queue.push_back(Message{MsgQuit, static_cast<uint32_t>(code), 0}); }
+
+bool requestLandscape() { return state().landscapeSucceeds; }
+
+void requestFullScreen(Window*) { state().record.fullScreenRequests++; }
+
+int screenWidth() { return state().screenW; }
+int screenHeight() { return state().screenH; }
+
+DisplayBitmap* createDisplayBitmap(int width, int height, uint16_t** pixels) {
+    State& s = state();
+    DisplayBitmap* b = new (std::nothrow) DisplayBitmap;
+    if (!b) {
+        *pixels = nullptr;
+        return nullptr;
+    }
+    b->width = width;
+    b->height = height;
+    b->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    *pixels = b->pixels.data();
+    s.bitmap = b;
+    s.record.bitmapsCreated++;
+    return b;
+}
+
+void destroyDisplayBitmap(DisplayBitmap* bitmap) {
+    State& s = state();
+    if (!bitmap) return;
+    if (s.bitmap == bitmap) s.bitmap = nullptr;
+    delete bitmap;
+    s.record.bitmapsDestroyed++;
+}
+
+void presentDisplay(Window*, DisplayBitmap*, int x, int y, int width, int height) {
+    headless::Record& r = state().record;
+    r.presents++;
+    r.presentX = x;
+    r.presentY = y;
+    r.presentWidth = width;
+    r.presentHeight = height;
+}
+
+void drawWarning(Window*, int width, int height, const char* text, int length, int textTop) {
+    headless::WarningRecord w;
+    w.width = width;
+    w.height = height;
+    w.textTop = textTop;
+    w.text.assign(text, static_cast<size_t>(length));
+    state().record.warnings.push_back(w);
+}
+
+void repaintScreen() { state().record.repaints++; }
+
+bool readBacklight(bool* on) {
+    State& s = state();
+    if (s.backlightFails) return false;
+    *on = s.backlightOn;
+    return true;
+}
+
+uint32_t tickCount() { return state().tick.load(); }
+
+void sleepMs(uint32_t ms) {
+    State& s = state();
+    if (std::this_thread::get_id() != s.mainThread) {
+        // Other threads run on the real clock, briefly, so they make progress
+        // without racing the game thread's virtual time.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return;
+    }
+    s.tick += ms;
+    s.sleeps.push_back(ms);
+    if (s.sleepHook) s.sleepHook(s.sleepContext);
+}
+
+void debugPrint(const char* format, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.record.debugLines.emplace_back(line);
+}
+
+namespace headless {
+
+void reset(uint32_t startTick) {
+    State& s = state();
+    s.tick = startTick;
+    s.mainThread = std::this_thread::get_id();
+    s.sleeps.clear();
+    s.queue.clear();
+    s.screenW = 800;
+    s.screenH = 480;
+    s.landscapeSucceeds = true;
+    s.backlightOn = true;
+    s.backlightFails = false;
+    s.otherInstance = false;
+    s.raised = false;
+    s.windowFails = false;
+    s.moduleName = "/opt/morvane/morvane";
+    s.haveWindow = false;
+    s.sleepHook = nullptr;
+    s.sleepContext = nullptr;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.record = Record{};
+}
+
+void advanceClock(uint32_t ms) { state().tick += ms; }
+void setTickCount(uint32_t tick) { state().tick = tick; }
+const std::vector<uint32_t>& sleeps() { return state().sleeps; }
+void clearSleeps() { state().sleeps.clear(); }
+void setScreenSize(int width, int height) {
+    state().screenW = width;
+    state().screenH = height;
+}
+void setLandscapeRequestResult(bool succeeds) { state().landscapeSucceeds = succeeds; }
+void setBacklight(bool on) { state().backlightOn = on; }
+void setBacklightReadFails(bool fails) { state().backlightFails = fails; }
+void setOtherInstanceRunning(bool running) { state().otherInstance = running; }
+bool otherInstanceRaised() { return state().raised; }
+void setWindowCreationFails(bool fails) { state().windowFails = fails; }
+void setModuleFileName(const char* path) { state().moduleName = path ? path : ""; }
+void postMessage(const Message& message) { state().queue.push_back(message); }
+size_t pendingMessages() { return state().queue.size(); }
+void setSleepHook(void (*hook)(void*), void* context) {
+    state().sleepHook = hook;
+    state().sleepContext = context;
+}
+const Record& record() { return state().record; }
+void clearDebugLines() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().record.debugLines.clear();
+}
+const uint16_t* displayPixels() { return state().bitmap ? state().bitmap->pixels.data() : nullptr; }
+int displayWidth() { return state().bitmap ? state().bitmap->width : 0; }
+int displayHeight() { return state().bitmap ? state().bitmap->height : 0; }
+
+}  // namespace headless
+
+bool moduleFileName(char* buffer, size_t size) {
+    State& s = state();
+    if (!buffer || size == 0) return false;
+    std::strncpy(buffer, s.moduleName.c_str(), size - 1);
+    buffer[size - 1] = 0;
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,313 @@
+// The real backend: an SDL2 window that scales the 800 x 480 display bitmap.
+// The window's own size stands for the screen, so a window made taller than
+// wide is a portrait screen.
+#include "SdlKeys.h"
+#include "SdlWarningFont.h"
+#include "platform/Platform.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <new>
+#include <string>
+#include <sys/file.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+struct Window {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+};
+
+struct DisplayBitmap {
+    std::vector<uint16_t> pixels;
+    int width = 0, height = 0;
+};
+
+namespace {
+
+WindowProc gProc = nullptr;
+Window gWindowRecord;
+bool gHaveWindow = false;
+std::deque<Message> gQueue;
+bool gPenHeld = false;
+int gLockFd = -1;
+std::atomic<bool> gRaiseRequested{false};
+
+void onRaiseSignal(int) { gRaiseRequested = true; }
+
+std::string lockFilePath() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime) return std::string(runtime) + "/morvane.lock";
+    return "/tmp/morvane-" + std::to_string(static_cast<long>(getuid())) + ".lock";
+}
+
+bool ensureVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+// Window pixels inside the 800 x 480 picture (SDL maps them through the
+// renderer's logical size).
+uint32_t mousePosition(int x, int y) {
+    if (x < 0) x = 0;
+    if (y < 0) y = 0;
+    return packPosition(x, y);
+}
+
+void translateEvent(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            gQueue.push_back(Message{MsgClose, 0, 0});
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) gQueue.push_back(Message{MsgSetFocus, 0, 0});
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) gQueue.push_back(Message{MsgKillFocus, 0, 0});
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) gQueue.push_back(Message{MsgClose, 0, 0});
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            uint32_t vk = sdl::virtualKeyFor(e.key.keysym.sym);
+            if (vk == 0) break;
+            gQueue.push_back(Message{e.type == SDL_KEYDOWN ? MsgKeyDown : MsgKeyUp, vk, 0});
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                gPenHeld = true;
+                gQueue.push_back(Message{MsgLButtonDown, 1, mousePosition(e.button.x, e.button.y)});
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                gPenHeld = false;
+                gQueue.push_back(Message{MsgLButtonUp, 0, mousePosition(e.button.x, e.button.y)});
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            // A pen only moves while it touches the screen.
+            if (gPenHeld) gQueue.push_back(Message{MsgMouseMove, 1, mousePosition(e.motion.x, e.motion.y)});
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+bool raiseRunningInstance(const char*, const char*) {
+    std::string path = lockFilePath();
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;  // no lock to be had: run anyway
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        char text[32] = {0};
+        ssize_t n = read(fd, text, sizeof text - 1);
+        close(fd);
+        long pid = n > 0 ? std::strtol(text, nullptr, 10) : 0;
+        if (pid > 0) kill(static_cast<pid_t>(pid), SIGUSR1);
+        return true;
+    }
+    std::string pid = std::to_string(static_cast<long>(getpid())) + "\n";
+    if (ftruncate(fd, 0) == 0) {
+        ssize_t written = write(fd, pid.data(), pid.size());
+        (void)written;
+    }
+    gLockFd = fd;  // held until the process ends
+    std::signal(SIGUSR1, onRaiseSignal);
+    return false;
+}
+
+void registerWindowClass(const char*, WindowProc proc) { gProc = proc; }
+
+Window* createWindow(const char*, const char* title, int width, int height) {
+    if (!ensureVideo()) return nullptr;
+    Window& w = gWindowRecord;
+    w.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (!w.window) return nullptr;
+    w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED);
+    if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!w.renderer) {
+        SDL_DestroyWindow(w.window);
+        w.window = nullptr;
+        return nullptr;
+    }
+    SDL_RenderSetLogicalSize(w.renderer, width, height);
+    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width, height);
+    w.width = width;
+    w.height = height;
+    if (gProc) gProc(&w, Message{MsgCreate, 0, 0});
+    gHaveWindow = true;
+    return &w;
+}
+
+void showWindow(Window* window) {
+    if (window && window->window) SDL_ShowWindow(window->window);
+}
+
+void destroyWindow(Window* window) {
+    if (!window || !gHaveWindow) return;
+    if (gProc) gProc(window, Message{MsgDestroy, 0, 0});
+    if (window->texture) SDL_DestroyTexture(window->texture);
+    if (window->renderer) SDL_DestroyRenderer(window->renderer);
+    if (window->window) SDL_DestroyWindow(window->window);
+    window->texture = nullptr;
+    window->renderer = nullptr;
+    window->window = nullptr;
+    gHaveWindow = false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void moveWindow(Window*, int, int, int, int) {
+    // The player places and sizes the window; the game keeps its picture scaled.
+}
+
+void getClientSize(Window* window, int* width, int* height) {
+    // The client area is the logical 800 x 480 picture; SDL scales it.
+    *width = window ? window->width : 0;
+    *height = window ? window->height : 0;
+}
+
+void confinePointer(Window* window, bool confine) {
+    if (window && window->window) SDL_SetWindowGrab(window->window, confine ? SDL_TRUE : SDL_FALSE);
+}
+
+bool peekMessage(Message* out) {
+    if (gRaiseRequested.exchange(false) && gHaveWindow && gWindowRecord.window) SDL_RaiseWindow(gWindowRecord.window);
+    if (gQueue.empty() && SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_Event e;
+        while (gQueue.empty() && SDL_PollEvent(&e)) translateEvent(e);
+    }
+    if (gQueue.empty()) return false;
+    *out = gQueue.front();
+    gQueue.pop_front();
+    return true;
+}
+
+void translateMessage(const Message&) {}
+
+int32_t dispatchMessage(const Message& message) {
+    if (!gProc) return 0;
+    return gProc(gHaveWindow ? &gWindowRecord : nullptr, message);
+}
+
+void postQuitMessage(int code) { gQueue.push_back(Message{MsgQuit, static_cast<uint32_t>(code), 0}); }
+
+bool requestLandscape() { return true; }
+
+void requestFullScreen(Window*) {}
+
+int screenWidth() {
+    int w = 800, h = 480;
+    if (gHaveWindow && gWindowRecord.window) SDL_GetWindowSize(gWindowRecord.window, &w, &h);
+    return w;
+}
+
+int screenHeight() {
+    int w = 800, h = 480;
+    if (gHaveWindow && gWindowRecord.window) SDL_GetWindowSize(gWindowRecord.window, &w, &h);
+    return h;
+}
+
+DisplayBitmap* createDisplayBitmap(int width, int height, uint16_t** pixels) {
+    DisplayBitmap* b = new (std::nothrow) DisplayBitmap;
+    if (!b) {
+        *pixels = nullptr;
+        return nullptr;
+    }
+    b->width = width;
+    b->height = height;
+    b->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    *pixels = b->pixels.data();
+    return b;
+}
+
+void destroyDisplayBitmap(DisplayBitmap* bitmap) { delete bitmap; }
+
+void presentDisplay(Window* window, DisplayBitmap* bitmap, int, int, int width, int height) {
+    if (!window || !window->renderer || !window->texture || !bitmap) return;
+    if (width > bitmap->width) width = bitmap->width;
+    if (height > bitmap->height) height = bitmap->height;
+    SDL_Rect area{0, 0, width, height};
+    SDL_UpdateTexture(window->texture, &area, bitmap->pixels.data(), bitmap->width * 2);
+    SDL_SetRenderDrawColor(window->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(window->renderer);
+    SDL_RenderCopy(window->renderer, window->texture, &area, &area);
+    SDL_RenderPresent(window->renderer);
+}
+
+void drawWarning(Window* window, int, int, const char* text, int length, int) {
+    if (!window || !window->renderer) return;
+    SDL_Renderer* r = window->renderer;
+    // Drawn in the 800 x 480 picture, which SDL fits into the portrait window.
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    SDL_SetRenderDrawColor(r, 255, 0, 0, 255);
+    const int scale = 3, advance = 6 * scale, lineHeight = 10 * scale;
+    int lines = 1;
+    for (int i = 0; i < length; i++) lines += text[i] == '\n';
+    int y = (window->height - lines * lineHeight) / 2;
+    int start = 0;
+    for (int i = 0; i <= length; i++) {
+        if (i < length && text[i] != '\n') continue;
+        int count = i - start;
+        int x = (window->width - count * advance) / 2;
+        for (int k = 0; k < count; k++) {
+            const uint8_t* g = sdl::warningGlyph(text[start + k]);
+            for (int row = 0; g && row < 7; row++)
+                for (int col = 0; col < 5; col++)
+                    if (g[row] & (0x10 >> col)) {
+                        SDL_Rect dot{x + k * advance + col * scale, y + row * scale, scale, scale};
+                        SDL_RenderFillRect(r, &dot);
+                    }
+        }
+        y += lineHeight;
+        start = i + 1;
+    }
+    SDL_RenderPresent(r);
+}
+
+void repaintScreen() {}
+
+bool readBacklight(bool* on) {
+    // A minimised window is a dark screen.
+    *on = !(gHaveWindow && gWindowRecord.window && (SDL_GetWindowFlags(gWindowRecord.window) & SDL_WINDOW_MINIMIZED));
+    return true;
+}
+
+uint32_t tickCount() { return SDL_GetTicks(); }
+
+void sleepMs(uint32_t ms) { SDL_Delay(ms); }
+
+bool moduleFileName(char* buffer, size_t size) {
+    if (!buffer || size == 0) return false;
+    ssize_t n = readlink("/proc/self/exe", buffer, size - 1);
+    if (n <= 0) {
+        buffer[0] = 0;
+        return false;
+    }
+    buffer[n] = 0;
+    return true;
+}
+
+void debugPrint(const char* format, ...) {
+    static const bool enabled = std::getenv("MORVANE_DEBUG") != nullptr;
+    if (!enabled) return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+}
+
+}  // namespace platform
