@@ -471,3 +471,30 @@ TEST_F(ArchiveTest, CloseClearsTheHandle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged packed data ends in 0 or 1, and what is read stays inside what
+// was unpacked.
+TEST_F(ArchiveTest, DamagedEntriesStayInsideTheBuffer) {
+    Bytes data = patternBytes(20000, 31);
+    Bytes good = packEntry(data);
+    uint32_t x = 99;
+    std::vector<uint8_t> out(30000);
+    for (int round = 0; round < 200; round++) {
+        Bytes bad = good;
+        x = x * 1103515245u + 12345u;
+        size_t at = kPackedEntryHeaderSize + (x >> 8) % (bad.size() - kPackedEntryHeaderSize);
+        bad[at] = static_cast<uint8_t>(bad[at] ^ (1u << ((x >> 4) % 8)));
+        if (round % 3 == 0) bad.resize(at + 1);
+        put("d.bar", bad);
+        ASSERT_NE(openFile("d.bar"), nullptr);
+        int32_t status = archive->openEntry(round % 2 ? static_cast<uint32_t>(bad.size()) : 0, 0, nullptr, 1);
+        EXPECT_TRUE(status == 0 || status == 1);
+        EXPECT_LE(archive->available, 20000);
+        int32_t r = archive->read(out.data(), 30000);
+        EXPECT_EQ(r, -1);
+    }
+}
+
+}  // namespace

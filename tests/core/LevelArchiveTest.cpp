@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace {
@@ -237,6 +238,38 @@ TEST_F(LevelArchiveTest, StartedLevelOpensWithItsMusic) {
     EXPECT_EQ(r.words[5], 38);
     EXPECT_EQ(gGame->startLevel(7, 0), 1);  // the same level again
     EXPECT_EQ(gGame->startLevel(3, 0), 1);  // a new level without an intro
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged files of every kind give a code and never read out of bounds
+// (the sanitizer builds watch the latter).
+TEST_F(LevelArchiveTest, DamagedBytesGiveACodeAndNoRecord) {
+    LevelArchiveSpec spec = simpleLevelSpec(3);
+    spec.values.push_back(TypedValue::str("tower"));
+    Bytes good = levelArchiveFile(spec);
+    const std::set<int32_t> codes{0, -4, -5, -6, -7, -103, -104};
+    uint32_t x = 12345;
+    for (int round = 0; round < 300; round++) {
+        Bytes bad = good;
+        for (int k = 0; k < 1 + round % 4; k++) {
+            x = x * 1103515245u + 12345u;
+            size_t at = (x >> 8) % bad.size();
+            bad[at] = static_cast<uint8_t>(bad[at] ^ (1u << ((x >> 4) % 8)));
+        }
+        putLevel(9, bad);
+        int32_t code = gGame->openLevelArchive(9);
+        EXPECT_TRUE(codes.count(code)) << "round " << round << " code " << code;
+        EXPECT_EQ(archive(9) != nullptr, code == 0) << "round " << round;
+        if (archive(9)) {
+            EXPECT_GE(archive(9)->missionCount, 1);
+            EXPECT_LE(archive(9)->missionCount, kMaxMissions);
+            destroyZeroed(gGame->levelArchives[9]);
+            gGame->levelArchives[9] = nullptr;
+        }
+    }
 }
 
 }  // namespace

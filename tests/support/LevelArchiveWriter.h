@@ -56,7 +56,7 @@ struct LevelArchiveSpec {
 Bytes missionTableBytes(const LevelArchiveSpec& spec);
 // Block 2: raw directory and entries.
 Bytes rawBlockBytes(const std::vector<Bytes>& entries);
-// Block 4 laid at absolute offset `start`: directory and packed entries.
+// Block 4: directory and packed mission entries.
 Bytes missionBlockArea(const std::vector<Bytes>& missionBlocks, const LzmaParams& params);
 // The five blocks of the file, in order.
 std::array<Bytes, 5> levelBlocks(const LevelArchiveSpec& spec);
