@@ -103,6 +103,30 @@ bool readValue(Archive* a, uint8_t type, LevelValue* value, int32_t* code) {
     }
 }
 
+// The level's per-mission tables, made afresh for m missions.
+bool allocLevelTables(Level* level, int32_t m) {
+    level->freeMissionTables();
+    level->missionWords = static_cast<int32_t(*)[4]>(allocZeroed(sizeof(int32_t[4]) * m));
+    level->missionBankFlags = static_cast<uint8_t*>(allocZeroed(m));
+    level->missionProgressFlags = static_cast<uint8_t*>(allocZeroed(m));
+    if (!level->missionWords || !level->missionBankFlags || !level->missionProgressFlags) {
+        level->freeMissionTables();
+        return false;
+    }
+    level->missionTableCount = m;
+    return true;
+}
+
+// Values 1 to 5 and 11 of each mission go to the level's tables.
+void fillLevelTables(Level* level, const LevelArchive* record) {
+    for (int32_t j = 0; j < record->missionCount && j < level->missionTableCount; j++) {
+        const LevelValue* value = record->values + kValuesPerMission * j;
+        for (int w = 0; w < 4; w++) level->missionWords[j][w] = value[1 + w].number;
+        level->missionBankFlags[j] = static_cast<uint8_t>(value[5].number);
+        level->missionProgressFlags[j] = static_cast<uint8_t>(value[11].number);
+    }
+}
+
 // Reads block 0, the mission table, into the record and the level's
 // per-mission tables: 0 or the negative code.
 int32_t readMissionTable(Game* game, int32_t levelIndex, LevelArchive* record, Archive* archive) {
@@ -138,15 +162,7 @@ int32_t readMissionTable(Game* game, int32_t levelIndex, LevelArchive* record, A
     if (!level) return -6;
     freeBlock(record->fogColours);
     record->fogColours = static_cast<int32_t*>(allocZeroed(sizeof(int32_t) * m));
-    level->freeMissionTables();
-    level->missionWords = static_cast<int32_t(*)[4]>(allocZeroed(sizeof(int32_t[4]) * m));
-    level->missionBankFlags = static_cast<uint8_t*>(allocZeroed(m));
-    level->missionProgressFlags = static_cast<uint8_t*>(allocZeroed(m));
-    if (!record->fogColours || !level->missionWords || !level->missionBankFlags || !level->missionProgressFlags) {
-        level->freeMissionTables();
-        return -6;
-    }
-    level->missionTableCount = m;
+    if (!allocLevelTables(level, m) || !record->fogColours) return -6;
 
     int32_t unused;
     int16_t valueCount;
@@ -169,8 +185,6 @@ int32_t readMissionTable(Game* game, int32_t levelIndex, LevelArchive* record, A
         const LevelValue* value = record->values + first;
         if (record->valueTypes[first] != 3) return -6;
         record->fogColours[j] = value[0].number;
-        for (int w = 0; w < 4; w++) level->missionWords[j][w] = value[1 + w].number;
-        level->missionBankFlags[j] = static_cast<uint8_t>(value[5].number);
         MissionRecord& mission = record->missionRecords[j];
         for (int w = 0; w < 5; w++) mission.words[w] = value[6 + w].number;
         mission.words[5] = 0;
@@ -178,8 +192,8 @@ int32_t readMissionTable(Game* game, int32_t levelIndex, LevelArchive* record, A
             mission.words[0] = music;
             mission.words[5] = music;
         }
-        level->missionProgressFlags[j] = static_cast<uint8_t>(value[11].number);
     }
+    fillLevelTables(level, record);
     return 0;
 }
 
@@ -233,7 +247,18 @@ int32_t readMissionBlocks(Game* game, int32_t levelIndex, LevelArchive* record) 
 
 int32_t Game::openLevelArchive(int32_t levelIndex) {
     if (levelIndex < 0 || levelIndex >= kLevelCount) return -3;
-    if (levelArchives[levelIndex]) return 0;
+    if (levelArchives[levelIndex]) {
+        // The level's tables follow the archive being opened, also when it
+        // was read before for another visit.
+        LevelArchive* open = levelArchives[levelIndex];
+        if (!level || (level->missionTableCount != open->missionCount && !allocLevelTables(level, open->missionCount))) {
+            destroyZeroed(levelArchives[levelIndex]);
+            levelArchives[levelIndex] = nullptr;
+            return -6;
+        }
+        fillLevelTables(level, open);
+        return 0;
+    }
     LevelArchive* record = createZeroed<LevelArchive>();
     if (!record) return -2;
     levelArchives[levelIndex] = record;

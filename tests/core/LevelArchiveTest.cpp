@@ -273,3 +273,29 @@ TEST_F(LevelArchiveTest, DamagedBytesGiveACodeAndNoRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// Playing level 1, then level 2, then level 1 again: the level's tables
+// hold level 1's missions again although its file is not read a second time.
+TEST_F(LevelArchiveTest, ReopenedLevelRefillsTheLevelTables) {
+    LevelArchiveSpec three = simpleLevelSpec(3);
+    LevelArchiveSpec one = simpleLevelSpec(1);
+    one.values = missionValues(0x0, {-1, -2, -3, -4}, 77, {0, 0, 0, 0, 0}, 1);
+    putLevel(1, levelArchiveFile(three));
+    putLevel(2, levelArchiveFile(one));
+    Level* level = gGame->level;
+    ASSERT_EQ(gGame->openLevelArchive(1), 0);
+    ASSERT_EQ(gGame->openLevelArchive(2), 0);
+    EXPECT_EQ(level->missionTableCount, 1);
+    EXPECT_EQ(level->missionWords[0][0], -1);
+    EXPECT_EQ(level->missionBankFlags[0], 77);
+    std::filesystem::remove(folder.file(fileName(1)));
+    ASSERT_EQ(gGame->openLevelArchive(1), 0);
+    ASSERT_EQ(level->missionTableCount, 3);
+    EXPECT_EQ(level->missionWords[2][3], 24);
+    EXPECT_EQ(level->missionBankFlags[2], 3);
+    EXPECT_EQ(level->missionProgressFlags[1], 1);
+}
+
+}  // namespace
