@@ -25,15 +25,15 @@ protected:
 };
 
 TEST_F(LevelArchiveTest, ReadsBlocksMissionTableAndMissionBlocks) {
-    LevelArchiveSpec spec = simpleLevelSpec(2);
-    spec.setups[0].lists[0] = {5, 6};
-    spec.setups[0].lists[3] = {9};
-    spec.setups[1].lists[1] = {100, 200, 300};
-    spec.values.push_back(TypedValue::str("harbour"));
-    spec.values.push_back(TypedValue::bare(9));
-    spec.values.push_back(TypedValue::s8(-3));
-    std::array<Bytes, 5> blocks = levelBlocks(spec);
-    putLevel(0, levelArchiveFile(spec));
+    LevelFileLayout layout = simpleLevelLayout(2);
+    layout.setups[0].lists[0] = {5, 6};
+    layout.setups[0].lists[3] = {9};
+    layout.setups[1].lists[1] = {100, 200, 300};
+    layout.values.push_back(TypedValue::str("harbour"));
+    layout.values.push_back(TypedValue::bare(9));
+    layout.values.push_back(TypedValue::s8(-3));
+    std::array<Bytes, 5> blocks = levelBlocks(layout);
+    putLevel(0, levelArchiveFile(layout));
 
     ASSERT_EQ(gGame->openLevelArchive(0), 0);
     LevelArchive* a = archive(0);
@@ -76,8 +76,8 @@ TEST_F(LevelArchiveTest, ReadsBlocksMissionTableAndMissionBlocks) {
     EXPECT_EQ(level->missionProgressFlags[1], 1);
 
     // Block 4: a table of 2 + 4 x 3 = 14 bytes, then the packed missions.
-    Bytes first = packEntry(spec.missionBlocks[0]);
-    Bytes second = packEntry(spec.missionBlocks[1]);
+    Bytes first = packEntry(layout.missionBlocks[0]);
+    Bytes second = packEntry(layout.missionBlocks[1]);
     EXPECT_EQ(a->missionBlockOffsets[0], a->blockStart[4] + 14);
     EXPECT_EQ(a->missionBlockSizes[0], first.size());
     EXPECT_EQ(a->missionBlockOffsets[1], a->blockStart[4] + 14 + first.size());
@@ -85,7 +85,7 @@ TEST_F(LevelArchiveTest, ReadsBlocksMissionTableAndMissionBlocks) {
 }
 
 TEST_F(LevelArchiveTest, OpenedLevelIsNotReadAgain) {
-    putLevel(3, levelArchiveFile(simpleLevelSpec(1)));
+    putLevel(3, levelArchiveFile(simpleLevelLayout(1)));
     ASSERT_EQ(gGame->openLevelArchive(3), 0);
     LevelArchive* first = archive(3);
     std::filesystem::remove(folder.file(fileName(3)));
@@ -98,7 +98,7 @@ TEST_F(LevelArchiveTest, LevelMusicReplacesRecordWordsZeroAndFive) {
         int level;
         int32_t music;  // 0: the file's values stand
     } cases[] = {{0, 0}, {1, 37}, {12, 37}, {7, 38}, {3, 38}, {13, 39}, {4, 39}, {10, 40}, {5, 40}, {14, 0}, {15, 0}};
-    Bytes file = levelArchiveFile(simpleLevelSpec(3));
+    Bytes file = levelArchiveFile(simpleLevelLayout(3));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.level);
         putLevel(c.level, file);
@@ -113,10 +113,10 @@ TEST_F(LevelArchiveTest, LevelMusicReplacesRecordWordsZeroAndFive) {
 }
 
 TEST_F(LevelArchiveTest, FiveMissionsFitAndSixAreRefused) {
-    putLevel(1, levelArchiveFile(simpleLevelSpec(5)));
+    putLevel(1, levelArchiveFile(simpleLevelLayout(5)));
     EXPECT_EQ(gGame->openLevelArchive(1), 0);
     EXPECT_EQ(archive(1)->missionCount, 5);
-    putLevel(2, levelArchiveFile(simpleLevelSpec(6)));
+    putLevel(2, levelArchiveFile(simpleLevelLayout(6)));
     EXPECT_EQ(gGame->openLevelArchive(2), -6);
     EXPECT_EQ(archive(2), nullptr);
 }
@@ -136,12 +136,12 @@ struct FailureCase {
 
 std::vector<FailureCase> failureCases() {
     std::vector<FailureCase> cases;
-    auto spec = [] { return simpleLevelSpec(2); };
-    auto file = [](const LevelArchiveSpec& s) { return levelArchiveFile(s); };
+    auto layout = [] { return simpleLevelLayout(2); };
+    auto file = [](const LevelFileLayout& s) { return levelArchiveFile(s); };
 
     cases.push_back({"no file", {}, -3});
     {
-        std::array<Bytes, 5> b = levelBlocks(spec());
+        std::array<Bytes, 5> b = levelBlocks(layout());
         cases.push_back({"four blocks", barFile({b[0], b[1], b[2], b[3]}), -4});
         cases.push_back({"six blocks", barFile({b[0], b[1], b[2], b[3], b[4], Bytes{1}}), -4});
         cases.push_back({"blocks descending", withBlockTable({0, 40, 20, 60, 80, 100}, Bytes(100, 0)), -4});
@@ -150,43 +150,43 @@ std::vector<FailureCase> failureCases() {
     }
     cases.push_back({"block 0 at the end of the file", withBlockTable({8, 8, 8, 8, 8, 8}, Bytes(8, 0)), -5});
     {
-        LevelArchiveSpec s = spec();
+        LevelFileLayout s = layout();
         s.innerDirectory = directoryBytes({});
         cases.push_back({"inner directory empty", file(s), -6});
     }
     {
-        LevelArchiveSpec s = spec();
+        LevelFileLayout s = layout();
         s.missionCount = 0;
         cases.push_back({"no missions", file(s), -6});
     }
     {
-        LevelArchiveSpec s = spec();
+        LevelFileLayout s = layout();
         s.values.pop_back();
         cases.push_back({"eleven values for the last mission", file(s), -6});
     }
     {
-        LevelArchiveSpec s = spec();
+        LevelFileLayout s = layout();
         s.values[12] = TypedValue::s16(0x1234);
         cases.push_back({"fog colour not an s32", file(s), -6});
     }
     {
-        LevelArchiveSpec s = spec();
+        LevelFileLayout s = layout();
         s.valueCount = static_cast<int32_t>(s.values.size()) + 1;
         cases.push_back({"values cut short", file(s), -6});
     }
     {
-        LevelArchiveSpec s = spec();
+        LevelFileLayout s = layout();
         s.setups[1].lists[2] = {1, 2, 3};
         s.missionCount = 3;
         cases.push_back({"setups cut short", file(s), -6});
     }
     {
-        LevelArchiveSpec s = spec();
+        LevelFileLayout s = layout();
         s.missionBlocks.pop_back();
         cases.push_back({"one mission block too few", file(s), -104});
     }
     {
-        LevelArchiveSpec s = spec();
+        LevelFileLayout s = layout();
         std::array<Bytes, 5> b = levelBlocks(s);
         // Block 4 says its second mission reaches past the block's end.
         b[4] = barFile({packEntry(s.missionBlocks[0]), packEntry(s.missionBlocks[1])});
@@ -205,12 +205,12 @@ TEST_F(LevelArchiveTest, FailuresGiveTheirCodesAndLeaveNoRecord) {
         EXPECT_EQ(archive(6), nullptr);
     }
     // The slot is free for a good file afterwards.
-    putLevel(6, levelArchiveFile(simpleLevelSpec(2)));
+    putLevel(6, levelArchiveFile(simpleLevelLayout(2)));
     EXPECT_EQ(gGame->openLevelArchive(6), 0);
 }
 
 TEST_F(LevelArchiveTest, NoMemoryForTheRecord) {
-    putLevel(8, levelArchiveFile(simpleLevelSpec(1)));
+    putLevel(8, levelArchiveFile(simpleLevelLayout(1)));
     setAllocationFailureAfter(0);
     EXPECT_EQ(gGame->openLevelArchive(8), -2);
     EXPECT_EQ(archive(8), nullptr);
@@ -228,7 +228,7 @@ namespace {
 // The level update starts the next level; the loading screen then opens the
 // current level's archive, whose records carry that level's music.
 TEST_F(LevelArchiveTest, StartedLevelOpensWithItsMusic) {
-    putLevel(7, levelArchiveFile(simpleLevelSpec(2)));
+    putLevel(7, levelArchiveFile(simpleLevelLayout(2)));
     EXPECT_EQ(gGame->startLevel(7, 1), 0);  // a new level with an intro text
     EXPECT_EQ(gGame->currentLevel, 7);
     EXPECT_EQ(gGame->currentMission, 1);
@@ -247,9 +247,9 @@ namespace {
 // Damaged files of every kind give a code and never read out of bounds
 // (the sanitizer builds watch the latter).
 TEST_F(LevelArchiveTest, DamagedBytesGiveACodeAndNoRecord) {
-    LevelArchiveSpec spec = simpleLevelSpec(3);
-    spec.values.push_back(TypedValue::str("tower"));
-    Bytes good = levelArchiveFile(spec);
+    LevelFileLayout layout = simpleLevelLayout(3);
+    layout.values.push_back(TypedValue::str("tower"));
+    Bytes good = levelArchiveFile(layout);
     const std::set<int32_t> codes{0, -4, -5, -6, -7, -103, -104};
     uint32_t x = 12345;
     for (int round = 0; round < 300; round++) {
@@ -279,8 +279,8 @@ namespace {
 // Playing level 1, then level 2, then level 1 again: the level's tables
 // hold level 1's missions again although its file is not read a second time.
 TEST_F(LevelArchiveTest, ReopenedLevelRefillsTheLevelTables) {
-    LevelArchiveSpec three = simpleLevelSpec(3);
-    LevelArchiveSpec one = simpleLevelSpec(1);
+    LevelFileLayout three = simpleLevelLayout(3);
+    LevelFileLayout one = simpleLevelLayout(1);
     one.values = missionValues(0x0, {-1, -2, -3, -4}, 77, {0, 0, 0, 0, 0}, 1);
     putLevel(1, levelArchiveFile(three));
     putLevel(2, levelArchiveFile(one));

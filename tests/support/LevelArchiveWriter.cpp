@@ -21,18 +21,18 @@ std::vector<TypedValue> missionValues(int32_t fog, const std::array<int32_t, 4>&
     return v;
 }
 
-Bytes missionTableBytes(const LevelArchiveSpec& spec) {
+Bytes missionTableBytes(const LevelFileLayout& layout) {
     ByteWriter w;
-    w.append(spec.innerDirectory);
-    w.i16(spec.missionCount >= 0 ? spec.missionCount : static_cast<int32_t>(spec.setups.size()));
-    for (const MissionSetup& setup : spec.setups)
+    w.append(layout.innerDirectory);
+    w.i16(layout.missionCount >= 0 ? layout.missionCount : static_cast<int32_t>(layout.setups.size()));
+    for (const MissionSetup& setup : layout.setups)
         for (const std::vector<uint16_t>& list : setup.lists) {
             w.u16(static_cast<uint32_t>(list.size()));
             for (uint16_t id : list) w.u16(id);
         }
     w.u32(0);
-    w.i16(spec.valueCount >= 0 ? spec.valueCount : static_cast<int32_t>(spec.values.size()));
-    for (const TypedValue& value : spec.values) writeTypedValue(w, value);
+    w.i16(layout.valueCount >= 0 ? layout.valueCount : static_cast<int32_t>(layout.values.size()));
+    for (const TypedValue& value : layout.values) writeTypedValue(w, value);
     return w.take();
 }
 
@@ -44,29 +44,29 @@ Bytes missionBlockArea(const std::vector<Bytes>& missionBlocks, const LzmaParams
     return barFile(packed);
 }
 
-std::array<Bytes, 5> levelBlocks(const LevelArchiveSpec& spec) {
-    return {packEntry(missionTableBytes(spec), spec.params), spec.block1, rawBlockBytes(spec.rawBlocks), spec.block3,
-            missionBlockArea(spec.missionBlocks, spec.params)};
+std::array<Bytes, 5> levelBlocks(const LevelFileLayout& layout) {
+    return {packEntry(missionTableBytes(layout), layout.params), layout.block1, rawBlockBytes(layout.rawBlocks), layout.block3,
+            missionBlockArea(layout.missionBlocks, layout.params)};
 }
 
-Bytes levelArchiveFile(const LevelArchiveSpec& spec) {
-    std::array<Bytes, 5> blocks = levelBlocks(spec);
+Bytes levelArchiveFile(const LevelFileLayout& layout) {
+    std::array<Bytes, 5> blocks = levelBlocks(layout);
     return barFile(std::vector<Bytes>(blocks.begin(), blocks.end()));
 }
 
-LevelArchiveSpec simpleLevelSpec(int missions) {
-    LevelArchiveSpec spec;
+LevelFileLayout simpleLevelLayout(int missions) {
+    LevelFileLayout layout;
     for (int j = 0; j < missions; j++) {
-        spec.setups.push_back(MissionSetup{});
+        layout.setups.push_back(MissionSetup{});
         std::vector<TypedValue> v =
             missionValues(0x102030 + j, {10 * j + 1, 10 * j + 2, 10 * j + 3, 10 * j + 4}, j + 1,
                           {100 * j + 1, 100 * j + 2, 100 * j + 3, 100 * j + 4, 100 * j + 5}, j & 1);
-        spec.values.insert(spec.values.end(), v.begin(), v.end());
+        layout.values.insert(layout.values.end(), v.begin(), v.end());
         // A mission block starts with its three-entry directory.
         ByteWriter block;
         block.append(barFile({Bytes{1}, Bytes{2, 2}, Bytes{static_cast<uint8_t>(j)}}));
-        spec.missionBlocks.push_back(block.take());
+        layout.missionBlocks.push_back(block.take());
     }
-    spec.rawBlocks = {Bytes{0xA0, 0xA1}, Bytes{0xB0}};
-    return spec;
+    layout.rawBlocks = {Bytes{0xA0, 0xA1}, Bytes{0xB0}};
+    return layout;
 }

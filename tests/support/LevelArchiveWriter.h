@@ -35,7 +35,7 @@ struct MissionSetup {
 std::vector<TypedValue> missionValues(int32_t fog, const std::array<int32_t, 4>& words, int32_t bankByte,
                                       const std::array<int32_t, 5>& record, int32_t progressByte);
 
-struct LevelArchiveSpec {
+struct LevelFileLayout {
     // The unused directory at the start of block 0 (n = 1: no entries).
     Bytes innerDirectory = directoryBytes({0});
     std::vector<MissionSetup> setups;
@@ -53,16 +53,16 @@ struct LevelArchiveSpec {
 };
 
 // Unpacked content of block 0.
-Bytes missionTableBytes(const LevelArchiveSpec& spec);
+Bytes missionTableBytes(const LevelFileLayout& layout);
 // Block 2: raw directory and entries.
 Bytes rawBlockBytes(const std::vector<Bytes>& entries);
 // Block 4: directory and packed mission entries.
 Bytes missionBlockArea(const std::vector<Bytes>& missionBlocks, const LzmaParams& params);
 // The five blocks of the file, in order.
-std::array<Bytes, 5> levelBlocks(const LevelArchiveSpec& spec);
+std::array<Bytes, 5> levelBlocks(const LevelFileLayout& layout);
 // The whole file.
-Bytes levelArchiveFile(const LevelArchiveSpec& spec);
-// A spec of `missions` missions that opens cleanly: mission j has fog
+Bytes levelArchiveFile(const LevelFileLayout& layout);
+// A layout of `missions` missions that opens cleanly: mission j has fog
 // 0x102030 + j, words 10j+1..10j+4, bank byte j+1, record words 100j+1..
 // 100j+5, progress byte j & 1, and one mission block each.
-LevelArchiveSpec simpleLevelSpec(int missions);
+LevelFileLayout simpleLevelLayout(int missions);
