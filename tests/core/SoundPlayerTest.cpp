@@ -342,7 +342,7 @@ TEST_F(SoundPlayerTest, LengthTakesItsLowHalfFromTheHeader) {
     startGame();
     requestAndServe(4);
     ASSERT_EQ(hl::voicePlays().size(), 1u);
-    const std::vector<uint8_t>& played = hl::voicePlays()[0].data;
+    std::vector<uint8_t> played = hl::voicePlays()[0].data;
     ASSERT_EQ(played.size(), 131072u - 16);
     EXPECT_TRUE(std::equal(samples.begin(), samples.end(), played.begin()));
     EXPECT_TRUE(std::all_of(played.begin() + samples.size(), played.end(), [](uint8_t b) { return b == 0; }));
