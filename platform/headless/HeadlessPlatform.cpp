@@ -305,6 +305,7 @@ void clearOtherThreadSleeps() {
     std::lock_guard<std::mutex> lock(stepping().mutex);
     stepping().sleeps.clear();
 }
+
 void setTickCount(uint32_t tick) { state().tick = tick; }
 const std::vector<uint32_t>& sleeps() { return state().sleeps; }
 void clearSleeps() { state().sleeps.clear(); }

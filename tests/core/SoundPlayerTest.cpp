@@ -403,7 +403,7 @@ TEST_F(SoundPlayerTest, ShutdownWaitsForTheWorkerToFinishItsStart) {
         [](void*) {
             platform::setEvent(gProbe.entered);
             while (gSoundThreadId.load() != 0) platform::sleepMs(1);
-            for (int i = 0; i < 20; i++) platform::sleepMs(1);
+            for (int i = 0; i < 100; i++) platform::sleepMs(1);
             gProbe.gameStillThere = gGame != nullptr;
         },
         nullptr);
