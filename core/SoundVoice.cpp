@@ -25,8 +25,10 @@ void closeFile(SoundVoice* voice) {
 
 const char16_t* SoundVoice::buildPath(const char16_t* name) {
     path[0] = 0;
-    const char* folder = gGame ? gGame->programFolder : "";
-    size_t folderLength = gGame ? strnlen(folder, sizeof gGame->programFolder) : 0;
+    if (!gGame) return path;
+    const char* folder = gGame->programFolder;
+    const void* end = std::memchr(folder, 0, sizeof gGame->programFolder);
+    size_t folderLength = end ? static_cast<size_t>(static_cast<const char*>(end) - folder) : sizeof gGame->programFolder;
     size_t nameLength = 0;
     while (name[nameLength]) nameLength++;
     // A path cut short would name some other file: build it whole or not at all.
