@@ -42,7 +42,8 @@ void dropBank(Game* g, int bank, bool a, bool b) {
 int32_t createGame() {
     void* memory = allocPlain(sizeof(Game));
     if (!memory) return -1;
-    gGame = new (memory) Game;
+    // Value-initialised: every member starts at zero.
+    gGame = new (memory) Game();
     return gGame->init() ? 0 : -1;
 }
 

@@ -5,14 +5,50 @@
 #include "core/OutOfMemoryScreen.h"
 #include "core/Screen.h"
 
+ScreenStack::BusyScreen* ScreenStack::findBusy(Screen* screen) {
+    for (int32_t i = 0; i < busyCount; i++)
+        if (busy[i].screen == screen) return &busy[i];
+    return nullptr;
+}
+
+void ScreenStack::beginCall(Screen* screen) {
+    if (!screen) return;
+    if (BusyScreen* b = findBusy(screen)) {
+        b->depth++;
+        return;
+    }
+    if (busyCount < kMaxBusy) busy[busyCount++] = BusyScreen{screen, 1, false};
+}
+
+void ScreenStack::endCall(Screen* screen) {
+    BusyScreen* b = findBusy(screen);
+    if (!b || --b->depth > 0) return;
+    bool retired = b->retired;
+    *b = busy[--busyCount];
+    if (retired) destroyZeroed(screen);
+}
+
 void ScreenStack::remove(Game* game, Screen* screen) {
-    screen->leave();
+    {
+        ScreenCallGuard guard(*this, screen);
+        screen->leave();
+    }
     if (screen == static_cast<Screen*>(game->outOfMemoryScreen)) return;
-    if (busyDepth > 0 && screen == busyScreen) {
-        busyRetired = true;  // its call is still on the way out
+    if (BusyScreen* b = findBusy(screen)) {
+        b->retired = true;  // its call is still on the way out
         return;
     }
     destroyZeroed(screen);
+}
+
+void ScreenStack::enterScreen(Screen* screen) {
+    ScreenCallGuard guard(*this, screen);
+    screen->enter();
+}
+
+void ScreenStack::refreshScreen(Screen* screen) {
+    ScreenCallGuard guard(*this, screen);
+    screen->refresh();
 }
 
 void ScreenStack::place(Game* game, Screen* screen) {
@@ -30,7 +66,7 @@ void ScreenStack::place(Game* game, Screen* screen) {
     }
     topIndex++;
     screens[topIndex] = screen;
-    screen->enter();
+    enterScreen(screen);
 }
 
 void ScreenStack::push(Game* game, Screen* screen) { place(game, screen); }
@@ -41,7 +77,7 @@ void ScreenStack::pop(Game* game) {
     screens[topIndex] = nullptr;
     topIndex--;
     remove(game, old);
-    if (topIndex >= 0) screens[topIndex]->refresh();
+    if (topIndex >= 0) refreshScreen(screens[topIndex]);
 }
 
 void ScreenStack::popAll(Game* game) {
@@ -70,21 +106,5 @@ void ScreenStack::showOutOfMemory(Game* game) {
     }
     topIndex++;
     screens[topIndex] = oom;
-    oom->enter();
-}
-
-void ScreenStack::beginCall(Screen* screen) {
-    if (busyDepth++ == 0) {
-        busyScreen = screen;
-        busyRetired = false;
-    }
-}
-
-void ScreenStack::endCall() {
-    if (busyDepth <= 0) return;
-    if (--busyDepth == 0) {
-        if (busyRetired && busyScreen) destroyZeroed(busyScreen);
-        busyScreen = nullptr;
-        busyRetired = false;
-    }
+    enterScreen(oom);
 }

@@ -13,11 +13,16 @@ struct ScreenStack {
     Screen* screens[kScreenStackSize] = {};
     int32_t topIndex = -1;
 
-    // A screen removed while one of its own calls runs is kept here and
-    // deleted once that call is over.
-    Screen* busyScreen = nullptr;
-    int32_t busyDepth = 0;
-    bool busyRetired = false;
+    // Screens inside one of their own calls. One that leaves the stack
+    // meanwhile is deleted only when its last call is over.
+    struct BusyScreen {
+        Screen* screen;
+        int32_t depth;
+        bool retired;
+    };
+    static constexpr int kMaxBusy = kScreenStackSize + 4;
+    BusyScreen busy[kMaxBusy] = {};
+    int32_t busyCount = 0;
 
     void push(Game* game, Screen* screen);
     void pop(Game* game);
@@ -29,24 +34,28 @@ struct ScreenStack {
     // Puts the out-of-memory screen on top unless it is already there.
     void showOutOfMemory(Game* game);
 
-    // Brackets a call into a screen (pen call, update, draw): a screen that
-    // leaves the stack meanwhile is deleted only by the closing endCall.
+    // Brackets a call into a screen: a screen that leaves the stack
+    // meanwhile is deleted only by the closing endCall.
     void beginCall(Screen* screen);
-    void endCall();
+    void endCall(Screen* screen);
 
 private:
     void remove(Game* game, Screen* screen);
     void place(Game* game, Screen* screen);
+    void enterScreen(Screen* screen);
+    void refreshScreen(Screen* screen);
+    BusyScreen* findBusy(Screen* screen);
 };
 
 // Scoped beginCall / endCall.
 class ScreenCallGuard {
 public:
-    ScreenCallGuard(ScreenStack& stack, Screen* screen) : stack_(stack) { stack_.beginCall(screen); }
-    ~ScreenCallGuard() { stack_.endCall(); }
+    ScreenCallGuard(ScreenStack& stack, Screen* screen) : stack_(stack), screen_(screen) { stack_.beginCall(screen); }
+    ~ScreenCallGuard() { stack_.endCall(screen_); }
     ScreenCallGuard(const ScreenCallGuard&) = delete;
     ScreenCallGuard& operator=(const ScreenCallGuard&) = delete;
 
 private:
     ScreenStack& stack_;
+    Screen* screen_;
 };

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-// Runs over zero-filled memory: only the non-zero start values are set.
+// Every member starts at zero; these are the start values that are not.
 SharedRuntime::SharedRuntime() {
     static const int32_t kCameraTuning[11] = {300, 2600, 1000, 1200, 100, -100, 100, 150, -400, -400, 200};
     fieldOfView = 30;

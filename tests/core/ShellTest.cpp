@@ -172,6 +172,7 @@ TEST_F(ShellTest, PortraitPausesWithOneWarningAndLandscapeResumes) {
     EXPECT_EQ(w.width, 480);
     EXPECT_EQ(w.height, 800);
     EXPECT_EQ(w.textTop, 370);
+    EXPECT_EQ(hl::record().moves, 1);  // the window is moved over the screen
     int presents = hl::record().presents;
     ASSERT_TRUE(runLoopPass());
     EXPECT_EQ(hl::record().warnings.size(), 1u);  // drawn once

@@ -233,6 +233,45 @@ TEST_F(TickTest, ScreenPoppingItselfRefreshesTheOneBelow) {
     EXPECT_EQ(log.joined(), "question.update question.leave under.refresh question.deleted");
 }
 
+// A screen that leaves the stack from inside its refresh.
+struct PopOnRefresh : RecordingScreen {
+    using RecordingScreen::RecordingScreen;
+    void refresh() override {
+        RecordingScreen::refresh();
+        game->screenStack.pop(game);
+    }
+};
+
+TEST_F(TickTest, ScreenPoppingItselfWhenUncoveredDiesAfterItsRefresh) {
+    gGame->screenStack.popAll(gGame);
+    gGame->screenStack.push(gGame, createZeroed<PopOnRefresh>(gGame, &log, "popper"));
+    RecordingScreen* q = pushScreen("question");
+    q->onUpdate = [&] { gGame->screenStack.pop(gGame); };
+    gGame->tick();
+    EXPECT_EQ(log.joined(), "question.update question.leave popper.refresh popper.leave popper.deleted question.deleted");
+    EXPECT_TRUE(gGame->screenStack.empty());
+}
+
+TEST_F(TickTest, KeysWhilePausedAreDroppedAndUpsStillRelease) {
+    pushScreen("top");
+    gGame->pause();
+    mainWindowProc(gWindow, platform::Message{platform::MsgKeyDown, 0x25, 0});
+    gGame->tick();
+    gGame->tick();
+    gGame->resume();
+    for (int i = 0; i < 3; i++) {
+        gGame->tick();
+        EXPECT_EQ(gGame->pressedButtons, 0u) << i;
+        EXPECT_EQ(gGame->heldButtons, 0u) << i;
+    }
+    mainWindowProc(gWindow, platform::Message{platform::MsgKeyDown, 0x26, 0});
+    gGame->inputLockFrames = 1;
+    mainWindowProc(gWindow, platform::Message{platform::MsgKeyUp, 0x25, 0});
+    gGame->tick();
+    EXPECT_TRUE(gGame->releasedButtons & Button::Left);
+    EXPECT_FALSE(gGame->pressedButtons & Button::Up);
+}
+
 class GameplayFrameTest : public TickTest {
 protected:
     void SetUp() override {
@@ -276,6 +315,22 @@ TEST_F(GameplayFrameTest, PauseMenuWaitsForTheFadeTheLevelEndAndTheDyingHero) {
     hero.state = HeroStand;
     gGame->runGameplayFrame(false);
     EXPECT_EQ(gGame->screenStack.top(), play);
+}
+
+TEST_F(GameplayFrameTest, BacklightOffOpensThePauseMenuOnceTheFadeEnds) {
+    hl::setBacklight(false);
+    gGame->fade.direction = 1;
+    gGame->fade.period = 1;
+    gGame->tick();  // the backlight check asks for the menu
+    ASSERT_EQ(gGame->pauseMenuRequest, 1);
+    EXPECT_EQ(gGame->runGameplayFrame(true), 0);
+    EXPECT_EQ(gGame->screenStack.top(), play);  // not during the fade
+    for (int i = 0; i < 20 && gGame->fade.direction != 0; i++) gGame->stepFade();
+    ASSERT_EQ(gGame->fade.direction, 0);
+    gGame->runGameplayFrame(true);
+    EXPECT_NE(dynamic_cast<PauseMenuScreen*>(gGame->screenStack.top()), nullptr);
+    EXPECT_EQ(gGame->pauseMenuRequest, 0);
+    EXPECT_TRUE(gGame->clock.timerPaused & FrameClock::PauseMenu);
 }
 
 TEST_F(GameplayFrameTest, RightSoftKeyBecomesADigit6PressAndRelease) {
