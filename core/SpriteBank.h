@@ -129,8 +129,8 @@ struct SpriteBank {
     void drawText(const char* text, int32_t x, int32_t y, uint32_t flags, uint32_t glyphFlags);
     void drawMultilineText(const char* text, int32_t x, int32_t y, uint32_t flags);
     // Fills a line table of `capacity` i16 entries: entry 0 the line count,
-    // then an end position and a width per line.
-    void wrapText(const char* text, int16_t* table, int32_t capacity, int32_t maxWidth);
+    // then an end position and a width per line. Returns the line count.
+    int32_t wrapText(const char* text, int16_t* table, int32_t capacity, int32_t maxWidth);
     void drawWrappedText(const char* text, const int16_t* table, int32_t x, int32_t y, uint32_t flags);
     void drawLineRange(const char* text, int32_t x, int32_t y, int32_t start, int32_t end);
     void wrapAndDrawText(const char* text, int32_t x, int32_t y, int32_t maxWidth, uint32_t flags);

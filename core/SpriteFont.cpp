@@ -239,8 +239,8 @@ void SpriteBank::drawMultilineText(const char* text, int32_t x, int32_t y, uint3
     }
 }
 
-void SpriteBank::wrapText(const char* text, int16_t* table, int32_t capacity, int32_t maxWidth) {
-    if (!table || capacity < 1) return;
+int32_t SpriteBank::wrapText(const char* text, int16_t* table, int32_t capacity, int32_t maxWidth) {
+    if (!table || capacity < 1) return 0;
     Font f{*this};
     const int32_t length = textLength(text);
     const int16_t space = static_cast<int16_t>(f.space());
@@ -314,6 +314,7 @@ void SpriteBank::wrapText(const char* text, int16_t* table, int32_t capacity, in
     }
     if (line != 0) record(length, line);
     table[0] = static_cast<int16_t>(n);
+    return n;
 }
 
 void SpriteBank::drawLineRange(const char* text, int32_t x, int32_t y, int32_t start, int32_t end) {
