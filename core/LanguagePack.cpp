@@ -1,6 +1,8 @@
 #include "core/LanguagePack.h"
 
+#include "core/Archive.h"
 #include "core/BoundedReader.h"
+#include "core/FileStream.h"
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "core/SharedRuntime.h"
@@ -31,6 +33,19 @@ const char kFormatArguments[] = {'Q', 'Z', 'D', 'W'};
 // Key after the caret, and the character of its icon.
 const char kMarkupKeyTable[12][2] = {{'0', '6'}, {'1', '2'}, {'2', '2'}, {'3', '0'}, {'4', '*'}, {'5', '5'},
                                      {'6', '0'}, {'7', '7'}, {'8', '8'}, {'9', '2'}, {'*', '9'}, {'#', '1'}};
+
+// The unread rest of the archive's unpacked entry: 0, or -1 when there is none.
+int32_t unpackedEntry(Archive* archive, const uint8_t** data, size_t* size) {
+    SharedRuntime* rt = gGame ? gGame->sharedRuntime : nullptr;
+    *data = nullptr;
+    *size = 0;
+    if (!archive || archive->mode != Archive::Unpacked || !rt || !rt->unpackBuffer || archive->entryPos < 0 ||
+        archive->entryPos > archive->available)
+        return -1;
+    *data = rt->unpackBuffer + archive->entryPos;
+    *size = static_cast<size_t>(archive->available - archive->entryPos);
+    return 0;
+}
 
 }  // namespace
 
@@ -92,6 +107,16 @@ int32_t StringSection::readFrom(BoundedReader& r, int32_t length, int32_t load) 
         textLength = length;
     }
     return 0;
+}
+
+int32_t StringSection::read(Archive* archive, int32_t length, int32_t load) {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    unpackedEntry(archive, &data, &size);
+    BoundedReader r(data, size);
+    int32_t result = readFrom(r, length, load);
+    if (archive) archive->skip(static_cast<int32_t>(r.pos));
+    return result;
 }
 
 const char* StringSection::string(int32_t index) const {
@@ -158,8 +183,21 @@ int32_t LanguagePack::loadFromMemory(const uint8_t* data, size_t size) {
     return result;
 }
 
-// Until the archives can be read the pack has no file to load from.
-int32_t LanguagePack::load() { return 0; }
+int32_t LanguagePack::load() {
+    if (ensureSections() < 0) return -1;
+    if (language < 0 || language >= kLanguageCount) return -2;
+    Archive* archive = Archive::open(LanguageFileNames[language], -1, 0);
+    if (!archive) return -2;
+    // The whole file is one packed entry.
+    archive->openEntry(static_cast<uint32_t>(archive->stream->size), 0, nullptr, 1);
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    if (unpackedEntry(archive, &data, &size) < 0) size = 0;
+    int32_t result = loadFromMemory(data, size);
+    archive->setRaw();
+    Archive::close(&archive);
+    return result;
+}
 
 // ---------------------------------------------------------------------------
 // Lookup

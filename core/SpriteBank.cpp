@@ -1,7 +1,9 @@
 #include "core/SpriteBank.h"
 
+#include "core/Archive.h"
 #include "core/BoundedReader.h"
 #include "core/Game.h"
+#include "core/LanguagePack.h"
 #include "core/Memory.h"
 #include "core/SharedRuntime.h"
 #include "core/Shell.h"
@@ -346,5 +348,82 @@ void drawFrameBorder(int32_t x, int32_t y, int32_t w, int32_t h, SpriteBank* ban
     s.fillColumnsFromStrip(x + e / 2 + w - m, y + (g - g / 2), m, h - g, &bank->blits[34]);
 }
 
-// Until "sprites.bar" can be read the game has no banks to load.
-int32_t Game::loadSpriteBanks() { return 0; }
+int32_t SpriteBank::load(Archive* archive) {
+    // The entry is parsed in place in the unpack buffer, never past what was unpacked.
+    SharedRuntime* rt = gGame ? gGame->sharedRuntime : nullptr;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    if (archive && archive->mode == Archive::Unpacked && rt && rt->unpackBuffer && archive->entryPos >= 0 &&
+        archive->entryPos <= archive->available) {
+        data = rt->unpackBuffer + archive->entryPos;
+        size = static_cast<size_t>(archive->available - archive->entryPos);
+    }
+    size_t used = 0;
+    int32_t result = loadFromMemory(data, size, &used);
+    if (archive) archive->skip(static_cast<int32_t>(used));
+    return result;
+}
+
+int32_t Game::loadSpriteBanks() {
+    auto wanted = [this](int32_t i) { return needFlagsA[i] != 0 || needFlagsB[i] != 0; };
+    if (spriteBanks) {
+        bool missing = false;
+        for (int32_t i = 0; i < kSpriteBankCount; i++) {
+            if (spriteBanks[i] && !wanted(i)) {
+                destroyZeroed(spriteBanks[i]);
+                spriteBanks[i] = nullptr;
+            }
+            if (wanted(i) && !spriteBanks[i]) missing = true;
+        }
+        if (!missing) return 0;
+    }
+
+    Archive* archive = Archive::open("sprites.bar", -1, 0);
+    if (!archive) return -1;
+    if (readArchiveDirectory(&directory, archive) != 0 || directory.entryCount != kSpriteBankCount) {
+        Archive::close(&archive);
+        return -1;
+    }
+    if (!spriteBanks) {
+        spriteBanks = static_cast<SpriteBank**>(allocZeroed(sizeof(SpriteBank*) * kSpriteBankCount));
+        if (!spriteBanks) {
+            Archive::close(&archive);
+            return -2;
+        }
+    }
+    for (int32_t i = 0; i < kSpriteBankCount; i++) {
+        const uint32_t length = directory.entryLength(i);
+        if (!wanted(i) || spriteBanks[i]) {
+            if (!wanted(i)) {
+                destroyZeroed(spriteBanks[i]);
+                spriteBanks[i] = nullptr;
+            }
+            archive->skip(static_cast<int32_t>(length));
+            continue;
+        }
+        SpriteBank* bank = createZeroed<SpriteBank>();
+        if (!bank) {
+            Archive::close(&archive);
+            return -3;
+        }
+        spriteBanks[i] = bank;
+        if (i == 20 && sharedRuntime) {
+            // The large font keeps only the glyphs its texts use.
+            bank->moduleMask = reinterpret_cast<const uint8_t*>(sharedRuntime->glyphMask);
+            bank->moduleMaskBits = kGlyphMaskBits;
+        }
+        // A known length leaves the file at the next entry whatever the entry held.
+        archive->openEntry(length, 0, nullptr, 1);
+        int32_t result = bank->load(archive);
+        archive->setRaw();
+        if (result < 0) {
+            // A bank that failed is never drawn from; the next call tries it again.
+            destroyZeroed(bank);
+            spriteBanks[i] = nullptr;
+            Archive::close(&archive);
+            return -100;
+        }
+    }
+    Archive::close(&archive);
+    return 0;
+}
