@@ -2,7 +2,11 @@
 
 #include "core/LanguagePack.h"
 #include "core/SharedRuntime.h"
+#include "core/Archive.h"
+#include "tests/support/BarWriter.h"
+#include "tests/support/Bytes.h"
 #include "tests/support/LanguagePackWriter.h"
+#include "tests/support/TempDir.h"
 
 #include <cstring>
 #include <string>
@@ -202,6 +206,60 @@ TEST_F(LanguagePackTest, AllocationFailureInASectionSkipsIt) {
         EXPECT_STREQ(getText(1027), c.section1) << c.after;
         EXPECT_STREQ(getText(2051), "2.3") << c.after;
     }
+}
+
+// Pack files in the program folder.
+class LanguagePackFileTest : public GameFixture {
+protected:
+    TempDir dir;
+    void startHere() { ASSERT_TRUE(startShell(dir.path().c_str())); }
+};
+
+TEST_F(LanguagePackFileTest, LoadsTheFileOfItsLanguage) {
+    writeFileBytes(dir.file("UK_Brenvik.bar"), languagePackFile({{"hello", "world"}}));
+    writeFileBytes(dir.file("PT.bar"), languagePackFile({{"ola"}}));
+    startHere();
+    LanguagePack& pack = *gGame->languagePack;
+    pack.sectionFlags[0] = 1;
+    EXPECT_EQ(pack.load(), 0);
+    EXPECT_STREQ(getText(1), "world");
+    pack.language = 5;
+    EXPECT_EQ(pack.load(), 0);
+    EXPECT_STREQ(getText(0), "ola");
+
+    pack.language = 2;  // "FR.bar" is not there
+    EXPECT_EQ(pack.load(), -2);
+    pack.language = 6;
+    EXPECT_EQ(pack.load(), -2);
+}
+
+TEST_F(LanguagePackFileTest, APackOf90OffsetsIsRefused) {
+    std::vector<uint8_t> content = writeLanguagePackContent({{"a"}});
+    content[0] = 90;
+    writeFileBytes(dir.file("UK_Brenvik.bar"), languagePackFileFromContent(content));
+    startHere();
+    gGame->languagePack->sectionFlags[0] = 1;
+    EXPECT_EQ(gGame->languagePack->load(), -3);
+    EXPECT_STREQ(getText(0), "!!NOT LOADED!!");
+}
+
+TEST_F(LanguagePackFileTest, SectionsReadFromAnOpenEntry) {
+    // Two sections of the pack format back to back, as one packed entry.
+    ByteWriter w;
+    w.u16(2).u16(2).u16(4).text(std::string("a\0bc\0", 5));
+    w.u16(1).u16(2).text(std::string("z\0", 2));
+    writeFileBytes(dir.file("sections.bar"), packEntry(w.bytes()));
+    startHere();
+    Archive* archive = Archive::open("sections.bar", -1, 0);
+    ASSERT_NE(archive, nullptr);
+    archive->openEntry(0, 0, nullptr, 1);
+    StringSection first, second;
+    EXPECT_EQ(first.read(archive, 5, 0), 0);  // passed over
+    EXPECT_EQ(first.text, nullptr);
+    EXPECT_EQ(first.count, 2);
+    EXPECT_EQ(second.read(archive, 2, 1), 0);
+    EXPECT_STREQ(second.string(0), "z");
+    Archive::close(&archive);
 }
 
 }  // namespace

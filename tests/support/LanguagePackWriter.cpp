@@ -1,5 +1,7 @@
 #include "tests/support/LanguagePackWriter.h"
 
+#include "tests/support/BarWriter.h"
+
 namespace {
 void put16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v));
@@ -35,4 +37,10 @@ std::vector<uint8_t> writeLanguagePackContent(const std::vector<std::vector<std:
     for (uint32_t o : offsets) put32(out, o);
     out.insert(out.end(), body.begin(), body.end());
     return out;
+}
+
+std::vector<uint8_t> languagePackFileFromContent(const std::vector<uint8_t>& content) { return packEntry(content); }
+
+std::vector<uint8_t> languagePackFile(const std::vector<std::vector<std::string>>& sections) {
+    return languagePackFileFromContent(writeLanguagePackContent(sections));
 }

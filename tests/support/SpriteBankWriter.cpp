@@ -1,24 +1,10 @@
 #include "tests/support/SpriteBankWriter.h"
 
-namespace {
+#include "tests/support/BarWriter.h"
 
-struct Bytes {
-    std::vector<uint8_t> out;
-    void u8(uint32_t v) { out.push_back(static_cast<uint8_t>(v)); }
-    void u16(uint32_t v) {
-        u8(v);
-        u8(v >> 8);
-    }
-    void u32(uint32_t v) {
-        u16(v);
-        u16(v >> 16);
-    }
-};
-
-}  // namespace
 
 std::vector<uint8_t> writeSpriteBank(const SpriteBankSpec& spec) {
-    Bytes b;
+    ByteWriter b;
     b.u16(0);
     b.u32(0);
     b.u16(static_cast<uint32_t>(spec.modules.size()));
@@ -71,9 +57,9 @@ std::vector<uint8_t> writeSpriteBank(const SpriteBankSpec& spec) {
     b.u16(0);
     for (const auto& m : spec.modules) {
         b.u16(static_cast<uint32_t>(m.pixels.size()));
-        b.out.insert(b.out.end(), m.pixels.begin(), m.pixels.end());
+        b.append(m.pixels);
     }
-    return b.out;
+    return b.take();
 }
 
 SpriteBankSpec::Module solidModule(uint8_t w, uint8_t h, uint8_t index) {
@@ -109,4 +95,18 @@ SpriteBankSpec fontSpec(int glyphCount, std::vector<uint8_t> widths, uint8_t hei
     spec.frames.push_back(f);
     spec.palettes.push_back(identityPalette());
     return spec;
+}
+
+SpriteBankSpec minimalSpriteBank() {
+    SpriteBankSpec spec;
+    spec.modules.push_back(solidModule(1, 1, 1));
+    spec.palettes.push_back({0xFFFFFFFFu, 0xFFFFFFFFu});
+    return spec;
+}
+
+std::vector<uint8_t> spritesBarFile(const std::vector<std::vector<uint8_t>>& banks) {
+    const std::vector<uint8_t> fallback = writeSpriteBank(minimalSpriteBank());
+    std::vector<Bytes> entries;
+    for (const auto& bank : banks) entries.push_back(packEntry(bank.empty() ? fallback : bank));
+    return barFile(entries);
 }

@@ -56,3 +56,11 @@ std::vector<uint32_t> identityPalette();
 // width repeats) and `height` high, every pixel of index (g % 255) + 1, at x
 // offset 0; frame 0 lists the glyphs; one identity palette.
 SpriteBankSpec fontSpec(int glyphCount, std::vector<uint8_t> widths, uint8_t height);
+
+// One 1 x 1 module in one palette: the least bank that loads.
+SpriteBankSpec minimalSpriteBank();
+
+// A "sprites.bar" image: a raw directory, then each unpacked bank as a packed
+// entry, back to back. Banks left empty in `banks` are written as the
+// minimal bank; the entry count is banks.size().
+std::vector<uint8_t> spritesBarFile(const std::vector<std::vector<uint8_t>>& banks);
