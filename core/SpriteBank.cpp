@@ -78,32 +78,38 @@ void SpriteBank::freeTables() {
 }
 
 int32_t SpriteBank::loadFromMemory(const uint8_t* data, size_t size, size_t* used) {
-    using namespace SpriteBankError;
     BoundedReader r(data, size);
-    auto finish = [&](int32_t result) {
-        if (used) *used = r.pos;
-        return result;
-    };
     freeTables();
-
     // Two words that the game does not use.
     r.u16();
     r.u32();
+    int32_t result = readModules(r);
+    if (result >= 0) result = readFrames(r);
+    if (result >= 0) result = readAnimations(r);
+    if (result >= 0) result = readPalettes(r);
+    if (result >= 0) result = readModulePixels(r);
+    if (result >= 0 && !moduleSizes) result = SpriteBankError::ModulePixels;
+    if (result >= 0) loaded = 1;
+    if (used) *used = r.pos;
+    return result < 0 ? result : 0;
+}
 
-    // Modules.
+int32_t SpriteBank::readModules(BoundedReader& r) {
     int32_t count = r.i16();
-    if (r.failed) return finish(ModuleSizes);
-    if (count > 0) {
-        if (!(moduleSizes = allocTable<uint8_t>(2 * count))) return finish(ModuleSizes);
-        moduleCount = count;
-        if (!r.read(moduleSizes, 2 * static_cast<size_t>(count))) return finish(ModuleSizes);
-    }
+    if (r.failed) return SpriteBankError::ModuleSizes;
+    if (count <= 0) return 0;
+    if (!(moduleSizes = allocTable<uint8_t>(2 * count))) return SpriteBankError::ModuleSizes;
+    moduleCount = count;
+    if (!r.read(moduleSizes, 2 * static_cast<size_t>(count))) return SpriteBankError::ModuleSizes;
+    return 0;
+}
 
-    // Frame modules.
-    count = r.i16();
-    if (r.failed) return finish(FrameModules);
+int32_t SpriteBank::readFrames(BoundedReader& r) {
+    using namespace SpriteBankError;
+    int32_t count = r.i16();
+    if (r.failed) return FrameModules;
     if (count > 0) {
-        if (!(frameModules = allocTable<SpriteFrameModule>(count))) return finish(FrameModules);
+        if (!(frameModules = allocTable<SpriteFrameModule>(count))) return FrameModules;
         frameModuleCount = count;
         for (int32_t i = 0; i < count; i++) {
             SpriteFrameModule& fm = frameModules[i];
@@ -113,89 +119,93 @@ int32_t SpriteBank::loadFromMemory(const uint8_t* data, size_t size, size_t* use
             fm.flags = r.u8();
             fm.index = static_cast<uint16_t>(low | (fm.flags >> 6) << 8);
         }
-        if (r.failed) return finish(FrameModules);
+        if (r.failed) return FrameModules;
     }
 
-    // Frames, then their boxes.
     count = r.i16();
-    if (r.failed) return finish(FramePartCounts);
-    if (count > 0) {
-        if (!(framePartCounts = allocTable<uint8_t>(count))) return finish(FramePartCounts);
-        if (!(frameFirsts = allocTable<uint16_t>(count))) return finish(FrameFirsts);
-        if (!(frameBoxes = allocTable<uint8_t>(4 * count))) return finish(FrameBoxes);
-        frameCount = count;
-        for (int32_t i = 0; i < count; i++) {
-            framePartCounts[i] = r.u8();
-            r.u8();
-            frameFirsts[i] = r.u16();
-        }
-        if (r.failed) return finish(FramePartCounts);
-        if (!r.read(frameBoxes, 4 * static_cast<size_t>(count))) return finish(FrameBoxes);
+    if (r.failed) return FramePartCounts;
+    if (count <= 0) return 0;
+    if (!(framePartCounts = allocTable<uint8_t>(count))) return FramePartCounts;
+    if (!(frameFirsts = allocTable<uint16_t>(count))) return FrameFirsts;
+    if (!(frameBoxes = allocTable<uint8_t>(4 * count))) return FrameBoxes;
+    frameCount = count;
+    for (int32_t i = 0; i < count; i++) {
+        framePartCounts[i] = r.u8();
+        r.u8();
+        frameFirsts[i] = r.u16();
     }
+    if (r.failed) return FramePartCounts;
+    if (!r.read(frameBoxes, 4 * static_cast<size_t>(count))) return FrameBoxes;
+    return 0;
+}
 
-    // Animation frames.
-    count = r.i16();
-    if (r.failed) return finish(AnimationFrames);
+int32_t SpriteBank::readAnimations(BoundedReader& r) {
+    using namespace SpriteBankError;
+    int32_t count = r.i16();
+    if (r.failed) return AnimationFrames;
     if (count > 0) {
-        if (!(animationFrames = allocTable<SpriteAnimationFrame>(count))) return finish(AnimationFrames);
+        if (!(animationFrames = allocTable<SpriteAnimationFrame>(count))) return AnimationFrames;
         animationFrameCount = count;
         for (int32_t i = 0; i < count; i++) r.read(animationFrames[i].bytes, 5);
-        if (r.failed) return finish(AnimationFrames);
+        if (r.failed) return AnimationFrames;
     }
 
-    // Animations.
     count = r.i16();
-    if (r.failed) return finish(AnimationLengths);
-    if (count > 0) {
-        if (!(animationLengths = allocTable<uint8_t>(count))) return finish(AnimationLengths);
-        if (!(animationFirsts = allocTable<uint16_t>(count))) return finish(AnimationFirsts);
-        animationCount = count;
-        for (int32_t i = 0; i < count; i++) {
-            animationLengths[i] = static_cast<uint8_t>(r.i16());
-            animationFirsts[i] = r.u16();
-        }
-        if (r.failed) return finish(AnimationLengths);
+    if (r.failed) return AnimationLengths;
+    if (count <= 0) return 0;
+    if (!(animationLengths = allocTable<uint8_t>(count))) return AnimationLengths;
+    if (!(animationFirsts = allocTable<uint16_t>(count))) return AnimationFirsts;
+    animationCount = count;
+    for (int32_t i = 0; i < count; i++) {
+        animationLengths[i] = static_cast<uint8_t>(r.i16());
+        animationFirsts[i] = r.u16();
     }
+    return r.failed ? AnimationLengths : 0;
+}
 
-    // Palettes: every one holds 256 colours, so that any texel indexes inside
-    // it; the colours the file does not give stay 0.
+int32_t SpriteBank::readPalettes(BoundedReader& r) {
+    using namespace SpriteBankError;
     uint16_t format = r.u16();
-    int32_t palettesInFile = r.u8();
+    int32_t count = r.u8();
     int32_t colours = r.u8();
     if (colours == 0) colours = 256;
-    if (r.failed) return finish(PaletteTable);
+    if (r.failed) return PaletteTable;
     paletteSize = colours;
-    if (palettesInFile > 0) {
-        if (!(palettes = allocTable<uint16_t*>(palettesInFile))) return finish(PaletteTable);
-        paletteCount = palettesInFile;
-        for (int32_t p = 0; p < palettesInFile; p++) {
-            if (!(palettes[p] = allocTable<uint16_t>(kPaletteEntries))) return finish(Palette);
-            for (int32_t c = 0; c < colours; c++) {
-                uint32_t argb = 0;
-                if (format == 0x4444)
-                    argb = expandArgb4444(r.u16());
-                else if (format == 0x8888)
-                    argb = r.u32();
-                palettes[p][c] = paletteColour(argb);
-            }
-            if (r.failed) return finish(Palette);
+    if (count <= 0) return 0;
+    // Every palette holds 256 colours, so that any texel indexes inside it;
+    // the colours the file does not give stay 0.
+    if (!(palettes = allocTable<uint16_t*>(count))) return PaletteTable;
+    paletteCount = count;
+    for (int32_t p = 0; p < count; p++) {
+        if (!(palettes[p] = allocTable<uint16_t>(kPaletteEntries))) return Palette;
+        for (int32_t c = 0; c < colours; c++) {
+            uint32_t argb = 0;
+            if (format == 0x4444)
+                argb = expandArgb4444(r.u16());
+            else if (format == 0x8888)
+                argb = r.u32();
+            palettes[p][c] = paletteColour(argb);
         }
-        currentPalette = palettes[0];
+        if (r.failed) return Palette;
     }
+    currentPalette = palettes[0];
+    return 0;
+}
 
-    // Module pixels.
+int32_t SpriteBank::readModulePixels(BoundedReader& r) {
+    using namespace SpriteBankError;
     r.u16();
-    if (r.failed) return finish(ModulePixels);
-    if (moduleCount <= 0) return finish(ModulePixels);
-    if (!(modulePixels = allocTable<uint8_t*>(moduleCount))) return finish(PixelTable);
-    if (!(moduleByteSizes = allocTable<uint16_t>(moduleCount))) return finish(ByteSizeTable);
+    if (r.failed) return ModulePixels;
+    if (moduleCount <= 0) return 0;
+    if (!(modulePixels = allocTable<uint8_t*>(moduleCount))) return PixelTable;
+    if (!(moduleByteSizes = allocTable<uint16_t>(moduleCount))) return ByteSizeTable;
     if (!blits) {
-        if (!(blits = allocTable<SpriteBlit>(moduleCount))) return finish(Blits);
+        if (!(blits = allocTable<SpriteBlit>(moduleCount))) return Blits;
         for (int32_t i = 0; i < moduleCount; i++) new (&blits[i]) SpriteBlit;
     }
     for (int32_t i = 0; i < moduleCount; i++) {
         uint16_t bytes = r.u16();
-        if (r.failed) return finish(ModulePixels);
+        if (r.failed) return ModulePixels;
         moduleByteSizes[i] = bytes;
         if (bytes == 0) continue;
         bool inRange = loadFirst == -1 || (loadFirst <= i && i <= loadLast);
@@ -203,16 +213,16 @@ int32_t SpriteBank::loadFromMemory(const uint8_t* data, size_t size, size_t* use
         if (!(inRange && inMask)) {
             freeBlock(modulePixels[i]);
             modulePixels[i] = nullptr;
-            if (!r.skip(bytes)) return finish(ModulePixels);
+            if (!r.skip(bytes)) return ModulePixels;
             continue;
         }
         const uint8_t* src = r.take(bytes);
-        if (!src) return finish(ModulePixels);
+        if (!src) return ModulePixels;
         int32_t w = moduleSizes[2 * i], h = moduleSizes[2 * i + 1];
         // The blits read width x height bytes: a shorter block is damaged.
-        if (bytes < w * h) return finish(ModulePixels);
+        if (bytes < w * h) return ModulePixels;
         freeBlock(modulePixels[i]);
-        if (!(modulePixels[i] = allocTable<uint8_t>(bytes))) return finish(ModulePixels);
+        if (!(modulePixels[i] = allocTable<uint8_t>(bytes))) return ModulePixels;
         std::memcpy(modulePixels[i], src, bytes);
         if (w && h) {
             SpriteBlit& b = blits[i];
@@ -223,8 +233,7 @@ int32_t SpriteBank::loadFromMemory(const uint8_t* data, size_t size, size_t* use
             b.hasTransparent = std::memchr(src, 0, static_cast<size_t>(w * h)) ? 1 : 0;
         }
     }
-    loaded = 1;
-    return finish(0);
+    return 0;
 }
 
 const SpriteFrameModule* SpriteBank::frameModule(int32_t f, int32_t i) const {

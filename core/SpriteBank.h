@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct Archive;
+struct BoundedReader;
 struct Game;
 struct Surface;
 
@@ -136,6 +137,11 @@ struct SpriteBank {
     void wrapAndDrawText(const char* text, int32_t x, int32_t y, int32_t maxWidth, uint32_t flags);
 
 private:
+    int32_t readModules(BoundedReader& reader);
+    int32_t readFrames(BoundedReader& reader);
+    int32_t readAnimations(BoundedReader& reader);
+    int32_t readPalettes(BoundedReader& reader);
+    int32_t readModulePixels(BoundedReader& reader);
     void drawFrameModuleAt(int32_t frame, int32_t i, int32_t x, int32_t y, uint32_t flags, int32_t depth);
     void freeTables();
 };
