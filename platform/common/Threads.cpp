@@ -52,4 +52,17 @@ bool waitEvent(Event* event, uint32_t timeoutMs) {
 
 void destroyEvent(Event* event) { delete event; }
 
+struct Mutex {
+    std::mutex mutex;
+};
+
+Mutex* createMutex() { return new (std::nothrow) Mutex; }
+void lockMutex(Mutex* mutex) {
+    if (mutex) mutex->mutex.lock();
+}
+void unlockMutex(Mutex* mutex) {
+    if (mutex) mutex->mutex.unlock();
+}
+void destroyMutex(Mutex* mutex) { delete mutex; }
+
 }  // namespace platform

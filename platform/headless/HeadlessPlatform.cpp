@@ -1,6 +1,9 @@
+#include "HeadlessClock.h"
 #include "platform/Headless.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +49,42 @@ struct State {
     void* sleepContext = nullptr;
     headless::Record record;
 };
+
+// Threads other than the game's: free running, or stopped in each sleep
+// until a test lets them run on to their next one.
+struct Stepping {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stepped = false;
+    int waiting = 0;
+    uint64_t tokens = 0;
+    uint64_t arrivals = 0;
+    std::vector<uint32_t> sleeps;
+};
+
+Stepping& stepping() {
+    static Stepping s;
+    return s;
+}
+
+void sleepOtherThread(uint32_t ms) {
+    Stepping& t = stepping();
+    std::unique_lock<std::mutex> lock(t.mutex);
+    t.sleeps.push_back(ms);
+    if (!t.stepped) {
+        lock.unlock();
+        // Real time, briefly, so they make progress without racing the game
+        // thread's virtual time.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return;
+    }
+    t.arrivals++;
+    t.waiting++;
+    t.changed.notify_all();
+    t.changed.wait(lock, [&t] { return t.tokens > 0 || !t.stepped; });
+    if (t.tokens > 0) t.tokens--;
+    t.waiting--;
+}
 
 State& state() {
     static State s;
@@ -179,13 +218,12 @@ uint32_t tickCount() { return state().tick.load(); }
 void sleepMs(uint32_t ms) {
     State& s = state();
     if (std::this_thread::get_id() != s.mainThread) {
-        // Other threads run on the real clock, briefly, so they make progress
-        // without racing the game thread's virtual time.
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        sleepOtherThread(ms);
         return;
     }
     s.tick += ms;
     s.sleeps.push_back(ms);
+    headless::internal::advanceVoices(ms);
     if (s.sleepHook) s.sleepHook(s.sleepContext);
 }
 
@@ -220,11 +258,54 @@ void reset(uint32_t startTick) {
     s.haveWindow = false;
     s.sleepHook = nullptr;
     s.sleepContext = nullptr;
+    setOtherThreadsStepped(false);
+    clearOtherThreadSleeps();
+    internal::resetVoices();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.record = Record{};
 }
 
-void advanceClock(uint32_t ms) { state().tick += ms; }
+void advanceClock(uint32_t ms) {
+    state().tick += ms;
+    internal::advanceVoices(ms);
+}
+
+void setOtherThreadsStepped(bool stepped) {
+    Stepping& t = stepping();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    t.stepped = stepped;
+    if (!stepped) t.tokens = 0;
+    t.changed.notify_all();
+}
+
+bool stepOtherThread(uint32_t timeoutMs) {
+    Stepping& t = stepping();
+    std::unique_lock<std::mutex> lock(t.mutex);
+    auto timeout = std::chrono::milliseconds(timeoutMs);
+    if (!t.changed.wait_for(lock, timeout, [&t] { return static_cast<uint64_t>(t.waiting) > t.tokens; })) return false;
+    uint64_t before = t.arrivals;
+    t.tokens++;
+    t.changed.notify_all();
+    return t.changed.wait_for(lock, timeout, [&t, before] { return t.arrivals > before; });
+}
+
+bool waitForOtherThreadSleep(uint32_t timeoutMs) {
+    Stepping& t = stepping();
+    std::unique_lock<std::mutex> lock(t.mutex);
+    return t.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&t] { return static_cast<uint64_t>(t.waiting) > t.tokens; });
+}
+
+std::vector<uint32_t> otherThreadSleeps() {
+    std::lock_guard<std::mutex> lock(stepping().mutex);
+    return stepping().sleeps;
+}
+
+void clearOtherThreadSleeps() {
+    std::lock_guard<std::mutex> lock(stepping().mutex);
+    stepping().sleeps.clear();
+}
+
 void setTickCount(uint32_t tick) { state().tick = tick; }
 const std::vector<uint32_t>& sleeps() { return state().sleeps; }
 void clearSleeps() { state().sleeps.clear(); }

@@ -40,6 +40,7 @@ struct Window;
 struct DisplayBitmap;
 struct Thread;
 struct Event;
+struct Mutex;
 
 using WindowProc = int32_t (*)(Window* window, const Message& message);
 
@@ -104,6 +105,11 @@ Event* createEvent();
 void setEvent(Event* event);
 bool waitEvent(Event* event, uint32_t timeoutMs);
 void destroyEvent(Event* event);
+// A plain lock shared by two threads; not recursive.
+Mutex* createMutex();
+void lockMutex(Mutex* mutex);
+void unlockMutex(Mutex* mutex);
+void destroyMutex(Mutex* mutex);
 
 // --- folders and logging --------------------------------------------------
 

@@ -35,6 +35,19 @@ size_t pendingMessages();
 // Called after each sleep of the game's thread (lets a test act between passes).
 void setSleepHook(void (*hook)(void* context), void* context);
 
+// Threads other than the game's (the sound worker) normally sleep 200 us of
+// real time and go on. Stepped, they stop in each sleep until
+// stepOtherThread lets one run on to its next sleep; it waits for a stopped
+// thread and then for its next sleep, and answers false after timeoutMs of
+// real time. Turning stepping off lets every stopped thread go on.
+void setOtherThreadsStepped(bool stepped);
+bool stepOtherThread(uint32_t timeoutMs = 5000);
+// Waits until a thread is stopped in a sleep; false after timeoutMs.
+bool waitForOtherThreadSleep(uint32_t timeoutMs = 5000);
+// Every sleep of the other threads, in order.
+std::vector<uint32_t> otherThreadSleeps();
+void clearOtherThreadSleeps();
+
 struct WarningRecord {
     int width = 0, height = 0, textTop = 0;
     std::string text;
