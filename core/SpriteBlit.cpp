@@ -79,7 +79,14 @@ void walk(const SpriteBlit* blit, int32_t sx, int32_t sy, int32_t w, int32_t h, 
         const uint8_t* src = blit->pixels;
         ptrdiff_t s = static_cast<ptrdiff_t>(v * W + u);
         uint16_t* d = rowStart + x0;
-        for (int64_t x = x0; x < x1; x++, s += step, d++) put(*d, src[s]);
+        const ptrdiff_t n = static_cast<ptrdiff_t>(x1 - x0);
+        if (step == 1) {
+            // The common unmirrored row: both sides run forward.
+            const uint8_t* from = src + s;
+            for (ptrdiff_t k = 0; k < n; k++) put(d[k], from[k]);
+        } else {
+            for (ptrdiff_t k = 0; k < n; k++, s += step) put(d[k], src[s]);
+        }
     }
 }
 
