@@ -208,6 +208,28 @@ TEST_F(SpriteBankTest, BlitsKeepInsideTheClipRectangleAndTheModule) {
     EXPECT_EQ(countSet(), 6);
 }
 
+TEST_F(SpriteBankTest, TranslucentBlitsClipToTheScreenAndTurnedOnesToTheClipRectangle) {
+    SpriteBankSpec spec;
+    spec.modules.push_back(countingModule(3, 2));
+    spec.palettes.push_back(identityPalette());
+    SpriteBank* bank = load(spec);
+    frame().clipLeft = 2;
+    frame().clipTop = 1;
+
+    // The blend ignores the clip rectangle: pixel 1 over 0 at level 16 gives 0 | bit 15.
+    bank->drawModule(0, 0, 0, kNoSizeLimit, kNoSizeLimit, DrawFlag::translucency(16));
+    EXPECT_EQ(at(0, 0), 0x8000);
+    EXPECT_EQ(at(2, 1), 0x8000 | 3);  // index 6 over 0: 6 x 16 / 32
+    EXPECT_EQ(countSet(), 6);
+
+    // A turned module loses the pixels outside the rectangle only.
+    clearFrame(0);
+    bank->drawModule(0, 1, 0, kNoSizeLimit, kNoSizeLimit, DrawFlag::TurnClockwise);
+    EXPECT_EQ(row(1, 1, 2), (std::vector<uint16_t>{0, 2}));
+    EXPECT_EQ(row(2, 1, 2), (std::vector<uint16_t>{0, 3}));
+    EXPECT_EQ(countSet(), 2);
+}
+
 TEST_F(SpriteBankTest, PaletteColoursAndFormats) {
     SpriteBankSpec spec;
     spec.modules.push_back(solidModule(1, 1, 1));
