@@ -38,8 +38,7 @@ public:
     const char* string(int32_t index) const;
 };
 
-class LanguagePack {
-public:
+struct LanguagePack {
     int32_t language = 0;
     int32_t sectionFlags[kLanguageSections] = {};
     StringSection* sections = nullptr;
