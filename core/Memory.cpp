@@ -22,6 +22,7 @@ bool injectedFailure() {
 }  // namespace
 
 void setAllocationFailureAfter(int count) { gFailAfter = count; }
+bool allocationFailurePending() { return gFailAfter >= 0; }
 
 void* allocPlain(size_t bytes) {
     if (injectedFailure()) return nullptr;

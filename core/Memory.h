@@ -33,3 +33,5 @@ void destroyZeroed(T* object) {
 // Fault injection for tests: the allocation after `count` more succeed
 // fails (count < 0: never). Each failure re-arms to never.
 void setAllocationFailureAfter(int count);
+// True while an injected failure has not happened yet.
+bool allocationFailurePending();

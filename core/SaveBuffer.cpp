@@ -1,5 +1,58 @@
 #include "core/SaveBuffer.h"
 
-SaveBuffer::~SaveBuffer() {}
+#include "core/Memory.h"
+#include "core/MemoryStream.h"
+#include "core/SaveFile.h"
 
-int32_t SaveBuffer::init() { return 0; }
+SaveBuffer::~SaveBuffer() {
+    freeBlock(record);
+    record = nullptr;
+    destroyZeroed(headerStream);
+    destroyZeroed(bodyStream);
+    headerStream = nullptr;
+    bodyStream = nullptr;
+}
+
+int32_t SaveBuffer::init() {
+    record = static_cast<uint8_t*>(allocZeroed(kSaveBufferSize));
+    if (!record) return -1;
+    headerStream = createZeroed<MemoryStream>(record + 4, kSaveBufferSize - 4);
+    if (!headerStream) return -10;
+    bodyStream = createZeroed<MemoryStream>(record + kSaveRecordHeadSize, kSaveBodyRoom);
+    if (!bodyStream) return -11;
+    return 0;
+}
+
+int32_t SaveBuffer::commitBlock() {
+    if (!headerStream || !bodyStream) return -1;
+    if (bodyStream->failed()) return -1;
+    headerStream->rewind();
+    int32_t a = bodyStream->tell();
+    bodyStream->rewind();
+    int16_t length = static_cast<int16_t>(a);
+    headerStream->write(&length, 2);
+    headerStream->skip(a);
+    bodyStream->skip(a);
+    return 0;
+}
+
+int16_t SaveBuffer::blockLength() {
+    if (!headerStream) return 0;
+    headerStream->rewind();
+    int16_t length = 0;
+    headerStream->read(&length, 2);
+    return length;
+}
+
+int32_t SaveBuffer::writeFile() {
+    if (!record || !headerStream) return -103;
+    record[0] = kSaveRecordTag;
+    record[1] = 0;
+    int16_t a = blockLength();
+    if (a < 0 || a > kSaveBodyRoom) return -103;
+    headerStream->skip(a);
+    int16_t total = static_cast<int16_t>(a + kSaveRecordHeadSize);
+    record[2] = static_cast<uint8_t>(total & 0xFF);
+    record[3] = static_cast<uint8_t>((total >> 8) & 0xFF);
+    return writeSaveFile(record, total);
+}

@@ -30,8 +30,8 @@ void Screen::draw() {
     s.pixelColour = 0x801F;
     for (uint32_t i = 0; i < zoneCount; i++) {
         const TouchZone* z = zones[i];
-        int32_t w = z->right - z->left + 1, h = z->bottom - z->top + 1;
-        if (z->right - z->left != 0 || z->bottom - z->top != 0) s.drawRect(z->left, z->top, w, h);
+        int32_t w = z->right - z->left, h = z->bottom - z->top;
+        if (w != 0 || h != 0) s.drawRect(z->left, z->top, w, h);
     }
     s.colour = oldColour;
     s.pixelColour = oldPixel;

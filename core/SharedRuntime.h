@@ -20,11 +20,13 @@ struct SharedRuntime {
     int16_t drawHalfB;
     int32_t drawWord;
     ControllerPool controllerPools[12];
-    void* decoderState;
-    uint8_t* unpackBuffer;
-    uint8_t* decoderWindow;
-    int32_t blockMode;
-    uint32_t* blockOffsets;
+    // Shared by every archive: one entry is open at a time game-wide.
+    uint8_t* decoderState;   // the decoder's working memory
+    uint8_t* unpackBuffer;   // the open entry's unpacked data
+    uint8_t* decoderWindow;  // scratch for unpacked bytes past the buffer's end
+    uint8_t blockMode;       // split entries are read as one stream
+    const uint32_t* blockOffsets;  // absolute offsets of the blocks' entries (not owned)
+    int32_t blockOffsetCount;      // valid rows of blockOffsets
     int32_t menuVisibleRows;
     int32_t menuFirstRow;
     int32_t loadingStep;

@@ -32,9 +32,11 @@ namespace {
 const char kTitleString[] = "Morvane";
 const char kWindowClassString[] = "MRVN";
 
+// Copies at most size - 1 characters and always ends the string.
 void copyString(char* to, size_t size, const char* from) {
-    std::strncpy(to, from, size - 1);
-    to[size - 1] = 0;
+    size_t i = 0;
+    for (; i + 1 < size && from[i]; i++) to[i] = from[i];
+    to[i] = 0;
 }
 
 }  // namespace

@@ -1,7 +1,19 @@
 #include "level/Level.h"
 
+#include "core/Memory.h"
+
 Level::Level() {}
-Level::~Level() {}
+Level::~Level() { freeMissionTables(); }
+
+void Level::freeMissionTables() {
+    freeBlock(missionWords);
+    freeBlock(missionBankFlags);
+    freeBlock(missionProgressFlags);
+    missionWords = nullptr;
+    missionBankFlags = nullptr;
+    missionProgressFlags = nullptr;
+    missionTableCount = 0;
+}
 
 // The level runtime fills these in; an empty level does nothing.
 void Level::clear(bool) {}

@@ -5,6 +5,9 @@
 
 struct Hero;
 struct CollisionWorld;
+struct Entity;
+
+constexpr int kEntityListCount = 9;
 
 struct Level {
     Level();
@@ -26,4 +29,18 @@ struct Level {
     int32_t messageBoxState = 0;
     uint8_t restartedAfterDeath = 0;
     int32_t inputLockFrames = 0;
+
+    // The typed entity lists and their counts.
+    Entity** lists[kEntityListCount] = {};
+    int32_t listCounts[kEntityListCount] = {};
+
+    // Per-mission tables of the current level archive, filled when the
+    // archive is opened: four words, a sprite bank byte and a byte that
+    // sets a progress flag, one entry per mission.
+    int32_t (*missionWords)[4] = nullptr;
+    uint8_t* missionBankFlags = nullptr;
+    uint8_t* missionProgressFlags = nullptr;
+    int32_t missionTableCount = 0;
+    // Frees the per-mission tables.
+    void freeMissionTables();
 };

@@ -5,6 +5,7 @@
 #include "core/Memory.h"
 #include "core/Shell.h"
 #include "platform/Headless.h"
+#include "TestScreens.h"
 
 #include <gtest/gtest.h>
 
@@ -23,4 +24,6 @@ protected:
     }
     // Starts the shell (window, game object, frame buffer).
     void start() { ASSERT_TRUE(startShell(nullptr)); }
+    // Outlives the screens, which log into it until the game is released.
+    ScreenLog log;
 };

@@ -1,0 +1,92 @@
+#include "core/SaveFile.h"
+
+#include "core/FileStream.h"
+#include "core/SaveBuffer.h"
+
+#include <array>
+#include <cstdio>
+
+namespace {
+
+constexpr const char kSaveFileName[] = "data.sav";
+// Written beside the save and renamed over it when complete.
+constexpr const char kSaveTempName[] = "data.sav.new";
+constexpr int32_t kSavePathSize = 512;
+
+constexpr std::array<uint32_t, 256> makeCrcTable() {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t i = 0; i < 256; i++) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[i] = c;
+    }
+    return table;
+}
+
+constexpr std::array<uint32_t, 256> kCrcTable = makeCrcTable();
+
+void putU32(uint8_t* out, uint32_t v) {
+    for (int i = 0; i < 4; i++) out[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t getU32(const uint8_t* in) {
+    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 | static_cast<uint32_t>(in[2]) << 16 |
+           static_cast<uint32_t>(in[3]) << 24;
+}
+
+int16_t getI16(const uint8_t* in) { return static_cast<int16_t>(in[0] | in[1] << 8); }
+
+}  // namespace
+
+uint32_t crc32(const uint8_t* data, int32_t n) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (int32_t i = 0; i < n; i++) c = kCrcTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    return ~c;
+}
+
+int32_t writeSaveFile(const uint8_t* record, int32_t length) {
+    if (!record || length <= 0 || length > kSaveBufferSize) return -103;
+    char path[kSavePathSize];
+    char temp[kSavePathSize];
+    if (!buildProgramPath(path, sizeof path, kSaveFileName) || !buildProgramPath(temp, sizeof temp, kSaveTempName))
+        return -103;
+    std::FILE* file = std::fopen(temp, "wb");
+    if (!file) return -103;
+    uint8_t header[kSaveFileHeaderSize];
+    putU32(header, kSaveFileMagic);
+    putU32(header + 4, crc32(record, length));
+    bool ok = std::fwrite(header, 1, 4, file) == 4 && std::fwrite(header + 4, 1, 4, file) == 4 &&
+              std::fwrite(record, 1, static_cast<size_t>(length), file) == static_cast<size_t>(length);
+    ok = std::fflush(file) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    if (ok) ok = std::rename(temp, path) == 0;
+    if (!ok) {
+        std::remove(temp);
+        return -103;
+    }
+    return 0;
+}
+
+int32_t readSaveFile(uint8_t* record) {
+    if (!record) return -100;
+    char path[kSavePathSize];
+    if (!buildProgramPath(path, sizeof path, kSaveFileName)) return -102;
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return -102;
+    int32_t result = -102;
+    uint8_t header[kSaveFileHeaderSize];
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    if (size > 0 && std::fseek(file, 0, SEEK_SET) == 0 && std::fread(header, 1, 4, file) == 4 &&
+        getU32(header) == kSaveFileMagic && std::fread(header + 4, 1, 4, file) == 4 &&
+        std::fread(record, 1, 4, file) == 4 && record[0] == kSaveRecordTag) {
+        int32_t length = getI16(record + 2);
+        // The head itself is six bytes, and the body fills the rest exactly.
+        if (length >= kSaveRecordHeadSize && length <= kSaveBufferSize &&
+            std::fread(record + 4, 1, static_cast<size_t>(length - 4), file) == static_cast<size_t>(length - 4) &&
+            getI16(record + 4) == length - kSaveRecordHeadSize && crc32(record, length) == getU32(header + 4))
+            result = 0;
+    }
+    std::fclose(file);
+    return result;
+}

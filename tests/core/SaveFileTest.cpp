@@ -1,0 +1,273 @@
+#include "core/SaveFile.h"
+
+#include "core/EntityRef.h"
+#include "core/MemoryStream.h"
+#include "core/SaveBuffer.h"
+#include "level/Level.h"
+#include "tests/core/FileFixture.h"
+#include "tests/support/SaveFileWriter.h"
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- CRC-32 --------------------------------------------------------------------
+
+TEST(Crc32Test, StandardCheckValues) {
+    const uint8_t digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(crc32(digits, 9), 0xCBF43926u);
+    EXPECT_EQ(crc32(digits, 0), 0u);
+    const uint8_t emptyRecord[] = {0x2B, 0x00, 0x06, 0x00, 0x00, 0x00};
+    EXPECT_EQ(crc32(emptyRecord, 6), bitwiseCrc32(Bytes(emptyRecord, emptyRecord + 6)));
+}
+
+// ---- Memory streams ----------------------------------------------------------------
+
+TEST(MemoryStreamTest, AccessesStayInsideTheRoom) {
+    uint8_t room[8] = {};
+    MemoryStream s(room, 6);
+    const uint8_t four[4] = {1, 2, 3, 4};
+    EXPECT_EQ(s.write(four, 4), 0);
+    EXPECT_FALSE(s.failed());
+    EXPECT_EQ(s.write(four, 4), -1);  // would end at 8 of 6
+    EXPECT_TRUE(s.failed());
+    EXPECT_EQ(s.tell(), 4);
+    EXPECT_EQ(room[4], 0);
+    EXPECT_EQ(room[6], 0);
+
+    s.rewind();
+    EXPECT_FALSE(s.failed());
+    uint8_t got[8];
+    std::memset(got, 0xEE, sizeof got);
+    EXPECT_EQ(s.read(got, 8), -1);
+    for (uint8_t b : got) EXPECT_EQ(b, 0);
+    EXPECT_EQ(s.tell(), 0);
+    EXPECT_EQ(s.read(got, 6), 0);
+    EXPECT_EQ(got[3], 4);
+    EXPECT_EQ(s.skip(1), -1);
+    EXPECT_EQ(s.skip(-6), 0);
+    EXPECT_EQ(s.skip(-1), -1);
+    EXPECT_EQ(s.read(got, -1), -1);
+    EXPECT_EQ(s.write(four, -2), -1);
+}
+
+// ---- Save buffer ---------------------------------------------------------------------
+
+class SaveTest : public FileFixture {
+protected:
+    SaveBuffer* buffer() { return gGame->saveBuffer; }
+    // Writes a block through the protocol the save code follows.
+    void writeBlock(const Bytes& body) {
+        int16_t zero = 0;
+        buffer()->headerStream->rewind();
+        buffer()->headerStream->write(&zero, 2);
+        buffer()->bodyStream->rewind();
+        if (buffer()->bodyStream->write(body.data(), static_cast<int32_t>(body.size())) == 0)
+            ASSERT_EQ(buffer()->commitBlock(), 0);
+        else
+            buffer()->bodyStream->rewind();
+    }
+};
+
+TEST_F(SaveTest, FreshBufferHoldsNoBlock) {
+    ASSERT_NE(buffer(), nullptr);
+    EXPECT_EQ(buffer()->blockLength(), 0);
+    EXPECT_EQ(buffer()->headerStream->tell(), 2);
+    EXPECT_EQ(buffer()->headerStream->base, buffer()->record + 4);
+    EXPECT_EQ(buffer()->bodyStream->base, buffer()->record + 6);
+}
+
+TEST_F(SaveTest, CommitRecordsTheBodyLength) {
+    writeBlock(Bytes{9, 8, 7});
+    EXPECT_EQ(buffer()->bodyStream->tell(), 3);
+    EXPECT_EQ(buffer()->headerStream->tell(), 5);
+    EXPECT_EQ(buffer()->blockLength(), 3);
+    EXPECT_EQ(buffer()->record[4], 3);
+    EXPECT_EQ(buffer()->record[6], 9);
+}
+
+TEST_F(SaveTest, BlockThatOverflowsTheRoomIsNotCommitted) {
+    writeBlock(Bytes(kSaveBodyRoom, 1));
+    EXPECT_EQ(buffer()->blockLength(), kSaveBodyRoom);
+    writeBlock(Bytes(kSaveBodyRoom + 1, 2));
+    EXPECT_EQ(buffer()->blockLength(), 0);
+    // A writer that runs out of room mid-block leaves the commit refused.
+    buffer()->bodyStream->rewind();
+    buffer()->bodyStream->skip(kSaveBodyRoom - 1);
+    uint8_t two[2] = {};
+    EXPECT_EQ(buffer()->bodyStream->write(two, 2), -1);
+    EXPECT_EQ(buffer()->commitBlock(), -1);
+}
+
+TEST_F(SaveTest, EmptyBodyMakesAFourteenByteFile) {
+    writeBlock({});
+    ASSERT_EQ(buffer()->writeFile(), 0);
+    const Bytes expected{0x4E, 0x3D, 0x5A, 0x20, 0, 0, 0, 0, 0x2B, 0x00, 0x06, 0x00, 0x00, 0x00};
+    Bytes file = get("data.sav");
+    ASSERT_EQ(file.size(), 14u);
+    uint32_t crc = bitwiseCrc32(Bytes(expected.begin() + 8, expected.end()));
+    Bytes withCrc = expected;
+    for (int i = 0; i < 4; i++) withCrc[4 + i] = static_cast<uint8_t>(crc >> (8 * i));
+    EXPECT_EQ(file, withCrc);
+    EXPECT_FALSE(fileExists(folder.file("data.sav.new")));
+
+    std::memset(buffer()->record, 0xAA, kSaveBufferSize);
+    ASSERT_EQ(readSaveFile(buffer()->record), 0);
+    EXPECT_EQ(buffer()->record[0], 0x2B);
+    EXPECT_EQ(buffer()->blockLength(), 0);
+}
+
+TEST_F(SaveTest, BlockRoundTripsThroughTheFile) {
+    Bytes body = patternBytes(5000, 17);
+    writeBlock(body);
+    ASSERT_EQ(buffer()->writeFile(), 0);
+    EXPECT_EQ(get("data.sav"), saveFileBytes(saveRecord(body)));
+    std::memset(buffer()->record, 0, kSaveBufferSize);
+    ASSERT_EQ(readSaveFile(buffer()->record), 0);
+    ASSERT_EQ(buffer()->blockLength(), 5000);
+    buffer()->bodyStream->rewind();
+    Bytes back(5000);
+    ASSERT_EQ(buffer()->bodyStream->read(back.data(), 5000), 0);
+    EXPECT_EQ(back, body);
+}
+
+struct BadSave {
+    const char* name;
+    Bytes file;
+};
+
+Bytes withRecordLength(int32_t length, size_t bodyBytes) {
+    Bytes record = saveRecord(Bytes(bodyBytes, 3));
+    record[2] = static_cast<uint8_t>(length);
+    record[3] = static_cast<uint8_t>(length >> 8);
+    return saveFileBytes(record);
+}
+
+TEST_F(SaveTest, DamagedFilesAreRefused) {
+    Bytes good = saveFileBytes(saveRecord(Bytes{1, 2, 3, 4}));
+    Bytes wrongMagic = good;
+    wrongMagic[3] = 0x21;
+    Bytes wrongTag = good;
+    wrongTag[8] = 44;
+    ByteWriter longBody;
+    longBody.u8(43).u8(0).u16(10).u16(5).append(Bytes{1, 2, 3, 4});
+    ByteWriter shortBody;
+    shortBody.u8(43).u8(0).u16(10).u16(3).append(Bytes{1, 2, 3, 4});
+    const BadSave cases[] = {
+        {"empty", {}},
+        {"wrong magic", wrongMagic},
+        {"wrong tag", wrongTag},
+        {"no checksum", Bytes(good.begin(), good.begin() + 6)},
+        {"record cut short", Bytes(good.begin(), good.end() - 1)},
+        {"length 25,601", withRecordLength(25601, 100)},
+        {"length 3", withRecordLength(3, 0)},
+        {"length 5", withRecordLength(5, 0)},
+        {"negative length", withRecordLength(-8, 0)},
+        {"body length above L - 6", saveFileBytes(longBody.take())},
+        {"body length below L - 6", saveFileBytes(shortBody.take())},
+    };
+    for (const BadSave& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("data.sav", c.file);
+        EXPECT_EQ(readSaveFile(buffer()->record), -102);
+    }
+    put("data.sav", good);
+    EXPECT_EQ(readSaveFile(buffer()->record), 0);
+    EXPECT_EQ(readSaveFile(nullptr), -100);
+    std::filesystem::remove(folder.file("data.sav"));
+    EXPECT_EQ(readSaveFile(buffer()->record), -102);
+}
+
+TEST_F(SaveTest, AnyFlippedBitIsCaught) {
+    Bytes good = saveFileBytes(saveRecord(Bytes{10, 20, 30}));
+    for (size_t byte = 4; byte < good.size(); byte++) {
+        for (int bit = 0; bit < 8; bit++) {
+            Bytes bad = good;
+            bad[byte] ^= static_cast<uint8_t>(1 << bit);
+            put("data.sav", bad);
+            EXPECT_EQ(readSaveFile(buffer()->record), -102) << "byte " << byte << " bit " << bit;
+        }
+    }
+}
+
+TEST_F(SaveTest, FailedWriteKeepsThePreviousSave) {
+    Bytes previous = saveFileBytes(saveRecord(Bytes{5, 5}));
+    put("data.sav", previous);
+    // The new file cannot be made beside the old one.
+    std::filesystem::create_directory(folder.file("data.sav.new"));
+    writeBlock(Bytes{1, 2, 3});
+    EXPECT_EQ(buffer()->writeFile(), -103);
+    EXPECT_EQ(get("data.sav"), previous);
+}
+
+TEST_F(SaveTest, WriteRefusesMissingOrEmptyRecords) {
+    uint8_t record[8] = {43};
+    EXPECT_EQ(writeSaveFile(nullptr, 6), -103);
+    EXPECT_EQ(writeSaveFile(record, 0), -103);
+    EXPECT_EQ(writeSaveFile(record, -1), -103);
+    EXPECT_FALSE(fileExists(folder.file("data.sav")));
+}
+
+TEST_F(SaveTest, InitReportsEachMissingPart) {
+    const struct {
+        int failAfter;
+        int32_t result;
+    } cases[] = {{0, -1}, {1, -10}, {2, -11}, {-1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failAfter);
+        SaveBuffer* fresh = createZeroed<SaveBuffer>();
+        ASSERT_NE(fresh, nullptr);
+        setAllocationFailureAfter(c.failAfter);
+        EXPECT_EQ(fresh->init(), c.result);
+        setAllocationFailureAfter(-1);
+        destroyZeroed(fresh);
+    }
+}
+
+// ---- Object references -------------------------------------------------------------------
+
+TEST_F(SaveTest, ObjectReferences) {
+    Level* level = gGame->level;
+    ASSERT_NE(level, nullptr);
+    Entity* fake[8];
+    for (int i = 0; i < 8; i++) fake[i] = reinterpret_cast<Entity*>(&fake[i]);
+    level->lists[3] = fake;
+    level->listCounts[3] = 8;
+
+    const struct {
+        const char* name;
+        std::vector<int32_t> words;
+        int32_t consumed;
+        Entity* result;
+    } cases[] = {
+        {"no object", {-1, 7}, 4, nullptr},
+        {"item 7 of list 3", {3, 7}, 8, fake[7]},
+        {"item past the list", {3, 8}, 8, nullptr},
+        {"negative item", {3, -2}, 8, nullptr},
+        {"empty list", {2, 0}, 8, nullptr},
+        {"list 9", {9, 0}, 8, nullptr},
+        {"list -2", {-2, 0}, 8, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int32_t> words = c.words;
+        MemoryStream s(reinterpret_cast<uint8_t*>(words.data()), static_cast<int32_t>(words.size() * 4));
+        Entity* result = reinterpret_cast<Entity*>(&words);
+        readObjectRef(&s, &result);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(s.tell(), c.consumed);
+    }
+    // A reference cut short gives nothing.
+    int32_t one = 3;
+    MemoryStream cut(reinterpret_cast<uint8_t*>(&one), 4);
+    Entity* result = fake[0];
+    readObjectRef(&cut, &result);
+    EXPECT_EQ(result, nullptr);
+    level->lists[3] = nullptr;
+    level->listCounts[3] = 0;
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+#include "GameFixture.h"
+#include "core/Input.h"
+#include "core/MenuScreen.h"
+#include "core/OutOfMemoryScreen.h"
+
+class ScreenTest : public GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        start();
+        gGame->screenStack.popAll(gGame);
+        log.lines.clear();
+    }
+    // One tick's pen sample at (x, y), then the pen call the tick would make.
+    void penAt(Screen* s, int x, int y, bool isDown) {
+        gGame->penDown = isDown ? 1 : 0;
+        gGame->penX = static_cast<int16_t>(x);
+        gGame->penY = static_cast<int16_t>(y);
+        stepPenState();
+        if (gPenState == PenWentDown) s->onPenDown();
+        if (gPenState == PenHeld) s->onPenMove();
+        if (gPenState == PenWentUp) s->onPenUp();
+    }
+    Screen* oom() const { return gGame->outOfMemoryScreen; }
+};
+
+TEST_F(ScreenTest, SlideFromZoneToZone) {
+    RecordingScreen* s = makeScreen(log, "s");
+    ASSERT_EQ(s->allocateZoneTable(4), 1);
+    ASSERT_EQ(s->addTouchZone(10, 0, 0, 50, 50), 1);   // A
+    ASSERT_EQ(s->addTouchZone(20, 100, 0, 50, 50), 1);  // B
+    penAt(s, 10, 10, true);
+    penAt(s, 20, 10, true);  // still inside A
+    penAt(s, 120, 10, true);
+    penAt(s, 120, 10, false);
+    EXPECT_EQ(log.joined(), "s.penDown pressed(10,1) s.penMove s.penMove left(10) pressed(20,0) s.penUp clicked(20)");
+    destroyZeroed(s);
+}
+
+TEST_F(ScreenTest, TapOutsideEveryZoneReportsTheDefaultZone) {
+    RecordingScreen* s = makeScreen(log, "s");
+    ASSERT_EQ(s->allocateZoneTable(1), 1);
+    ASSERT_EQ(s->addTouchZone(10, 0, 0, 50, 50), 1);
+    penAt(s, 200, 200, true);
+    penAt(s, 200, 200, false);
+    EXPECT_EQ(log.joined(), "s.penDown pressed(-1,1) s.penUp clicked(-1)");
+    destroyZeroed(s);
+}
+
+TEST_F(ScreenTest, HitTestBoundsAndOrder) {
+    RecordingScreen* s = makeScreen(log, "s");
+    ASSERT_EQ(s->allocateZoneTable(2), 1);
+    ASSERT_EQ(s->addTouchZone(1, 10, 10, 20, 10), 1);  // 10..29 x 10..19
+    ASSERT_EQ(s->addTouchZone(2, 0, 0, 100, 100), 1);
+    EXPECT_EQ(s->addTouchZone(3, 0, 0, 1, 1), 0);  // table full
+    EXPECT_EQ(s->zoneCount, 2u);
+    struct Case {
+        int x, y, id;
+    } cases[] = {{10, 10, 1}, {29, 19, 1}, {30, 19, 2}, {29, 20, 2}, {9, 10, 2}, {100, 0, -1}, {-1, 5, -1}};
+    for (const Case& c : cases) EXPECT_EQ(s->findTouchZone(c.x, c.y)->id, c.id) << c.x << "," << c.y;
+
+    EXPECT_EQ(s->moveTouchZone(2, 200, 200, 10, 10), 1);
+    EXPECT_EQ(s->findTouchZone(50, 50)->id, -1);
+    EXPECT_EQ(s->findTouchZone(209, 209)->id, 2);
+    EXPECT_EQ(s->moveTouchZone(7, 0, 0, 1, 1), 0);
+    destroyZeroed(s);
+}
+
+class TestMenu : public MenuScreen {
+public:
+    TestMenu(Game* g, ScreenLog* log) : MenuScreen(g), log_(log) {}
+    void update() override { MenuScreen::update(); }
+    void onItemActivated(int32_t id, int32_t flags) override {
+        log_->add("activated(" + std::to_string(id) + "," + std::to_string(flags) + ")");
+    }
+    ScreenLog* log_;
+};
+
+class MenuTest : public ScreenTest {
+protected:
+    TestMenu* makeMenu(int n, std::initializer_list<int> disabled) {
+        TestMenu* m = createZeroed<TestMenu>(gGame, &log);
+        EXPECT_EQ(m->allocateTables(n), 0);
+        for (int i = 0; i < n; i++) m->items[i].id = 100 + i;
+        for (int i : disabled) m->items[i].flags |= MenuItem::Disabled;
+        return m;
+    }
+};
+
+TEST_F(MenuTest, SelectionSkipsDisabledItemsAndWraps) {
+    TestMenu* m = makeMenu(5, {1, 2});
+    m->selected = 0;
+    m->selectNext();
+    EXPECT_EQ(m->selected, 3);
+    m->selected = 4;
+    m->selectNext();
+    EXPECT_EQ(m->selected, 0);
+    m->selectPrevious();
+    EXPECT_EQ(m->selected, 4);
+    m->selected = 3;
+    m->selectPrevious();
+    EXPECT_EQ(m->selected, 0);
+    destroyZeroed(m);
+
+    TestMenu* all = makeMenu(4, {0, 1, 2, 3});
+    all->selected = 2;
+    all->selectNext();
+    EXPECT_EQ(all->selected, 2);  // count steps, back where it started
+    destroyZeroed(all);
+
+    TestMenu* empty = createZeroed<TestMenu>(gGame, &log);
+    empty->selectNext();
+    EXPECT_EQ(empty->selected, 0);
+    destroyZeroed(empty);
+}
+
+TEST_F(MenuTest, FirstTapSelectsSecondActivates) {
+    TestMenu* m = makeMenu(3, {2});
+    m->onZonePressed(101, 1);
+    m->onZoneClicked(101, nullptr);
+    EXPECT_EQ(m->selected, 1);
+    EXPECT_TRUE(log.lines.empty());
+    m->onZonePressed(101, 1);
+    m->onZoneClicked(101, nullptr);
+    EXPECT_EQ(log.joined(), "activated(101,16384)");
+    EXPECT_EQ(m->pressed, -1);
+    log.lines.clear();
+    m->onZonePressed(102, 1);  // disabled: not pressed
+    m->onZoneClicked(102, nullptr);
+    EXPECT_EQ(m->selected, 1);
+    EXPECT_TRUE(log.lines.empty());
+    destroyZeroed(m);
+}
+
+TEST_F(MenuTest, ItemOneCannotBeTappedWhileSixIsSelected) {
+    TestMenu* m = makeMenu(7, {});
+    m->selected = 6;
+    m->onZonePressed(101, 1);
+    m->onZoneClicked(101, nullptr);
+    EXPECT_EQ(m->selected, 6);
+    destroyZeroed(m);
+}
+
+TEST_F(MenuTest, KeysMoveAndActivate) {
+    struct Case {
+        int32_t flags;
+        ButtonMask pressed;
+        int32_t selected;
+        const char* log;
+    } cases[] = {
+        {1, Button::Down, 1, ""},
+        {1, Button::Up, 3, ""},
+        {1, Button::Right, 0, ""},  // a vertical menu ignores left and right
+        {0, Button::Right, 1, ""},
+        {0, Button::Left, 3, ""},
+        {0, Button::Action, 0, "activated(100,0)"},
+        {0, Button::Digit5, 0, "activated(100,0)"},
+        {1, Button::LeftSoftKey | Button::Down, 1, "activated(101,0)"},
+    };
+    for (const Case& c : cases) {
+        TestMenu* m = makeMenu(4, {});
+        m->menuFlags = c.flags;
+        gGame->pressedButtons = c.pressed;
+        log.lines.clear();
+        m->update();
+        EXPECT_EQ(m->selected, c.selected) << std::hex << c.pressed;
+        EXPECT_EQ(log.joined(), c.log);
+        destroyZeroed(m);
+    }
+}
+
+TEST_F(MenuTest, RightSoftKeyGoesBack) {
+    RecordingScreen* under = makeScreen(log, "under");
+    gGame->screenStack.push(gGame, under);
+    TestMenu* m = makeMenu(2, {});
+    gGame->screenStack.push(gGame, m);
+    log.lines.clear();
+    gGame->keyDownEvents = Button::RightSoftKey | Button::Action;
+    gGame->tick();  // the menu pops itself from its own update
+    EXPECT_EQ(gGame->screenStack.top(), under);
+    EXPECT_EQ(log.joined(), "under.refresh");
+}
+
+TEST_F(MenuTest, AllocateTablesKeepsTheCountTrueAndLeaksNothing) {
+    TestMenu* m = makeMenu(4, {});
+    EXPECT_EQ(m->allocateTables(3), 0);  // smaller than the zone table
+    EXPECT_EQ(m->itemCount, 3);
+    EXPECT_EQ(m->allocateTables(8), -1);  // larger than the zone table
+    EXPECT_EQ(m->itemCount, 3);
+    setAllocationFailureAfter(0);
+    EXPECT_EQ(m->allocateTables(2), -2);
+    EXPECT_EQ(m->itemCount, 3);
+    EXPECT_NE(m->items, nullptr);
+    EXPECT_EQ(m->allocateTables(0), 0);
+    EXPECT_EQ(m->zoneCapacity, 0u);
+    EXPECT_EQ(m->allocateTables(-1), -1);
+    destroyZeroed(m);
+}
+
+TEST_F(ScreenTest, PopRefreshesTheNewTopAndReplaceDoesNot) {
+    ScreenStack& st = gGame->screenStack;
+    st.push(gGame, makeScreen(log, "a"));
+    st.push(gGame, makeScreen(log, "b"));
+    st.pop(gGame);
+    EXPECT_EQ(log.joined(), "a.enter b.enter b.leave b.deleted a.refresh");
+    log.lines.clear();
+    st.replaceTop(gGame, makeScreen(log, "c"));
+    EXPECT_EQ(log.joined(), "a.leave a.deleted c.enter");
+    log.lines.clear();
+    st.push(gGame, makeScreen(log, "d"));
+    st.popAll(gGame);
+    EXPECT_EQ(log.joined(), "d.enter d.leave d.deleted c.refresh c.leave c.deleted");
+    EXPECT_TRUE(st.empty());
+    st.pop(gGame);  // empty: nothing
+    EXPECT_TRUE(st.empty());
+}
+
+TEST_F(ScreenTest, OutOfMemoryScreenIsNeverDeleted) {
+    ScreenStack& st = gGame->screenStack;
+    st.push(gGame, makeScreen(log, "a"));
+    st.push(gGame, nullptr);  // a screen that could not be made
+    EXPECT_EQ(st.topIndex, 0);
+    EXPECT_EQ(st.top(), oom());
+    EXPECT_EQ(log.destroyed, 1);
+    st.pop(gGame);
+    EXPECT_TRUE(st.empty());
+    st.push(gGame, makeScreen(log, "b"));
+    st.push(gGame, oom());
+    st.replaceTop(gGame, nullptr);
+    EXPECT_EQ(st.topIndex, 0);
+    EXPECT_EQ(st.top(), oom());
+    st.popAll(gGame);
+    // Still usable: it was never freed.
+    EXPECT_EQ(gGame->outOfMemoryScreen->isKind(1), 0);
+}
+
+TEST_F(ScreenTest, FullStackTakesNoEleventhScreen) {
+    ScreenStack& st = gGame->screenStack;
+    for (int i = 0; i < kScreenStackSize; i++) st.push(gGame, makeScreen(log, "s" + std::to_string(i)));
+    ASSERT_EQ(st.topIndex, 9);
+    st.push(gGame, makeScreen(log, "extra"));
+    EXPECT_EQ(st.topIndex, 9);
+    EXPECT_EQ(st.top(), oom());
+    EXPECT_EQ(log.destroyed, 2);  // the extra screen and the old top
+}
+
+TEST_F(ScreenTest, OutOfMemoryScreenDrawsBlack) {
+    for (int i = 0; i < 400 * 240; i++) gGame->frameBuffer[i] = 0x1234;
+    gGame->outOfMemoryScreen->update();
+    EXPECT_EQ(gGame->frameBuffer[0], 0x8000);
+    EXPECT_EQ(gGame->frameBuffer[400 * 240 - 1], 0x8000);
+}
+
+TEST_F(ScreenTest, BaseDrawOutlinesZonesInRed) {
+    RecordingScreen* s = makeScreen(log, "s");
+    ASSERT_EQ(s->allocateZoneTable(2), 1);
+    ASSERT_EQ(s->addTouchZone(1, 10, 10, 5, 5), 1);
+    ASSERT_EQ(s->addTouchZone(2, 50, 50, 1, 1), 1);  // a single pixel: no outline
+    gGame->frameSurface.colour = 0x12345678;
+    s->Screen::draw();
+    EXPECT_EQ(gGame->frameBuffer[10 * 400 + 10], 0x801F);
+    EXPECT_EQ(gGame->frameBuffer[14 * 400 + 14], 0x801F);
+    EXPECT_EQ(gGame->frameBuffer[12 * 400 + 12], 0);
+    EXPECT_EQ(gGame->frameBuffer[50 * 400 + 50], 0);
+    EXPECT_EQ(gGame->frameSurface.colour, 0x12345678u);
+    destroyZeroed(s);
+}

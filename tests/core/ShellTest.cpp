@@ -1,0 +1,277 @@
+#include "GameFixture.h"
+#include "TestScreens.h"
+#include "core/Input.h"
+
+#include <cstring>
+
+namespace hl = platform::headless;
+
+class ShellTest : public GameFixture {
+protected:
+    // Puts a screen on top whose update takes `ms` of the clock.
+    RecordingScreen* pushWorkScreen(uint32_t ms) {
+        RecordingScreen* s = makeScreen(log, "work");
+        s->onUpdate = [ms] { hl::advanceClock(ms); };
+        gGame->screenStack.push(gGame, s);
+        return s;
+    }
+};
+
+TEST_F(ShellTest, SecondInstanceRaisesTheFirstAndEnds) {
+    hl::setOtherInstanceRunning(true);
+    EXPECT_FALSE(startShell(nullptr));
+    EXPECT_TRUE(hl::otherInstanceRaised());
+    EXPECT_FALSE(hl::record().windowCreated);
+    EXPECT_EQ(gGame, nullptr);
+}
+
+TEST_F(ShellTest, NoWindowEndsBeforeTheGameExists) {
+    hl::setWindowCreationFails(true);
+    EXPECT_FALSE(startShell(nullptr));
+    EXPECT_EQ(gGame, nullptr);
+}
+
+TEST_F(ShellTest, ProgramFolderFromTheModulePath) {
+    struct Case {
+        const char* path;
+        const char* folder;
+    } cases[] = {
+        {"/opt/morvane/morvane", "/opt/morvane/"},
+        {"morvane", ""},
+        {"/morvane", "/"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        char folder[256];
+        programFolderFromPath(c.path, folder, sizeof folder);
+        EXPECT_STREQ(folder, c.folder) << c.path;
+    }
+}
+
+TEST_F(ShellTest, StartUpCopiesTheFolderIntoTheGame) {
+    hl::setModuleFileName("/home/player/games/morvane");
+    start();
+    EXPECT_STREQ(gGame->programFolder, "/home/player/games/");
+    EXPECT_NE(gGame->frameBuffer, nullptr);
+    EXPECT_TRUE(hl::record().windowShown);
+    EXPECT_EQ(hl::displayWidth(), 800);
+    EXPECT_EQ(hl::displayHeight(), 480);
+}
+
+TEST_F(ShellTest, DataFolderOptionGetsItsSlash) {
+    ASSERT_TRUE(startShell("/srv/data"));
+    EXPECT_STREQ(gGame->programFolder, "/srv/data/");
+}
+
+TEST_F(ShellTest, FullScreenOnlyWhenLandscapeSucceeds) {
+    hl::setLandscapeRequestResult(false);
+    start();
+    EXPECT_EQ(hl::record().fullScreenRequests, 0);
+}
+
+// e is the time since the end of the previous pass, read after the first
+// 1 ms sleep: below 76 it is slept once more, in full.
+TEST_F(ShellTest, PacingSleepsTheMeasuredTimeBelow76) {
+    struct Case {
+        uint32_t work;  // clock taken by the tick
+        std::vector<uint32_t> sleeps;
+    } cases[] = {
+        {74, {1, 75}},
+        {75, {1}},
+        {29, {1, 30}},
+        {0, {1, 1}},
+        {500, {1}},
+    };
+    start();
+    RecordingScreen* s = pushWorkScreen(0);
+    for (const Case& c : cases) {
+        uint32_t work = c.work;
+        s->onUpdate = [work] { hl::advanceClock(work); };
+        hl::clearSleeps();
+        gLastFrameTick = platform::tickCount();
+        ASSERT_TRUE(runLoopPass());
+        EXPECT_EQ(hl::sleeps(), c.sleeps) << "work " << c.work;
+        EXPECT_EQ(gLastFrameTick, platform::tickCount());
+    }
+}
+
+TEST_F(ShellTest, NoTickWhileMessagesWait) {
+    start();
+    for (int i = 0; i < 3; i++) hl::postMessage(platform::Message{0x400, 0, 0});
+    int32_t frames = gGame->frameCounter;
+    hl::clearSleeps();
+    for (int i = 0; i < 3; i++) ASSERT_TRUE(runLoopPass());
+    EXPECT_EQ(gGame->frameCounter, frames);
+    EXPECT_TRUE(hl::sleeps().empty());
+    ASSERT_TRUE(runLoopPass());
+    EXPECT_EQ(gGame->frameCounter, frames + 1);
+}
+
+TEST_F(ShellTest, BackspaceFreezesTickAndBlit) {
+    start();
+    hl::postMessage(platform::Message{platform::MsgKeyDown, 0x08, 0});
+    ASSERT_TRUE(runLoopPass());
+    EXPECT_EQ(gFreeze, 1);
+    int32_t frames = gGame->frameCounter;
+    int presents = hl::record().presents;
+    hl::clearSleeps();
+    ASSERT_TRUE(runLoopPass());
+    EXPECT_EQ(gGame->frameCounter, frames);
+    EXPECT_EQ(hl::record().presents, presents);
+    EXPECT_FALSE(hl::sleeps().empty());  // pacing goes on
+
+    hl::postMessage(platform::Message{platform::MsgKeyDown, 0x08, 0});
+    ASSERT_TRUE(runLoopPass());
+    ASSERT_TRUE(runLoopPass());
+    EXPECT_EQ(gFreeze, 0);
+    EXPECT_EQ(gGame->frameCounter, frames + 1);
+    EXPECT_EQ(hl::record().presents, presents + 1);
+}
+
+TEST_F(ShellTest, QuitRequestEndsTheLoopEvenWhileFrozen) {
+    start();
+    gFreeze = 1;
+    gGame->quitRequested = 1;
+    EXPECT_FALSE(runLoopPass());
+}
+
+TEST_F(ShellTest, CloseAndDestroyEndTheLoop) {
+    for (uint32_t code : {platform::MsgClose, platform::MsgDestroy}) {
+        start();
+        hl::postMessage(platform::Message{code, 0, 0});
+        ASSERT_TRUE(runLoopPass());  // the message is handled
+        EXPECT_FALSE(runLoopPass()) << code;  // the quit it posted ends the loop
+        shutdownShell();
+        hl::reset();
+        resetShellState();
+    }
+}
+
+TEST_F(ShellTest, FocusPausesAndResumes) {
+    start();
+    mainWindowProc(gWindow, platform::Message{platform::MsgKillFocus, 0, 0});
+    EXPECT_EQ(gGame->paused, 1);
+    EXPECT_EQ(gGame->focusLost, 1);
+    int before = hl::record().fullScreenRequests;
+    mainWindowProc(gWindow, platform::Message{platform::MsgSetFocus, 0, 0});
+    EXPECT_EQ(gGame->paused, 0);
+    EXPECT_EQ(gGame->focusLost, 0);
+    EXPECT_EQ(hl::record().fullScreenRequests, before + 1);
+}
+
+TEST_F(ShellTest, PortraitPausesWithOneWarningAndLandscapeResumes) {
+    start();
+    hl::setScreenSize(480, 800);
+    ASSERT_TRUE(runLoopPass());
+    EXPECT_EQ(gPortraitWarning, 1);
+    EXPECT_EQ(gGame->paused, 1);
+    ASSERT_EQ(hl::record().warnings.size(), 1u);
+    const hl::WarningRecord& w = hl::record().warnings[0];
+    EXPECT_EQ(w.text.size(), 88u);
+    EXPECT_EQ(w.text, std::string(kPortraitWarningText));
+    EXPECT_EQ(w.width, 480);
+    EXPECT_EQ(w.height, 800);
+    EXPECT_EQ(w.textTop, 370);
+    int presents = hl::record().presents;
+    ASSERT_TRUE(runLoopPass());
+    EXPECT_EQ(hl::record().warnings.size(), 1u);  // drawn once
+    EXPECT_EQ(hl::record().presents, presents);    // no blit over it
+
+    int fullScreen = hl::record().fullScreenRequests;
+    hl::setScreenSize(800, 480);
+    ASSERT_TRUE(runLoopPass());
+    EXPECT_EQ(gPortraitWarning, 0);
+    EXPECT_EQ(gGame->paused, 0);
+    EXPECT_EQ(hl::record().fullScreenRequests, fullScreen + 1);
+}
+
+TEST_F(ShellTest, PortraitCheckWaitsWhileFocusIsLost) {
+    start();
+    gGame->focusLost = 1;
+    hl::setScreenSize(480, 800);
+    checkPortraitMode(gWindow);
+    EXPECT_EQ(gPortraitWarning, 0);
+    EXPECT_TRUE(hl::record().warnings.empty());
+}
+
+TEST_F(ShellTest, BlitConvertsFifteenBitToFiveSixFive) {
+    struct Case {
+        uint16_t in, out;
+    } cases[] = {
+        {0x001F, 0xF800},  // red
+        {0x03E0, 0x07C0},  // green, bit 5 stays clear
+        {0x7C00, 0x001F},  // blue
+        {0x8000, 0x0000},  // bit 15 is not a colour
+        {0x7FFF, 0xFFDF},
+        {0x0421, 0x0841},
+    };
+    start();
+    for (const Case& c : cases) {
+        gGame->frameBuffer[0] = c.in;
+        blitFrame();
+        EXPECT_EQ(hl::displayPixels()[0], c.out) << std::hex << c.in;
+    }
+}
+
+TEST_F(ShellTest, BlitDoublesEachLandscapePixel) {
+    start();
+    uint16_t* fb = gGame->frameBuffer;
+    for (int y = 0; y < 240; y++)
+        for (int x = 0; x < 400; x++) fb[y * 400 + x] = static_cast<uint16_t>((x & 31) | ((y & 31) << 10));
+    blitFrame();
+    const uint16_t* px = hl::displayPixels();
+    for (int y : {0, 1, 2, 3, 477, 479})
+        for (int x : {0, 1, 2, 3, 63, 64, 798, 799}) {
+            uint16_t s = fb[(y / 2) * 400 + x / 2];
+            uint16_t expect = static_cast<uint16_t>(((s & 0x7C00) >> 10) | (((s & 0x03E0) | (s << 10)) << 1));
+            ASSERT_EQ(px[y * 800 + x], expect) << x << "," << y;
+        }
+    EXPECT_EQ(hl::record().presentX, 0);
+    EXPECT_EQ(hl::record().presentY, 0);
+    EXPECT_EQ(hl::record().presentWidth, 800);
+}
+
+TEST_F(ShellTest, PortraitLayoutStretchesWithSteps76And213) {
+    start();
+    gGame->setLayoutMode(1);
+    ASSERT_EQ(gLogicalWidth, 240);
+    ASSERT_EQ(gLogicalHeight, 400);
+    gGame->frameSurface.setBuffer(gGame->frameBuffer, 240, 400);
+    uint16_t* fb = gGame->frameBuffer;
+    for (int y = 0; y < 400; y++)
+        for (int x = 0; x < 240; x++) fb[y * 240 + x] = static_cast<uint16_t>((x & 31) | ((y & 31) << 10));
+    blitFrame();
+    const uint16_t* px = hl::displayPixels();
+    struct Case {
+        int x, y, sx, sy;
+    } cases[] = {
+        {0, 0, 0, 0},
+        {4, 2, 1, 1},        // 4 * 76 = 304 -> 1; 2 * 213 = 426 -> 1
+        {799, 479, 237, 398},
+        {3, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        uint16_t s = fb[c.sy * 240 + c.sx];
+        uint16_t expect = static_cast<uint16_t>(((s & 0x7C00) >> 10) | (((s & 0x03E0) | (s << 10)) << 1));
+        EXPECT_EQ(px[c.y * 800 + c.x], expect) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(ShellTest, BlitWithoutFrameBufferDrawsNothing) {
+    start();
+    uint16_t* fb = gGame->frameBuffer;
+    gGame->frameBuffer = nullptr;
+    blitFrame();
+    EXPECT_EQ(hl::record().presents, 0);
+    gGame->frameBuffer = fb;
+}
+
+TEST_F(ShellTest, ShutdownReleasesInOrder) {
+    start();
+    shutdownShell();
+    EXPECT_EQ(gGame, nullptr);
+    EXPECT_EQ(gFrameDib, nullptr);
+    EXPECT_EQ(hl::record().bitmapsDestroyed, 1);
+    EXPECT_TRUE(hl::record().windowDestroyed);
+    EXPECT_EQ(hl::record().repaints, 1);
+}

@@ -1,0 +1,291 @@
+#include "GameFixture.h"
+#include "characters/Hero.h"
+#include "core/Input.h"
+#include "core/SharedRuntime.h"
+#include "frontend/PauseMenuScreen.h"
+#include "level/Level.h"
+
+namespace hl = platform::headless;
+
+extern uint8_t gBacklightOff;
+
+class TickTest : public GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        start();
+        gBacklightOff = 0;
+    }
+    RecordingScreen* pushScreen(const std::string& name, int32_t kind = 0) {
+        RecordingScreen* s = makeScreen(log, name, kind);
+        gGame->screenStack.push(gGame, s);
+        log.lines.clear();
+        return s;
+    }
+};
+
+TEST_F(TickTest, OneTickInItsOrder) {
+    RecordingScreen* s = pushScreen("top");
+    ButtonMask seenInUpdate = 0;
+    s->onUpdate = [&] { seenInUpdate = gGame->pressedButtons; };
+    gGame->keyDownEvents = Button::Up;
+    gGame->penDown = 1;
+    gGame->penX = 10;
+    gGame->penY = 20;
+    int32_t frames = gGame->frameCounter;
+    gGame->tick();
+    EXPECT_EQ(log.joined(), "top.penDown pressed(-1,1) top.update top.draw");
+    EXPECT_EQ(seenInUpdate, Button::Up);  // masks come before the update
+    EXPECT_EQ(gGame->frameCounter, frames + 1);
+
+    log.lines.clear();
+    gGame->tick();  // same position: no move call
+    EXPECT_EQ(log.joined(), "top.update top.draw");
+    gGame->penX = 11;
+    log.lines.clear();
+    gGame->tick();
+    EXPECT_EQ(log.joined(), "top.penMove top.update top.draw");  // still over no zone
+    gGame->penDown = 0;
+    log.lines.clear();
+    gGame->tick();
+    EXPECT_EQ(log.joined(), "top.penUp clicked(-1) top.update top.draw");
+}
+
+TEST_F(TickTest, PausedTickDoesNothingButTheBacklight) {
+    pushScreen("top", KindGameplay);
+    gGame->paused = 1;
+    int32_t frames = gGame->frameCounter;
+    hl::setBacklight(false);
+    gGame->tick();
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(gGame->frameCounter, frames);
+    EXPECT_EQ(gBacklightOff, 1);
+    EXPECT_EQ(gGame->pauseMenuRequest, 1);
+}
+
+TEST_F(TickTest, BacklightOffAsksForThePauseMenuOnlyInPlay) {
+    struct Case {
+        int32_t kind, request;
+    } cases[] = {{KindGameplay, 1}, {KindMiniGame, 1}, {KindMainMenu, 0}, {0, 0}};
+    for (const Case& c : cases) {
+        pushScreen("top", c.kind);
+        gGame->pauseMenuRequest = 0;
+        gBacklightOff = 0;
+        hl::setBacklight(false);
+        gGame->tick();
+        EXPECT_EQ(gGame->pauseMenuRequest, c.request) << c.kind;
+        EXPECT_EQ(gBacklightOff, 1);
+        hl::setBacklight(true);
+        gGame->tick();
+        EXPECT_EQ(gBacklightOff, 0);
+        gGame->screenStack.pop(gGame);
+    }
+}
+
+TEST_F(TickTest, BacklightReadFailureChangesNothing) {
+    gBacklightOff = 1;
+    hl::setBacklightReadFails(true);
+    gGame->tick();
+    EXPECT_EQ(gBacklightOff, 1);
+}
+
+TEST_F(TickTest, PauseAndResume) {
+    pushScreen("play", KindGameplay);
+    gGame->heldButtons = Button::Left;
+    gGame->pressedButtons = Button::Left;
+    gGame->pause();
+    EXPECT_EQ(gGame->paused, 1);
+    EXPECT_EQ(gGame->interrupted, 1);
+    EXPECT_EQ(gGame->pauseMenuRequest, 1);
+    EXPECT_EQ(gGame->inputLockFrames, 3);
+    EXPECT_EQ(gGame->heldButtons, 0u);
+    EXPECT_EQ(gGame->pressedButtons, 0u);
+    gGame->inputLockFrames = 0;
+    gGame->resume();
+    EXPECT_EQ(gGame->paused, 0);
+    EXPECT_EQ(gGame->inputLockFrames, 3);
+    gGame->inputLockFrames = 0;
+    gGame->resume();  // not paused: nothing
+    EXPECT_EQ(gGame->inputLockFrames, 0);
+}
+
+TEST_F(TickTest, PauseOutsidePlayAsksForNoMenu) {
+    pushScreen("menu", KindMainMenu);
+    gGame->pause();
+    EXPECT_EQ(gGame->pauseMenuRequest, 0);
+}
+
+TEST_F(TickTest, ClockLeavesPausedTimeOut) {
+    FrameClock& c = gGame->clock;
+    hl::setTickCount(1000);
+    c.timerPaused = FrameClock::PauseMenu;
+    gGame->tick();
+    hl::setTickCount(1600);
+    gGame->tick();
+    c.timerPaused = 0;
+    hl::setTickCount(1750);
+    gGame->tick();
+    EXPECT_EQ(c.pausedTotal, 750u);
+    EXPECT_EQ(c.gameTime(2000), 1250u);
+}
+
+TEST_F(TickTest, ClockStopBeginningAtTickZeroIsKept) {
+    FrameClock& c = gGame->clock;
+    hl::setTickCount(0);
+    c.timerPaused = FrameClock::Cutscene;
+    gGame->tick();
+    hl::setTickCount(400);
+    c.timerPaused = 0;
+    gGame->tick();
+    EXPECT_EQ(c.pausedTotal, 400u);
+}
+
+TEST_F(TickTest, ClearingTheStopAddsNothing) {
+    FrameClock& c = gGame->clock;
+    hl::setTickCount(100);
+    c.timerPaused = FrameClock::Cutscene;
+    gGame->tick();
+    c.clearStop();
+    hl::setTickCount(900);
+    gGame->tick();
+    EXPECT_EQ(c.pausedTotal, 0u);
+}
+
+TEST_F(TickTest, FadeSteps) {
+    struct Case {
+        FadeState start;
+        int frames;
+        int32_t level, direction;
+    } cases[] = {
+        {{1, 0, 2, 0, 0}, 32, -16, 1},  // period 2: at -16 after 32 frames
+        {{1, 0, 2, 0, 0}, 33, -16, 1},
+        {{1, 0, 2, 0, 0}, 34, -16, 0},  // handed over on frame 34
+        {{2, -16, 1, 0, 0}, 16, 0, 2},
+        {{2, -16, 1, 0, 0}, 17, 0, 0},
+        {{1, 0, 1, 2, 0}, 17, -16, 2},  // next direction taken over
+        {{1, 0, 0, 0, 0}, 50, 0, 1},    // period 0 never steps
+        {{1, 0, -1, 0, 0}, 50, 0, 1},
+    };
+    for (const Case& c : cases) {
+        gGame->fade = c.start;
+        for (int i = 0; i < c.frames; i++) gGame->stepFade();
+        EXPECT_EQ(gGame->fade.level, c.level) << c.frames;
+        EXPECT_EQ(gGame->fade.direction, c.direction) << c.frames;
+    }
+}
+
+TEST_F(TickTest, LayoutChangeAtTheNextTick) {
+    RecordingScreen* s = pushScreen("top");
+    (void)s;
+    gGame->requestedLayoutMode = 1;
+    gGame->layoutChangePending = 1;
+    gGame->tick();
+    EXPECT_EQ(gLogicalWidth, 240);
+    EXPECT_EQ(gLogicalHeight, 400);
+    EXPECT_EQ(gGame->frameSurface.width, 240);
+    EXPECT_EQ(gGame->frameSurface.clipBottom, 400);
+    EXPECT_EQ(gGame->sharedRuntime->menuVisibleRows, 6);
+    EXPECT_EQ(gGame->layoutChangePending, 0);
+    EXPECT_EQ(log.lines.front(), "top.refresh");
+
+    gGame->requestedLayoutMode = 0;
+    gGame->layoutChangePending = 1;
+    gGame->tick();
+    EXPECT_EQ(gLogicalWidth, 400);
+    EXPECT_EQ(gLogicalHeight, 240);
+    EXPECT_EQ(gGame->sharedRuntime->menuVisibleRows, 3);
+    EXPECT_EQ(gGame->layoutMode, 0);
+
+    gGame->setLayoutMode(7);  // unknown: the size stays
+    EXPECT_EQ(gGame->layoutMode, 0);
+    EXPECT_EQ(gLogicalWidth, 400);
+}
+
+TEST_F(TickTest, ScreenReplacedInItsUpdateIsNotDrawnAndDiesAfterTheTick) {
+    RecordingScreen* a = pushScreen("a");
+    RecordingScreen* b = makeScreen(log, "b");
+    bool aliveAfterReplace = false;
+    a->onUpdate = [&] {
+        gGame->screenStack.replaceTop(gGame, b);
+        aliveAfterReplace = log.destroyed == 0;
+    };
+    gGame->tick();
+    EXPECT_TRUE(aliveAfterReplace);
+    EXPECT_EQ(log.joined(), "a.update a.leave b.enter a.deleted");
+    log.lines.clear();
+    gGame->tick();
+    EXPECT_EQ(log.joined(), "b.update b.draw");
+}
+
+TEST_F(TickTest, ScreenReplacedInItsDrawDiesAfterTheTick) {
+    RecordingScreen* a = pushScreen("a");
+    a->onDraw = [&] { gGame->screenStack.replaceTop(gGame, makeScreen(log, "b")); };
+    gGame->tick();
+    EXPECT_EQ(log.joined(), "a.update a.draw a.leave b.enter a.deleted");
+}
+
+TEST_F(TickTest, ScreenPoppingItselfRefreshesTheOneBelow) {
+    RecordingScreen* under = pushScreen("under");
+    (void)under;
+    RecordingScreen* q = pushScreen("question");
+    q->onUpdate = [&] { gGame->screenStack.pop(gGame); };
+    gGame->tick();
+    EXPECT_EQ(log.joined(), "question.update question.leave under.refresh question.deleted");
+}
+
+class GameplayFrameTest : public TickTest {
+protected:
+    void SetUp() override {
+        TickTest::SetUp();
+        gGame->currentLevel = 3;
+        gGame->level->hero = &hero;
+        play = pushScreen("play", KindGameplay);
+    }
+    void TearDown() override {
+        gGame->level->hero = nullptr;
+        TickTest::TearDown();
+    }
+    Hero hero;
+    RecordingScreen* play = nullptr;
+};
+
+TEST_F(GameplayFrameTest, LeftSoftKeyOpensThePauseMenu) {
+    gGame->pressedButtons = Button::LeftSoftKey;
+    EXPECT_EQ(gGame->runGameplayFrame(true), 0);
+    EXPECT_NE(dynamic_cast<PauseMenuScreen*>(gGame->screenStack.top()), nullptr);
+    EXPECT_EQ(gGame->clock.timerPaused & FrameClock::PauseMenu, FrameClock::PauseMenu);
+}
+
+TEST_F(GameplayFrameTest, PauseMenuWaitsForTheFadeTheLevelEndAndTheDyingHero) {
+    struct Case {
+        int32_t fade, endCode, heroState;
+    } cases[] = {{1, 0, HeroStand}, {0, 2, HeroStand}, {0, 0, HeroDying}, {0, 0, HeroDead}, {0, 0, HeroFailed}};
+    for (const Case& c : cases) {
+        gGame->fade = FadeState{};
+        gGame->fade.direction = c.fade;
+        gGame->level->levelEndCode = c.endCode;
+        hero.state = c.heroState;
+        gGame->pauseMenuRequest = 1;
+        gGame->runGameplayFrame(true);
+        EXPECT_EQ(gGame->screenStack.top(), play);
+        EXPECT_EQ(gGame->pauseMenuRequest, 1);
+    }
+    // Without the level update there is no pause menu either.
+    gGame->fade = FadeState{};
+    gGame->level->levelEndCode = 0;
+    hero.state = HeroStand;
+    gGame->runGameplayFrame(false);
+    EXPECT_EQ(gGame->screenStack.top(), play);
+}
+
+TEST_F(GameplayFrameTest, RightSoftKeyBecomesADigit6PressAndRelease) {
+    gGame->heldButtons = 0;
+    gGame->pressedButtons = Button::RightSoftKey;
+    gGame->runGameplayFrame(true);
+    EXPECT_TRUE(gGame->keyDownEvents & Button::Digit6);
+    EXPECT_TRUE(gGame->keyUpEvents & Button::Digit6);
+    deriveButtonMasks(gGame);
+    EXPECT_TRUE(gGame->pressedButtons & Button::Digit6);
+    deriveButtonMasks(gGame);
+    EXPECT_TRUE(gGame->releasedButtons & Button::Digit6);
+}

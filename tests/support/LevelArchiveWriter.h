@@ -1,0 +1,68 @@
+// Writer of "level%02d.bar": a five-block directory; block 0 the packed
+// mission table; block 2 raw entries behind their directory; block 4 the
+// packed mission blocks behind theirs. Blocks 1 and 3 are filler.
+#pragma once
+
+#include "tests/support/BarWriter.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A typed value of the mission table: 1 s8, 2 s16, 3 s32, 4 text; any other
+// type carries nothing.
+struct TypedValue {
+    uint8_t type = 3;
+    int32_t number = 0;
+    std::string text;
+
+    static TypedValue s8(int32_t v) { return {1, v, {}}; }
+    static TypedValue s16(int32_t v) { return {2, v, {}}; }
+    static TypedValue s32(int32_t v) { return {3, v, {}}; }
+    static TypedValue str(const std::string& s) { return {4, 0, s}; }
+    static TypedValue bare(uint8_t type) { return {type, 0, {}}; }
+};
+void writeTypedValue(ByteWriter& w, const TypedValue& value);
+
+// Lists 1 to 4 of one mission's setup.
+struct MissionSetup {
+    std::array<std::vector<uint16_t>, 4> lists;
+};
+
+// The twelve values of one mission: fog colour (s32), the four words, the
+// bank byte, the five record words, the progress byte.
+std::vector<TypedValue> missionValues(int32_t fog, const std::array<int32_t, 4>& words, int32_t bankByte,
+                                      const std::array<int32_t, 5>& record, int32_t progressByte);
+
+struct LevelFileLayout {
+    // The unused directory at the start of block 0 (n = 1: no entries).
+    Bytes innerDirectory = directoryBytes({0});
+    std::vector<MissionSetup> setups;
+    // The mission count as written; -1 writes setups.size().
+    int32_t missionCount = -1;
+    std::vector<TypedValue> values;
+    // The value count as written; -1 writes values.size().
+    int32_t valueCount = -1;
+    Bytes block1 = Bytes(16, 0x11);
+    std::vector<Bytes> rawBlocks;
+    Bytes block3 = Bytes(16, 0x33);
+    // Unpacked content of each mission block; each is packed into block 4.
+    std::vector<Bytes> missionBlocks;
+    LzmaParams params;
+};
+
+// Unpacked content of block 0.
+Bytes missionTableBytes(const LevelFileLayout& layout);
+// Block 2: raw directory and entries.
+Bytes rawBlockBytes(const std::vector<Bytes>& entries);
+// Block 4: directory and packed mission entries.
+Bytes missionBlockArea(const std::vector<Bytes>& missionBlocks, const LzmaParams& params);
+// The five blocks of the file, in order.
+std::array<Bytes, 5> levelBlocks(const LevelFileLayout& layout);
+// The whole file.
+Bytes levelArchiveFile(const LevelFileLayout& layout);
+// A layout of `missions` missions that opens cleanly: mission j has fog
+// 0x102030 + j, words 10j+1..10j+4, bank byte j+1, record words 100j+1..
+// 100j+5, progress byte j & 1, and one mission block each.
+LevelFileLayout simpleLevelLayout(int missions);
