@@ -2,6 +2,7 @@
 
 #include "core/Game.h"
 #include "core/Memory.h"
+#include "core/MemoryStream.h"
 #include "core/SharedRuntime.h"
 #include "core/Shell.h"
 #include "graphics/Camera.h"
@@ -315,24 +316,34 @@ void Renderer::applyRangePreset() {
     }
 }
 
-int32_t Renderer::saveSettings(RendererSettingsRecord& record) const {
+int32_t Renderer::saveSettings(MemoryStream& stream) const {
     const int32_t words[19] = {fade.rangeStart, fade.rangeEnd,   fade.aFrom,    fade.aCurrent,   fade.aTo,
                                fade.bFrom,      fade.bCurrent,   fade.bTo,      fade.bEnabled,   fade.cFrom,
                                fade.cCurrent,   fade.cTo,        fade.cEnabled, fade.colourFrom, fade.colourTo,
                                fade.step,       fade.stepCount,  static_cast<int32_t>(fadeColourSpread),
                                static_cast<int32_t>(fadeColour)};
-    for (int i = 0; i < 19; i++) writeWord(record.bytes + 4 * i, words[i]);
+    for (int32_t w : words) {
+        uint8_t bytes[4];
+        writeWord(bytes, w);
+        stream.write(bytes, 4);
+    }
     return 1;
 }
 
-void Renderer::loadSettings(const RendererSettingsRecord& record) {
+void Renderer::loadSettings(MemoryStream& stream) {
+    int32_t words[19];
+    for (int32_t& w : words) {
+        uint8_t bytes[4] = {};
+        stream.read(bytes, 4);
+        w = readWord(bytes);
+    }
     int32_t* fields[17] = {&fade.rangeStart, &fade.rangeEnd, &fade.aFrom,    &fade.aCurrent,   &fade.aTo,
                            &fade.bFrom,      &fade.bCurrent, &fade.bTo,      &fade.bEnabled,   &fade.cFrom,
                            &fade.cCurrent,   &fade.cTo,      &fade.cEnabled, &fade.colourFrom, &fade.colourTo,
                            &fade.step,       &fade.stepCount};
-    for (int i = 0; i < 17; i++) *fields[i] = readWord(record.bytes + 4 * i);
-    fadeColourSpread = static_cast<uint32_t>(readWord(record.bytes + 68));
-    fadeColour = static_cast<uint32_t>(readWord(record.bytes + 72));
+    for (int i = 0; i < 17; i++) *fields[i] = words[i];
+    fadeColourSpread = static_cast<uint32_t>(words[17]);
+    fadeColour = static_cast<uint32_t>(words[18]);
     applyRangePreset();
 }
 

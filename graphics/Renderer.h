@@ -10,6 +10,7 @@
 struct Camera;
 struct Texture;
 class Renderer;
+class MemoryStream;
 struct QueuedTriangle;
 
 // Clip flags of a transformed vertex.
@@ -121,12 +122,9 @@ struct ColourFade {
     int32_t step, stepCount;
 };
 
-// The renderer's part of the level's save record: nineteen little-endian
-// words, the fade then its two colour forms.
+// The renderer's part of the level's save record (RendererSettingsRecord):
+// nineteen little-endian words, the fade then its two colour forms.
 constexpr int kRendererSettingsRecordSize = 76;
-struct RendererSettingsRecord {
-    uint8_t bytes[kRendererSettingsRecordSize];
-};
 
 constexpr int kClipVertexCount = 192;
 constexpr int kClipTriangleCount = 64;
@@ -161,8 +159,10 @@ public:
 
     // Settings saved with the level.
     void applyRangePreset();
-    int32_t saveSettings(RendererSettingsRecord& record) const;
-    void loadSettings(const RendererSettingsRecord& record);
+    // One 4-byte write per field: 1.
+    int32_t saveSettings(MemoryStream& stream) const;
+    // Reads the nineteen words back, then applies the range preset.
+    void loadSettings(MemoryStream& stream);
 
     // Triangle submission and clipping.
     static void drawPolygon(Renderer& r, Triangle& t);

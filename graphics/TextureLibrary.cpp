@@ -1,6 +1,9 @@
 #include "graphics/TextureLibrary.h"
 
+#include "core/Archive.h"
+#include "core/Game.h"
 #include "core/Memory.h"
+#include "core/SharedRuntime.h"
 #include "graphics/Texture.h"
 
 #include <climits>
@@ -20,7 +23,48 @@ uint32_t readU32(const uint8_t* p) {
            static_cast<uint32_t>(p[3]) << 24;
 }
 
+const char kLibraryFile[] = "textureslib.bar";
+
+// "textureslib.bar" through the archive reader: raw reads for the
+// directory, packed entries unpacked into the shared buffer.
+class ArchiveSource : public TextureArchiveSource {
+public:
+    ArchiveSource() : archive(Archive::open(kLibraryFile, -1, 0)) {}
+    ~ArchiveSource() override { Archive::close(&archive); }
+    bool opened() const { return archive != nullptr; }
+
+    int32_t readRaw(uint32_t offset, void* destination, uint32_t n) override {
+        archive->setRaw();
+        if (offset > 0x7FFFFFFFu || n > 0x7FFFFFFFu || archive->seek(static_cast<int32_t>(offset)) < 0) return -1;
+        return archive->read(destination, static_cast<int32_t>(n));
+    }
+    int32_t unpackEntry(uint32_t offset, uint32_t length, const uint8_t** data, uint32_t* size) override {
+        archive->setRaw();
+        if (offset > 0x7FFFFFFFu || archive->seek(static_cast<int32_t>(offset)) < 0) return -1;
+        SharedRuntime* rt = gGame ? gGame->sharedRuntime : nullptr;
+        if (archive->openEntry(length, 0, nullptr, 1) != 0 || !rt || !rt->unpackBuffer) return -1;
+        *data = rt->unpackBuffer;
+        *size = static_cast<uint32_t>(archive->available);
+        return 0;
+    }
+
+private:
+    Archive* archive;
+};
+
 }  // namespace
+
+int32_t TextureLibrary::open() {
+    ArchiveSource source;
+    if (!source.opened()) return -1;
+    return open(source);
+}
+
+int32_t TextureLibrary::loadMarked() {
+    ArchiveSource source;
+    if (!source.opened()) return -1;
+    return loadMarked(source);
+}
 
 TextureLibrary::~TextureLibrary() { release(); }
 

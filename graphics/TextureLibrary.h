@@ -36,13 +36,16 @@ public:
     TextureLibrary(const TextureLibrary&) = delete;
     TextureLibrary& operator=(const TextureLibrary&) = delete;
 
-    // Reads the directory and makes the placeholder: 0; -1 no archive or a
-    // bad directory; -2 to -6 when an array or the placeholder cannot be
-    // allocated.
+    // Reads the directory of "textureslib.bar" and makes the placeholder:
+    // 0; -1 no archive or a bad directory; -2 to -6 when an array or the
+    // placeholder cannot be allocated.
+    int32_t open();
     int32_t open(TextureArchiveSource& source);
     void mark(uint16_t id, uint8_t bits);
-    // Brings the entries in line with the need flags: 0; -1 no archive; -2
-    // a texture cannot be allocated; -22 a bad texture stream.
+    // One pass over "textureslib.bar" that brings the entries in line with
+    // the need flags: 0; -1 no archive; -2 a texture cannot be allocated;
+    // -22 a bad texture stream.
+    int32_t loadMarked();
     int32_t loadMarked(TextureArchiveSource& source);
     // The slot of an id, or null.
     Texture** find(uint16_t id);

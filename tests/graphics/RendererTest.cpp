@@ -1,3 +1,4 @@
+#include "core/MemoryStream.h"
 #include "graphics/Camera.h"
 #include "graphics/Texture.h"
 #include "tests/graphics/GraphicsFixture.h"
@@ -258,13 +259,13 @@ TEST_F(RendererFixture, SettingsRecordLayoutAndPreset) {
     for (int i = 0; i < 17; i++) words[i] = 1000 + i;
     renderer->fadeColourSpread = 0x12345678;
     renderer->fadeColour = 0x7FFF;
-    RendererSettingsRecord record{};
-    EXPECT_EQ(renderer->saveSettings(record), 1);
-    EXPECT_EQ(sizeof record.bytes, 76u);
+    uint8_t record[kRendererSettingsRecordSize + 4] = {};
+    MemoryStream out(record, sizeof record);
+    EXPECT_EQ(renderer->saveSettings(out), 1);
+    EXPECT_EQ(out.tell(), 76);
     auto word = [&](int offset) {
-        int32_t v;
-        std::memcpy(&v, record.bytes + offset, 4);
-        return v;
+        return static_cast<int32_t>(record[offset] | record[offset + 1] << 8 | record[offset + 2] << 16 |
+                                    static_cast<uint32_t>(record[offset + 3]) << 24);
     };
     EXPECT_EQ(word(0), 1000);
     EXPECT_EQ(word(32), 1008);  // bEnabled
@@ -278,12 +279,14 @@ TEST_F(RendererFixture, SettingsRecordLayoutAndPreset) {
     };
     const PresetCase cases[] = {{0, 0, 6000, 6000}, {1, 0, 100, 5000}, {0, 7, 100, 5000}};
     for (const PresetCase& c : cases) {
-        RendererSettingsRecord in{};
-        const int32_t values[] = {1, 2};
-        std::memcpy(in.bytes, values, 8);
-        std::memcpy(in.bytes + 32, &c.bEnabled, 4);
-        std::memcpy(in.bytes + 48, &c.cEnabled, 4);
-        renderer->loadSettings(in);
+        uint8_t in[kRendererSettingsRecordSize] = {1, 0, 0, 0, 2};
+        in[32] = static_cast<uint8_t>(c.bEnabled);
+        in[48] = static_cast<uint8_t>(c.cEnabled);
+        in[60] = 3;  // step
+        MemoryStream stream(in, sizeof in);
+        renderer->loadSettings(stream);
+        EXPECT_EQ(stream.tell(), 76);
+        EXPECT_EQ(f.step, 3);
         EXPECT_EQ(f.rangeStart, c.start);
         EXPECT_EQ(f.rangeEnd, c.end);
         EXPECT_EQ(f.bEnabled, c.bEnabled);

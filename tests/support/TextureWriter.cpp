@@ -1,5 +1,7 @@
 #include "tests/support/TextureWriter.h"
 
+#include "tests/support/BarWriter.h"
+
 #include <cstddef>
 #include <utility>
 
@@ -52,18 +54,20 @@ TextureImage solidTexture(uint16_t width, uint16_t height, uint8_t format, std::
     return t;
 }
 
-std::vector<uint8_t> writeTextureLibrary(const std::vector<LibraryEntry>& entries) {
+std::vector<uint8_t> writeTextureLibrary(const std::vector<LibraryEntry>& entries, bool packed) {
+    std::vector<std::vector<uint8_t>> stored;
+    for (const LibraryEntry& e : entries) stored.push_back(packed ? packEntry(e.bytes) : e.bytes);
     std::vector<uint8_t> out;
     const uint32_t rows = static_cast<uint32_t>(entries.size()) + 1;
     putU16(out, rows);
     uint32_t offset = 0;
-    for (const LibraryEntry& e : entries) {
+    for (size_t i = 0; i < entries.size(); i++) {
         putU32(out, offset);
-        putU16(out, e.id);
-        offset += static_cast<uint32_t>(e.bytes.size());
+        putU16(out, entries[i].id);
+        offset += static_cast<uint32_t>(stored[i].size());
     }
     putU32(out, offset);
     putU16(out, 65535);
-    for (const LibraryEntry& e : entries) out.insert(out.end(), e.bytes.begin(), e.bytes.end());
+    for (const std::vector<uint8_t>& e : stored) out.insert(out.end(), e.begin(), e.end());
     return out;
 }

@@ -27,11 +27,12 @@ TextureImage solidTexture(uint16_t width, uint16_t height, uint8_t format, std::
 
 struct LibraryEntry {
     uint16_t id;
-    std::vector<uint8_t> bytes;  // the entry as stored
+    std::vector<uint8_t> bytes;  // the texture stream, unpacked
 };
 
-// A library directory (u16 rows, then per row u32 offset and u16 id, the
-// offset counted from the end of the directory) followed by the entries;
-// a last row with id 65535 ends the last entry. Entries must be in ascending
-// id order.
-std::vector<uint8_t> writeTextureLibrary(const std::vector<LibraryEntry>& entries);
+// "textureslib.bar": the library directory (u16 rows, then per row u32
+// offset and u16 id, the offset counted from the end of the directory)
+// followed by the entries, each LZMA-packed behind its header; a last row
+// with id 65535 ends the last entry. Entries must be in ascending id order.
+// With packed false the entries are stored as they are.
+std::vector<uint8_t> writeTextureLibrary(const std::vector<LibraryEntry>& entries, bool packed = true);
