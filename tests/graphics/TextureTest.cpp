@@ -208,6 +208,25 @@ TEST_F(RendererFixture, PaletteRowSelection) {
     destroyZeroed(t);
 }
 
+// A library held in memory, entries stored unpacked: no archive buffers
+// stand between a test and the library's own allocations.
+class MemorySource : public TextureArchiveSource {
+public:
+    explicit MemorySource(std::vector<uint8_t> b) : bytes(std::move(b)) {}
+    int32_t readRaw(uint32_t offset, void* d, uint32_t n) override {
+        if (offset + n > bytes.size()) return -1;
+        std::memcpy(d, bytes.data() + offset, n);
+        return 0;
+    }
+    int32_t unpackEntry(uint32_t offset, uint32_t length, const uint8_t** data, uint32_t* size) override {
+        if (offset + length > bytes.size()) return -1;
+        *data = bytes.data() + offset;
+        *size = length;
+        return 0;
+    }
+    std::vector<uint8_t> bytes;
+};
+
 // The library over a "textureslib.bar" in a fresh folder.
 class LibraryTest : public BareGame {
 protected:
@@ -269,24 +288,7 @@ TEST_F(LibraryTest, OpenReportsEachAllocation) {
         int32_t failAfter;
         int32_t result;
     };
-    // A source in memory, so that the next allocations are the library's.
-    class Memory : public TextureArchiveSource {
-    public:
-        explicit Memory(std::vector<uint8_t> b) : bytes(std::move(b)) {}
-        int32_t readRaw(uint32_t offset, void* d, uint32_t n) override {
-            if (offset + n > bytes.size()) return -1;
-            std::memcpy(d, bytes.data() + offset, n);
-            return 0;
-        }
-        int32_t unpackEntry(uint32_t offset, uint32_t length, const uint8_t** data, uint32_t* size) override {
-            if (offset + length > bytes.size()) return -1;
-            *data = bytes.data() + offset;
-            *size = length;
-            return 0;
-        }
-        std::vector<uint8_t> bytes;
-    };
-    Memory source(writeTextureLibrary({LibraryEntry{10, writeTexture(solidTexture(8, 8, 0, {0, 0}, 1))}}, false));
+    MemorySource source(writeTextureLibrary({LibraryEntry{10, writeTexture(solidTexture(8, 8, 0, {0, 0}, 1))}}, false));
     const Case cases[] = {{0, -2}, {1, -3}, {2, -4}, {3, -5}, {4, -6}};
     for (const Case& c : cases) {
         TextureLibrary probe;
@@ -375,6 +377,33 @@ TEST_F(LibraryTest, HighGroupSurvivesALevelClearIntact) {
     EXPECT_NE(at(7)->texelOffset, at(40000)->texelOffset);
     EXPECT_EQ(at(40000)->texelOffset, 64 + 1024);
     EXPECT_EQ(gGame->texelPoolTop, 64 + 1024 + 256);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LibraryTest, BrokenDirectoryAndTeardown) {
+    std::vector<uint8_t> bytes = writeTextureLibrary({LibraryEntry{10, writeTexture(solidTexture(8, 8, 0, {0, 0}, 1))},
+                                                      LibraryEntry{20, writeTexture(solidTexture(8, 8, 0, {0, 0}, 2))}},
+                                                     false);
+    // Row 0 starts after row 1: its entry has no length.
+    bytes[2] = 0xFF;
+    bytes[3] = 0xFF;
+    MemorySource source(bytes);
+    ASSERT_EQ(library->open(source), 0);
+    library->mark(10, 1);
+    library->mark(20, 1);
+    EXPECT_EQ(library->loadMarked(source), -22);
+    MemorySource empty(std::vector<uint8_t>{0, 0});
+    TextureLibrary none;
+    EXPECT_EQ(none.open(empty), -1);
+    EXPECT_EQ(none.loadMarked(empty), -1);
+
+    delete library;
+    library = nullptr;
+    EXPECT_EQ(gGame->texelPoolTop, 0);
+    EXPECT_EQ(gGame->palettePoolTop, 0);
 }
 
 }  // namespace
