@@ -204,16 +204,24 @@ BENCHMARK(BM_FrameThroughPipeline)->Unit(benchmark::kMicrosecond);
 
 FILL(Gouraud, Renderer::spanGouraud, false, false)
 FILL(GouraudTranslucent, Renderer::spanGouraudTranslucent, false, false)
-FILL(TexturedAffine, Renderer::spanTexturedAffine, false, false)
 FILL(TexturedAffineLit, Renderer::spanTexturedAffineLit, false, false)
-FILL(TexturedPerspective, Renderer::spanTexturedPerspective, false, true)
+FILL(TexturedAffine, Renderer::spanTexturedAffine, false, false)
 FILL(TexturedPerspectiveLit, Renderer::spanTexturedPerspectiveLit, false, true)
+FILL(TexturedPerspective, Renderer::spanTexturedPerspective, false, true)
 FILL(TexturedAffineLitKeyed, Renderer::spanTexturedAffineLitKeyed, false, false)
+FILL(TexturedAffineKeyed, Renderer::spanTexturedAffineKeyed, false, false)
+FILL(TexturedPerspectiveLitKeyed, Renderer::spanTexturedPerspectiveLitKeyed, false, true)
 FILL(TexturedPerspectiveKeyed, Renderer::spanTexturedPerspectiveKeyed, false, true)
-FILL(AlphaAffine, Renderer::spanAlphaAffine, true, false)
 FILL(AlphaAffineLit, Renderer::spanAlphaAffineLit, true, false)
+FILL(AlphaPerspectiveLit, Renderer::spanAlphaPerspectiveLit, true, true)
+FILL(AlphaAffineLitKeyed, Renderer::spanAlphaAffineLitKeyed, true, false)
 FILL(AlphaPerspectiveLitKeyed, Renderer::spanAlphaPerspectiveLitKeyed, true, true)
-FILL(AlphaOpaqueTextureAffine, Renderer::spanAlphaAffineKeyed, false, false)
+FILL(AlphaAffine, Renderer::spanAlphaAffine, true, false)
+FILL(AlphaPerspective, Renderer::spanAlphaPerspective, true, true)
+FILL(AlphaAffineKeyed, Renderer::spanAlphaAffineKeyed, true, false)
+FILL(AlphaPerspectiveKeyed, Renderer::spanAlphaPerspectiveKeyed, true, true)
+// An alpha filler over an opaque-format texture: the polygon alpha alone.
+FILL(AlphaAffineOverOpaqueTexture, Renderer::spanAlphaAffine, false, false)
 
 #undef FILL
 
