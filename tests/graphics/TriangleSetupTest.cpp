@@ -168,3 +168,33 @@ TEST(EdgeRewind, NegativeRowsMoveDown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RendererFixture, TriangleCoversItsPixels) {
+    // Flat top from (10, 10) to (30, 10), apex (10, 30): the right edge steps
+    // -20 R[20] >> 6 = -65536 a row, so row 10 + k fills x 10 .. 29 - k.
+    Vertex v[3]{};
+    TriangleCorner c[3]{};
+    const int32_t xy[3][2] = {{10, 10}, {30, 10}, {10, 30}};
+    for (int k = 0; k < 3; k++) {
+        v[k].screenX = xy[k][0];
+        v[k].screenY = xy[k][1];
+        v[k].depthIndex = 500;
+        c[k] = TriangleCorner{&v[k], 0, 0, 255, 255, 255, 0};
+    }
+    renderer->currentAffineSpan = Renderer::spanGouraud;
+    Renderer::setupGouraud(*renderer, c[0], c[1], c[2]);
+    int32_t filled = 0;
+    for (int y = 0; y < 240; y++)
+        for (int x = 0; x < 400; x++)
+            if (pixel(x, y) != 0) {
+                filled++;
+                EXPECT_TRUE(y >= 10 && y < 30 && x >= 10 && x <= 29 - (y - 10)) << x << "," << y;
+            }
+    EXPECT_EQ(filled, 210);
+    EXPECT_EQ(pixel(10, 10), 0x7FFF);
+    EXPECT_EQ(depth(29, 10), (renderer->reciprocalTable[500] >> 2) << 12);
+}
+
+}  // namespace
