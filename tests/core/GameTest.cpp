@@ -50,7 +50,8 @@ TEST_F(GameTest, SharedRuntimeStartValues) {
     ASSERT_EQ(createGame(), 0);
     const SharedRuntime* r = gGame->sharedRuntime;
     const int32_t tuning[11] = {300, 2600, 1000, 1200, 100, -100, 100, 150, -400, -400, 200};
-    EXPECT_EQ(r->fieldOfView, 30);
+    // 30 at start, then the renderer stores its start-up view of 45 degrees.
+    EXPECT_EQ(r->fieldOfView, 45);
     EXPECT_EQ(0, std::memcmp(r->cameraTuning, tuning, sizeof tuning));
     EXPECT_EQ(r->drawHalfA, 0);
     EXPECT_EQ(r->drawHalfB, -1);

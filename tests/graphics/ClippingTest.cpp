@@ -1,0 +1,306 @@
+#include "tests/graphics/GraphicsFixture.h"
+
+namespace {
+
+// Signed area of a piece in camera x/y: positive keeps the winding.
+int64_t cameraArea(const Triangle& t) {
+    const Vertex& a = *t.corners[0].vertex;
+    const Vertex& b = *t.corners[1].vertex;
+    const Vertex& c = *t.corners[2].vertex;
+    return static_cast<int64_t>(b.cameraX - a.cameraX) * (c.cameraY - a.cameraY) -
+           static_cast<int64_t>(b.cameraY - a.cameraY) * (c.cameraX - a.cameraX);
+}
+
+class ClipTest : public RendererFixture {
+protected:
+    // Piece 0 of the pool with corners (0, 0), (1600, 0), (1600, 1600).
+    Triangle& pieceZero() {
+        Triangle& p = *renderer->clipTriangles[0];
+        const int32_t xy[3][2] = {{0, 0}, {1600, 0}, {1600, 1600}};
+        for (int k = 0; k < 3; k++) {
+            p.corners[k].vertex->cameraX = xy[k][0];
+            p.corners[k].vertex->cameraY = xy[k][1];
+            p.corners[k].vertex->cameraZ = -5000;
+            p.corners[k].u = static_cast<uint16_t>(k * 1000);
+            p.corners[k].r = static_cast<uint8_t>(k * 100);
+        }
+        p.flags = 1;
+        p.mode = 0x1234;
+        renderer->clipPieceCount = 1;
+        return p;
+    }
+};
+
+TEST_F(ClipTest, TwoCornersInsideMakeTwoPiecesWithTheSameWinding) {
+    Triangle& p = pieceZero();
+    const int32_t d[3] = {-10, -10, 10};
+    renderer->splitPolygon(p, d);
+    ASSERT_EQ(renderer->clipPieceCount, 2);
+    Triangle& q = *renderer->clipTriangles[1];
+    // t = -(R[20] x -10) >> 8 = 8191 of 16384.
+    EXPECT_EQ(p.corners[0].vertex->cameraX, 0);
+    EXPECT_EQ(p.corners[1].vertex->cameraX, 1600);
+    EXPECT_EQ(p.corners[2].vertex->cameraX, 1600);
+    EXPECT_EQ(p.corners[2].vertex->cameraY, 799);
+    EXPECT_EQ(q.corners[0].vertex->cameraX, 0);
+    EXPECT_EQ(q.corners[1].vertex->cameraY, 799);
+    EXPECT_EQ(q.corners[2].vertex->cameraX, 799);
+    EXPECT_EQ(q.corners[2].vertex->cameraY, 799);
+    // Corner values are interpolated: u 1000 to 2000, red 100 to 200.
+    EXPECT_EQ(p.corners[2].u, 1499);
+    EXPECT_EQ(p.corners[2].r, 149);
+    EXPECT_GT(cameraArea(p), 0);
+    EXPECT_GT(cameraArea(q), 0);
+    EXPECT_EQ(q.flags, 1u);
+    EXPECT_EQ(q.mode, 0x1234u);
+}
+
+TEST_F(ClipTest, OneCornerInsideMakesOneSmallerPiece) {
+    struct SplitCase {
+        int32_t d[3];
+        int32_t kept;  // the corner that survives
+        int32_t at;    // and where it lands
+    };
+    const SplitCase cases[] = {{{-10, 10, 10}, 0, 0}, {{10, -10, 10}, 1, 1}, {{10, 10, -10}, 2, 1}};
+    for (const SplitCase& c : cases) {
+        Triangle& p = pieceZero();
+        const int32_t keptX = p.corners[c.kept].vertex->cameraX, keptY = p.corners[c.kept].vertex->cameraY;
+        renderer->splitPolygon(p, c.d);
+        EXPECT_EQ(renderer->clipPieceCount, 1);
+        EXPECT_EQ(p.corners[c.at].vertex->cameraX, keptX);
+        EXPECT_EQ(p.corners[c.at].vertex->cameraY, keptY);
+        EXPECT_GT(cameraArea(p), 0) << c.kept;
+    }
+}
+
+TEST_F(ClipTest, WhollyOutsideIsDroppedWhollyInsideKept) {
+    Triangle& p = pieceZero();
+    const int32_t outside[3] = {1, 5, 9};
+    renderer->splitPolygon(p, outside);
+    EXPECT_TRUE(p.flags & kTriangleDropped);
+    Triangle& q = pieceZero();
+    const int32_t inside[3] = {0, -5, 0};
+    renderer->splitPolygon(q, inside);
+    EXPECT_FALSE(q.flags & kTriangleDropped);
+    EXPECT_EQ(q.corners[2].vertex->cameraY, 1600);
+    EXPECT_EQ(renderer->clipPieceCount, 1);
+}
+
+TEST_F(ClipTest, LargeDistancesKeepTheReciprocalIndexInItsTable) {
+    Triangle& p = pieceZero();
+    const int32_t d[3] = {-2000000000, -2000000000, 2000000000};
+    renderer->splitPolygon(p, d);
+    EXPECT_EQ(renderer->clipPieceCount, 2);
+}
+
+// A triangle in front of the camera, facing it, in camera sixteenths.
+struct CameraTriangle {
+    Vertex v[3]{};
+    Triangle t;
+    CameraTriangle(Renderer& r, const int32_t (&model)[3][3], uint32_t flags) {
+        r.currentMatrix() = Matrix::identity();
+        for (int k = 0; k < 3; k++) {
+            v[k].modelX = model[k][0];
+            v[k].modelY = model[k][1];
+            v[k].modelZ = model[k][2];
+            r.transformVertex(v[k]);
+            t.corners[k].vertex = &v[k];
+        }
+        t.flags = flags;
+        t.mode = triangleMode(0, 0, 4, 5);
+    }
+};
+
+TEST_F(ClipTest, UnclippedTrianglesUseTheirOwnVertices) {
+    renderer->clipVertices[0].screenX = -777;
+    // Clockwise on the screen (y down): top, right, bottom-left.
+    CameraTriangle c(*renderer, {{0, 100, -1000}, {100, -100, -1000}, {-100, -100, -1000}}, 1);
+    Renderer::drawPolygon(*renderer, c.t);
+    EXPECT_EQ(renderer->trianglesDrawn, 1);
+    EXPECT_EQ(renderer->clipVertices[0].screenX, -777);
+    EXPECT_EQ(c.v[0].screenX, 200);
+    EXPECT_NE(pixel(200, 120), 0);
+}
+
+TEST_F(ClipTest, BackFacesAreCulledOnlyWhenAsked) {
+    const int32_t counterClockwise[3][3] = {{0, 100, -1000}, {-100, -100, -1000}, {100, -100, -1000}};
+    CameraTriangle culled(*renderer, counterClockwise, 1);
+    Renderer::drawPolygon(*renderer, culled.t);
+    EXPECT_EQ(renderer->trianglesDrawn, 0);
+    CameraTriangle kept(*renderer, counterClockwise, 0);
+    Renderer::drawPolygon(*renderer, kept.t);
+    EXPECT_EQ(renderer->trianglesDrawn, 1);
+}
+
+TEST_F(ClipTest, NearPlaneSplitsKeepTheirWindingThroughThePipeline) {
+    struct NearCase {
+        int32_t model[3][3];
+        int32_t pieces;
+    };
+    // Corners just in front of the eye carry only the near flag; with culling
+    // on, a piece whose winding flipped would be lost.
+    const NearCase cases[] = {
+        {{{0, 100, -1000}, {100, -100, -1000}, {0, 0, -10}}, 2},
+        {{{0, 100, -1000}, {5, 0, -10}, {-5, 0, -10}}, 1},
+    };
+    for (const NearCase& c : cases) {
+        for (uint32_t cull : {0u, 1u}) {
+            renderer->trianglesDrawn = 0;
+            CameraTriangle t(*renderer, c.model, cull);
+            ASSERT_EQ(t.v[0].clipFlags | t.v[1].clipFlags | t.v[2].clipFlags, kClipNear);
+            Renderer::drawPolygon(*renderer, t.t);
+            EXPECT_EQ(renderer->trianglesDrawn, c.pieces) << cull;
+        }
+    }
+}
+
+TEST_F(ClipTest, SidePlanesClipWideTriangles) {
+    // Far wider than the view: clipped by the left and right planes.
+    CameraTriangle wide(*renderer, {{0, 300, -1000}, {5000, -300, -1000}, {-5000, -300, -1000}}, 1);
+    ASSERT_TRUE(wide.v[1].clipFlags & kClipRight);
+    ASSERT_TRUE(wide.v[2].clipFlags & kClipLeft);
+    Renderer::drawPolygon(*renderer, wide.t);
+    EXPECT_GE(renderer->trianglesDrawn, 2);
+    EXPECT_NE(pixel(0, 200), 0);
+    EXPECT_NE(pixel(399, 200), 0);
+}
+
+struct OrderCase {
+    int32_t y[3];
+    int top, middle, bottom;  // -1: dropped
+};
+
+TEST_F(RendererFixture, OrderEdgesTies) {
+    const OrderCase cases[] = {
+        {{10, 10, 10}, -1, -1, -1}, {{10, 10, 20}, 0, 1, 2},   {{10, 20, 20}, 0, 1, 2},  {{10, 20, 15}, 0, 2, 1},
+        {{10, 20, 10}, 0, 2, 1},    {{20, 30, 10}, 2, 0, 1},   {{20, 10, 10}, 2, 1, 0},  {{20, 10, 20}, 1, 0, 2},
+        {{30, 10, 20}, 1, 2, 0},    {{240, 250, 260}, -1, -1, -1}, {{-30, -20, -10}, -1, -1, -1},
+        {{239, 250, 260}, 0, 1, 2}, {{-30, -20, 0}, 0, 1, 2},
+    };
+    for (const OrderCase& c : cases) {
+        Vertex v[3]{};
+        Triangle t;
+        for (int k = 0; k < 3; k++) {
+            v[k].screenX = 10 * k;
+            v[k].screenY = c.y[k];
+            t.corners[k].vertex = &v[k];
+        }
+        CornerOrder order{};
+        const int32_t ok = renderer->orderEdges(t, order);
+        if (c.top < 0) {
+            EXPECT_EQ(ok, 0) << c.y[0] << "," << c.y[1] << "," << c.y[2];
+            continue;
+        }
+        ASSERT_EQ(ok, 1) << c.y[0] << "," << c.y[1] << "," << c.y[2];
+        EXPECT_EQ(order.top, &t.corners[c.top]);
+        EXPECT_EQ(order.middle, &t.corners[c.middle]);
+        EXPECT_EQ(order.bottom, &t.corners[c.bottom]);
+    }
+}
+
+TEST_F(RendererFixture, OrderEdgesClampsAndDropsByX) {
+    struct XCase {
+        int32_t x[3];
+        bool drawn;
+        int32_t clamped[3];
+    };
+    const XCase cases[] = {
+        {{-3, 10, 20}, true, {0, 10, 20}},
+        {{390, 410, 500}, true, {390, 400, 400}},
+        {{-9, -1, -5}, false, {}},
+        {{400, 401, 900}, false, {}},
+    };
+    for (const XCase& c : cases) {
+        Vertex v[3]{};
+        Triangle t;
+        for (int k = 0; k < 3; k++) {
+            v[k].screenX = c.x[k];
+            v[k].screenY = 10 * k;
+            t.corners[k].vertex = &v[k];
+        }
+        CornerOrder order{};
+        EXPECT_EQ(renderer->orderEdges(t, order), c.drawn ? 1 : 0);
+        if (c.drawn) {
+            for (int k = 0; k < 3; k++) EXPECT_EQ(v[k].screenX, c.clamped[k]);
+        }
+    }
+}
+
+class BillboardTest : public RendererFixture {
+protected:
+    int32_t calls = 0;
+    static inline BillboardTest* current = nullptr;
+    static void spy(Renderer&, const TriangleCorner& a, const TriangleCorner& b, const TriangleCorner&) {
+        current->calls++;
+        current->topLeft[0] = a.vertex->screenX;
+        current->topLeft[1] = a.vertex->screenY;
+        current->bottomRight[0] = b.vertex->screenX;
+        current->bottomRight[1] = b.vertex->screenY;
+    }
+    int32_t topLeft[2] = {}, bottomRight[2] = {};
+    Vertex anchor{}, second{}, third{};
+    Triangle t;
+    void SetUp() override {
+        RendererFixture::SetUp();
+        current = this;
+        renderer->primitiveTable[5].setup = spy;
+        t.corners[0].vertex = &anchor;
+        t.corners[1].vertex = &second;
+        t.corners[2].vertex = &third;
+        t.corners[2].u = 1600;
+        t.corners[2].v = 800;
+        t.flags = 8;
+        t.mode = triangleMode(1, 3, 0, 0);
+    }
+};
+
+TEST_F(BillboardTest, AlignedOnItsAnchor) {
+    anchor.cameraZ = -16000;
+    t.corners[2].anchor = 0x21;  // centred across, bottom on the point
+    Renderer::drawBillboard(*renderer, t);
+    ASSERT_EQ(calls, 1);
+    // Index 1000: c = 18938; 800 x 16 ... x -800 >> 4 = -50 -> -15 px.
+    EXPECT_EQ(topLeft[0], 200 + ((-50 * 18938) >> 16));
+    EXPECT_EQ(topLeft[1], 120 - ((50 * 18938) >> 16));
+    EXPECT_EQ(bottomRight[0], 200 + ((50 * 18938) >> 16));
+    EXPECT_EQ(bottomRight[1], 120);
+    EXPECT_EQ(renderer->trianglesDrawn, 1);
+}
+
+TEST_F(BillboardTest, NotDrawnTooFarOrBehindTheNearPlane) {
+    anchor.cameraZ = -128001;
+    Renderer::drawBillboard(*renderer, t);
+    anchor.cameraZ = -500;
+    anchor.clipFlags = kClipNear;
+    Renderer::drawBillboard(*renderer, t);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(renderer->trianglesDrawn, 0);
+}
+
+TEST_F(RendererFixture, DrawTriangleGouraud) {
+    Vertex v[3]{};
+    const int32_t model[3][3] = {{0, 100, -1000}, {100, -100, -1000}, {-100, -100, -1000}};
+    renderer->currentMatrix() = Matrix::identity();
+    for (int k = 0; k < 3; k++) {
+        v[k].modelX = model[k][0];
+        v[k].modelY = model[k][1];
+        v[k].modelZ = model[k][2];
+        renderer->transformVertex(v[k]);
+    }
+    renderer->drawTriangle(v[0], v[1], v[2], 255, 0, 8, false);
+    EXPECT_EQ(pixel(200, 120), 31 | 1 << 10);
+    EXPECT_NE(depth(200, 120), 0u);
+    EXPECT_EQ(gGame->liveTriangleCount, 64);
+    // Over the drawn pixel the translucent form blends three quarters old.
+    renderer->beginFrame();
+    renderer->currentMatrix() = Matrix::identity();
+    renderer->drawTriangle(v[0], v[1], v[2], 0, 0, 0, true);
+    EXPECT_EQ(pixel(200, 120), 23 | 0 << 5 | 0 << 10);
+    // Sharing an outside bit: nothing.
+    for (Vertex& x : v) x.clipFlags = kClipLeft;
+    pixel(200, 120) = 0;
+    renderer->drawTriangle(v[0], v[1], v[2], 255, 255, 255, false);
+    EXPECT_EQ(pixel(200, 120), 0);
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+#include "graphics/FixedMath.h"
+#include "graphics/Matrix.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+TEST(FixedMathTables, SpotValues) {
+    EXPECT_EQ(sinFixed(0), 0);
+    EXPECT_EQ(sinFixed(1024), 4096);
+    EXPECT_EQ(sinFixed(2048), 0);
+    EXPECT_EQ(sinFixed(3072), -4096);
+    EXPECT_EQ(sinFixed(-1), sineTable[4095]);
+    EXPECT_EQ(sineTable[4095], -6);  // 4096 sin(-2 pi / 4096) = -6.28
+    EXPECT_EQ(sineTable[256], 1567);
+    EXPECT_EQ(sineTable[512], 2896);
+    EXPECT_EQ(cosFixed(256), 3784);
+    EXPECT_EQ(sqrtTable[0], 0);
+    EXPECT_EQ(sqrtTable[2], 1448);  // 1024 sqrt 2 = 1448.15
+    EXPECT_EQ(sqrtTable[4095], 65528);
+    EXPECT_EQ(sqrtTable[4096], 65535);
+    EXPECT_EQ(atanTable[0], 0);
+    EXPECT_EQ(atanTable[256], 151);  // atan(0.5) 1024 / pi = 151.1
+    EXPECT_EQ(atanTable[511], 255);  // 255.75
+    EXPECT_EQ(atanTable[512], 255);
+}
+
+struct SqrtCase {
+    uint32_t x;
+    int32_t root;
+};
+
+TEST(FixedMathIsqrt, Ranges) {
+    const SqrtCase cases[] = {
+        {0, 0},          {17, 4},        {4095, 63},      {4096, 64},     {65535, 255},  {65536, 256},
+        {1u << 24, 4096}, {100000000, 10000}, {0xFFFFFFFFu, 65534},  // 65528 + ((7 x (2^20 - 1)) >> 20)
+    };
+    for (const SqrtCase& c : cases) EXPECT_EQ(isqrt(c.x), c.root) << c.x;
+}
+
+struct AngleCase {
+    int32_t x, y, angle;
+};
+
+TEST(FixedMathAtan2, Quadrants) {
+    const AngleCase cases[] = {
+        {0, 0, 1024},      {0, 5, 1024},      {0, -5, 3072},   {5, 0, 0},       {1000, -1, 4096},
+        {100, 100, 510},   {-100, 100, 1538}, {-100, -100, 2558}, {100, -100, 3586}, {-100, 0, 2048},
+        {100, 50, 302},    {50, 100, 722},
+    };
+    for (const AngleCase& c : cases) EXPECT_EQ(atan2Fixed(c.x, c.y), c.angle) << c.x << "," << c.y;
+}
+
+TEST(FixedMathNearestAngle, ShortWay) {
+    const AngleCase cases[] = {{4000, 10, 4106}, {10, 4000, -96}, {2048, 0, 0}, {100, 200, 200}, {-3000, 1000, -3096}};
+    for (const AngleCase& c : cases) EXPECT_EQ(nearestAngle(c.x, c.y), c.angle) << c.x << "," << c.y;
+}
+
+TEST(FixedMathVectors, NormalizeAndRotate) {
+    Vec3 v{300, 0, 400};
+    normalizeDirection(v);
+    // isqrt(250000) = 500; 300 x 4096 / 500 = 2457.6 truncated.
+    EXPECT_EQ(v.x, 2457);
+    EXPECT_EQ(v.y, 0);
+    EXPECT_EQ(v.z, 3276);
+    Vec3 zero{0, 0, 0};
+    normalizeDirection(zero);
+    EXPECT_EQ(zero.x, 0);
+
+    Vec3 r{7, 100, 0};
+    rotateVectorX(r, 1024);  // y onto z
+    EXPECT_EQ(r.x, 7);
+    EXPECT_EQ(r.y, 0);
+    EXPECT_EQ(r.z, 100);
+
+    int32_t pair[2] = {100, 0};
+    rotateVector2D(pair, 512);  // 100 x 2896 / 4096 = 70.7, rounded
+    EXPECT_EQ(pair[0], 71);
+    EXPECT_EQ(pair[1], 71);
+}
+
+TEST(FixedMathPlane, SegmentIntersection) {
+    const Vec3 q{0, 0, 100}, up{0, 0, 4096};
+    Vec3 out{-1, -1, -1};
+    // Segment from z 0 to z 200 crosses at its middle.
+    EXPECT_EQ(intersectSegmentPlane(Vec3{10, 20, 0}, Vec3{30, 20, 200}, q, up, out), 2);
+    EXPECT_EQ(out.x, 20);
+    EXPECT_EQ(out.z, 100);
+    // Start on the plane.
+    EXPECT_EQ(intersectSegmentPlane(Vec3{5, 6, 100}, Vec3{5, 6, 300}, q, up, out), 2);
+    EXPECT_EQ(out.x, 5);
+    EXPECT_EQ(out.y, 6);
+    EXPECT_EQ(out.z, 100);
+    // The line meets the plane beyond p1.
+    EXPECT_EQ(intersectSegmentPlane(Vec3{0, 0, 0}, Vec3{0, 0, 50}, q, up, out), 1);
+    EXPECT_EQ(out.z, 100);
+    // Plane behind p0.
+    EXPECT_EQ(intersectSegmentPlane(Vec3{0, 0, 200}, Vec3{0, 0, 300}, q, up, out), 0);
+    // Parallel, or a zero normal: out is left alone.
+    out = Vec3{-7, -7, -7};
+    EXPECT_EQ(intersectSegmentPlane(Vec3{0, 0, 0}, Vec3{100, 0, 0}, q, up, out), 0);
+    EXPECT_EQ(intersectSegmentPlane(Vec3{0, 0, 0}, Vec3{0, 0, 300}, q, Vec3{0, 0, 0}, out), 0);
+    EXPECT_EQ(out.x, -7);
+}
+
+void expectMatrix(const Matrix& m, const int32_t (&expected)[12]) {
+    for (int i = 0; i < 12; i++) EXPECT_EQ(m.m[i], expected[i]) << "m" << i;
+}
+
+TEST(MatrixProducts, LocalActsFirst) {
+    Matrix target = Matrix::identity();
+    target.m[9] = 100;
+    rotateMatrixZ(target, 1024);  // local rows (0, 1), (-1, 0)
+    expectMatrix(target, {0, 4096, 0, -4096, 0, 0, 0, 0, 4096, 100, 0, 0});
+
+    // A translation of 1,000,000 through a doubled row passes 32 bits.
+    Matrix scaled = Matrix::identity();
+    scaled.m[0] = 8192;
+    scaled.m[9] = 5;
+    Matrix local = Matrix::identity();
+    local.m[9] = 1000000;
+    local.m[10] = -3;
+    multiplyMatrix(scaled, local);
+    expectMatrix(scaled, {8192, 0, 0, 0, 4096, 0, 0, 0, 4096, 2000005, -3, 0});
+}
+
+TEST(MatrixProducts, ScaleAndRotations) {
+    Matrix m{{1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 11, 12, 13}};
+    Matrix same = m;
+    scaleMatrix(same, 256, 256, 256);
+    expectMatrix(same, {1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 11, 12, 13});
+    Matrix doubled = m;
+    scaleMatrixUniform(doubled, 512);
+    expectMatrix(doubled, {2000, 4000, 6000, 8000, 10000, 12000, 14000, 16000, 18000, 11, 12, 13});
+
+    Matrix x = Matrix::identity();
+    rotateMatrixX(x, 1024);
+    expectMatrix(x, {4096, 0, 0, 0, 0, 4096, 0, -4096, 0, 0, 0, 0});
+    Matrix y = Matrix::identity();
+    rotateMatrixY(y, 1024);
+    expectMatrix(y, {0, 0, -4096, 0, 4096, 0, 4096, 0, 0, 0, 0, 0});
+}
+
+TEST(MatrixConstruction, QuaternionAndAxisTurnOppositeWays) {
+    // A quarter turn about z: q = (0, 0, sin 45, cos 45) at 14 bits.
+    Matrix q{{0, 0, 0, 0, 0, 0, 0, 0, 0, 21, 22, 23}};
+    matrixFromQuaternion(q, Quaternion{0, 0, 11585, 11585});
+    // 2 z^2 = 268423450; (2^28 - 268423450) >> 16 = 0; 2 zw >> 16 = 4095.
+    expectMatrix(q, {0, -4096, 0, 4095, 0, 0, 0, 0, 4096, 21, 22, 23});
+
+    Matrix a{};
+    matrixFromAxisAngle(a, Vec3{0, 0, 4096}, 1024);
+    expectMatrix(a, {0, 4096, 0, -4096, 0, 0, 0, 0, 4096, 0, 0, 0});
+}
+
+TEST(MatrixConstruction, DirectionBasis) {
+    Matrix m{};
+    matrixFromDirection(m, Vec3{4096, 0, 0});
+    expectMatrix(m, {0, 0, 0, 0, 0, 0, 4096, 0, 0, 0, 0, 0});
+    matrixFromDirection(m, Vec3{0, 0, 4096});
+    // u = (0, 4096, 0); w = u x d = (4096, 0, 0).
+    expectMatrix(m, {4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0, 0, 0});
+    Vec3 out{};
+    rotateByMatrix(Matrix{{0, 4096, 0, -4096, 0, 0, 0, 0, 4096, 9, 9, 9}}, Vec3{10, 20, 30}, out);
+    EXPECT_EQ(out.x, -20);
+    EXPECT_EQ(out.y, 10);
+    EXPECT_EQ(out.z, 30);
+}
+
+TEST(BoneMatrices, QuaternionAndConcatenation) {
+    BoneMatrix b{};
+    boneMatrixFromQuaternion(b, 0, 0, 0, 4096);
+    const int32_t identity[12] = {0x4000, 0, 0, 0, 0x4000, 0, 0, 0, 0x4000, 0, 0, 0};
+    for (int i = 0; i < 12; i++) EXPECT_EQ(b.m[i], identity[i]);
+    // Quarter turn about z at 12 bits: Z = W = 2896 x 4 = 11584.
+    boneMatrixFromQuaternion(b, 0, 0, 2896, 2896);
+    // ZZ = 11584^2 >> 13 = 16380; ZW the same.
+    EXPECT_EQ(b.m[0], 4);
+    EXPECT_EQ(b.m[1], -16380);
+    EXPECT_EQ(b.m[3], 16380);
+    EXPECT_EQ(b.m[8], 0x4000);
+
+    const BoneMatrix a0{{0, 0x4000, 0, -0x4000, 0, 0, 0, 0, 0x4000, 100, 200, 300}};
+    const BoneMatrix shift{{0x4000, 0, 0, 0, 0x4000, 0, 0, 0, 0x4000, 7, 8, 9}};
+    BoneMatrix post = a0;
+    concatBoneMatrixPost(post, shift);
+    for (int i = 0; i < 12; i++) EXPECT_EQ(post.m[i], a0.m[i]);
+    BoneMatrix full = a0;
+    concatBoneMatrix(full, shift);
+    EXPECT_EQ(full.m[9], 107);
+    EXPECT_EQ(full.m[10], 208);
+    EXPECT_EQ(full.m[11], 309);
+    EXPECT_EQ(full.m[1], 0x4000);
+}
+
+}  // namespace

@@ -1,0 +1,409 @@
+#include "core/Archive.h"
+#include "core/SharedRuntime.h"
+#include "graphics/Texture.h"
+#include "graphics/TextureLibrary.h"
+#include "tests/graphics/GraphicsFixture.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TextureWriter.h"
+
+#include <cstring>
+
+namespace {
+
+class TextureTest : public BareGame {
+protected:
+    void TearDown() override {
+        destroyZeroed(texture);
+        BareGame::TearDown();
+    }
+    int32_t load(const std::vector<uint8_t>& bytes) {
+        if (!texture) texture = createZeroed<Texture>();
+        return texture->load(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+    Texture* texture = nullptr;
+};
+
+struct LoadCase {
+    const char* name;
+    uint16_t width, height;
+    uint8_t format;
+    uint8_t entryByte;
+    int32_t result;
+};
+
+TEST_F(TextureTest, StreamChecks) {
+    const LoadCase cases[] = {
+        {"1024 x 8", 1024, 8, 0, 2, 0},
+        {"1024 x 2048", 1024, 2048, 0, 2, kTextureBadHeight},
+        {"12 x 8", 12, 8, 0, 2, kTextureBadWidth},
+        {"8 x 4", 8, 4, 0, 2, kTextureBadHeight},
+        {"2048 x 8", 2048, 8, 0, 2, kTextureBadWidth},
+        {"odd palette", 8, 8, 0, 3, kTextureBadPalette},
+        {"256 colours", 8, 8, 0, 0, 0},
+        {"8-bit 256 x 256", 256, 256, 0, 2, 0},
+        {"8-bit 512 x 256", 512, 256, 0, 2, kTextureBadData},
+        {"2-bit 512 x 512", 512, 512, 2, 4, 0},
+        {"4-bit 512 x 256", 512, 256, 3, 16, 0},
+        {"4-bit 512 x 512", 512, 512, 3, 16, kTextureBadData},
+    };
+    for (const LoadCase& c : cases) {
+        TextureImage image = solidTexture(c.width, c.height, c.format, {0x1111, 0x2222}, 1);
+        image.entryByte = c.entryByte;
+        const int32_t texelTop = gGame->texelPoolTop, paletteTop = gGame->palettePoolTop;
+        EXPECT_EQ(load(writeTexture(image)), c.result) << c.name;
+        if (c.result < 0) {
+            // A refused texture takes nothing and is left empty.
+            EXPECT_EQ(gGame->texelPoolTop, texelTop) << c.name;
+            EXPECT_EQ(gGame->palettePoolTop, paletteTop) << c.name;
+            EXPECT_EQ(texture->loaded, 0) << c.name;
+        }
+        texture->reset();
+    }
+}
+
+TEST_F(TextureTest, FieldsAndPoolBlocks) {
+    TextureImage image = solidTexture(16, 8, 0x41, {0x1111, 0x2222}, 1);  // bit 6 is not part of the format
+    image.colourKey = true;
+    image.palettes.push_back({0x3333, 0x4444});
+    ASSERT_EQ(load(writeTexture(image)), 0);
+    EXPECT_EQ(texture->log2Width, 4);
+    EXPECT_EQ(texture->log2Height, 3);
+    EXPECT_EQ(texture->format, 1);
+    EXPECT_EQ(texture->flags, kTextureColourKey);
+    EXPECT_EQ(texture->paletteCount, 2);
+    EXPECT_EQ(texture->paletteStride, 4);
+    EXPECT_EQ(texture->currentPalette, texture->paletteBase);
+    EXPECT_EQ(texture->paletteBase[3], 0x4444);
+    EXPECT_EQ(texture->texels, gGame->texelPool);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(gGame->palettePool) % 2, 0u);
+    EXPECT_EQ(gGame->texelPoolTop, 128);
+    EXPECT_EQ(gGame->palettePoolTop, 16);  // 8 bytes rounded up to 16
+
+    TextureImage wide = solidTexture(8, 8, 0, {}, 0);
+    wide.entryByte = 0;  // 256 colours a palette
+    Texture* second = createZeroed<Texture>();
+    const std::vector<uint8_t> bytes = writeTexture(wide);
+    ASSERT_EQ(second->load(bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
+    EXPECT_EQ(second->paletteStride, 512);
+    EXPECT_EQ(second->texelOffset, 128);
+    EXPECT_EQ(gGame->palettePoolTop, 16 + 512);
+    destroyZeroed(second);
+    EXPECT_EQ(gGame->texelPoolTop, 128);
+    EXPECT_EQ(gGame->palettePoolTop, 16);
+}
+
+TEST_F(TextureTest, Unpacking) {
+    TextureImage two = solidTexture(8, 8, 2, {1, 2, 3, 4}, 0);
+    std::vector<uint8_t> bytes = writeTexture(two);
+    bytes[7 + 8] = 0xE4;
+    ASSERT_EQ(load(bytes), 0);
+    EXPECT_EQ(texture->texels[0], 0);
+    EXPECT_EQ(texture->texels[1], 1);
+    EXPECT_EQ(texture->texels[2], 2);
+    EXPECT_EQ(texture->texels[3], 3);
+    EXPECT_EQ(texture->texels[4], 0);
+
+    std::vector<uint16_t> sixteen(16, 0);
+    bytes = writeTexture(solidTexture(8, 8, 3, sixteen, 0));
+    bytes[7 + 32] = 0x5A;
+    ASSERT_EQ(load(bytes), 0);
+    EXPECT_EQ(texture->texels[0], 10);
+    EXPECT_EQ(texture->texels[1], 5);
+}
+
+TEST_F(TextureTest, TexelsMustIndexTheirPalette) {
+    struct Case {
+        uint8_t format;
+        uint8_t entries;
+        uint8_t texel;
+        bool loads;
+        bool wholeByte;
+    };
+    const Case cases[] = {
+        {0, 4, 3, true, true},    {0, 4, 4, false, false},  {3, 8, 9, false, false},
+        {1, 32, 0xFF, true, false}, {1, 30, 0xFF, false, false}, {6, 8, 0xFF, true, false},
+        {6, 6, 0x07, false, false},
+    };
+    for (const Case& c : cases) {
+        TextureImage image = solidTexture(8, 8, c.format, std::vector<uint16_t>(c.entries, 0), c.texel);
+        image.entryByte = c.entries;
+        EXPECT_EQ(load(writeTexture(image)) == 0, c.loads) << int(c.format) << "/" << int(c.texel);
+        if (c.loads) {
+            EXPECT_EQ(texture->wholeByteInPalette != 0, c.wholeByte);
+        }
+        texture->reset();
+    }
+    // Truncated streams and a missing palette.
+    std::vector<uint8_t> bytes = writeTexture(solidTexture(8, 8, 0, {0, 0}, 0));
+    bytes.pop_back();
+    EXPECT_EQ(load(bytes), kTextureBadData);
+    EXPECT_EQ(load(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 6)), kTextureBadData);
+    TextureImage none = solidTexture(8, 8, 0, {0, 0}, 0);
+    none.palettes.clear();
+    EXPECT_EQ(load(writeTexture(none)), kTextureBadData);
+}
+
+TEST_F(TextureTest, PoolsAreBoundsChecked) {
+    const std::vector<uint8_t> bytes = writeTexture(solidTexture(8, 8, 0, {0, 0}, 0));
+    gGame->texelPoolTop = kTexelPoolSize - 32;
+    EXPECT_EQ(load(bytes), kTextureBadData);
+    EXPECT_EQ(gGame->texelPoolTop, kTexelPoolSize - 32);
+    gGame->texelPoolTop = kTexelPoolSize - 64;
+    EXPECT_EQ(load(bytes), 0);
+    EXPECT_EQ(gGame->texelPoolTop, kTexelPoolSize);
+    texture->reset();
+    gGame->palettePoolTop = kPalettePoolSize - 8;
+    EXPECT_EQ(load(bytes), kTextureBadData);
+    EXPECT_EQ(gGame->palettePoolTop, kPalettePoolSize - 8);
+    EXPECT_EQ(gGame->texelPoolTop, kTexelPoolSize - 64);
+    Texture placeholder;
+    gGame->texelPoolTop = kTexelPoolSize - 63;
+    EXPECT_LT(placeholder.makeDefault(), 0);
+}
+
+TEST_F(TextureTest, ReleasingAMiddleTextureLowersTheTops) {
+    const std::vector<uint8_t> bytes = writeTexture(solidTexture(8, 8, 0, {0, 0}, 0));
+    Texture* t[3];
+    for (Texture*& x : t) {
+        x = createZeroed<Texture>();
+        ASSERT_EQ(x->load(bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
+    }
+    EXPECT_EQ(gGame->texelPoolTop, 192);
+    t[1]->reset();
+    EXPECT_EQ(gGame->texelPoolTop, 64);
+    EXPECT_EQ(gGame->palettePoolTop, 16);
+    for (Texture* x : t) destroyZeroed(x);
+    EXPECT_EQ(gGame->texelPoolTop, 0);
+}
+
+TEST_F(TextureTest, Placeholder) {
+    texture = createZeroed<Texture>();
+    EXPECT_EQ(texture->makeDefault(), 0);
+    EXPECT_EQ(texture->format, 2);
+    EXPECT_EQ(texture->log2Width, 3);
+    EXPECT_EQ(texture->paletteCount, 4);
+    EXPECT_EQ(texture->paletteStride, 8);
+    EXPECT_EQ(texture->loaded, 1);
+    EXPECT_EQ(texture->select(0), texture);
+    EXPECT_EQ(texture->select(1), nullptr);
+    EXPECT_EQ(texture->frame(0, 0), texture);
+    EXPECT_EQ(gGame->texelPoolTop, 64);
+    EXPECT_EQ(gGame->palettePoolTop, 32);
+}
+
+TEST_F(RendererFixture, PaletteRowSelection) {
+    TextureImage image = solidTexture(8, 8, 0, {1, 2}, 0);
+    image.palettes.push_back({3, 4});
+    image.palettes.push_back({5, 6});
+    const std::vector<uint8_t> bytes = writeTexture(image);
+    Texture* t = createZeroed<Texture>();
+    ASSERT_EQ(t->load(bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
+    renderer->currentTexture = t;
+    renderer->selectPaletteRow(2);
+    EXPECT_EQ(t->currentRow, 2);
+    EXPECT_EQ(t->currentPalette[0], 5);
+    renderer->selectPaletteRow(3);  // no such row: unchanged
+    EXPECT_EQ(t->currentRow, 2);
+    destroyZeroed(t);
+}
+
+// A library held in memory, entries stored unpacked: no archive buffers
+// stand between a test and the library's own allocations.
+class MemorySource : public TextureArchiveSource {
+public:
+    explicit MemorySource(std::vector<uint8_t> b) : bytes(std::move(b)) {}
+    int32_t readRaw(uint32_t offset, void* d, uint32_t n) override {
+        if (offset + n > bytes.size()) return -1;
+        std::memcpy(d, bytes.data() + offset, n);
+        return 0;
+    }
+    int32_t unpackEntry(uint32_t offset, uint32_t length, const uint8_t** data, uint32_t* size) override {
+        if (offset + length > bytes.size()) return -1;
+        *data = bytes.data() + offset;
+        *size = length;
+        return 0;
+    }
+    std::vector<uint8_t> bytes;
+};
+
+// The library over a "textureslib.bar" in a fresh folder.
+class LibraryTest : public BareGame {
+protected:
+    void SetUp() override {
+        BareGame::SetUp();
+        std::snprintf(gGame->programFolder, sizeof gGame->programFolder, "%s", folder.path().c_str());
+        gGame->sharedRuntime = createZeroed<SharedRuntime>();
+        library = new TextureLibrary;
+    }
+    void TearDown() override {
+        delete library;
+        Archive::freeSharedBuffers();
+        destroyZeroed(gGame->sharedRuntime);
+        BareGame::TearDown();
+    }
+    struct Item {
+        uint16_t id;
+        uint8_t fill;
+        uint16_t size = 8;
+    };
+    // One square texture per id, every texel equal to its fill.
+    void writeLibrary(const std::vector<Item>& textures) {
+        std::vector<LibraryEntry> entries;
+        for (const Item& t : textures)
+            entries.push_back(LibraryEntry{t.id, writeTexture(solidTexture(t.size, t.size, 0, {0, 1, 2, 3, 4, 5, 6, 7}, t.fill))});
+        writeFileBytes(folder.file("textureslib.bar"), writeTextureLibrary(entries));
+    }
+    Texture* at(uint16_t id) {
+        Texture** slot = library->find(id);
+        return slot ? *slot : nullptr;
+    }
+    bool holdsFill(uint16_t id, uint8_t fill) {
+        Texture* t = at(id);
+        if (!t || t == library->placeholderTexture() || !t->loaded) return false;
+        const int32_t n = 1 << (t->log2Width + t->log2Height);
+        for (int32_t i = 0; i < n; i++)
+            if (t->texels[i] != fill) return false;
+        return true;
+    }
+    TempDir folder;
+    TextureLibrary* library = nullptr;
+};
+
+TEST_F(LibraryTest, OpenNeedsTheArchive) {
+    EXPECT_EQ(library->open(), -1);
+    EXPECT_EQ(library->loadMarked(), -1);
+    writeLibrary({{10, 1}, {20, 2}});
+    ASSERT_EQ(library->open(), 0);
+    EXPECT_EQ(library->entryCount(), 2);
+    EXPECT_NE(library->find(10), nullptr);
+    EXPECT_EQ(library->find(11), nullptr);
+    EXPECT_EQ(library->find(65535), nullptr);  // the last row only ends the last entry
+    library->mark(11, 1);                      // unknown: ignored
+    EXPECT_EQ(gGame->texelPoolTop, 64);        // the placeholder
+}
+
+TEST_F(LibraryTest, OpenReportsEachAllocation) {
+    struct Case {
+        int32_t failAfter;
+        int32_t result;
+    };
+    MemorySource source(writeTextureLibrary({LibraryEntry{10, writeTexture(solidTexture(8, 8, 0, {0, 0}, 1))}}, false));
+    const Case cases[] = {{0, -2}, {1, -3}, {2, -4}, {3, -5}, {4, -6}};
+    for (const Case& c : cases) {
+        TextureLibrary probe;
+        setAllocationFailureAfter(c.failAfter);
+        EXPECT_EQ(probe.open(source), c.result);
+        setAllocationFailureAfter(-1);
+    }
+    TextureLibrary good;
+    ASSERT_EQ(good.open(source), 0);
+    good.mark(10, 1);
+    ASSERT_EQ(good.loadMarked(source), 0);
+    EXPECT_EQ((*good.find(10))->texels[0], 1);
+}
+
+TEST_F(LibraryTest, NeedFlagsDecideWhatLoads) {
+    writeLibrary({{10, 1}, {20, 2}, {30, 3}, {40, 4}});
+    ASSERT_EQ(library->open(), 0);
+    Texture* placeholder = library->placeholderTexture();
+    library->mark(10, kTextureNeeded);
+    library->mark(20, kTextureNeeded | kTextureOnMissionList);
+    library->mark(30, kTextureOnMissionList);
+    ASSERT_EQ(library->loadMarked(), 0);
+    EXPECT_TRUE(holdsFill(10, 1));
+    EXPECT_EQ(at(20), placeholder);
+    EXPECT_EQ(at(30), placeholder);
+    EXPECT_EQ(at(40), placeholder);
+    // Put on the mission's list later, a loaded texture gives way to the
+    // placeholder.
+    library->mark(10, kTextureOnMissionList);
+    ASSERT_EQ(library->loadMarked(), 0);
+    EXPECT_EQ(at(10), placeholder);
+    EXPECT_EQ(gGame->texelPoolTop, 64);
+}
+
+TEST_F(LibraryTest, BadStreamIsNotKeptHalfLoaded) {
+    std::vector<LibraryEntry> entries = {{10, writeTexture(solidTexture(8, 8, 0, {0, 0}, 1))},
+                                         {20, writeTexture(solidTexture(8, 8, 0, {0, 0}, 1))}};
+    entries[1].bytes[0] = 12;  // width 12
+    writeFileBytes(folder.file("textureslib.bar"), writeTextureLibrary(entries));
+    ASSERT_EQ(library->open(), 0);
+    library->mark(10, 1);
+    library->mark(20, 1);
+    EXPECT_EQ(library->loadMarked(), -22);
+    EXPECT_TRUE(holdsFill(10, 1));
+    EXPECT_EQ(at(20), nullptr);
+    EXPECT_EQ(gGame->texelPoolTop, 128);
+}
+
+TEST_F(LibraryTest, UnloadByGroups) {
+    writeLibrary({{5, 1}, {1500, 2}, {40000, 3}, {65535, 4}});
+    ASSERT_EQ(library->open(), 0);
+    for (uint16_t id : {5, 1500, 40000}) library->mark(id, 1);
+    ASSERT_EQ(library->loadMarked(), 0);
+    library->unload(kTextureGroupHigh);
+    EXPECT_EQ(at(40000), nullptr);
+    EXPECT_EQ(library->needFlags(40000), 0);
+    EXPECT_TRUE(holdsFill(1500, 2));
+
+    library->unload(kTextureGroupLow);
+    EXPECT_EQ(at(5), nullptr);
+    EXPECT_EQ(at(1500), nullptr);  // lay above it in the pools: released with it
+    EXPECT_EQ(library->needFlags(1500), 1);
+    ASSERT_EQ(library->loadMarked(), 0);
+    EXPECT_TRUE(holdsFill(1500, 2));
+    EXPECT_EQ(at(5), library->placeholderTexture());
+
+    library->unload(kTextureGroupAll);
+    EXPECT_EQ(at(1500), nullptr);
+    EXPECT_EQ(library->needFlags(1500), 0);
+    EXPECT_EQ(gGame->texelPoolTop, 64);
+}
+
+TEST_F(LibraryTest, HighGroupSurvivesALevelClearIntact) {
+    // 5 and 1500 below 40000 in the pools; 7 alone reaches past them.
+    writeLibrary({{5, 1, 16}, {7, 5, 32}, {1500, 2, 16}, {40000, 3, 16}});
+    ASSERT_EQ(library->open(), 0);
+    for (uint16_t id : {5, 1500, 40000}) library->mark(id, 1);
+    ASSERT_EQ(library->loadMarked(), 0);
+    library->unload(kTextureGroupLow | kTextureGroupMiddle);
+    EXPECT_EQ(library->needFlags(40000), 1);
+    // The next level needs different low textures.
+    library->mark(7, 1);
+    ASSERT_EQ(library->loadMarked(), 0);
+    EXPECT_TRUE(holdsFill(7, 5));
+    EXPECT_TRUE(holdsFill(40000, 3));
+    EXPECT_NE(at(7)->texelOffset, at(40000)->texelOffset);
+    EXPECT_EQ(at(40000)->texelOffset, 64 + 1024);
+    EXPECT_EQ(gGame->texelPoolTop, 64 + 1024 + 256);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LibraryTest, BrokenDirectoryAndTeardown) {
+    std::vector<uint8_t> bytes = writeTextureLibrary({LibraryEntry{10, writeTexture(solidTexture(8, 8, 0, {0, 0}, 1))},
+                                                      LibraryEntry{20, writeTexture(solidTexture(8, 8, 0, {0, 0}, 2))}},
+                                                     false);
+    // Row 0 starts after row 1: its entry has no length.
+    bytes[2] = 0xFF;
+    bytes[3] = 0xFF;
+    MemorySource source(bytes);
+    ASSERT_EQ(library->open(source), 0);
+    library->mark(10, 1);
+    library->mark(20, 1);
+    EXPECT_EQ(library->loadMarked(source), -22);
+    MemorySource empty(std::vector<uint8_t>{0, 0});
+    TextureLibrary none;
+    EXPECT_EQ(none.open(empty), -1);
+    EXPECT_EQ(none.loadMarked(empty), -1);
+
+    delete library;
+    library = nullptr;
+    EXPECT_EQ(gGame->texelPoolTop, 0);
+    EXPECT_EQ(gGame->palettePoolTop, 0);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "graphics/Texture.h"
+#include "graphics/TranslucentQueue.h"
+#include "tests/graphics/GraphicsFixture.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+struct Drawn {
+    int32_t topDepth;
+    int32_t topX;
+    Texture* texture;
+};
+std::vector<Drawn> gDrawn;
+
+void spySetup(Renderer& r, const TriangleCorner& top, const TriangleCorner&, const TriangleCorner&) {
+    gDrawn.push_back(Drawn{top.vertex->depthIndex, top.vertex->screenX, r.currentTexture});
+}
+
+class QueueTest : public RendererFixture {
+protected:
+    void SetUp() override {
+        RendererFixture::SetUp();
+        gDrawn.clear();
+        renderer->primitiveTable[2].setup = spySetup;
+        for (int k = 0; k < 3; k++) corner[k].vertex = &v[k];
+    }
+    // Queues one triangle whose corners share one depth index.
+    void queue(int32_t depthIndex, int32_t x = 0) {
+        for (Vertex& x0 : v) x0.depthIndex = depthIndex;
+        v[0].screenX = x;
+        renderer->queueTriangle(CornerOrder{&corner[0], &corner[1], &corner[2]}, renderer->currentTexture, 0, 4, 5, 0);
+    }
+    Vertex v[3]{};
+    TriangleCorner corner[3]{};
+};
+
+TEST_F(QueueTest, EmptyFlushDrawsNothing) {
+    renderer->flushQueue();
+    EXPECT_TRUE(gDrawn.empty());
+    EXPECT_EQ(renderer->queueCount, 0);
+}
+
+TEST_F(QueueTest, NearestFirst) {
+    queue(100);  // key 300
+    queue(40);   // key 120
+    EXPECT_EQ(renderer->queue[0]->depthKey, 300u);
+    renderer->flushQueue();
+    ASSERT_EQ(gDrawn.size(), 2u);
+    EXPECT_EQ(gDrawn[0].topDepth, 40);
+    EXPECT_EQ(gDrawn[1].topDepth, 100);
+    EXPECT_EQ(renderer->queueCount, 0);
+}
+
+TEST_F(QueueTest, SortsAnyOrder) {
+    const int32_t depths[] = {9, 3, 7, 3, 1, 12, 5, 5, 0, 11, 2, 8};
+    for (int32_t d : depths) queue(d);
+    renderer->flushQueue();
+    std::vector<int32_t> drawn;
+    for (const Drawn& d : gDrawn) drawn.push_back(d.topDepth);
+    std::vector<int32_t> expected(std::begin(depths), std::end(depths));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(drawn, expected);
+}
+
+TEST_F(QueueTest, EntriesAreCopies) {
+    queue(10, 55);
+    v[0].screenX = 99;
+    corner[0].u = 7;
+    renderer->flushQueue();
+    ASSERT_EQ(gDrawn.size(), 1u);
+    EXPECT_EQ(gDrawn[0].topX, 55);
+    EXPECT_EQ(gDrawn[0].texture, nullptr);
+}
+
+TEST_F(QueueTest, TrianglesPastTheCapacityAreDropped) {
+    for (int i = 0; i < kTranslucentQueueSize + 5; i++) queue(i % 50);
+    EXPECT_EQ(renderer->queueCount, kTranslucentQueueSize);
+    renderer->flushQueue();
+    EXPECT_EQ(gDrawn.size(), static_cast<size_t>(kTranslucentQueueSize));
+}
+
+TEST_F(QueueTest, SubmittedTrianglesAreQueuedAndCounted) {
+    renderer->currentMatrix() = Matrix::identity();
+    Vertex tv[3]{};
+    const int32_t model[3][3] = {{0, 100, -1000}, {100, -100, -1000}, {-100, -100, -1000}};
+    Triangle t;
+    for (int k = 0; k < 3; k++) {
+        tv[k].modelX = model[k][0];
+        tv[k].modelY = model[k][1];
+        tv[k].modelZ = model[k][2];
+        renderer->transformVertex(tv[k]);
+        t.corners[k].vertex = &tv[k];
+    }
+    t.mode = triangleMode(0, 0, 4, 5);
+    renderer->queueTranslucent = 1;
+    Renderer::drawPolygon(*renderer, t);
+    EXPECT_EQ(renderer->queueCount, 1);
+    EXPECT_EQ(renderer->trianglesDrawn, 1);
+    EXPECT_TRUE(gDrawn.empty());
+    renderer->flushQueue();
+    EXPECT_EQ(gDrawn.size(), 1u);
+    EXPECT_EQ(renderer->trianglesDrawn, 1);
+    EXPECT_EQ(renderer->currentAffineSpan, Renderer::spanGouraud);
+}
+
+}  // namespace

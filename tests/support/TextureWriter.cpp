@@ -1,0 +1,73 @@
+#include "tests/support/TextureWriter.h"
+
+#include "tests/support/BarWriter.h"
+
+#include <cstddef>
+#include <utility>
+
+namespace {
+
+void putU16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void putU32(std::vector<uint8_t>& out, uint32_t v) {
+    putU16(out, v & 0xFFFF);
+    putU16(out, v >> 16);
+}
+
+}  // namespace
+
+std::vector<uint8_t> writeTexture(const TextureImage& image) {
+    std::vector<uint8_t> out;
+    putU16(out, image.width);
+    putU16(out, image.height);
+    out.push_back(static_cast<uint8_t>((image.format & 0x3F) | (image.colourKey ? 0x80 : 0)));
+    out.push_back(image.entryByte);
+    out.push_back(static_cast<uint8_t>(image.palettes.size()));
+    const uint32_t entries = paletteEntries(image);
+    for (const std::vector<uint16_t>& palette : image.palettes)
+        for (uint32_t i = 0; i < entries; i++) putU16(out, i < palette.size() ? palette[i] : 0);
+    const size_t count = static_cast<size_t>(image.width) * image.height;
+    auto texel = [&](size_t i) -> uint8_t { return i < image.texels.size() ? image.texels[i] : 0; };
+    if (image.format == 2) {
+        for (size_t i = 0; i < count; i += 4)
+            out.push_back(static_cast<uint8_t>((texel(i) & 3) | (texel(i + 1) & 3) << 2 | (texel(i + 2) & 3) << 4 |
+                                               (texel(i + 3) & 3) << 6));
+    } else if (image.format == 3) {
+        for (size_t i = 0; i < count; i += 2) out.push_back(static_cast<uint8_t>((texel(i) & 15) | (texel(i + 1) & 15) << 4));
+    } else {
+        for (size_t i = 0; i < count; i++) out.push_back(texel(i));
+    }
+    return out;
+}
+
+TextureImage solidTexture(uint16_t width, uint16_t height, uint8_t format, std::vector<uint16_t> palette, uint8_t fill) {
+    TextureImage t;
+    t.width = width;
+    t.height = height;
+    t.format = format;
+    t.entryByte = static_cast<uint8_t>(palette.size() >= 256 ? 0 : palette.size() + (palette.size() & 1));
+    t.palettes.push_back(std::move(palette));
+    t.texels.assign(static_cast<size_t>(width) * height, fill);
+    return t;
+}
+
+std::vector<uint8_t> writeTextureLibrary(const std::vector<LibraryEntry>& entries, bool packed) {
+    std::vector<std::vector<uint8_t>> stored;
+    for (const LibraryEntry& e : entries) stored.push_back(packed ? packEntry(e.bytes) : e.bytes);
+    std::vector<uint8_t> out;
+    const uint32_t rows = static_cast<uint32_t>(entries.size()) + 1;
+    putU16(out, rows);
+    uint32_t offset = 0;
+    for (size_t i = 0; i < entries.size(); i++) {
+        putU32(out, offset);
+        putU16(out, entries[i].id);
+        offset += static_cast<uint32_t>(stored[i].size());
+    }
+    putU32(out, offset);
+    putU16(out, 65535);
+    for (const std::vector<uint8_t>& e : stored) out.insert(out.end(), e.begin(), e.end());
+    return out;
+}
