@@ -45,7 +45,7 @@ TEST_F(SoundFileTest, LengthRule) {
     SoundVoice voice;
     for (const LengthCase& c : kLengthCases) {
         std::string path = folder.file("case.wav");
-        ASSERT_TRUE(writeBytesFile(path, buildWav(WavFormat{}, wavSamplePattern(c.afterHeader), c.statedSize)));
+        ASSERT_TRUE(writeFileBytes(path, buildWav(WavFormat{}, wavSamplePattern(c.afterHeader), c.statedSize)));
         std::u16string wide = widen(path);
         ASSERT_EQ(voice.openWav(wide.c_str()), 1) << c.afterHeader << " " << c.statedSize;
         EXPECT_EQ(voice.length, c.length) << c.afterHeader << " " << c.statedSize;
@@ -60,7 +60,7 @@ TEST_F(SoundFileTest, ChunkTagsAreNotExamined) {
     std::memset(bytes.data(), 'X', 20);
     std::memset(bytes.data() + 36, 'Y', 4);
     std::string path = folder.file("tags.wav");
-    ASSERT_TRUE(writeBytesFile(path, bytes));
+    ASSERT_TRUE(writeFileBytes(path, bytes));
     SoundVoice voice;
     std::u16string wide = widen(path);
     ASSERT_EQ(voice.openWav(wide.c_str()), 1);
@@ -79,7 +79,7 @@ TEST_F(SoundFileTest, FilesThatCannotBeOpenedAsSounds) {
         std::string path = folder.file("short" + std::to_string(size) + ".wav");
         std::vector<uint8_t> bytes = buildWav(WavFormat{}, {});
         bytes.resize(size);
-        ASSERT_TRUE(writeBytesFile(path, bytes));
+        ASSERT_TRUE(writeFileBytes(path, bytes));
     }
     for (const char* name : {"short0.wav", "short1.wav", "short43.wav", "missing.wav", "dir.wav"}) {
         SoundVoice voice;

@@ -338,7 +338,7 @@ TEST_F(SoundPlayerTest, FormatOfTheFileGoesToTheDevice) {
 // size after the header the high ones; past the file the samples are zero.
 TEST_F(SoundPlayerTest, LengthTakesItsLowHalfFromTheHeader) {
     std::vector<uint8_t> samples = wavSamplePattern(65536 + 16);
-    ASSERT_TRUE(writeBytesFile(fileOf(4), buildWav(WavFormat{}, samples, 65536 - 16)));
+    ASSERT_TRUE(writeFileBytes(fileOf(4), buildWav(WavFormat{}, samples, 65536 - 16)));
     startGame();
     requestAndServe(4);
     ASSERT_EQ(hl::voicePlays().size(), 1u);

@@ -3,6 +3,7 @@
 #include "core/Input.h"
 #include "core/SharedRuntime.h"
 #include "frontend/PauseMenuScreen.h"
+#include "graphics/Renderer.h"
 #include "level/Level.h"
 
 namespace hl = platform::headless;
@@ -187,6 +188,10 @@ TEST_F(TickTest, LayoutChangeAtTheNextTick) {
     EXPECT_EQ(gGame->sharedRuntime->menuVisibleRows, 6);
     EXPECT_EQ(gGame->layoutChangePending, 0);
     EXPECT_EQ(log.lines.front(), "top.refresh");
+    EXPECT_EQ(gGame->renderer->fieldOfView, 40);
+    EXPECT_EQ(gGame->renderer->pixels, gGame->frameBuffer);
+    EXPECT_EQ(gGame->renderer->viewWidth, 240);
+    EXPECT_EQ(gGame->renderer->viewHeight, 400);
 
     gGame->requestedLayoutMode = 0;
     gGame->layoutChangePending = 1;
@@ -195,6 +200,8 @@ TEST_F(TickTest, LayoutChangeAtTheNextTick) {
     EXPECT_EQ(gLogicalHeight, 240);
     EXPECT_EQ(gGame->sharedRuntime->menuVisibleRows, 3);
     EXPECT_EQ(gGame->layoutMode, 0);
+    EXPECT_EQ(gGame->renderer->fieldOfView, 30);
+    EXPECT_EQ(gGame->renderer->viewWidth, 400);
 
     gGame->setLayoutMode(7);  // unknown: the size stays
     EXPECT_EQ(gGame->layoutMode, 0);

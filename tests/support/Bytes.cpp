@@ -48,9 +48,11 @@ Bytes patternBytes(size_t size, uint32_t seed) {
     return out;
 }
 
-void writeFileBytes(const std::string& path, const Bytes& bytes) {
+bool writeFileBytes(const std::string& path, const Bytes& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    return !f.fail();
 }
 
 Bytes readFileBytes(const std::string& path) {

@@ -32,6 +32,7 @@ private:
 // vocabulary picked by a linear congruential sequence.
 Bytes patternBytes(size_t size, uint32_t seed = 1);
 
-void writeFileBytes(const std::string& path, const Bytes& bytes);
+// False when the file could not be written whole.
+bool writeFileBytes(const std::string& path, const Bytes& bytes);
 Bytes readFileBytes(const std::string& path);
 bool fileExists(const std::string& path);

@@ -1,34 +1,19 @@
 #include "tests/support/TextureWriter.h"
 
 #include "tests/support/BarWriter.h"
+#include "tests/support/Bytes.h"
 
 #include <cstddef>
 #include <utility>
 
-namespace {
-
-void putU16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void putU32(std::vector<uint8_t>& out, uint32_t v) {
-    putU16(out, v & 0xFFFF);
-    putU16(out, v >> 16);
-}
-
-}  // namespace
-
 std::vector<uint8_t> writeTexture(const TextureImage& image) {
-    std::vector<uint8_t> out;
-    putU16(out, image.width);
-    putU16(out, image.height);
-    out.push_back(static_cast<uint8_t>((image.format & 0x3F) | (image.colourKey ? 0x80 : 0)));
-    out.push_back(image.entryByte);
-    out.push_back(static_cast<uint8_t>(image.palettes.size()));
+    ByteWriter w;
+    w.u16(image.width).u16(image.height);
+    w.u8((image.format & 0x3F) | (image.colourKey ? 0x80 : 0)).u8(image.entryByte).u8(static_cast<uint32_t>(image.palettes.size()));
     const uint32_t entries = paletteEntries(image);
     for (const std::vector<uint16_t>& palette : image.palettes)
-        for (uint32_t i = 0; i < entries; i++) putU16(out, i < palette.size() ? palette[i] : 0);
+        for (uint32_t i = 0; i < entries; i++) w.u16(i < palette.size() ? palette[i] : 0);
+    std::vector<uint8_t> out = w.take();
     const size_t count = static_cast<size_t>(image.width) * image.height;
     auto texel = [&](size_t i) -> uint8_t { return i < image.texels.size() ? image.texels[i] : 0; };
     if (image.format == 2) {
@@ -57,17 +42,14 @@ TextureImage solidTexture(uint16_t width, uint16_t height, uint8_t format, std::
 std::vector<uint8_t> writeTextureLibrary(const std::vector<LibraryEntry>& entries, bool packed) {
     std::vector<std::vector<uint8_t>> stored;
     for (const LibraryEntry& e : entries) stored.push_back(packed ? packEntry(e.bytes) : e.bytes);
-    std::vector<uint8_t> out;
-    const uint32_t rows = static_cast<uint32_t>(entries.size()) + 1;
-    putU16(out, rows);
+    ByteWriter w;
+    w.u16(static_cast<uint32_t>(entries.size()) + 1);
     uint32_t offset = 0;
     for (size_t i = 0; i < entries.size(); i++) {
-        putU32(out, offset);
-        putU16(out, entries[i].id);
+        w.u32(offset).u16(entries[i].id);
         offset += static_cast<uint32_t>(stored[i].size());
     }
-    putU32(out, offset);
-    putU16(out, 65535);
-    for (const std::vector<uint8_t>& e : stored) out.insert(out.end(), e.begin(), e.end());
-    return out;
+    w.u32(offset).u16(65535);
+    for (const std::vector<uint8_t>& e : stored) w.append(e);
+    return w.take();
 }

@@ -24,5 +24,4 @@ std::vector<uint8_t> buildWav(const WavFormat& format, const std::vector<uint8_t
 // played data is told apart from the zero fill.
 std::vector<uint8_t> wavSamplePattern(size_t count, uint8_t seed = 1);
 
-bool writeBytesFile(const std::string& path, const std::vector<uint8_t>& bytes);
 bool writeWavFile(const std::string& path, const WavFormat& format, const std::vector<uint8_t>& samples);
