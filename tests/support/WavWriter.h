@@ -1,6 +1,8 @@
 // Sound files: the canonical 44-byte RIFF WAVE header and PCM samples.
 #pragma once
 
+#include "tests/support/Bytes.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
