@@ -5,6 +5,7 @@
 #include "tests/core/FileFixture.h"
 #include "tests/support/BarWriter.h"
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -456,6 +457,13 @@ TEST_F(BlockModeTest, BlocksNeedTheirOffsetTable) {
     EXPECT_EQ(0, std::memcmp(b, data.data() + 149990, 10));
     for (int i = 10; i < 20; i++) EXPECT_EQ(b[i], 0);
 }
+
+// A table handed to openEntry always comes with its row count: the short
+// form takes no table at all.
+template <class Table>
+constexpr bool opensWithoutRowCount = requires(Archive a, Table table) { a.openEntry(0u, 0, table, 1); };
+static_assert(!opensWithoutRowCount<const uint32_t*>);
+static_assert(opensWithoutRowCount<std::nullptr_t>);
 
 // An item of an object library stored split over rows 1 to 3, between two
 // ordinary items. The library reads its row directory (u16 N, then N rows
