@@ -228,7 +228,8 @@ int32_t TextureLibrary::loadMarked(TextureArchiveSource& source) {
         if (textures[i] && textures[i] != placeholder) continue;
         // An entry shorter than its packed header is damaged (a length of 0
         // would also read as "length unknown" and run into the next entry).
-        if (offsets[i + 1] < offsets[i] || offsets[i + 1] - offsets[i] < static_cast<uint32_t>(kPackedEntryHeaderSize)) return -22;
+        if (offsets[i + 1] < offsets[i] || offsets[i + 1] - offsets[i] < static_cast<uint32_t>(kPackedEntryHeaderSize))
+            return -22;
         Texture* t = createZeroed<Texture>();
         if (!t) return -2;
         textures[i] = t;

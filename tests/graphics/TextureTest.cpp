@@ -495,21 +495,27 @@ TEST_F(LibraryTest, CompactionKeepsBlocksOfNoPalette) {
 
 TEST_F(LibraryTest, EntryShorterThanItsHeaderIsDamaged) {
     struct Case {
-        uint32_t length;
+        uint32_t length;  // of entry 10, ending where entry 20 starts
         int32_t result;
     };
-    const std::vector<uint8_t> texture = writeTexture(solidTexture(8, 8, 0, {0, 0}, 1));
-    const Case cases[] = {{0, -22}, {12, -22}, {static_cast<uint32_t>(texture.size()), 0}};
+    const std::vector<uint8_t> texture = writeTexture(solidTexture(8, 8, 0, paletteOf(1), 1));
+    const std::vector<uint8_t> bytes = writeTextureLibrary({LibraryEntry{10, texture}, LibraryEntry{20, texture}});
+    auto word = [&](size_t at) {
+        return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                     static_cast<uint32_t>(bytes[at + 3]) << 24);
+    };
+    const uint32_t second = word(8);  // row 1's stored offset
+    // A length of 0 would read as "length unknown" and unpack entry 20.
+    const Case cases[] = {{0, -22}, {12, -22}, {second, 0}};
     for (const Case& c : cases) {
-        // Row 1 starts c.length bytes after row 0.
-        std::vector<uint8_t> bytes = writeTextureLibrary({LibraryEntry{10, texture}, LibraryEntry{20, texture}}, false);
-        const uint32_t row1 = 2 + 6;
-        for (int i = 0; i < 4; i++) bytes[row1 + i] = static_cast<uint8_t>(c.length >> (8 * i));
-        MemorySource source(bytes);
+        std::vector<uint8_t> damaged = bytes;
+        const uint32_t first = second - c.length;
+        for (int i = 0; i < 4; i++) damaged[2 + i] = static_cast<uint8_t>(first >> (8 * i));
+        writeFileBytes(folder.file("textureslib.bar"), damaged);
         TextureLibrary probe;
-        ASSERT_EQ(probe.open(source), 0);
+        ASSERT_EQ(probe.open(), 0);
         probe.mark(10, 1);
-        EXPECT_EQ(probe.loadMarked(source), c.result) << c.length;
+        EXPECT_EQ(probe.loadMarked(), c.result) << c.length;
     }
 }
 
