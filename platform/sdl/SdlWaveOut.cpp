@@ -77,7 +77,7 @@ void startMixer() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     SDL_AudioSpec want{};
     want.freq = 44100;
-    want.format = AUDIO_S16SYS;
+    want.format = AUDIO_S16SYS;  // the voices are converted to this
     want.channels = 2;
     want.samples = 1024;
     want.callback = mixVoices;
@@ -93,65 +93,65 @@ void startMixer() {
 
 bool mixerReady() { return gMixer.ready.load(); }
 
-SDL_AudioFormat sdlFormatOf(const WaveFormat& f) { return f.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB; }
-
 struct DeviceLock {
     DeviceLock() { SDL_LockAudioDevice(gMixer.device); }
     ~DeviceLock() { SDL_UnlockAudioDevice(gMixer.device); }
 };
 
-// Converts whole sample frames to the stream's format in pieces, into one
-// block sized from the rate ratio. Null when there is no memory.
+// One sample of a frame as 16 bits.
+int32_t sampleAt(const Uint8* frame, const WaveFormat& f, uint32_t channel) {
+    if (channel >= f.channels) channel = f.channels - 1u;
+    if (f.bitsPerSample == 8) return (static_cast<int32_t>(frame[channel]) - 128) * 256;
+    const Uint8* p = frame + channel * 2u;
+    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+}
+
+// Converts whole sample frames to the stream's 16-bit samples at its rate,
+// by linear interpolation, into one block sized from the rate ratio. Null
+// when there is no memory.
 Uint8* convertSamples(const WaveFormat& f, const Uint8* data, size_t bytes, size_t* outSize) {
     *outSize = 0;
-    size_t frames = bytes / f.blockAlign;
-    size_t outFrameBytes = static_cast<size_t>(gMixer.spec.channels) * (SDL_AUDIO_BITSIZE(gMixer.spec.format) / 8);
-    // The resampler may give a few frames more than the ratio when flushed;
-    // anything past the room is its silent tail.
-    uint64_t outFrames = (static_cast<uint64_t>(frames) * static_cast<uint64_t>(gMixer.spec.freq) + f.samplesPerSec - 1) /
-                             f.samplesPerSec + 1024;
-    if (outFrames > static_cast<uint64_t>(INT_MAX) / outFrameBytes) return nullptr;
-    size_t capacity = static_cast<size_t>(outFrames) * outFrameBytes;
-    Uint8* out = static_cast<Uint8*>(SDL_malloc(capacity));
+    uint64_t frames = bytes / f.blockAlign;
+    uint64_t inRate = f.samplesPerSec;
+    uint64_t outRate = static_cast<uint64_t>(gMixer.spec.freq);
+    uint32_t outChannels = gMixer.spec.channels;
+    uint64_t outFrames = (frames * outRate + inRate - 1) / inRate;
+    uint64_t frameBytes = static_cast<uint64_t>(outChannels) * sizeof(Sint16);
+    if (outFrames == 0 || outFrames > static_cast<uint64_t>(INT_MAX) / frameBytes) return nullptr;
+    Sint16* out = static_cast<Sint16*>(SDL_malloc(static_cast<size_t>(outFrames * frameBytes)));
     if (!out) return nullptr;
-    SDL_AudioStream* stream =
-        SDL_NewAudioStream(sdlFormatOf(f), static_cast<Uint8>(f.channels), static_cast<int>(f.samplesPerSec),
-                           gMixer.spec.format, gMixer.spec.channels, gMixer.spec.freq);
-    if (!stream) {
-        SDL_free(out);
-        return nullptr;
-    }
-    constexpr size_t kPiece = 32768;
-    size_t input = frames * f.blockAlign;
-    size_t at = 0;
-    size_t used = 0;
-    bool ok = true;
-    bool flushed = false;
-    while (ok && !flushed) {
-        if (at < input) {
-            size_t n = input - at < kPiece ? input - at : kPiece;
-            ok = SDL_AudioStreamPut(stream, data + at, static_cast<int>(n)) == 0;
-            at += n;
-        } else {
-            ok = SDL_AudioStreamFlush(stream) == 0;
-            flushed = true;
-        }
-        while (ok && used < capacity && SDL_AudioStreamAvailable(stream) > 0) {
-            int got = SDL_AudioStreamGet(stream, out + used, static_cast<int>(capacity - used));
-            if (got <= 0) {
-                ok = got == 0;
-                break;
+    // Output frame j sits at input frame j * inRate / outRate: whole part in
+    // `at`, remainder in `rest`, stepped exactly; the remainder becomes a
+    // 16-bit weight through a reciprocal, rounded up so that halves come out
+    // exact (the weight still stays below 65536).
+    uint64_t at = 0;
+    uint64_t rest = 0;
+    uint64_t reciprocal = ((static_cast<uint64_t>(1) << 48) + outRate - 1) / outRate;
+    Sint16* o = out;
+    for (uint64_t j = 0; j < outFrames; j++) {
+        const Uint8* a = data + at * f.blockAlign;
+        const Uint8* b = at + 1 < frames ? a + f.blockAlign : a;
+        int32_t weight = static_cast<int32_t>((rest * reciprocal) >> 32);
+        for (uint32_t c = 0; c < outChannels; c++) {
+            int32_t va;
+            int32_t vb;
+            if (outChannels == 1 && f.channels == 2) {
+                va = (sampleAt(a, f, 0) + sampleAt(a, f, 1)) / 2;
+                vb = (sampleAt(b, f, 0) + sampleAt(b, f, 1)) / 2;
+            } else {
+                va = sampleAt(a, f, c);
+                vb = sampleAt(b, f, c);
             }
-            used += static_cast<size_t>(got);
+            *o++ = static_cast<Sint16>(va + (((vb - va) * weight) >> 16));
+        }
+        rest += inRate;
+        while (rest >= outRate) {
+            rest -= outRate;
+            at++;
         }
     }
-    SDL_FreeAudioStream(stream);
-    if (!ok) {
-        SDL_free(out);
-        return nullptr;
-    }
-    *outSize = used - used % outFrameBytes;
-    return out;
+    *outSize = static_cast<size_t>(outFrames * frameBytes);
+    return reinterpret_cast<Uint8*>(out);
 }
 
 }  // namespace
@@ -165,11 +165,6 @@ int32_t waveOutOpen(WaveOut** device, uint32_t deviceId, const WaveFormat& forma
     *device = nullptr;
     if (deviceId != 0 || !mixerReady()) return WaveBadDevice;
     if (!isPlayablePcm(format)) return WaveBadFormat;
-    SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, sdlFormatOf(format), static_cast<Uint8>(format.channels),
-                          static_cast<int>(format.samplesPerSec), gMixer.spec.format, gMixer.spec.channels,
-                          gMixer.spec.freq) < 0)
-        return WaveBadFormat;
     WaveOut* v = new (std::nothrow) WaveOut;
     if (!v) return WaveNoMemory;
     v->format = format;

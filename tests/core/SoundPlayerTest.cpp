@@ -570,11 +570,12 @@ protected:
 TEST_F(SoundPrepareTest, PauseDuringThePrepareReturnsAndTheSoundStartsPaused) {
     writeSound(4, 100);
     startGame();
-    ASSERT_TRUE(whilePreparing([] {
+    auto pause = [] {
         EXPECT_EQ(isSoundPlaying(4), 1);  // claimed and loading
         EXPECT_EQ(isAnySoundPlaying(), 1);
         pauseSoundVoices();
-    }));
+    };
+    ASSERT_TRUE(whilePreparing(pause)) << "the game thread waited for the prepare";
     std::vector<hl::VoicePlay> plays = hl::voicePlays();
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_TRUE(plays[0].paused);
@@ -588,7 +589,8 @@ TEST_F(SoundPrepareTest, PauseDuringThePrepareReturnsAndTheSoundStartsPaused) {
 TEST_F(SoundPrepareTest, StopDuringThePrepareReturnsAndTheSoundNeverPlays) {
     writeSound(4, 100);
     startGame();
-    ASSERT_TRUE(whilePreparing([] { stopSound(4); }));
+    auto stop = [] { stopSound(4); };
+    ASSERT_TRUE(whilePreparing(stop)) << "the game thread waited for the prepare";
     EXPECT_TRUE(hl::voicePlays().empty());
     EXPECT_EQ(hl::audioCounts().openDevices, 0);
     EXPECT_EQ(voicesInUse(), 0);
