@@ -67,8 +67,8 @@ inline bool isPlayablePcm(const WaveFormat& f) {
 // Sets up the audio system; called once on the window's thread before any
 // other wave-out call. Later calls do nothing.
 void waveOutStartup();
-// Number of device ids that waveOutOpen takes (0 when there is no audio or
-// it was not set up).
+// Number of device ids that waveOutOpen takes (0 when there is no audio);
+// only reads what waveOutStartup found.
 uint32_t waveOutDeviceCount();
 // Opens device id for the format; the event is set whenever a buffer of
 // the device becomes done. WaveBadFormat when the device refuses the format.
