@@ -84,7 +84,7 @@ void handleKeyUp(uint32_t wParam) {
     ButtonMask bits = mapVirtualKey(wParam & 0xFF);
     if (wParam == 0x6F) {
         if (gSoundEnabled) stopAllSounds();
-        gSoundEnabled = !gSoundEnabled;
+        gSoundEnabled.store(gSoundEnabled.load() ? 0 : 1);
     }
     // A soft key counts as pressed and released by its key-up alone.
     if (bits & (Button::RightSoftKey | Button::LeftSoftKey)) gGame->keyDownEvents |= bits;

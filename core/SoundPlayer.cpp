@@ -53,7 +53,7 @@ const char16_t* const SoundFileTable[kSoundCount] = {
     u"m_minigame_win.wav",
 };
 
-uint8_t gSoundEnabled = 1;
+std::atomic<uint8_t> gSoundEnabled{1};
 std::atomic<int32_t> gPendingSoundId{-1};
 std::atomic<uint32_t> gSoundThreadId{0};
 
@@ -64,15 +64,12 @@ namespace {
 platform::Thread* gSoundThread = nullptr;
 platform::Event* gSoundDoneEvent = nullptr;
 std::atomic<uint32_t> gLastThreadId{0};
+// Made by the player before its worker starts and destroyed after the worker
+// has ended; without it no worker runs.
+platform::Mutex* gVoiceMutex = nullptr;
 
-// The switch is a plain byte that the game thread flips; the worker reads it
-// as an atomic.
-bool soundOn() { return std::atomic_ref<uint8_t>(gSoundEnabled).load(std::memory_order_relaxed) != 0; }
-
-platform::Mutex* voiceMutex() {
-    static platform::Mutex* mutex = platform::createMutex();
-    return mutex;
-}
+// Only the switch's own value matters, not what was written before it.
+bool soundOn() { return gSoundEnabled.load(std::memory_order_relaxed) != 0; }
 
 bool anyVoicePlaying() {
     for (const SoundVoice& v : gSoundVoices)
@@ -137,8 +134,9 @@ void serveRequest(SoundId request) {
 
 }  // namespace
 
-void lockSoundVoices() { platform::lockMutex(voiceMutex()); }
-void unlockSoundVoices() { platform::unlockMutex(voiceMutex()); }
+// With no lock there is no worker, and the game thread is alone with the voices.
+void lockSoundVoices() { platform::lockMutex(gVoiceMutex); }
+void unlockSoundVoices() { platform::unlockMutex(gVoiceMutex); }
 
 platform::Event* soundDoneEvent() {
     if (!gSoundDoneEvent) gSoundDoneEvent = platform::createEvent();
@@ -224,6 +222,11 @@ void soundWorker(void*) {
 
 SoundPlayer::SoundPlayer() {
     if (gSoundThreadId.load() != 0) return;
+    // The worker never touches a voice unlocked: without a lock, no sound.
+    if (!gVoiceMutex) gVoiceMutex = platform::createMutex();
+    if (!gVoiceMutex) return;
+    // The audio system is set up here, on the game's thread, not by the worker.
+    platform::waveOutStartup();
     uint32_t id = gLastThreadId.fetch_add(1) + 1;
     if (id == 0) id = gLastThreadId.fetch_add(1) + 1;
     // Stored before the thread starts, so its first test already sees it.
@@ -242,6 +245,8 @@ SoundPlayer::~SoundPlayer() {
     // sound: it must be gone before the game object is.
     platform::joinThread(gSoundThread);
     gSoundThread = nullptr;
+    platform::destroyMutex(gVoiceMutex);
+    gVoiceMutex = nullptr;
     platform::destroyEvent(gSoundDoneEvent);
     gSoundDoneEvent = nullptr;
 }

@@ -15,8 +15,8 @@ constexpr int32_t kSoundVoiceCount = 5;
 extern const char16_t* const SoundFileTable[kSoundCount];
 
 // 1 while sound is on. While it is 0 requests are ignored, the worker idles
-// and nothing counts as playing.
-extern uint8_t gSoundEnabled;
+// and nothing counts as playing. The game thread writes it, both threads read.
+extern std::atomic<uint8_t> gSoundEnabled;
 // The one pending request, -1 for none; the worker takes it with an exchange.
 extern std::atomic<int32_t> gPendingSoundId;
 // Non-zero while the worker is to run; clearing it ends the worker.

@@ -118,9 +118,11 @@ int32_t SoundVoice::start(SoundId soundId) {
     std::fread(data, 1, static_cast<size_t>(length), file);
     closeFile(this);
 
+    // Preparing may convert the whole sound: done unlocked, so the game
+    // thread's stops and pauses never wait for it.
+    if (platform::waveOutPrepare(device, &header) != platform::WaveOk) return 0;
     SoundVoiceLock lock;
     if (stopped) return 0;
-    if (platform::waveOutPrepare(device, &header) != platform::WaveOk) return 0;
     if (platform::waveOutWrite(device, &header) != platform::WaveOk) return 0;
     return 1;
 }

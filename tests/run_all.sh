@@ -1,6 +1,8 @@
 #!/bin/sh
 # Builds the game twice (plain, then with AddressSanitizer and
-# UndefinedBehaviourSanitizer), warnings as errors, and runs every test.
+# UndefinedBehaviourSanitizer), warnings as errors, and runs every test;
+# then builds the core tests with ThreadSanitizer and runs them, where the
+# game thread and the sound worker meet.
 set -e
 cd "$(dirname "$0")/.."
 jobs="$(nproc 2>/dev/null || echo 2)"
@@ -13,3 +15,27 @@ for variant in plain sanitize; do
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done
+
+dir="build-ci-tsan"
+cmake -S . -B "$dir" -DMORVANE_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_TSAN=ON -DMORVANE_BENCH=OFF
+cmake --build "$dir" -j "$jobs" --target core_tests
+# One shard of the core tests per job, side by side; any report fails it.
+pids=""
+shard=0
+while [ "$shard" -lt "$jobs" ]; do
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$shard" \
+    "$dir/tests/core_tests" >"$dir/tsan-$shard.log" 2>&1 &
+  pids="$pids $!"
+  shard=$((shard + 1))
+done
+failed=0
+shard=0
+for pid in $pids; do
+  if ! wait "$pid"; then
+    cat "$dir/tsan-$shard.log"
+    failed=1
+  fi
+  shard=$((shard + 1))
+done
+[ "$failed" -eq 0 ] || { echo "core tests failed under ThreadSanitizer"; exit 1; }
+echo "core tests clean under ThreadSanitizer"

@@ -1,9 +1,12 @@
 #include "platform/Platform.h"
 
+#include "ThreadFaults.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 namespace platform {
@@ -21,7 +24,13 @@ struct Event {
 Thread* startThread(void (*entry)(void*), void* argument) {
     Thread* t = new (std::nothrow) Thread;
     if (!t) return nullptr;
-    t->thread = std::thread(entry, argument);
+    // No thread to be had is a null result; the game never sees an exception.
+    try {
+        t->thread = std::thread(entry, argument);
+    } catch (const std::system_error&) {
+        delete t;
+        return nullptr;
+    }
     return t;
 }
 
@@ -56,7 +65,14 @@ struct Mutex {
     std::mutex mutex;
 };
 
-Mutex* createMutex() { return new (std::nothrow) Mutex; }
+namespace internal {
+std::atomic<bool> gMutexCreationFails{false};
+}
+
+Mutex* createMutex() {
+    if (internal::gMutexCreationFails.load()) return nullptr;
+    return new (std::nothrow) Mutex;
+}
 void lockMutex(Mutex* mutex) {
     if (mutex) mutex->mutex.lock();
 }

@@ -3,9 +3,15 @@
 #include "HeadlessClock.h"
 #include "platform/HeadlessAudio.h"
 
+#include "../common/ThreadFaults.h"
+
+#include <pthread.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -30,6 +36,10 @@ struct AudioState {
     bool writeFails = false;
     void (*openHook)(void*) = nullptr;
     void* openContext = nullptr;
+    void (*prepareHook)(void*) = nullptr;
+    void* prepareContext = nullptr;
+    // Whoever resets the audio system is the game's thread.
+    std::thread::id gameThread = std::this_thread::get_id();
     std::vector<WaveOut*> devices;
     std::vector<headless::VoicePlay> plays;
     headless::AudioCounts counts;
@@ -74,6 +84,13 @@ void finishBuffer(AudioState& s, WaveOut* d, bool reset) {
 
 }  // namespace
 
+void waveOutStartup() {
+    AudioState& s = audio();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.counts.startups++;
+    if (std::this_thread::get_id() != s.gameThread) s.counts.startupsOffGameThread++;
+}
+
 uint32_t waveOutDeviceCount() {
     AudioState& s = audio();
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -116,6 +133,14 @@ int32_t waveOutOpen(WaveOut** device, uint32_t deviceId, const WaveFormat& forma
 
 int32_t waveOutPrepare(WaveOut* device, WaveBuffer* buffer) {
     AudioState& s = audio();
+    void (*hook)(void*) = nullptr;
+    void* context = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        hook = s.prepareHook;
+        context = s.prepareContext;
+    }
+    if (hook) hook(context);
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!isOpen(s, device) || !buffer) return WaveBadHandle;
     if (s.prepareFails) return WaveFailed;
@@ -207,6 +232,8 @@ int32_t waveOutClose(WaveOut* device) {
 namespace headless {
 
 void resetAudio() {
+    setMutexCreationFails(false);
+    setThreadStartFails(false);
     AudioState& s = audio();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.deviceCount = 1;
@@ -215,6 +242,9 @@ void resetAudio() {
     s.writeFails = false;
     s.openHook = nullptr;
     s.openContext = nullptr;
+    s.prepareHook = nullptr;
+    s.prepareContext = nullptr;
+    s.gameThread = std::this_thread::get_id();
     s.plays.clear();
     for (WaveOut* d : s.devices) d->play = 0;
     s.counts = AudioCounts{};
@@ -245,6 +275,35 @@ void setOpenHook(void (*hook)(void*), void* context) {
     std::lock_guard<std::mutex> lock(audio().mutex);
     audio().openHook = hook;
     audio().openContext = context;
+}
+
+void setPrepareHook(void (*hook)(void*), void* context) {
+    std::lock_guard<std::mutex> lock(audio().mutex);
+    audio().prepareHook = hook;
+    audio().prepareContext = context;
+}
+
+void setMutexCreationFails(bool fails) { platform::internal::gMutexCreationFails.store(fails); }
+
+void setThreadStartFails(bool fails) {
+    static bool failing = false;
+    static pthread_attr_t saved;
+    if (fails == failing) return;
+    if (fails) {
+        if (pthread_getattr_default_np(&saved) != 0) return;
+        // No thread can get a stack this large, so every start fails as it
+        // does when the system has no thread to give.
+        pthread_attr_t huge;
+        pthread_attr_init(&huge);
+        pthread_attr_setstacksize(&huge, (SIZE_MAX / 4) & ~static_cast<size_t>(0xFFFF));
+        failing = pthread_setattr_default_np(&huge) == 0;
+        pthread_attr_destroy(&huge);
+        if (!failing) pthread_attr_destroy(&saved);
+    } else {
+        pthread_setattr_default_np(&saved);
+        pthread_attr_destroy(&saved);
+        failing = false;
+    }
 }
 
 std::vector<VoicePlay> voicePlays() {

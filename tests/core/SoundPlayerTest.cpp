@@ -443,3 +443,155 @@ TEST_F(SoundPlayerTest, ResetsPausesAndRestartsNeverMeetAClosedDevice) {
     EXPECT_EQ(counts.closesWhileQueued, 0);
     EXPECT_EQ(counts.openDevices, 0);
 }
+
+TEST_F(SoundPlayerTest, DivideKeyWhileSoundIsOffTurnsItOnAndLeavesTheVoicesAlone) {
+    writeSound(4, 1000);
+    startGame();
+    requestAndServe(4);
+    gSoundEnabled = 0;  // as the options set it, without stopping anything
+    handleKeyUp(0x6F);
+    EXPECT_EQ(gSoundEnabled.load(), 1);
+    EXPECT_FALSE(hl::voicePlays()[0].wasReset);
+    EXPECT_EQ(hl::playingBuffers(), 1);
+    EXPECT_EQ(isSoundPlaying(4), 1);
+}
+
+TEST_F(SoundPlayerTest, SecondPlayerWhileTheWorkerRunsStartsNoSecondWorker) {
+    writeSound(4, 100);
+    startGame();
+    uint32_t worker = gSoundThreadId.load();
+    ASSERT_NE(worker, 0u);
+    hl::clearOtherThreadSleeps();
+    {
+        SoundPlayer second;
+        EXPECT_EQ(gSoundThreadId.load(), worker);
+        EXPECT_EQ(hl::audioCounts().startups, 1);
+        // A second worker would soon arrive in its first sleep.
+        platform::Event* idle = platform::createEvent();
+        platform::waitEvent(idle, 100);
+        platform::destroyEvent(idle);
+        EXPECT_TRUE(hl::otherThreadSleeps().empty());
+        requestAndServe(4);
+        EXPECT_EQ(hl::voicePlays().size(), 1u);
+        hl::setOtherThreadsStepped(false);
+    }
+    // Any player's end ends the one worker.
+    EXPECT_EQ(gSoundThreadId.load(), 0u);
+    EXPECT_EQ(hl::audioCounts().openDevices, 0);
+}
+
+TEST_F(SoundPlayerTest, AudioIsSetUpOnceOnTheGameThreadBeforeTheWorkerRuns) {
+    writeSound(4, 100);
+    startGame();  // the worker is held in its first sleep
+    EXPECT_EQ(hl::audioCounts().startups, 1);
+    requestAndServe(4);
+    EXPECT_EQ(hl::voicePlays().size(), 1u);
+    EXPECT_EQ(hl::audioCounts().startups, 1);
+    EXPECT_EQ(hl::audioCounts().startupsOffGameThread, 0);
+}
+
+// Without a lock or a thread the game runs on in silence: no worker, and
+// the game thread's calls still work.
+struct SilentStart {
+    const char* name;
+    void (*fail)(bool);
+    int startups;
+};
+
+const SilentStart kSilentStarts[] = {
+    {"no lock", hl::setMutexCreationFails, 0},
+    {"no thread", hl::setThreadStartFails, 1},
+};
+
+class SoundSilentStartTest : public SoundFixture, public ::testing::WithParamInterface<SilentStart> {};
+
+TEST_P(SoundSilentStartTest, GameStartsWithoutAWorkerAndPlaysNothing) {
+    writeSound(4, 100);
+    GetParam().fail(true);
+    bool started = startShell(folder.path().c_str());
+    GetParam().fail(false);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(gSoundThreadId.load(), 0u);
+    EXPECT_FALSE(hl::waitForOtherThreadSleep(100));
+    EXPECT_EQ(hl::audioCounts().startups, GetParam().startups);
+    requestSound(4);
+    pauseSoundVoices();
+    resumeSoundVoices();
+    stopAllSounds();
+    EXPECT_EQ(isAnySoundPlaying(), 0);
+    EXPECT_TRUE(hl::voicePlays().empty());
+    EXPECT_EQ(hl::audioCounts().opens, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, SoundSilentStartTest, ::testing::ValuesIn(kSilentStarts),
+                         [](const ::testing::TestParamInfo<SilentStart>& info) {
+                             std::string n = info.param.name;
+                             std::replace(n.begin(), n.end(), ' ', '_');
+                             return n;
+                         });
+
+namespace {
+// Holds the worker inside its prepare until the game thread lets it go.
+struct PrepareGate {
+    platform::Event* entered = nullptr;
+    platform::Event* release = nullptr;
+    bool timedOut = false;
+};
+PrepareGate gGate;
+}  // namespace
+
+class SoundPrepareTest : public SoundFixture {
+protected:
+    // Requests sound 4 and runs `during` on the game thread while the
+    // worker is held in the prepare; gives false when the prepare was let go
+    // only by its timeout, that is, when the game thread had to wait for it.
+    bool whilePreparing(void (*during)()) {
+        gGate = PrepareGate{platform::createEvent(), platform::createEvent(), false};
+        hl::setPrepareHook(
+            [](void*) {
+                platform::setEvent(gGate.entered);
+                gGate.timedOut = !platform::waitEvent(gGate.release, 3000);
+            },
+            nullptr);
+        requestSound(4);
+        hl::setOtherThreadsStepped(false);
+        bool entered = platform::waitEvent(gGate.entered, 5000);
+        if (entered) during();
+        hl::setOtherThreadsStepped(true);
+        platform::setEvent(gGate.release);
+        bool back = hl::waitForOtherThreadSleep();
+        hl::setPrepareHook(nullptr, nullptr);
+        platform::destroyEvent(gGate.entered);
+        platform::destroyEvent(gGate.release);
+        return entered && back && !gGate.timedOut;
+    }
+};
+
+TEST_F(SoundPrepareTest, PauseDuringThePrepareReturnsAndTheSoundStartsPaused) {
+    writeSound(4, 100);
+    startGame();
+    auto pause = [] {
+        EXPECT_EQ(isSoundPlaying(4), 1);  // claimed and loading
+        EXPECT_EQ(isAnySoundPlaying(), 1);
+        pauseSoundVoices();
+    };
+    ASSERT_TRUE(whilePreparing(pause)) << "the game thread waited for the prepare";
+    std::vector<hl::VoicePlay> plays = hl::voicePlays();
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_TRUE(plays[0].paused);
+    EXPECT_EQ(hl::playingBuffers(), 0);
+    resumeSoundVoices();
+    EXPECT_EQ(hl::playingBuffers(), 1);
+    hl::advanceClock(100);
+    EXPECT_EQ(isSoundPlaying(4), 0);
+}
+
+TEST_F(SoundPrepareTest, StopDuringThePrepareReturnsAndTheSoundNeverPlays) {
+    writeSound(4, 100);
+    startGame();
+    auto stop = [] { stopSound(4); };
+    ASSERT_TRUE(whilePreparing(stop)) << "the game thread waited for the prepare";
+    EXPECT_TRUE(hl::voicePlays().empty());
+    EXPECT_EQ(hl::audioCounts().openDevices, 0);
+    EXPECT_EQ(voicesInUse(), 0);
+}

@@ -64,13 +64,20 @@ inline bool isPlayablePcm(const WaveFormat& f) {
     return f.avgBytesPerSec == f.samplesPerSec * f.blockAlign;
 }
 
-// Number of device ids that waveOutOpen takes (0 when there is no audio).
+// Sets up the audio system; called once on the window's thread before any
+// other wave-out call. Later calls do nothing.
+void waveOutStartup();
+// Number of device ids that waveOutOpen takes (0 when there is no audio);
+// only reads what waveOutStartup found.
 uint32_t waveOutDeviceCount();
 // Opens device id for the format; the event is set whenever a buffer of
 // the device becomes done. WaveBadFormat when the device refuses the format.
 int32_t waveOutOpen(WaveOut** device, uint32_t deviceId, const WaveFormat& format, Event* doneEvent);
+// Gets the buffer ready for the device; this may convert all its samples and
+// take long, so it is never called while holding a lock another thread waits on.
 int32_t waveOutPrepare(WaveOut* device, WaveBuffer* buffer);
-// Queues a prepared buffer; a device plays one buffer at a time.
+// Queues a prepared buffer; a device plays one buffer at a time. Quick: the
+// prepared samples are only handed over.
 int32_t waveOutWrite(WaveOut* device, WaveBuffer* buffer);
 int32_t waveOutPause(WaveOut* device);
 int32_t waveOutRestart(WaveOut* device);

@@ -33,10 +33,12 @@ struct AudioCounts {
     int openDevices = 0;     // open now
     int closesWhileQueued = 0;
     int badHandleCalls = 0;  // calls with a handle that is not open
+    int startups = 0;        // waveOutStartup calls
+    int startupsOffGameThread = 0;  // those not on the thread that reset the audio
 };
 
 // A fresh audio system: one device id, every playable PCM format accepted,
-// no records. Live devices stay open.
+// no records. Live devices stay open. The calling thread counts as the game's.
 void resetAudio();
 void setWaveDeviceCount(uint32_t count);
 // Decides which device ids accept which formats (null: every playable PCM).
@@ -46,6 +48,15 @@ void setWriteFails(bool fails);
 // Called inside every waveOutOpen, before the device is opened, on the
 // thread that opens it.
 void setOpenHook(void (*hook)(void* context), void* context);
+// Called inside every waveOutPrepare, before the buffer is prepared, on the
+// thread that prepares it (stands for a long conversion).
+void setPrepareHook(void (*hook)(void* context), void* context);
+
+// The sound player's own needs: while set, locks cannot be made, or no
+// thread can be started at all (a real failure of the system's threads).
+// resetAudio clears both.
+void setMutexCreationFails(bool fails);
+void setThreadStartFails(bool fails);
 
 std::vector<VoicePlay> voicePlays();
 AudioCounts audioCounts();
