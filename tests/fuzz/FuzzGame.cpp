@@ -6,6 +6,7 @@
 #include "tests/support/TempDir.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace fuzz {
@@ -14,6 +15,7 @@ namespace {
 
 TempDir* folder = nullptr;
 bool tried = false;
+bool stopAtExit = false;
 
 }  // namespace
 
@@ -22,6 +24,10 @@ Game* game() {
     tried = true;
     folder = new TempDir;
     platform::headless::reset();
+    platform::headless::clearOtherThreadSleeps();
+    // libFuzzer ends with exit(): the sound worker must be gone before the
+    // platform's statics, made just above, are destroyed.
+    if (!stopAtExit) stopAtExit = std::atexit(stopGame) == 0;
     resetShellState();
     if (!startShell(folder->path().c_str())) {
         if (gGame) destroyGame();
