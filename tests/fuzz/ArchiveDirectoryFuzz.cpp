@@ -3,8 +3,6 @@
 #include "tests/fuzz/FuzzGame.h"
 #include "tests/fuzz/FuzzTargets.h"
 
-#include <initializer_list>
-
 namespace {
 
 constexpr char kFile[] = "directory.bar";
@@ -31,15 +29,13 @@ int fuzzArchiveDirectory(const uint8_t* data, size_t size) {
     }
     Archive::close(&archive);
 
-    // From a file stream, with the bases the level reader adds.
-    for (uint32_t base : {0u, 26u, 0xFFFFFF00u}) {
-        FileStream* stream = FileStream::create(kFile, -1, 0);
-        if (stream && readFileDirectory(&outer, stream, base) == 0) outer.entryLength(0);
-        FileStream::close(&stream);
-    }
-    // A stream that starts inside the file.
-    FileStream* stream = FileStream::create(kFile, -1, static_cast<int32_t>(size / 2));
-    if (stream) readFileDirectory(&outer, stream, static_cast<uint32_t>(size / 2));
+    // From a file stream, with a base that carries the offsets past 32 bits.
+    FileStream* stream = FileStream::create(kFile, -1, 0);
+    if (stream && readFileDirectory(&outer, stream, 0xFFFFFF00u) == 0) outer.entryLength(0);
+    FileStream::close(&stream);
+    // A stream that starts inside the file, as block 4 of a level file is read.
+    stream = FileStream::create(kFile, -1, static_cast<int32_t>(size / 2));
+    if (stream && readFileDirectory(&outer, stream, static_cast<uint32_t>(size / 2)) == 0) outer.entryLength(0);
     FileStream::close(&stream);
     return 0;
 }

@@ -3,17 +3,27 @@
 #include "core/Game.h"
 #include "core/Shell.h"
 #include "platform/Headless.h"
-#include "tests/support/TempDir.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace fuzz {
 
 namespace {
 
-TempDir* folder = nullptr;
+// Every input is written to a file before it is read: in memory when the
+// machine offers a memory file system, as that is many times quicker.
+std::string makeFolder() {
+    for (const char* parent : {"/dev/shm", "/tmp"}) {
+        std::string pattern = std::string(parent) + "/morvane-fuzz-XXXXXX";
+        if (mkdtemp(pattern.data())) return pattern + "/";
+    }
+    return {};
+}
+
+std::string folder;
 bool tried = false;
 bool stopAtExit = false;
 
@@ -22,14 +32,15 @@ bool stopAtExit = false;
 Game* game() {
     if (tried) return gGame;
     tried = true;
-    folder = new TempDir;
+    folder = makeFolder();
+    if (folder.empty()) return nullptr;
     platform::headless::reset();
     platform::headless::clearOtherThreadSleeps();
     // libFuzzer ends with exit(): the sound worker must be gone before the
     // platform's statics, made just above, are destroyed.
     if (!stopAtExit) stopAtExit = std::atexit(stopGame) == 0;
     resetShellState();
-    if (!startShell(folder->path().c_str())) {
+    if (!startShell(folder.c_str())) {
         if (gGame) destroyGame();
         return nullptr;
     }
@@ -37,8 +48,8 @@ Game* game() {
 }
 
 bool putFile(const char* name, const uint8_t* data, size_t size) {
-    if (!folder) return false;
-    std::FILE* file = std::fopen(folder->file(name).c_str(), "wb");
+    if (folder.empty()) return false;
+    std::FILE* file = std::fopen((folder + name).c_str(), "wb");
     if (!file) return false;
     bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
     return std::fclose(file) == 0 && ok;
@@ -48,8 +59,11 @@ void stopGame() {
     if (gGame) destroyGame();
     if (gWindow) shutdownShell();
     resetShellState();
-    delete folder;
-    folder = nullptr;
+    if (!folder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    folder.clear();
     tried = false;
 }
 
