@@ -49,7 +49,9 @@ int fuzzLanguagePack(const uint8_t* data, size_t size) {
         lookUpTexts(pack);
     }
 
+    // The next input starts from no texts.
     std::memcpy(pack->sectionFlags, saved, sizeof saved);
-    pack->loadFromMemory(nullptr, 0);
+    if (pack->sections)
+        for (int32_t k = 0; k < kLanguageSections; k++) pack->sections[k].clear();
     return 0;
 }

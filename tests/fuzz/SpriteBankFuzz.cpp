@@ -81,8 +81,8 @@ int fuzzSpriteBank(const uint8_t* data, size_t size) {
     if (!fuzz::putFile(kFile, data, size)) return 0;
     uint8_t savedA[kSpriteBankCount], savedB[kSpriteBankCount];
     dropAllBanks(game, savedA, savedB);
+    // Bank 20 is kept to the glyphs of the large font's mask.
     game->loadSpriteBanks();
-    // Bank 20 comes with the large font's glyph mask.
     for (int32_t i = 0; i < kSpriteBankCount; i++)
         if (SpriteBank* bank = loadedSpriteBank(game, i)) bank->drawFrame(0, 100, 100, 0);
     return 0;
