@@ -40,10 +40,12 @@ int32_t wrapAdd(int32_t a, int32_t b) {
 
 // Decodes the raw LZMA1 data at the stream's position into the unpack
 // buffer. At most `packedLimit` bytes are taken from the stream, and only
-// as many as the decoder consumed are removed from it. The part of the
+// as many as the decoder consumed are removed from it. With `stopWhenFull`
+// decoding ends once the buffer is full: the caller knows the packed length
+// and moves the stream past the entry itself. Otherwise the part of the
 // data beyond the buffer is decoded into the window and dropped, so that
 // the stream ends up after the entry.
-int32_t unpack(Archive* archive, SharedRuntime* rt, uint64_t packedLimit, int32_t* produced) {
+int32_t unpack(Archive* archive, SharedRuntime* rt, uint64_t packedLimit, bool stopWhenFull, int32_t* produced) {
     FileStream* stream = archive->stream;
     DecoderArena arena{rt->decoderState, static_cast<size_t>(kDecoderStateSize), 0};
     lzma_allocator allocator{arenaAlloc, arenaFree, &arena};
@@ -68,13 +70,20 @@ int32_t unpack(Archive* archive, SharedRuntime* rt, uint64_t packedLimit, int32_
 
     uint32_t capacity = archive->unpackedSize < static_cast<uint32_t>(kUnpackBufferSize) ? archive->unpackedSize
                                                                                           : kUnpackBufferSize;
-    bool discarding = capacity == 0;
+    bool discarding = capacity == 0 && !stopWhenFull;
     strm.next_out = discarding ? rt->decoderWindow : rt->unpackBuffer;
     strm.avail_out = discarding ? kDecoderWindowSize : capacity;
     uint64_t left = packedLimit;
     int32_t status = 1;
     for (;;) {
         if (strm.avail_out == 0) {
+            // A header may claim gigabytes; what cannot be kept is not
+            // decoded when the skip over the packed length finds the next
+            // entry anyway.
+            if (stopWhenFull) {
+                status = 0;
+                break;
+            }
             discarding = true;
             strm.next_out = rt->decoderWindow;
             strm.avail_out = kDecoderWindowSize;
@@ -190,15 +199,22 @@ int32_t Archive::readLzmaHeader() {
 int32_t Archive::openEntry(uint32_t length, int32_t block, const uint32_t* offsetTable, int32_t resetPosition,
                            int32_t offsetCount) {
     SharedRuntime* rt = runtime();
+    if (rt) {
+        rt->blockOffsets = offsetTable;
+        rt->blockOffsetCount = offsetTable && offsetCount > 0 ? offsetCount : 0;
+    }
+    if (resetPosition) position = 0;
+    blockIndex = block;
+    firstBlock = block;
+    return unpackEntry(length);
+}
+
+// Unpacks the entry at the stream's position as block `blockIndex`.
+int32_t Archive::unpackEntry(uint32_t length) {
+    SharedRuntime* rt = runtime();
     mode = Unpacked;
     entryPos = 0;
     available = 0;
-    blockIndex = block;
-    if (rt) {
-        rt->blockOffsets = offsetTable;
-        rt->blockOffsetCount = offsetTable ? offsetCount : 0;
-    }
-    if (resetPosition) position = 0;
     if (!stream) return 1;
 
     int32_t entryStart = stream->tell();
@@ -209,7 +225,7 @@ int32_t Archive::openEntry(uint32_t length, int32_t block, const uint32_t* offse
                   (length == 0 || length >= static_cast<uint32_t>(kPackedEntryHeaderSize));
     if (usable) {
         uint64_t packedLimit = length ? length - kPackedEntryHeaderSize : UINT64_MAX;
-        status = unpack(this, rt, packedLimit, &available);
+        status = unpack(this, rt, packedLimit, length != 0, &available);
     }
     // A known length places the stream after the entry whatever the
     // decoder took.
@@ -252,7 +268,11 @@ bool Archive::openBlock(int32_t block) {
     mode = Unpacked;
     available = 0;
     if (!table || block < 0 || block + 1 >= count || table[block + 1] <= table[block]) return false;
-    return openEntry(table[block + 1] - table[block], block, table, 0, count) == 0;
+    return unpackEntry(table[block + 1] - table[block]) == 0;
+}
+
+int64_t Archive::blockStartPosition(int64_t block) const {
+    return (block - firstBlock) * kSplitBlockSize;
 }
 
 int32_t Archive::read(void* destination, int32_t n) {
@@ -267,7 +287,7 @@ int32_t Archive::read(void* destination, int32_t n) {
     }
     SharedRuntime* rt = runtime();
     bool ok = true;
-    int64_t end = (static_cast<int64_t>(blockIndex) + 1) * kSplitBlockSize;
+    int64_t end = blockStartPosition(static_cast<int64_t>(blockIndex) + 1);
     if (rt && rt->blockMode && static_cast<int64_t>(position) + n >= end) {
         int64_t c = end - position;
         if (c < 0 || c > n) {
@@ -299,12 +319,12 @@ int32_t Archive::skip(int32_t n) {
     }
     SharedRuntime* rt = runtime();
     int64_t target = static_cast<int64_t>(position) + n;
-    int64_t end = (static_cast<int64_t>(blockIndex) + 1) * kSplitBlockSize;
+    int64_t end = blockStartPosition(static_cast<int64_t>(blockIndex) + 1);
     if (rt && rt->blockMode && target >= end) {
         int32_t next = blockIndex + 1;
         bool opened = openBlock(next);
         position = wrapAdd(position, n);
-        int64_t inBlock = target - static_cast<int64_t>(next) * kSplitBlockSize;
+        int64_t inBlock = target - blockStartPosition(next);
         if (!opened || inBlock < 0 || inBlock > available) {
             entryPos = available;
             return -1;
@@ -340,7 +360,12 @@ int32_t Archive::seek(int32_t p) {
     }
     if (p < 0) return -1;
     position = p;
-    int32_t b = p / kSplitBlockSize;
+    int64_t wide = static_cast<int64_t>(firstBlock) + p / kSplitBlockSize;
+    if (wide < 0 || wide >= INT32_MAX) {
+        entryPos = available;
+        return -1;
+    }
+    int32_t b = static_cast<int32_t>(wide);
     if (b != blockIndex) {
         const uint32_t* table = rt->blockOffsets;
         int32_t count = rt->blockOffsetCount;
@@ -357,12 +382,12 @@ int32_t Archive::seek(int32_t p) {
             return -1;
         }
     }
-    int32_t at = p - b * kSplitBlockSize;
+    int64_t at = p - blockStartPosition(b);
     if (at > available) {
         entryPos = available;
         return -1;
     }
-    entryPos = at;
+    entryPos = static_cast<int32_t>(at);
     return 0;
 }
 

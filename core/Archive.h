@@ -5,6 +5,7 @@
 
 #include "core/ArchiveDirectory.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct FileStream;
@@ -26,6 +27,9 @@ struct Archive {
     enum Mode : uint8_t { Raw = 0, Unpacked = 1 };
 
     int32_t blockIndex;     // directory index of the entry in the unpack buffer
+    // Directory index of the entry that starts the open item; block mode
+    // counts the logical position from its first byte.
+    int32_t firstBlock;
     uint32_t unpackedSize;  // from the last entry header
     int32_t position;       // logical read position
     FileStream* stream;
@@ -49,9 +53,14 @@ struct Archive {
     // damaged, ends early or breaks the decoder's limits. `length` is the
     // packed length when known (0 when not); afterwards the stream stands on
     // the first byte after the entry either way. `offsetTable` and its
-    // `offsetCount` rows serve block mode.
+    // `offsetCount` rows (absolute offsets of directory entries) serve block
+    // mode; the table never comes without its count.
     int32_t openEntry(uint32_t length, int32_t block, const uint32_t* offsetTable, int32_t resetPosition,
-                      int32_t offsetCount = 0);
+                      int32_t offsetCount);
+    // An entry read on its own: no offset table, so no next block.
+    int32_t openEntry(uint32_t length, int32_t block, std::nullptr_t, int32_t resetPosition) {
+        return openEntry(length, block, nullptr, resetPosition, 0);
+    }
     // 0, or -1 to -5 for a missing or unusable header.
     int32_t readLzmaHeader();
     // 0; -1 when a raw read got nothing or an unpacked read left the entry
@@ -68,8 +77,11 @@ struct Archive {
     }
 
 private:
+    int32_t unpackEntry(uint32_t length);
     bool copyOut(uint8_t* destination, int32_t n);
     bool openBlock(int32_t block);
+    // Logical position at which block `block` of the open item begins.
+    int64_t blockStartPosition(int64_t block) const;
     bool entryPosValid() const { return entryPos >= 0 && entryPos <= available; }
 };
 

@@ -25,6 +25,8 @@ constexpr int kLevelCount = 16;
 constexpr int kSpriteBankCount = 67;
 constexpr int kTexelPoolSize = 600000;
 constexpr int kPalettePoolSize = 20000;
+// Room past the palette pool for a texel that indexes beyond its palette.
+constexpr int kPalettePoolPadding = 512;
 
 // Six i16 and a word: the heads-up display's start values.
 struct HudState {
@@ -76,7 +78,7 @@ struct Game {
     LanguagePack* languagePack;
     Surface frameSurface;
     uint8_t texelPool[kTexelPoolSize];
-    uint8_t palettePool[kPalettePoolSize];
+    uint8_t palettePool[kPalettePoolSize + kPalettePoolPadding];
     int32_t texelPoolTop;
     int32_t palettePoolTop;
     FrameClock clock;

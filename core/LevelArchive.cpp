@@ -249,14 +249,11 @@ int32_t Game::openLevelArchive(int32_t levelIndex) {
     if (levelIndex < 0 || levelIndex >= kLevelCount) return -3;
     if (levelArchives[levelIndex]) {
         // The level's tables follow the archive being opened, also when it
-        // was read before for another visit.
+        // was read before for another visit. Without room for them the
+        // level simply has no tables; the record itself stays good.
         LevelArchive* open = levelArchives[levelIndex];
-        if (!level || (level->missionTableCount != open->missionCount && !allocLevelTables(level, open->missionCount))) {
-            destroyZeroed(levelArchives[levelIndex]);
-            levelArchives[levelIndex] = nullptr;
-            return -6;
-        }
-        fillLevelTables(level, open);
+        if (level && (level->missionTableCount == open->missionCount || allocLevelTables(level, open->missionCount)))
+            fillLevelTables(level, open);
         return 0;
     }
     LevelArchive* record = createZeroed<LevelArchive>();

@@ -4,19 +4,19 @@
 #include "core/OutOfMemoryScreen.h"
 #include "core/ScreenStack.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-int gFailAfter = -1;
+// The sound worker allocates too.
+std::atomic<int> gFailAfter{-1};
 
 bool injectedFailure() {
-    if (gFailAfter < 0) return false;
-    if (gFailAfter == 0) {
-        gFailAfter = -1;
-        return true;
+    int left = gFailAfter.load();
+    while (left >= 0) {
+        if (gFailAfter.compare_exchange_weak(left, left - 1)) return left == 0;
     }
-    gFailAfter--;
     return false;
 }
 }  // namespace

@@ -193,8 +193,12 @@ bool startShell(const char* dataFolder) {
         programFolderFromPath(path, gProgramFolder, sizeof gProgramFolder);
     }
 
-    if (createGame() != 0) return false;
-    if (!gGame->createFrameBuffer()) return false;
+    // On a failure the program ends, but the game object is released first
+    // so that the sound worker is not left running into the process exit.
+    if (createGame() != 0 || !gGame->createFrameBuffer()) {
+        destroyGame();
+        return false;
+    }
     gLastFrameTick = platform::tickCount();
     return true;
 }

@@ -16,6 +16,9 @@ namespace {
 
 // Nested frames deeper than this are taken as a loop in the data.
 constexpr int32_t kMaxFrameDepth = 8;
+// Parts one top-level draw may visit: the depth limit alone still lets a
+// frame of 255 parts that nest it make 255^8 calls.
+constexpr int32_t kFrameDrawBudget = 4096;
 
 template <class T>
 T* allocTable(int32_t count) {
@@ -277,10 +280,14 @@ void SpriteBank::drawModuleClipped(int32_t m, int32_t x, int32_t y, uint32_t fla
 
 void SpriteBank::drawFrameModule(int32_t f, int32_t i, int32_t x, int32_t y, uint32_t flags) {
     if (!loaded) return;
-    drawFrameModuleAt(f, i, x, y, flags, 0);
+    int32_t budget = kFrameDrawBudget;
+    drawFrameModuleAt(f, i, x, y, flags, 0, budget);
 }
 
-void SpriteBank::drawFrameModuleAt(int32_t f, int32_t i, int32_t x, int32_t y, uint32_t flags, int32_t depth) {
+void SpriteBank::drawFrameModuleAt(int32_t f, int32_t i, int32_t x, int32_t y, uint32_t flags, int32_t depth,
+                                   int32_t& budget) {
+    if (budget <= 0) return;
+    budget--;
     const SpriteFrameModule* fm = frameModule(f, i);
     if (!fm) return;
     int32_t idx = fm->index;
@@ -289,7 +296,8 @@ void SpriteBank::drawFrameModuleAt(int32_t f, int32_t i, int32_t x, int32_t y, u
     uint32_t partFlags = flags ^ (fm->flags & 15u);
     if (fm->flags & 0x10) {
         if (depth >= kMaxFrameDepth || idx >= frameCount) return;
-        for (int32_t j = 0; j < framePartCounts[idx]; j++) drawFrameModuleAt(idx, j, px, py, partFlags, depth + 1);
+        for (int32_t j = 0; j < framePartCounts[idx] && budget > 0; j++)
+            drawFrameModuleAt(idx, j, px, py, partFlags, depth + 1, budget);
         return;
     }
     // A mirrored module hangs from its far edge.
@@ -303,7 +311,8 @@ void SpriteBank::drawFrameModuleAt(int32_t f, int32_t i, int32_t x, int32_t y, u
 
 void SpriteBank::drawFrame(int32_t f, int32_t x, int32_t y, uint32_t flags) {
     if (!loaded || f < 0 || f >= frameCount) return;
-    for (int32_t i = 0; i < framePartCounts[f]; i++) drawFrameModuleAt(f, i, x, y, flags, 0);
+    int32_t budget = kFrameDrawBudget;
+    for (int32_t i = 0; i < framePartCounts[f] && budget > 0; i++) drawFrameModuleAt(f, i, x, y, flags, 0, budget);
 }
 
 void SpriteBank::drawAnimationFrame(int32_t a, int32_t k, int32_t x, int32_t y) {

@@ -142,7 +142,9 @@ private:
     int32_t readAnimations(BoundedReader& reader);
     int32_t readPalettes(BoundedReader& reader);
     int32_t readModulePixels(BoundedReader& reader);
-    void drawFrameModuleAt(int32_t frame, int32_t i, int32_t x, int32_t y, uint32_t flags, int32_t depth);
+    // budget: parts this top-level draw may still visit.
+    void drawFrameModuleAt(int32_t frame, int32_t i, int32_t x, int32_t y, uint32_t flags, int32_t depth,
+                           int32_t& budget);
     void freeTables();
 };
 

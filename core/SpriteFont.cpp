@@ -36,6 +36,10 @@ int32_t textLength(const char* text) { return text ? static_cast<int32_t>(std::s
 
 uint8_t byteAt(const char* text, int32_t p) { return static_cast<uint8_t>(text[p]); }
 
+// The byte after the escape at p: an escape that ends the text takes its
+// terminator, 0, as its value.
+uint8_t escapeValue(const char* text, int32_t p, int32_t length) { return p + 1 < length ? byteAt(text, p + 1) : 0; }
+
 }  // namespace
 
 const std::array<int16_t, 256> CharacterGlyphTable = makeGlyphTable();
@@ -96,7 +100,8 @@ void SpriteBank::measureText(const char* text, int32_t* width, int32_t* height, 
             if (c == 1) {
                 p++;
             } else if (c == 2) {
-                if (p + 1 < length) glyph(byteAt(text, ++p));
+                glyph(escapeValue(text, p, length));
+                p++;
             } else if (c == 10) {
                 w = std::max(w, line);
                 line = 0;
@@ -136,7 +141,8 @@ void SpriteBank::markUsedGlyphs(uint8_t* mask, int32_t maskBits, const char* tex
         if (c == 1) {
             p++;
         } else if (c == 2) {
-            if (p + 1 < length) mark(byteAt(text, ++p));
+            mark(escapeValue(text, p, length));
+            p++;
         } else if (c == 10 || c == 13 || c == 32) {
         } else if (c < 32 || c == '\\') {
             mark(kMissingGlyph);
@@ -181,14 +187,15 @@ void SpriteBank::drawTextRange(const char* text, int32_t x, int32_t y, uint32_t 
     for (int32_t p = first; p <= last; p++) {
         uint8_t c = byteAt(text, p);
         if (c == 1) {
-            if (p + 1 >= length) break;
-            uint8_t v = byteAt(text, ++p);
+            uint8_t v = escapeValue(text, p, length);
+            p++;
             if (v == 255 && paletteCount > 0)
                 currentPalette = palettes[0];
             else if (v < paletteCount)
                 currentPalette = palettes[v];
         } else if (c == 2) {
-            if (p + 1 < length) glyph(byteAt(text, ++p));
+            glyph(escapeValue(text, p, length));
+            p++;
         } else if (c == 8) {
             glyph(CharacterGlyphTable['D']);
             glyph(CharacterGlyphTable['E']);
@@ -202,8 +209,8 @@ void SpriteBank::drawTextRange(const char* text, int32_t x, int32_t y, uint32_t 
         } else if (c == 32) {
             pen += f.space();
         } else if (c == '$') {
-            if (p + 1 >= length) break;
-            uint8_t v = byteAt(text, ++p);
+            uint8_t v = escapeValue(text, p, length);
+            p++;
             if (v <= 52) glyph(v + 48);
         } else if (c < 32 || c == '\\') {
             glyph(kMissingGlyph);
@@ -263,7 +270,7 @@ int32_t SpriteBank::wrapText(const char* text, int16_t* table, int32_t capacity,
             p += 2;
             continue;
         } else if (c == 2) {
-            g = p + 1 < length ? byteAt(text, p + 1) : 0;
+            g = escapeValue(text, p, length);
             used = 2;
         } else if (c == 32) {
             lastSpace = p;
@@ -332,14 +339,15 @@ void SpriteBank::drawLineRange(const char* text, int32_t x, int32_t y, int32_t s
     for (int32_t p = start; p < end; p++) {
         uint8_t c = byteAt(text, p);
         if (c == 1) {
-            if (p + 1 >= length) break;
-            uint8_t v = byteAt(text, ++p);
+            uint8_t v = escapeValue(text, p, length);
+            p++;
             if (v == 255 && paletteCount > 0)
                 currentPalette = palettes[0];
             else if (v < paletteCount)
                 currentPalette = palettes[v];
         } else if (c == 2) {
-            if (p + 1 < length) glyph(byteAt(text, ++p));
+            glyph(escapeValue(text, p, length));
+            p++;
         } else if (c == 10) {
             y += f.lineStep();
             pen = x;

@@ -224,15 +224,11 @@ int32_t Renderer::orderEdges(Triangle& t, CornerOrder& out) const {
 
 void Renderer::drawBillboard(Renderer& r, Triangle& t) {
     Vertex& anchor = *t.corners[0].vertex;
-    const uint32_t kind = modeSetupKind(t.mode);
-    // An anchor nearer than the near plane or outside the depth range has no
-    // sound projection; only the sprite rectangles draw billboards.
-    if (anchor.clipFlags & (kClipNear | kClipDropped)) return;
-    if (anchor.cameraZ < -128000) return;
-    if (kind != 3 && kind != 4) return;
     const TriangleCorner& sizes = t.corners[2];
     const int32_t w = sizes.u, h = sizes.v;
     const uint8_t align = sizes.anchor;
+    // Camera x and y of a vertex outside the depth range were never written.
+    if (anchor.clipFlags & kClipDropped) return;
     if (align & 2) anchor.cameraX -= w;
     else if (align & 1) anchor.cameraX -= w >> 1;
     if (align & 0x20) anchor.cameraY += h;
@@ -241,6 +237,15 @@ void Renderer::drawBillboard(Renderer& r, Triangle& t) {
     anchor.cameraX += w;
     anchor.cameraY -= h;
     r.projectVertex(anchor.cameraX, anchor.cameraY, anchor.cameraZ, *t.corners[1].vertex);
+    if (anchor.cameraZ < -128000) return;
+    // In perspective a point at or behind the eye projects as if it lay in
+    // front of it: such a quad would be drawn mirrored or in the wrong place.
+    // Screen-space quads sit at depth 0 and are always drawn.
+    if (r.projectionMode == 0 && anchor.cameraZ >= -128) return;
+    const uint32_t kind = modeSetupKind(t.mode);
+    // Only the sprite rectangles draw billboards; any other kind comes from
+    // a damaged mode word.
+    if (kind != 3 && kind != 4) return;
     r.selectPaletteRow(t.paletteRow);
     if (r.pixels && r.depthBuffer) r.primitiveTable[2 + kind].setup(r, t.corners[0], t.corners[1], t.corners[1]);
     r.trianglesDrawn++;

@@ -50,26 +50,36 @@ int32_t isqrt(uint32_t x) {
     return static_cast<int32_t>(t[i] + (((static_cast<uint32_t>(t[i + 1]) - t[i]) * f) >> 20));
 }
 
+namespace {
+
+// Table index of the slope small / large (small <= large): magnitudes up to
+// 2^31 do not fit the shift in 32 bits, so the quotient is formed in 64.
+inline int32_t slopeIndex(int64_t small, int64_t large) {
+    const int64_t q = (small << 9) / large;
+    return static_cast<int32_t>(q < 0 ? 0 : (q > 512 ? 512 : q));
+}
+
+}  // namespace
+
 int32_t atan2Fixed(int32_t x, int32_t y) {
     const uint8_t* a = atanTable;
     if (x == 0) return y >= 0 ? 1024 : 3072;
+    const int64_t ax = x < 0 ? -static_cast<int64_t>(x) : x;
+    const int64_t ay = y < 0 ? -static_cast<int64_t>(y) : y;
     if (x > 0) {
         if (y >= 0) {
-            if (x >= y) return 2 * a[(y << 9) / x];
-            return 1024 - 2 * a[(x << 9) / y];
+            if (ax >= ay) return 2 * a[slopeIndex(ay, ax)];
+            return 1024 - 2 * a[slopeIndex(ax, ay)];
         }
-        int32_t ny = -y;
-        if (x >= ny) return 4096 - 2 * a[(ny << 9) / x];
-        return 3072 + 2 * a[(x << 9) / ny];
+        if (ax >= ay) return 4096 - 2 * a[slopeIndex(ay, ax)];
+        return 3072 + 2 * a[slopeIndex(ax, ay)];
     }
-    int32_t nx = -x;
     if (y >= 0) {
-        if (nx >= y) return 2048 - 2 * a[(y << 9) / nx];
-        return 1024 + 2 * a[(nx << 9) / y];
+        if (ax >= ay) return 2048 - 2 * a[slopeIndex(ay, ax)];
+        return 1024 + 2 * a[slopeIndex(ax, ay)];
     }
-    int32_t ny = -y;
-    if (nx >= ny) return 2048 + 2 * a[(ny << 9) / nx];
-    return 3072 - 2 * a[(nx << 9) / ny];
+    if (ax >= ay) return 2048 + 2 * a[slopeIndex(ay, ax)];
+    return 3072 - 2 * a[slopeIndex(ax, ay)];
 }
 
 int32_t nearestAngle(int32_t reference, int32_t angle) {
@@ -111,8 +121,9 @@ void rotateVector2D(int32_t pair[2], int32_t angle) {
 
 int32_t intersectSegmentPlane(const Vec3& p0, const Vec3& p1, const Vec3& q, const Vec3& n, Vec3& out) {
     if (n.x == 0 && n.y == 0 && n.z == 0) return 0;
-    int64_t num = static_cast<int64_t>(n.x) * (p0.x - q.x) + static_cast<int64_t>(n.y) * (p0.y - q.y) +
-                  static_cast<int64_t>(n.z) * (p0.z - q.z);
+    // Differences of extreme coordinates do not fit 32 bits.
+    int64_t num = n.x * (static_cast<int64_t>(p0.x) - q.x) + n.y * (static_cast<int64_t>(p0.y) - q.y) +
+                  n.z * (static_cast<int64_t>(p0.z) - q.z);
     int64_t dx = static_cast<int64_t>(p1.x) - p0.x, dy = static_cast<int64_t>(p1.y) - p0.y,
             dz = static_cast<int64_t>(p1.z) - p0.z;
     int64_t den = n.x * dx + n.y * dy + n.z * dz;

@@ -342,6 +342,10 @@ void Renderer::loadSettings(MemoryStream& stream) {
                            &fade.cCurrent,   &fade.cTo,      &fade.cEnabled, &fade.colourFrom, &fade.colourTo,
                            &fade.step,       &fade.stepCount};
     for (int i = 0; i < 17; i++) *fields[i] = words[i];
+    // A damaged record must not step the fade outside its from and to
+    // values: the step stays within 0..step count.
+    fade.stepCount = std::max(fade.stepCount, 0);
+    fade.step = std::clamp(fade.step, 0, fade.stepCount);
     fadeColourSpread = static_cast<uint32_t>(words[17]);
     fadeColour = static_cast<uint32_t>(words[18]);
     applyRangePreset();
@@ -402,7 +406,6 @@ void Renderer::drawSpriteRect(Renderer& r, const TriangleCorner& a, const Triang
     if (!prepareSpriteRect(r, a, b, true, s)) return;
     const Texture* t = r.currentTexture;
     // The whole texel byte indexes the palette.
-    if (!t->wholeByteInPalette) return;
     const uint32_t lw = t->log2Width, maskW = (1u << lw) - 1, maskH = (1u << t->log2Height) - 1;
     const uint8_t* texels = t->texels;
     const uint16_t* palette = t->currentPalette;

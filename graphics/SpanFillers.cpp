@@ -202,7 +202,6 @@ void texturedSpan(Renderer& r, EdgeRecord& left, const EdgeRecord& step, int32_t
         if (t->format == 1) return texturedRows<kMap, kLit, kKeyed, true, AlphaSplit::One>(r, *t, left, step, row, count, rightX, rightStep);
     }
     // Here the whole texel byte indexes the palette.
-    if (!t->wholeByteInPalette) return skipRows(r, left, step, row, count, rightX, rightStep);
     texturedRows<kMap, kLit, kKeyed, kAlpha, AlphaSplit::Opaque>(r, *t, left, step, row, count, rightX, rightStep);
 }
 

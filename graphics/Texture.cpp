@@ -20,13 +20,6 @@ bool validSize(uint32_t v) { return v >= 8 && v <= 1024 && (v & (v - 1)) == 0; }
 
 uint16_t readU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-// Index part of a texel byte by format.
-uint32_t indexOf(uint32_t texel, uint8_t format) {
-    if (format == 6) return texel & 7;
-    if (format == 1) return texel & 31;
-    return texel;
-}
-
 }  // namespace
 
 Texture::Texture() { clearFields(); }
@@ -50,8 +43,6 @@ void Texture::clearFields() {
     loaded = 0;
     format = 0;
     texelOffset = paletteOffset = 0;
-    paletteEntries = 0;
-    wholeByteInPalette = 0;
 }
 
 void Texture::reset() {
@@ -74,8 +65,6 @@ int32_t Texture::load(const uint8_t* data, uint32_t size) {
     const uint32_t entries = data[5] == 0 ? 256 : data[5];
     if (entries & 1) return kTextureBadPalette;
     const uint32_t palettes = data[6];
-    // A texture with no palette has nothing to draw its texels with.
-    if (palettes == 0) return kTextureBadData;
     const uint32_t stride = entries * 2;
 
     const uint32_t count = width * height;
@@ -92,7 +81,8 @@ int32_t Texture::load(const uint8_t* data, uint32_t size) {
         static_cast<uint32_t>(gGame->palettePoolTop) + paletteBlock > static_cast<uint32_t>(kPalettePoolSize))
         return kTextureBadData;
 
-    // Every texel must index a colour of its palette.
+    // A texel may index past its palette: it reads on into the next palette,
+    // or into the padding behind the pool, never outside the game.
     const uint8_t* source = data + 7 + paletteBytes;
     uint8_t* out = gGame->texelPool + gGame->texelPoolTop;
     if (textureFormat == 2) {
@@ -106,12 +96,6 @@ int32_t Texture::load(const uint8_t* data, uint32_t size) {
     } else {
         std::memcpy(out, source, count);
     }
-    uint32_t largestIndex = 0, largestByte = 0;
-    for (uint32_t i = 0; i < count; i++) {
-        largestIndex = std::max(largestIndex, indexOf(out[i], textureFormat));
-        largestByte = std::max<uint32_t>(largestByte, out[i]);
-    }
-    if (largestIndex >= entries) return kTextureBadData;
 
     texelOffset = gGame->texelPoolTop;
     paletteOffset = gGame->palettePoolTop;
@@ -127,8 +111,6 @@ int32_t Texture::load(const uint8_t* data, uint32_t size) {
     format = textureFormat;
     paletteCount = static_cast<uint8_t>(palettes);
     paletteStride = static_cast<uint16_t>(stride);
-    paletteEntries = static_cast<uint16_t>(entries);
-    wholeByteInPalette = largestByte < entries ? 1 : 0;
     currentRow = 0;
     loaded = 1;
     return 0;
@@ -153,8 +135,6 @@ int32_t Texture::makeDefault() {
     log2Width = log2Height = 3;
     paletteCount = 4;
     paletteStride = 8;
-    paletteEntries = 4;
-    wholeByteInPalette = 1;
     flags = 0;
     currentRow = 0;
     loaded = 1;

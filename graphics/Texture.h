@@ -44,10 +44,6 @@ struct Texture {
     // Where the blocks lie in the pools.
     int32_t texelOffset;
     int32_t paletteOffset;
-    // Colours per palette, and whether every whole texel byte indexes one of
-    // them (the unlit and lit fillers use the whole byte).
-    uint16_t paletteEntries;
-    uint8_t wholeByteInPalette;
 
 private:
     void clearFields();

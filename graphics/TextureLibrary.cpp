@@ -7,6 +7,8 @@
 #include "graphics/Texture.h"
 
 #include <climits>
+#include <cstddef>
+#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -150,25 +152,73 @@ void TextureLibrary::destroyEntry(int32_t entry, Texture* replacement) {
     textures[entry] = t == placeholder && !replacement ? placeholder : replacement;
 }
 
-void TextureLibrary::releaseFrom(int32_t texelOffset) {
-    for (int32_t i = count - 1; i >= 0; i--) {
-        Texture* t = textures[i];
-        if (t && t != placeholder && t->loaded && t->texelOffset >= texelOffset) destroyEntry(i, nullptr);
+namespace {
+
+uint32_t texelBlockOf(const Texture& t) { return ((1u << (t.log2Width + t.log2Height)) + 3) & ~3u; }
+
+uint32_t paletteBlockOf(const Texture& t) {
+    return (static_cast<uint32_t>(t.paletteCount) * t.paletteStride + 15) & ~15u;
+}
+
+}  // namespace
+
+void TextureLibrary::compactPool(bool palettes) {
+    if (!gGame) return;
+    int32_t& top = palettes ? gGame->palettePoolTop : gGame->texelPoolTop;
+    uint8_t* pool = palettes ? gGame->palettePool : gGame->texelPool;
+    // Kept textures are visited in ascending block order (offset, then entry,
+    // the placeholder last); blocks of size 0 may share an offset. A moved
+    // block lands at or below its old offset, so it is never visited twice.
+    int32_t cursorOffset = top, cursorEntry = -1;
+    for (;;) {
+        Texture* next = nullptr;
+        int32_t nextOffset = 0, nextEntry = 0;
+        for (int32_t i = 0; i <= count; i++) {
+            Texture* t = i < count ? textures[i] : placeholder;
+            if (!t || !t->loaded || (i < count && t == placeholder)) continue;
+            const int32_t offset = palettes ? t->paletteOffset : t->texelOffset;
+            if (offset < cursorOffset || (offset == cursorOffset && i <= cursorEntry)) continue;
+            if (!next || offset < nextOffset || (offset == nextOffset && i < nextEntry)) {
+                next = t;
+                nextOffset = offset;
+                nextEntry = i;
+            }
+        }
+        if (!next) return;
+        cursorOffset = nextOffset;
+        cursorEntry = nextEntry;
+        const uint32_t size = palettes ? paletteBlockOf(*next) : texelBlockOf(*next);
+        if (nextOffset > top) {
+            std::memmove(pool + top, pool + nextOffset, size);
+            if (palettes) {
+                const ptrdiff_t row = next->currentPalette - next->paletteBase;
+                next->paletteOffset = top;
+                next->paletteBase = reinterpret_cast<uint16_t*>(pool + top);
+                next->currentPalette = next->paletteBase + row;
+            } else {
+                next->texelOffset = top;
+                next->texels = pool + top;
+            }
+        }
+        top = (palettes ? next->paletteOffset : next->texelOffset) + static_cast<int32_t>(size);
     }
+}
+
+void TextureLibrary::compact() {
+    compactPool(false);
+    compactPool(true);
 }
 
 int32_t TextureLibrary::loadMarked(TextureArchiveSource& source) {
     if (!textures) return -1;
-    // Textures that are no longer wanted go first, and with them every
-    // texture above them in the pools (reloaded below when still needed).
-    int32_t lowest = INT32_MAX;
+    // Textures that are no longer wanted go first; the kept ones close up
+    // behind them, so the loads below start above every kept block.
     for (int32_t i = 0; i < count; i++) {
         Texture* t = textures[i];
         if ((flags[i] & 3) == kTextureNeeded || !t || t == placeholder) continue;
-        if (t->loaded && t->texelOffset < lowest) lowest = t->texelOffset;
         destroyEntry(i, placeholder);
     }
-    if (lowest != INT32_MAX) releaseFrom(lowest);
+    compact();
 
     for (int32_t i = 0; i < count; i++) {
         if ((flags[i] & 3) != kTextureNeeded) {
@@ -176,7 +226,10 @@ int32_t TextureLibrary::loadMarked(TextureArchiveSource& source) {
             continue;
         }
         if (textures[i] && textures[i] != placeholder) continue;
-        if (offsets[i + 1] < offsets[i]) return -22;
+        // An entry shorter than its packed header is damaged (a length of 0
+        // would also read as "length unknown" and run into the next entry).
+        if (offsets[i + 1] < offsets[i] || offsets[i + 1] - offsets[i] < static_cast<uint32_t>(kPackedEntryHeaderSize))
+            return -22;
         Texture* t = createZeroed<Texture>();
         if (!t) return -2;
         textures[i] = t;
@@ -200,7 +253,6 @@ void TextureLibrary::unload(int32_t groups) {
         }
         return;
     }
-    int32_t lowest = INT32_MAX;
     for (int32_t group : {kTextureGroupLow, kTextureGroupMiddle, kTextureGroupHigh}) {
         if (!(groups & group)) continue;
         for (int32_t i = count - 1; i >= 0; i--) {
@@ -208,11 +260,10 @@ void TextureLibrary::unload(int32_t groups) {
             flags[i] = 0;
             Texture* t = textures[i];
             if (!t || t == placeholder) continue;
-            if (t->loaded && t->texelOffset < lowest) lowest = t->texelOffset;
             destroyEntry(i, nullptr);
         }
     }
-    // Kept textures above a released block are released too; their need
-    // flags stay, so the next load brings them back intact.
-    if (lowest != INT32_MAX) releaseFrom(lowest);
+    // Kept textures above a released block move down onto the pool tops:
+    // left in place they would be overwritten by the next loads.
+    compact();
 }

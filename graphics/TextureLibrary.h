@@ -58,9 +58,10 @@ public:
 private:
     int32_t rowOf(uint16_t id) const;
     void destroyEntry(int32_t entry, Texture* replacement);
-    // Releases every loaded texture at or above a texel pool offset: blocks
-    // above a released one would be overwritten by the next loads.
-    void releaseFrom(int32_t texelOffset);
+    // Moves every kept texture's blocks down onto the pool tops, in
+    // ascending order, and raises the tops past them.
+    void compact();
+    void compactPool(bool palettes);
     void release();
 
     Texture* placeholder = nullptr;

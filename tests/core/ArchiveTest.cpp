@@ -5,6 +5,7 @@
 #include "tests/core/FileFixture.h"
 #include "tests/support/BarWriter.h"
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -211,6 +212,29 @@ TEST_F(ArchiveTest, EntryLargerThanTheBufferKeepsItsFirstPart) {
         ASSERT_EQ(archive->openEntry(withLength ? dir.entryLength(1) : 0, 0, nullptr, 1), 0);
         EXPECT_EQ(readAll(500), next);
     }
+}
+
+// A header that claims nearly 4 GB in front of a known packed length: the
+// buffer is filled, the rest is not decoded, and the stream stands on the
+// next entry.
+TEST_F(ArchiveTest, ClaimedHugeSizeWithAKnownLengthFillsTheBufferOnly) {
+    Bytes data = patternBytes(1000, 12);
+    data.resize(3 * static_cast<size_t>(kUnpackBufferSize), 0);
+    ByteWriter huge;
+    huge.append(packedEntryHeader(lzmaProperties(3, 0, 2), 16384, 0xFFFFFFFE)).append(lzmaRaw(data));
+    Bytes next = patternBytes(400, 13);
+    put("huge.bar", barFile({huge.take(), packEntry(next)}));
+    ASSERT_NE(openFile("huge.bar"), nullptr);
+    ArchiveDirectory dir;
+    ASSERT_EQ(readArchiveDirectory(&dir, archive), 0);
+    EXPECT_EQ(archive->openEntry(dir.entryLength(0), 0, nullptr, 1), 0);
+    EXPECT_EQ(archive->unpackedSize, 0xFFFFFFFEu);
+    EXPECT_EQ(archive->available, kUnpackBufferSize);
+    EXPECT_EQ(0, std::memcmp(rt()->unpackBuffer, data.data(), kUnpackBufferSize));
+    EXPECT_EQ(archive->stream->tell(), static_cast<int32_t>(dir.offsets[1]));
+    archive->setRaw();
+    ASSERT_EQ(archive->openEntry(dir.entryLength(1), 0, nullptr, 1), 0);
+    EXPECT_EQ(readAll(400), next);
 }
 
 // Entries the decoder cannot take are refused as damaged, nothing is
@@ -432,6 +456,89 @@ TEST_F(BlockModeTest, BlocksNeedTheirOffsetTable) {
     EXPECT_EQ(archive->read(b, 20), -1);
     EXPECT_EQ(0, std::memcmp(b, data.data() + 149990, 10));
     for (int i = 10; i < 20; i++) EXPECT_EQ(b[i], 0);
+}
+
+// A table handed to openEntry always comes with its row count: the short
+// form takes no table at all.
+template <class Table>
+constexpr bool opensWithoutRowCount = requires(Archive a, Table table) { a.openEntry(0u, 0, table, 1); };
+static_assert(!opensWithoutRowCount<const uint32_t*>);
+static_assert(opensWithoutRowCount<std::nullptr_t>);
+
+// An item of an object library stored split over rows 1 to 3, between two
+// ordinary items. The library reads its row directory (u16 N, then N rows
+// of u32 offset counted from the end of the directory and u16 id), skips
+// to the item and hands the archive the row index with its offset table.
+class LibraryBlockModeTest : public ArchiveTest {
+protected:
+    void SetUp() override {
+        ArchiveTest::SetUp();
+        data = patternBytes(2 * kSplitBlockBytes + 20000, 41);
+        std::vector<Bytes> entries{packEntry(patternBytes(3000, 42))};
+        for (Bytes& block : splitEntry(data, {3, 0, 2, 8192})) entries.push_back(block);
+        entries.push_back(packEntry(patternBytes(50, 43)));
+        ASSERT_EQ(entries.size(), 5u);
+
+        const uint16_t ids[kRows] = {3, 7, 7, 7, 9, 65535};
+        ByteWriter w;
+        w.u16(kRows);
+        uint32_t stored = 0;
+        for (int32_t row = 0; row < kRows; row++) {
+            w.u32(stored).u16(ids[row]);
+            if (row < 5) stored += static_cast<uint32_t>(entries[row].size());
+        }
+        for (const Bytes& e : entries) w.append(e);
+        put("objectslib.bar", w.take());
+
+        ASSERT_NE(openFile("objectslib.bar"), nullptr);
+        uint16_t n = 0;
+        ASSERT_EQ(archive->read(&n, 2), 0);
+        ASSERT_EQ(n, kRows);
+        for (int32_t row = 0; row < kRows; row++) {
+            uint8_t b[6];
+            ASSERT_EQ(archive->read(b, 6), 0);
+            offsets[row] = (b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24) + 2 + 6 * kRows;
+        }
+        ASSERT_EQ(offsets[1], 2 + 6 * kRows + entries[0].size());
+        ASSERT_EQ(archive->skip(static_cast<int32_t>(offsets[kItemRow]) - archive->position), 0);
+        ASSERT_EQ(archive->openEntry(offsets[kItemRow + 1] - offsets[kItemRow], kItemRow, offsets, 1, kRows), 0);
+        rt()->blockMode = 1;
+    }
+    void TearDown() override {
+        if (gGame && rt()) rt()->blockMode = 0;
+        ArchiveTest::TearDown();
+    }
+    Bytes slice(size_t from, size_t n) { return Bytes(data.begin() + from, data.begin() + from + n); }
+
+    static constexpr int32_t kRows = 6;
+    static constexpr int32_t kItemRow = 1;
+    Bytes data;
+    uint32_t offsets[kRows] = {};
+};
+
+TEST_F(LibraryBlockModeTest, ReadsTheItemAcrossItsBlocks) {
+    EXPECT_EQ(archive->position, 0);
+    EXPECT_EQ(archive->available, kSplitBlockSize);
+    EXPECT_EQ(readAll(149990), slice(0, 149990));
+    EXPECT_EQ(readAll(20), slice(149990, 20));  // ten of block 0, ten of block 1
+    EXPECT_EQ(archive->blockIndex, kItemRow + 1);
+    EXPECT_EQ(archive->entryPos, 10);
+    ASSERT_EQ(archive->skip(kSplitBlockSize), 0);  // ends 10 into the last block
+    EXPECT_EQ(archive->blockIndex, kItemRow + 2);
+    EXPECT_EQ(readAll(19990), slice(2 * kSplitBlockSize + 10, 19990));
+    EXPECT_EQ(archive->stream->tell(), static_cast<int32_t>(offsets[kItemRow + 3]));
+}
+
+TEST_F(LibraryBlockModeTest, SeeksCountFromTheItemsFirstBlock) {
+    ASSERT_EQ(archive->seek(2 * kSplitBlockSize + 5), 0);
+    EXPECT_EQ(archive->blockIndex, kItemRow + 2);
+    EXPECT_EQ(archive->available, 20000);
+    EXPECT_EQ(readAll(8), slice(2 * kSplitBlockSize + 5, 8));
+    ASSERT_EQ(archive->seek(7), 0);
+    EXPECT_EQ(archive->blockIndex, kItemRow);
+    EXPECT_EQ(readAll(8), slice(7, 8));
+    // No row of the table begins a block past the last one.
+    EXPECT_EQ(archive->seek(5 * kSplitBlockSize), -1);
 }
 
 // ---- Shared buffers ------------------------------------------------------------------

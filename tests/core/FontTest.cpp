@@ -112,6 +112,66 @@ TEST_F(FontTest, CharacterBytesBecomeGlyphs) {
     EXPECT_EQ(countSet(), 0);
 }
 
+TEST_F(FontTest, EscapesEndingTheTextTakeZeroAsTheirValue) {
+    // Advances of 6; glyph 0 shows module 7 (pixel 8) so that it differs
+    // from module 0; palette 1 adds 0x1000 to every pixel.
+    SpriteBankSpec spec = fontSpec(160, {5}, 7);
+    spec.frameModules[0].index = 7;
+    std::vector<uint32_t> second(256);
+    for (uint16_t i = 0; i < 256; i++) second[i] = argbForPixel(static_cast<uint16_t>(0x1000 + i));
+    spec.palettes.push_back(second);
+    SpriteBank* f = load(spec);
+    ASSERT_TRUE(f->loaded);
+    f->charSpacing = 1;
+
+    constexpr uint16_t P = 0x1000;
+    struct Case {
+        std::string text;
+        int32_t width;
+        std::vector<uint16_t> drawn;  // drawText at x = 0, 6, 12
+        std::vector<uint16_t> line;   // drawLineRange at x = 0, 6, 12
+        uint8_t mask0, mask4;         // modules 0..7 and 32..39
+        bool endsInFirstPalette;      // after drawLineRange
+    };
+    const Case cases[] = {
+        // '$' measures and wraps as its glyph (4); drawn it takes 0: glyph 48.
+        {"A$", 12, {P + 34, P + 49, 0}, {P + 34, P + 5, 0}, 0x11, 0x02, false},
+        {"$", 6, {P + 49, 0, 0}, {P + 5, 0, 0}, 0x11, 0x00, false},
+        // Byte 2 last: glyph 0, everywhere.
+        {"A\x02", 12, {P + 34, P + 8, 0}, {P + 34, P + 8, 0}, 0x81, 0x02, false},
+        {"\x02", 6, {P + 8, 0, 0}, {P + 8, 0, 0}, 0x81, 0x00, false},
+        // Byte 1 last: palette 0, no room, no glyph.
+        {"A\x01", 6, {P + 34, 0, 0}, {P + 34, 0, 0}, 0x01, 0x02, true},
+        {"\x01", 0, {0, 0, 0}, {0, 0, 0}, 0x01, 0x00, true},
+    };
+    for (const Case& c : cases) {
+        const char* text = c.text.c_str();
+        const int32_t length = static_cast<int32_t>(c.text.size());
+        int32_t w = -1;
+        f->measureText(text, &w, nullptr, 0, 100);
+        EXPECT_EQ(w, c.width) << c.text;
+        std::vector<int16_t> lines = c.width ? std::vector<int16_t>{1, static_cast<int16_t>(length),
+                                                                    static_cast<int16_t>(c.width)}
+                                             : std::vector<int16_t>{0};
+        EXPECT_EQ(wrap(f, text, 100), lines) << c.text;
+
+        clearFrame(0);
+        f->currentPalette = f->palettes[1];
+        f->drawText(text, 0, 0, 0, 0);
+        EXPECT_EQ((std::vector<uint16_t>{at(0, 0), at(6, 0), at(12, 0)}), c.drawn) << c.text;
+        EXPECT_EQ(f->currentPalette, f->palettes[1]) << c.text;
+        f->drawLineRange(text, 0, 10, 0, length);
+        EXPECT_EQ((std::vector<uint16_t>{at(0, 10), at(6, 10), at(12, 10)}), c.line) << c.text;
+        EXPECT_EQ(f->currentPalette, f->palettes[c.endsInFirstPalette ? 0 : 1]) << c.text;
+
+        uint8_t mask[10] = {};
+        f->markUsedGlyphs(mask, 80, text);
+        EXPECT_EQ(mask[0], c.mask0) << c.text;
+        EXPECT_EQ(mask[4], c.mask4) << c.text;
+        for (int i : {1, 2, 3, 5, 6, 7, 8, 9}) EXPECT_EQ(mask[i], 0) << c.text << " byte " << i;
+    }
+}
+
 TEST_F(FontTest, PaletteEscapesLastForTheRangeOnly) {
     SpriteBankSpec spec = fontSpec(160, {5}, 7);
     std::vector<uint32_t> second(256);

@@ -181,6 +181,11 @@ std::vector<FailureCase> failureCases() {
         cases.push_back({"setups cut short", file(s), -6});
     }
     {
+        std::array<Bytes, 5> b = levelBlocks(layout());
+        cases.push_back({"block 4 at the end of the file", barFile({b[0], b[1], b[2], b[3], Bytes{}}), -103});
+        cases.push_back({"block 4 directory cut short", barFile({b[0], b[1], b[2], b[3], Bytes{0}}), -104});
+    }
+    {
         LevelFileLayout s = layout();
         s.missionBlocks.pop_back();
         cases.push_back({"one mission block too few", file(s), -104});
@@ -296,6 +301,87 @@ TEST_F(LevelArchiveTest, ReopenedLevelRefillsTheLevelTables) {
     EXPECT_EQ(level->missionWords[2][3], 24);
     EXPECT_EQ(level->missionBankFlags[2], 3);
     EXPECT_EQ(level->missionProgressFlags[1], 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Each allocation of an opening, failed in turn, gives the code of what it
+// was for. One mission with all four lists filled and one text value.
+TEST_F(LevelArchiveTest, EachFailedAllocationGivesItsCode) {
+    LevelFileLayout layout = simpleLevelLayout(1);
+    layout.setups[0].lists = {std::vector<uint16_t>{1}, {2, 3}, {4}, {5, 6, 7}};
+    layout.values.push_back(TypedValue::str("gate"));
+    putLevel(5, levelArchiveFile(layout));
+    // A first opening makes the archives' shared buffers, which are kept.
+    ASSERT_EQ(gGame->openLevelArchive(5), 0);
+    destroyZeroed(gGame->levelArchives[5]);
+    gGame->levelArchives[5] = nullptr;
+
+    const struct {
+        const char* what;
+        int allocations;
+        int32_t code;
+    } steps[] = {
+        {"record", 1, -2},
+        {"file stream for the block table and its buffer", 2, -3},
+        {"block 0 archive, its stream and buffer", 3, -5},
+        {"four list arrays and four count arrays", 8, -3},
+        {"list of list 1", 1, -6},
+        {"list of list 2", 1, -6},
+        {"list of list 3", 1, -7},
+        {"list of list 4", 1, -7},
+        {"fog colours and the level's three per-mission tables", 4, -6},
+        {"value types and values", 2, -6},
+        {"text value", 1, -7},
+        {"block-4 offsets and sizes", 2, -100},
+        {"file stream at block 4 and its buffer", 2, -103},
+    };
+    int index = 0;
+    for (const auto& step : steps) {
+        for (int k = 0; k < step.allocations; k++, index++) {
+            SCOPED_TRACE(testing::Message() << step.what << ", allocation " << index);
+            setAllocationFailureAfter(index);
+            EXPECT_EQ(gGame->openLevelArchive(5), step.code);
+            EXPECT_FALSE(allocationFailurePending());
+            setAllocationFailureAfter(-1);
+            EXPECT_EQ(archive(5), nullptr);
+        }
+    }
+    // Nothing more is allocated.
+    setAllocationFailureAfter(index);
+    EXPECT_EQ(gGame->openLevelArchive(5), 0);
+    EXPECT_TRUE(allocationFailurePending());
+    setAllocationFailureAfter(-1);
+}
+
+// Going back to an opened level without memory for the level's tables:
+// the record stays and the level is left without tables until the next
+// opening finds the memory.
+TEST_F(LevelArchiveTest, ReopenWithoutMemoryForTheLevelTablesKeepsTheRecord) {
+    putLevel(1, levelArchiveFile(simpleLevelLayout(3)));
+    putLevel(2, levelArchiveFile(simpleLevelLayout(1)));
+    Level* level = gGame->level;
+    for (int k = 0; k < 3; k++) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(gGame->openLevelArchive(1), 0);
+        ASSERT_EQ(gGame->openLevelArchive(2), 0);
+        LevelArchive* first = archive(1);
+        setAllocationFailureAfter(k);
+        EXPECT_EQ(gGame->openLevelArchive(1), 0);
+        EXPECT_FALSE(allocationFailurePending());
+        setAllocationFailureAfter(-1);
+        EXPECT_EQ(archive(1), first);
+        EXPECT_EQ(first->missionCount, 3);
+        EXPECT_EQ(level->missionTableCount, 0);
+        EXPECT_EQ(level->missionWords, nullptr);
+        EXPECT_EQ(level->missionBankFlags, nullptr);
+        EXPECT_EQ(level->missionProgressFlags, nullptr);
+        ASSERT_EQ(gGame->openLevelArchive(1), 0);
+        ASSERT_EQ(level->missionTableCount, 3);
+        EXPECT_EQ(level->missionWords[2][0], 21);
+    }
 }
 
 }  // namespace

@@ -181,6 +181,29 @@ TEST_F(SaveTest, DamagedFilesAreRefused) {
     EXPECT_EQ(readSaveFile(buffer()->record), -102);
 }
 
+// A record length outside what the buffer can hold is refused before any
+// of the body is read: the buffer keeps its bytes from offset 4 on.
+TEST_F(SaveTest, RefusedRecordLengthReadsNoBody) {
+    const struct {
+        const char* name;
+        int32_t length;
+    } cases[] = {{"25,601", 25601}, {"3", 3}, {"negative", -2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("data.sav", withRecordLength(c.length, 64));
+        uint8_t* record = buffer()->record;
+        std::memset(record, 0xC7, kSaveBufferSize);
+        EXPECT_EQ(readSaveFile(record), -102);
+        EXPECT_EQ(record[0], 43);  // the head was read
+        EXPECT_EQ(static_cast<int16_t>(record[2] | record[3] << 8), c.length);
+        for (int32_t i = 4; i < kSaveBufferSize; i++)
+            if (record[i] != 0xC7) {
+                ADD_FAILURE() << "record byte " << i << " overwritten";
+                break;
+            }
+    }
+}
+
 TEST_F(SaveTest, AnyFlippedBitIsCaught) {
     Bytes good = saveFileBytes(saveRecord(Bytes{10, 20, 30}));
     for (size_t byte = 4; byte < good.size(); byte++) {

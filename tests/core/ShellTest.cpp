@@ -31,6 +31,20 @@ TEST_F(ShellTest, NoWindowEndsBeforeTheGameExists) {
     EXPECT_EQ(gGame, nullptr);
 }
 
+TEST_F(ShellTest, FailedStartUpReleasesTheGame) {
+    // The first allocation after the window is the game object's; the
+    // next ones are its parts and then the frame buffer.
+    for (int k : {0, 1, 3}) {
+        setAllocationFailureAfter(k);
+        EXPECT_FALSE(startShell(nullptr)) << k;
+        setAllocationFailureAfter(-1);
+        EXPECT_EQ(gGame, nullptr) << k;
+        shutdownShell();
+        platform::headless::reset();
+        resetShellState();
+    }
+}
+
 TEST_F(ShellTest, ProgramFolderFromTheModulePath) {
     struct Case {
         const char* path;

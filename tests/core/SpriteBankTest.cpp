@@ -89,6 +89,84 @@ TEST_F(SpriteBankTest, NestedFramesCombineFlipsAndAreBoundedInDepth) {
     EXPECT_EQ(countSet(), 0);
 }
 
+TEST_F(SpriteBankTest, NestedFramesDrawEveryPartInOrderWithCombinedFlips) {
+    SpriteBankSpec spec = tenWide(0);  // frame 0: module 0 (1..10) at (5, 0)
+    spec.modules.push_back(solidModule(4, 1, 50));
+    // Frame 1: frame 0 at (2, 0), mirrored by its own flag.
+    spec.frameModules.push_back({0, 2, 0, 0x10 | 1});
+    spec.frames.push_back({1, 1, {}});
+    // Frame 2: module 0 at (0, 0), then module 1 at (6, 0) over its right end.
+    spec.frameModules.push_back({0, 0, 0, 0});
+    spec.frameModules.push_back({1, 6, 0, 0});
+    spec.frames.push_back({2, 2, {}});
+    // Frame 3: frame 2 at (3, 1).
+    spec.frameModules.push_back({2, 3, 1, 0x10});
+    spec.frames.push_back({1, 4, {}});
+    SpriteBank* bank = load(spec);
+    ASSERT_TRUE(bank->loaded);
+
+    struct Case {
+        int32_t frame;
+        uint32_t flags;
+        int x0, y;  // the drawn run starts at (x0, y) when drawn at (100, 20)
+        std::vector<uint16_t> pixels;
+    };
+    const std::vector<uint16_t> mirroredPair = {50, 50, 50, 50, 6, 5, 4, 3, 2, 1};
+    const Case cases[] = {
+        // Both mirrors cancel: at 100 - 2 the inner part goes right by 5, unmirrored.
+        {1, 1, 103, 20, ascending(1, 10)},
+        // Module 0 on 100..109, module 1 drawn after it on 106..109; nested at
+        // (3, 1), the same one column block further on and a row down.
+        {2, 0, 100, 20, {1, 2, 3, 4, 5, 6, 50, 50, 50, 50}},
+        {3, 0, 103, 21, {1, 2, 3, 4, 5, 6, 50, 50, 50, 50}},
+        // Mirrored by the caller at 97: module 0 hangs on 87..96, module 1
+        // (97 - 6, hanging by 4) on 87..90, still drawn over it.
+        {3, 1, 87, 21, mirroredPair},
+    };
+    for (const Case& c : cases) {
+        clearFrame(0);
+        bank->drawFrame(c.frame, 100, 20, c.flags);
+        EXPECT_EQ(row(c.y, c.x0, c.x0 + 9), c.pixels) << "frame " << c.frame << " flags " << c.flags;
+        EXPECT_EQ(countSet(), 10) << "frame " << c.frame << " flags " << c.flags;
+    }
+}
+
+TEST_F(SpriteBankTest, FramesNestingThemselvesWideAndDeepStopDrawing) {
+    SpriteBankSpec spec;
+    spec.modules.push_back(solidModule(1, 1, 1));
+    spec.palettes.push_back(identityPalette());
+    // Frame 0: module 0, then 254 parts that nest frame 0 one column further right.
+    spec.frameModules.push_back({0, 0, 0, 0});
+    for (int j = 1; j < 255; j++) spec.frameModules.push_back({0, 1, 0, 0x10});
+    spec.frames.push_back({255, 0, {}});
+    // Frame 1: a row of 255 modules at columns 0..254; frame 2: 255 rows of frame 1.
+    for (int j = 0; j < 255; j++) spec.frameModules.push_back({0, static_cast<int16_t>(j), 0, 0});
+    spec.frames.push_back({255, 255, {}});
+    for (int j = 0; j < 255; j++) spec.frameModules.push_back({1, 0, static_cast<int16_t>(j), 0x10});
+    spec.frames.push_back({255, 510, {}});
+    SpriteBank* bank = load(spec);
+    ASSERT_TRUE(bank->loaded);
+
+    // Every depth from 0 to 8 draws its module once: columns 10..18.
+    bank->drawFrame(0, 10, 20, 0);
+    EXPECT_EQ(row(20, 10, 18), std::vector<uint16_t>(9, 1));
+    EXPECT_EQ(countSet(), 9);
+
+    // From part 1 the nesting starts one column on and one level down.
+    clearFrame(0);
+    bank->drawFrameModule(0, 1, 10, 20, 0);
+    EXPECT_EQ(row(20, 11, 18), std::vector<uint16_t>(8, 1));
+    EXPECT_EQ(countSet(), 8);
+
+    // One draw visits at most 4096 parts: 16 rows of one nesting part and
+    // 255 modules, then nothing more.
+    clearFrame(0);
+    bank->drawFrame(2, 0, 0, 0);
+    EXPECT_EQ(countSet(), 16 * 255);
+    EXPECT_EQ(at(254, 15), 1);
+    EXPECT_EQ(at(0, 16), 0);
+}
+
 TEST_F(SpriteBankTest, TurnedModulesFollowTheTurnTable) {
     // 3 x 2 module: rows {1, 2, 3} and {4, 5, 6}.
     SpriteBankSpec spec;

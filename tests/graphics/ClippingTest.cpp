@@ -267,14 +267,79 @@ TEST_F(BillboardTest, AlignedOnItsAnchor) {
     EXPECT_EQ(renderer->trianglesDrawn, 1);
 }
 
-TEST_F(BillboardTest, NotDrawnTooFarOrBehindTheNearPlane) {
+TEST_F(BillboardTest, NotDrawnTooFarOrAtTheEye) {
+    struct Case {
+        int32_t cameraZ;
+        bool drawn;
+    };
+    // Anchors placed by the view translation alone, flags as transformed.
+    const Case cases[] = {
+        {-128001, false}, {-128000, false},  // outside the depth range: no camera x and y
+        {-127984, true},  {-480, true},      {-129, true},
+        {-128, false},    {0, false},        {500, false},  // at or behind the eye
+    };
+    for (const Case& c : cases) {
+        calls = 0;
+        renderer->trianglesDrawn = 0;
+        Matrix& m = renderer->currentMatrix();
+        m = Matrix::identity();
+        m.m[11] = c.cameraZ;
+        anchor = Vertex{};
+        renderer->transformVertex(anchor);
+        Renderer::drawBillboard(*renderer, t);
+        EXPECT_EQ(calls, c.drawn ? 1 : 0) << c.cameraZ;
+        EXPECT_EQ(renderer->trianglesDrawn, c.drawn ? 1 : 0) << c.cameraZ;
+    }
+    // Past 8000 units even without the range flag.
+    calls = 0;
+    anchor = Vertex{};
     anchor.cameraZ = -128001;
     Renderer::drawBillboard(*renderer, t);
-    anchor.cameraZ = -500;
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(BillboardTest, NearAnchorIsDrawn) {
+    anchor.cameraZ = -480;
     anchor.clipFlags = kClipNear;
+    t.corners[2].u = 160;
+    t.corners[2].v = 80;
+    Renderer::drawBillboard(*renderer, t);
+    ASSERT_EQ(calls, 1);
+    // Shift 5: n = 15360, R = 273, d = (273 x 289) >> 6 = 1232.
+    EXPECT_EQ(topLeft[0], 200);
+    EXPECT_EQ(topLeft[1], 120);
+    EXPECT_EQ(bottomRight[0], 200 + ((160 * 1232) >> 11));   // 296
+    EXPECT_EQ(bottomRight[1], 120 - ((-80 * 1232) >> 11));  // 169
+}
+
+TEST_F(BillboardTest, ScreenSpaceQuadIsDrawn) {
+    // The screen-space drawers turn (x, 0, -y) into camera (16x, -16y, 0).
+    Matrix& m = renderer->currentMatrix();
+    m = Matrix{};
+    m.m[0] = 4096;
+    m.m[5] = -4096;
+    m.m[7] = 4096;
+    renderer->projectionMode = 1;
+    anchor.modelX = 100;
+    anchor.modelZ = -50;
+    renderer->transformVertex(anchor);
+    EXPECT_EQ(anchor.clipFlags, kClipNear | kClipRight | kClipLower);
+    t.corners[2].u = 100 * 16;
+    t.corners[2].v = 50 * 16;
+    t.corners[2].anchor = 0;
+    Renderer::drawBillboard(*renderer, t);
+    ASSERT_EQ(calls, 1);
+    EXPECT_EQ(topLeft[0], 100);
+    EXPECT_EQ(topLeft[1], 50);
+    EXPECT_EQ(bottomRight[0], 200);
+    EXPECT_EQ(bottomRight[1], 100);
+    EXPECT_EQ(renderer->trianglesDrawn, 1);
+
+    // Outside the depth range it is still refused.
+    calls = 0;
+    anchor.clipFlags = kClipDropped;
     Renderer::drawBillboard(*renderer, t);
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(renderer->trianglesDrawn, 0);
 }
 
 TEST_F(RendererFixture, DrawTriangleGouraud) {

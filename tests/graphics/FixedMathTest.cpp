@@ -53,6 +53,17 @@ TEST(FixedMathAtan2, Quadrants) {
     for (const AngleCase& c : cases) EXPECT_EQ(atan2Fixed(c.x, c.y), c.angle) << c.x << "," << c.y;
 }
 
+TEST(FixedMathAtan2, MagnitudesPastTheShift) {
+    // From 2^22 on the shifted smaller magnitude no longer fits 32 bits.
+    const AngleCase cases[] = {
+        {1 << 22, 1 << 22, 510},     {INT32_MAX, INT32_MAX, 510},  {INT32_MIN, INT32_MIN, 2558},
+        {INT32_MIN, 0, 2048},        {0, INT32_MIN, 3072},         {1 << 24, 1 << 23, 302},  // A[256] = 151
+        {-(1 << 23), -(1 << 24), 2770}, {1 << 23, INT32_MIN, 3074},  // A[2] = 1
+        {INT32_MIN, INT32_MAX, 1538},
+    };
+    for (const AngleCase& c : cases) EXPECT_EQ(atan2Fixed(c.x, c.y), c.angle) << c.x << "," << c.y;
+}
+
 TEST(FixedMathNearestAngle, ShortWay) {
     const AngleCase cases[] = {{4000, 10, 4106}, {10, 4000, -96}, {2048, 0, 0}, {100, 200, 200}, {-3000, 1000, -3096}};
     for (const AngleCase& c : cases) EXPECT_EQ(nearestAngle(c.x, c.y), c.angle) << c.x << "," << c.y;
@@ -103,6 +114,17 @@ TEST(FixedMathPlane, SegmentIntersection) {
     EXPECT_EQ(intersectSegmentPlane(Vec3{0, 0, 0}, Vec3{100, 0, 0}, q, up, out), 0);
     EXPECT_EQ(intersectSegmentPlane(Vec3{0, 0, 0}, Vec3{0, 0, 300}, q, Vec3{0, 0, 0}, out), 0);
     EXPECT_EQ(out.x, -7);
+}
+
+TEST(FixedMathPlane, ExtremeCoordinates) {
+    // p0 - q is 2^31 across x and a full range across y: neither fits 32 bits.
+    const Vec3 q{-(1 << 30), INT32_MIN, 0}, normal{4096, 0, 0};
+    Vec3 out{};
+    EXPECT_EQ(intersectSegmentPlane(Vec3{1 << 30, INT32_MAX, 0}, Vec3{INT32_MIN, INT32_MAX, 0}, q, normal, out), 2);
+    // t = 2^43 / (3 x 2^30) = 2730; 2^30 - 3 x 2^30 x 2730 / 4096.
+    EXPECT_EQ(out.x, -1073217536);
+    EXPECT_EQ(out.y, INT32_MAX);
+    EXPECT_EQ(out.z, 0);
 }
 
 void expectMatrix(const Matrix& m, const int32_t (&expected)[12]) {

@@ -4,6 +4,7 @@
 #include "tests/graphics/GraphicsFixture.h"
 #include "tests/support/TextureWriter.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -283,6 +284,7 @@ TEST_F(RendererFixture, SettingsRecordLayoutAndPreset) {
         in[32] = static_cast<uint8_t>(c.bEnabled);
         in[48] = static_cast<uint8_t>(c.cEnabled);
         in[60] = 3;  // step
+        in[64] = 5;  // step count
         MemoryStream stream(in, sizeof in);
         renderer->loadSettings(stream);
         EXPECT_EQ(stream.tell(), 76);
@@ -295,6 +297,39 @@ TEST_F(RendererFixture, SettingsRecordLayoutAndPreset) {
     EXPECT_EQ(fresh->fade.rangeStart, 6000);
     EXPECT_EQ(fresh->fade.rangeEnd, 6000);
     destroyZeroed(fresh);
+}
+
+TEST_F(RendererFixture, LoadedFadeStepStaysWithinItsCount) {
+    struct Case {
+        int32_t step, stepCount;
+        int32_t loadedStep, loadedCount;
+        int32_t aCurrent;  // after one more step, from 0 toward 100
+    };
+    const Case cases[] = {
+        {1, 4, 1, 4, 50},                // sane: unchanged
+        {INT32_MIN, 2, 0, 2, 50},        // would step far outside 0..100
+        {-1, 4, 0, 4, 25},
+        {7, 2, 2, 2, 33},                // past its end: finished
+        {1, -3, 0, 0, 33},               // no steps
+        {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, 33},
+    };
+    for (const Case& c : cases) {
+        uint8_t in[kRendererSettingsRecordSize] = {};
+        auto put = [&](int offset, int32_t value) {
+            for (int i = 0; i < 4; i++) in[offset + i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+        };
+        put(12, 33);   // aCurrent
+        put(16, 100);  // aTo
+        put(60, c.step);
+        put(64, c.stepCount);
+        MemoryStream stream(in, sizeof in);
+        renderer->loadSettings(stream);
+        ColourFade& f = renderer->fade;
+        EXPECT_EQ(f.step, c.loadedStep) << c.step << "/" << c.stepCount;
+        EXPECT_EQ(f.stepCount, c.loadedCount) << c.step << "/" << c.stepCount;
+        renderer->stepColourFade();
+        EXPECT_EQ(f.aCurrent, c.aCurrent) << c.step << "/" << c.stepCount;
+    }
 }
 
 // Sprite rectangles over an 8 x 8 texture whose texel at column c is c + 1,

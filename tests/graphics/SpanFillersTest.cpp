@@ -185,19 +185,21 @@ TEST_F(SpanTest, TexturedSpansWithoutATextureAreSkipped) {
     for (uint16_t p : frame) ASSERT_EQ(p, 0);
 }
 
-TEST_F(SpanTest, WholeByteFillersSkipTexelsPastThePalette) {
+TEST_F(SpanTest, WholeByteFillersReadPastThePalette) {
     // Format 1 keeps alpha in the top bits: 0xE3 is index 3 of 32 colours for
-    // the alpha fillers, but entry 227 for the others.
+    // the alpha fillers, but entry 227 for the others, past the palette.
     std::vector<uint16_t> palette(32, 0);
     palette[3] = kWhite;
     useTexture(solidTexture(8, 8, 1, palette, 0xE3));
-    EXPECT_EQ(texture->wholeByteInPalette, 0);
-    run(Renderer::spanTexturedAffine, colours(0, 0, 0), 0, 4);
-    run(Renderer::spanTexturedPerspectiveLitKeyed, colours(0, 0, 0), 0, 4);
-    EXPECT_EQ(pixel(0, 0), 0);
-    EXPECT_EQ(depth(0, 0), 0u);
-    run(Renderer::spanAlphaAffine, colours(0, 0, 0), 0, 4);
-    EXPECT_EQ(pixel(0, 0), rgb(26, 26, 26));  // alpha 28: a = 27, 31 x 27 >> 5
+    texture->currentPalette[227] = 0x0ABC;
+    run(Renderer::spanTexturedAffine, colours(0, 0, 0), 0, 2);
+    EXPECT_EQ(pixel(0, 0), 0x0ABC);
+    EXPECT_EQ(depth(0, 0), 1000u);
+    run(Renderer::spanTexturedPerspectiveKeyed, colours(0, 0, 0, 1001), 1, 2);
+    EXPECT_EQ(pixel(1, 0), 0x0ABC);
+    EXPECT_EQ(depth(1, 0), 1001u);
+    run(Renderer::spanAlphaAffine, colours(0, 0, 0), 4, 8);
+    EXPECT_EQ(pixel(4, 0), rgb(26, 26, 26));  // alpha 28: a = 27, 31 x 27 >> 5
 }
 
 TEST_F(SpanTest, SpanTableNamesEveryFiller) {

@@ -66,7 +66,9 @@ TEST_F(TextureTest, FieldsAndPoolBlocks) {
     TextureImage image = solidTexture(16, 8, 0x41, {0x1111, 0x2222}, 1);  // bit 6 is not part of the format
     image.colourKey = true;
     image.palettes.push_back({0x3333, 0x4444});
-    ASSERT_EQ(load(writeTexture(image)), 0);
+    const std::vector<uint8_t> stream = writeTexture(image);
+    ASSERT_EQ(stream[4], 0xC1);
+    ASSERT_EQ(load(stream), 0);
     EXPECT_EQ(texture->log2Width, 4);
     EXPECT_EQ(texture->log2Height, 3);
     EXPECT_EQ(texture->format, 1);
@@ -112,36 +114,68 @@ TEST_F(TextureTest, Unpacking) {
     EXPECT_EQ(texture->texels[1], 5);
 }
 
-TEST_F(TextureTest, TexelsMustIndexTheirPalette) {
+TEST_F(TextureTest, TexelsPastThePaletteLoad) {
     struct Case {
         uint8_t format;
         uint8_t entries;
         uint8_t texel;
-        bool loads;
-        bool wholeByte;
     };
-    const Case cases[] = {
-        {0, 4, 3, true, true},    {0, 4, 4, false, false},  {3, 8, 9, false, false},
-        {1, 32, 0xFF, true, false}, {1, 30, 0xFF, false, false}, {6, 8, 0xFF, true, false},
-        {6, 6, 0x07, false, false},
-    };
+    // Each texel indexes past its palette (format 1 by its whole byte).
+    const Case cases[] = {{0, 4, 4}, {3, 8, 9}, {1, 30, 0xFF}, {6, 6, 0x07}, {0, 2, 0xFF}};
     for (const Case& c : cases) {
         TextureImage image = solidTexture(8, 8, c.format, std::vector<uint16_t>(c.entries, 0), c.texel);
         image.entryByte = c.entries;
-        EXPECT_EQ(load(writeTexture(image)) == 0, c.loads) << int(c.format) << "/" << int(c.texel);
-        if (c.loads) {
-            EXPECT_EQ(texture->wholeByteInPalette != 0, c.wholeByte);
-        }
+        EXPECT_EQ(load(writeTexture(image)), 0) << int(c.format) << "/" << int(c.texel);
+        EXPECT_EQ(texture->texels[0], c.texel) << int(c.format);
         texture->reset();
     }
-    // Truncated streams and a missing palette.
+    // Truncated streams.
     std::vector<uint8_t> bytes = writeTexture(solidTexture(8, 8, 0, {0, 0}, 0));
     bytes.pop_back();
     EXPECT_EQ(load(bytes), kTextureBadData);
     EXPECT_EQ(load(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 6)), kTextureBadData);
-    TextureImage none = solidTexture(8, 8, 0, {0, 0}, 0);
+}
+
+TEST_F(TextureTest, NoPaletteTakesAnEmptyBlock) {
+    gGame->palettePoolTop = 48;
+    TextureImage none = solidTexture(8, 8, 0, {0, 0}, 5);
     none.palettes.clear();
-    EXPECT_EQ(load(writeTexture(none)), kTextureBadData);
+    ASSERT_EQ(load(writeTexture(none)), 0);
+    EXPECT_EQ(texture->paletteCount, 0);
+    EXPECT_EQ(gGame->palettePoolTop, 48);
+    EXPECT_EQ(texture->paletteBase, reinterpret_cast<uint16_t*>(gGame->palettePool + 48));
+    EXPECT_EQ(texture->currentPalette, texture->paletteBase);
+    EXPECT_EQ(gGame->texelPoolTop, 64);
+}
+
+TEST_F(RendererFixture, TexelPastAPaletteAtTheEndOfThePoolStaysInsideIt) {
+    // Two colours in the pool's last block; texel 255 reads 510 bytes on.
+    gGame->palettePoolTop = kPalettePoolSize - 16;
+    Texture* t = createZeroed<Texture>();
+    const std::vector<uint8_t> bytes = writeTexture(solidTexture(8, 8, 0, {0x1111, 0x2222}, 255));
+    ASSERT_EQ(t->load(bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
+    EXPECT_EQ(gGame->palettePoolTop, kPalettePoolSize);
+    const uint8_t* read = reinterpret_cast<const uint8_t*>(t->currentPalette + 255);
+    EXPECT_GE(read, gGame->palettePool);
+    EXPECT_LE(read + 2, gGame->palettePool + sizeof gGame->palettePool);
+    t->currentPalette[255] = 0x0ABC;  // in the padding
+
+    // Through a sprite rectangle and a span filler.
+    renderer->currentTexture = t;
+    Vertex a{}, b{};
+    a.screenX = 10, a.screenY = 10, a.depthIndex = 100;
+    b.screenX = 12, b.screenY = 12;
+    TriangleCorner ca{}, cb{};
+    ca.vertex = &a;
+    cb.vertex = &b;
+    cb.u = cb.v = 1023;
+    Renderer::drawSpriteRect(*renderer, ca, cb, cb);
+    EXPECT_EQ(frame[10 * 400 + 10], 0x0ABC);
+    EdgeRecord left{0, 1000, 0, 0, 0, 0, 0};
+    int32_t right = 4 << 16;
+    Renderer::spanTexturedAffine(*renderer, left, EdgeRecord{}, 0, 1, right, 0);
+    EXPECT_EQ(frame[0], 0x0ABC);
+    destroyZeroed(t);
 }
 
 TEST_F(TextureTest, PoolsAreBoundsChecked) {
@@ -247,11 +281,17 @@ protected:
         uint8_t fill;
         uint16_t size = 8;
     };
-    // One square texture per id, every texel equal to its fill.
+    // One square texture per id, every texel equal to its fill, and its
+    // eight colours fill x 16 + 0..7.
+    static std::vector<uint16_t> paletteOf(uint8_t fill) {
+        std::vector<uint16_t> p;
+        for (uint16_t k = 0; k < 8; k++) p.push_back(static_cast<uint16_t>(fill * 16 + k));
+        return p;
+    }
     void writeLibrary(const std::vector<Item>& textures) {
         std::vector<LibraryEntry> entries;
         for (const Item& t : textures)
-            entries.push_back(LibraryEntry{t.id, writeTexture(solidTexture(t.size, t.size, 0, {0, 1, 2, 3, 4, 5, 6, 7}, t.fill))});
+            entries.push_back(LibraryEntry{t.id, writeTexture(solidTexture(t.size, t.size, 0, paletteOf(t.fill), t.fill))});
         writeFileBytes(folder.file("textureslib.bar"), writeTextureLibrary(entries));
     }
     Texture* at(uint16_t id) {
@@ -262,9 +302,14 @@ protected:
         Texture* t = at(id);
         if (!t || t == library->placeholderTexture() || !t->loaded) return false;
         const int32_t n = 1 << (t->log2Width + t->log2Height);
+        if (t->texels != gGame->texelPool + t->texelOffset) return false;
         for (int32_t i = 0; i < n; i++)
             if (t->texels[i] != fill) return false;
-        return true;
+        if (t->paletteBase != reinterpret_cast<uint16_t*>(gGame->palettePool + t->paletteOffset)) return false;
+        const std::vector<uint16_t> colours = paletteOf(fill);
+        for (int32_t k = 0; k < 8; k++)
+            if (t->paletteBase[k] != colours[k]) return false;
+        return t->currentPalette == t->paletteBase;
     }
     TempDir folder;
     TextureLibrary* library = nullptr;
@@ -324,8 +369,8 @@ TEST_F(LibraryTest, NeedFlagsDecideWhatLoads) {
 }
 
 TEST_F(LibraryTest, BadStreamIsNotKeptHalfLoaded) {
-    std::vector<LibraryEntry> entries = {{10, writeTexture(solidTexture(8, 8, 0, {0, 0}, 1))},
-                                         {20, writeTexture(solidTexture(8, 8, 0, {0, 0}, 1))}};
+    std::vector<LibraryEntry> entries = {{10, writeTexture(solidTexture(8, 8, 0, paletteOf(1), 1))},
+                                         {20, writeTexture(solidTexture(8, 8, 0, paletteOf(1), 1))}};
     entries[1].bytes[0] = 12;  // width 12
     writeFileBytes(folder.file("textureslib.bar"), writeTextureLibrary(entries));
     ASSERT_EQ(library->open(), 0);
@@ -340,43 +385,138 @@ TEST_F(LibraryTest, BadStreamIsNotKeptHalfLoaded) {
 TEST_F(LibraryTest, UnloadByGroups) {
     writeLibrary({{5, 1}, {1500, 2}, {40000, 3}, {65535, 4}});
     ASSERT_EQ(library->open(), 0);
-    for (uint16_t id : {5, 1500, 40000}) library->mark(id, 1);
+    for (uint16_t id : {5, 1500, 40000, 65535}) library->mark(id, 1);
     ASSERT_EQ(library->loadMarked(), 0);
+    // Placeholder 0, then 64-byte texel and 16-byte palette blocks in id order.
+    EXPECT_EQ(at(65535)->texelOffset, 256);
     library->unload(kTextureGroupHigh);
     EXPECT_EQ(at(40000), nullptr);
     EXPECT_EQ(library->needFlags(40000), 0);
     EXPECT_TRUE(holdsFill(1500, 2));
+    // 65,535 is in no group: kept, and moved down into the freed blocks.
+    EXPECT_TRUE(holdsFill(65535, 4));
+    EXPECT_EQ(library->needFlags(65535), 1);
+    EXPECT_EQ(at(65535)->texelOffset, 192);
+    EXPECT_EQ(at(65535)->paletteOffset, 64);
+    EXPECT_EQ(gGame->texelPoolTop, 256);
+    EXPECT_EQ(gGame->palettePoolTop, 80);
 
     library->unload(kTextureGroupLow);
     EXPECT_EQ(at(5), nullptr);
-    EXPECT_EQ(at(1500), nullptr);  // lay above it in the pools: released with it
-    EXPECT_EQ(library->needFlags(1500), 1);
+    // Group 2 lay above it in the pools: kept intact and moved down.
+    EXPECT_TRUE(holdsFill(1500, 2));
+    EXPECT_EQ(at(1500)->texelOffset, 64);
+    EXPECT_EQ(at(1500)->paletteOffset, 32);
+    EXPECT_TRUE(holdsFill(65535, 4));
+    EXPECT_EQ(at(65535)->texelOffset, 128);
+    EXPECT_EQ(gGame->texelPoolTop, 192);
     ASSERT_EQ(library->loadMarked(), 0);
     EXPECT_TRUE(holdsFill(1500, 2));
+    EXPECT_EQ(at(1500)->texelOffset, 64);
     EXPECT_EQ(at(5), library->placeholderTexture());
 
     library->unload(kTextureGroupAll);
     EXPECT_EQ(at(1500), nullptr);
+    EXPECT_EQ(at(65535), nullptr);
     EXPECT_EQ(library->needFlags(1500), 0);
     EXPECT_EQ(gGame->texelPoolTop, 64);
+    EXPECT_EQ(gGame->palettePoolTop, 32);
 }
 
-TEST_F(LibraryTest, HighGroupSurvivesALevelClearIntact) {
-    // 5 and 1500 below 40000 in the pools; 7 alone reaches past them.
-    writeLibrary({{5, 1, 16}, {7, 5, 32}, {1500, 2, 16}, {40000, 3, 16}});
+TEST_F(LibraryTest, KeptTexturesSurviveALevelClearAndTheNextLoad) {
+    // 40000 carries a pattern and two palettes, the second one selected.
+    TextureImage kept = solidTexture(16, 16, 0, {}, 0);
+    kept.entryByte = 8;
+    kept.palettes = {paletteOf(3), paletteOf(9)};
+    for (size_t i = 0; i < kept.texels.size(); i++) kept.texels[i] = static_cast<uint8_t>((i * 7) & 7);
+    std::vector<LibraryEntry> entries = {{5, writeTexture(solidTexture(16, 16, 0, paletteOf(1), 1))},
+                                         {7, writeTexture(solidTexture(32, 32, 0, paletteOf(5), 5))},
+                                         {1500, writeTexture(solidTexture(16, 16, 0, paletteOf(2), 2))},
+                                         {40000, writeTexture(kept)}};
+    writeFileBytes(folder.file("textureslib.bar"), writeTextureLibrary(entries));
     ASSERT_EQ(library->open(), 0);
     for (uint16_t id : {5, 1500, 40000}) library->mark(id, 1);
     ASSERT_EQ(library->loadMarked(), 0);
+    Texture* high = at(40000);
+    high->currentRow = 1;
+    high->currentPalette = high->paletteBase + 8;
+    const std::vector<uint8_t> texels(high->texels, high->texels + 256);
+
     library->unload(kTextureGroupLow | kTextureGroupMiddle);
     EXPECT_EQ(library->needFlags(40000), 1);
-    // The next level needs different low textures.
+    ASSERT_EQ(at(40000), high);
+    EXPECT_EQ(high->texelOffset, 64);
+    EXPECT_EQ(high->paletteOffset, 32);
+    EXPECT_EQ(gGame->texelPoolTop, 64 + 256);
+    EXPECT_EQ(gGame->palettePoolTop, 32 + 32);
+    // The next level needs different low textures: they load above it.
     library->mark(7, 1);
     ASSERT_EQ(library->loadMarked(), 0);
     EXPECT_TRUE(holdsFill(7, 5));
-    EXPECT_TRUE(holdsFill(40000, 3));
-    EXPECT_NE(at(7)->texelOffset, at(40000)->texelOffset);
-    EXPECT_EQ(at(40000)->texelOffset, 64 + 1024);
-    EXPECT_EQ(gGame->texelPoolTop, 64 + 1024 + 256);
+    EXPECT_EQ(at(7)->texelOffset, 64 + 256);
+    EXPECT_EQ(gGame->texelPoolTop, 64 + 256 + 1024);
+    ASSERT_EQ(at(40000), high);
+    EXPECT_EQ(high->texels, gGame->texelPool + 64);
+    EXPECT_EQ(std::vector<uint8_t>(high->texels, high->texels + 256), texels);
+    EXPECT_EQ(high->paletteBase, reinterpret_cast<uint16_t*>(gGame->palettePool + 32));
+    EXPECT_EQ(high->currentRow, 1);
+    EXPECT_EQ(high->currentPalette, high->paletteBase + 8);
+    for (int k = 0; k < 8; k++) {
+        EXPECT_EQ(high->paletteBase[k], 3 * 16 + k);
+        EXPECT_EQ(high->currentPalette[k], 9 * 16 + k);
+    }
+}
+
+TEST_F(LibraryTest, CompactionKeepsBlocksOfNoPalette) {
+    // Two textures without palettes share one palette offset.
+    TextureImage bare = solidTexture(8, 8, 0, {}, 6);
+    bare.palettes.clear();
+    std::vector<LibraryEntry> entries = {{5, writeTexture(solidTexture(8, 8, 0, paletteOf(1), 1))},
+                                         {40000, writeTexture(bare)},
+                                         {40001, writeTexture(bare)},
+                                         {40002, writeTexture(solidTexture(8, 8, 0, paletteOf(4), 4))}};
+    MemorySource source(writeTextureLibrary(entries, false));
+    ASSERT_EQ(library->open(source), 0);
+    for (uint16_t id : {5, 40000, 40001, 40002}) library->mark(id, 1);
+    ASSERT_EQ(library->loadMarked(source), 0);
+    EXPECT_EQ(at(40000)->paletteOffset, 48);
+    EXPECT_EQ(at(40001)->paletteOffset, 48);
+    library->unload(kTextureGroupLow);
+    EXPECT_EQ(at(40000)->texelOffset, 64);
+    EXPECT_EQ(at(40001)->texelOffset, 128);
+    EXPECT_EQ(at(40000)->paletteOffset, 32);
+    EXPECT_EQ(at(40001)->paletteOffset, 32);
+    EXPECT_EQ(at(40001)->texels[0], 6);
+    EXPECT_TRUE(holdsFill(40002, 4));
+    EXPECT_EQ(at(40002)->paletteOffset, 32);
+    EXPECT_EQ(gGame->texelPoolTop, 256);
+    EXPECT_EQ(gGame->palettePoolTop, 48);
+}
+
+TEST_F(LibraryTest, EntryShorterThanItsHeaderIsDamaged) {
+    struct Case {
+        uint32_t length;  // of entry 10, ending where entry 20 starts
+        int32_t result;
+    };
+    const std::vector<uint8_t> texture = writeTexture(solidTexture(8, 8, 0, paletteOf(1), 1));
+    const std::vector<uint8_t> bytes = writeTextureLibrary({LibraryEntry{10, texture}, LibraryEntry{20, texture}});
+    auto word = [&](size_t at) {
+        return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                     static_cast<uint32_t>(bytes[at + 3]) << 24);
+    };
+    const uint32_t second = word(8);  // row 1's stored offset
+    // A length of 0 would read as "length unknown" and unpack entry 20.
+    const Case cases[] = {{0, -22}, {12, -22}, {second, 0}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> damaged = bytes;
+        const uint32_t first = second - c.length;
+        for (int i = 0; i < 4; i++) damaged[2 + i] = static_cast<uint8_t>(first >> (8 * i));
+        writeFileBytes(folder.file("textureslib.bar"), damaged);
+        TextureLibrary probe;
+        ASSERT_EQ(probe.open(), 0);
+        probe.mark(10, 1);
+        EXPECT_EQ(probe.loadMarked(), c.result) << c.length;
+    }
 }
 
 }  // namespace

@@ -11,11 +11,15 @@ struct Drawn {
     int32_t topDepth;
     int32_t topX;
     Texture* texture;
+    int32_t row;          // the current texture's palette row, -1 with none
+    int32_t firstColour;  // of its current palette
 };
 std::vector<Drawn> gDrawn;
 
 void spySetup(Renderer& r, const TriangleCorner& top, const TriangleCorner&, const TriangleCorner&) {
-    gDrawn.push_back(Drawn{top.vertex->depthIndex, top.vertex->screenX, r.currentTexture});
+    const Texture* t = r.currentTexture;
+    gDrawn.push_back(Drawn{top.vertex->depthIndex, top.vertex->screenX, r.currentTexture, t ? t->currentRow : -1,
+                           t && t->currentPalette ? t->currentPalette[0] : -1});
 }
 
 class QueueTest : public RendererFixture {
@@ -27,10 +31,11 @@ protected:
         for (int k = 0; k < 3; k++) corner[k].vertex = &v[k];
     }
     // Queues one triangle whose corners share one depth index.
-    void queue(int32_t depthIndex, int32_t x = 0) {
+    void queue(int32_t depthIndex, int32_t x = 0, uint8_t paletteRow = 0) {
         for (Vertex& x0 : v) x0.depthIndex = depthIndex;
         v[0].screenX = x;
-        renderer->queueTriangle(CornerOrder{&corner[0], &corner[1], &corner[2]}, renderer->currentTexture, 0, 4, 5, 0);
+        renderer->queueTriangle(CornerOrder{&corner[0], &corner[1], &corner[2]}, renderer->currentTexture, 0, 4, 5,
+                                paletteRow);
     }
     Vertex v[3]{};
     TriangleCorner corner[3]{};
@@ -68,10 +73,33 @@ TEST_F(QueueTest, EntriesAreCopies) {
     queue(10, 55);
     v[0].screenX = 99;
     corner[0].u = 7;
+    // Queued with no texture, drawn with no current texture, whatever is
+    // current at the flush.
+    Texture other;
+    renderer->currentTexture = &other;
     renderer->flushQueue();
     ASSERT_EQ(gDrawn.size(), 1u);
     EXPECT_EQ(gDrawn[0].topX, 55);
     EXPECT_EQ(gDrawn[0].texture, nullptr);
+}
+
+TEST_F(QueueTest, FlushSelectsEachTrianglesPaletteRow) {
+    Texture t;
+    uint16_t palettes[3][2] = {{1, 2}, {3, 4}, {5, 6}};
+    t.paletteBase = t.currentPalette = palettes[0];
+    t.paletteCount = 3;
+    t.paletteStride = 4;
+    renderer->currentTexture = &t;
+    queue(10, 0, 2);
+    queue(20, 0, 1);
+    renderer->currentTexture = nullptr;
+    renderer->flushQueue();
+    ASSERT_EQ(gDrawn.size(), 2u);
+    EXPECT_EQ(gDrawn[0].texture, &t);
+    EXPECT_EQ(gDrawn[0].row, 2);
+    EXPECT_EQ(gDrawn[0].firstColour, 5);
+    EXPECT_EQ(gDrawn[1].row, 1);
+    EXPECT_EQ(gDrawn[1].firstColour, 3);
 }
 
 TEST_F(QueueTest, TrianglesPastTheCapacityAreDropped) {

@@ -9,18 +9,19 @@
 std::vector<uint8_t> writeTexture(const TextureImage& image) {
     ByteWriter w;
     w.u16(image.width).u16(image.height);
-    w.u8((image.format & 0x3F) | (image.colourKey ? 0x80 : 0)).u8(image.entryByte).u8(static_cast<uint32_t>(image.palettes.size()));
+    w.u8(image.format | (image.colourKey ? 0x80 : 0)).u8(image.entryByte).u8(static_cast<uint32_t>(image.palettes.size()));
     const uint32_t entries = paletteEntries(image);
     for (const std::vector<uint16_t>& palette : image.palettes)
         for (uint32_t i = 0; i < entries; i++) w.u16(i < palette.size() ? palette[i] : 0);
     std::vector<uint8_t> out = w.take();
     const size_t count = static_cast<size_t>(image.width) * image.height;
     auto texel = [&](size_t i) -> uint8_t { return i < image.texels.size() ? image.texels[i] : 0; };
-    if (image.format == 2) {
+    const uint8_t format = image.format & 0x3F;  // how the loader packs
+    if (format == 2) {
         for (size_t i = 0; i < count; i += 4)
             out.push_back(static_cast<uint8_t>((texel(i) & 3) | (texel(i + 1) & 3) << 2 | (texel(i + 2) & 3) << 4 |
                                                (texel(i + 3) & 3) << 6));
-    } else if (image.format == 3) {
+    } else if (format == 3) {
         for (size_t i = 0; i < count; i += 2) out.push_back(static_cast<uint8_t>((texel(i) & 15) | (texel(i + 1) & 15) << 4));
     } else {
         for (size_t i = 0; i < count; i++) out.push_back(texel(i));

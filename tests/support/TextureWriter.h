@@ -8,7 +8,7 @@
 struct TextureImage {
     uint16_t width = 8;
     uint16_t height = 8;
-    uint8_t format = 0;       // bits 0-5 of the format byte
+    uint8_t format = 0;       // the format byte but bit 7: bits 0-5 the format, bit 6 written as given
     bool colourKey = false;   // bit 7
     uint8_t entryByte = 0;    // palette entries as stored (0 = 256)
     std::vector<std::vector<uint16_t>> palettes;  // each padded or cut to the entry count
