@@ -18,6 +18,7 @@ ArchiveScript parseArchiveScript(const uint8_t* data, size_t size) {
     if (!data || size == 0) return script;
     const int32_t wanted = data[0] & 15;
     script.lengthUnknown = (data[0] & 0x80) != 0;
+    script.laterFirstEntry = (data[0] & 0x40) != 0;
     size_t at = 1;
     for (int32_t i = 0; i < wanted && at + 5 <= size; i++, at += 5) {
         ArchiveCall& call = script.calls[script.count++];
@@ -34,10 +35,10 @@ ArchiveScript parseArchiveScript(const uint8_t* data, size_t size) {
 }
 
 std::vector<uint8_t> encodeArchiveScript(const std::vector<ArchiveCall>& calls, bool lengthUnknown,
-                                         const std::vector<uint8_t>& file) {
+                                         const std::vector<uint8_t>& file, bool laterFirstEntry) {
     std::vector<uint8_t> out;
     const size_t n = std::min<size_t>(calls.size(), kMaxArchiveCalls);
-    out.push_back(static_cast<uint8_t>(n | (lengthUnknown ? 0x80 : 0)));
+    out.push_back(static_cast<uint8_t>(n | (lengthUnknown ? 0x80 : 0) | (laterFirstEntry ? 0x40 : 0)));
     for (size_t i = 0; i < n; i++) {
         out.push_back(calls[i].kind);
         const uint32_t v = static_cast<uint32_t>(calls[i].argument);

@@ -1,5 +1,6 @@
 // Archive calls scripted by the front of a fuzz input. Byte 0: bits 0-3 the
-// number of calls, bit 7 set when the entry is opened without its length;
+// number of calls, bit 6 set when a split item starts at the directory's
+// second entry, bit 7 set when the entry is opened without its length;
 // then five bytes per call (kind, little-endian 32-bit argument). The rest
 // of the input is the file.
 #pragma once
@@ -31,6 +32,7 @@ struct ArchiveScript {
     ArchiveCall calls[kMaxArchiveCalls] = {};
     int32_t count = 0;
     bool lengthUnknown = false;
+    bool laterFirstEntry = false;
     const uint8_t* file = nullptr;
     size_t fileSize = 0;
 };
@@ -40,6 +42,6 @@ struct ArchiveScript {
 ArchiveScript parseArchiveScript(const uint8_t* data, size_t size);
 // The input that parses into these calls and that file.
 std::vector<uint8_t> encodeArchiveScript(const std::vector<ArchiveCall>& calls, bool lengthUnknown,
-                                         const std::vector<uint8_t>& file);
+                                         const std::vector<uint8_t>& file, bool laterFirstEntry = false);
 // Makes the calls on the archive, one after the other, whatever they return.
 void runArchiveCalls(Archive* archive, const ArchiveScript& script);

@@ -83,6 +83,8 @@ std::vector<Bytes> splitEntrySeeds() {
                             false, file),
         encodeArchiveScript({{Read, 2 * block + 30000}, {Read, 1}}, true, file),
         encodeArchiveScript({{Read, block + 10}, {Read, 1}, {Seek, 0}, {Read, block}}, false, two),
+        // An item whose first block is the directory's second entry.
+        encodeArchiveScript({{Read, block}, {Read, 10}, {Seek, 5}, {Seek, block + 20}, {Read, 40000}}, false, file, true),
     };
 }
 

@@ -23,9 +23,13 @@ int fuzzSplitEntry(const uint8_t* data, size_t size) {
     Archive* archive = Archive::open(kFile, -1, 0);
     if (!archive) return 0;
     if (readArchiveDirectory(&blocks, archive) == 0) {
-        // The blocks' entries read as one stream, as the level loader reads them.
-        const uint32_t length = script.lengthUnknown ? 0 : blocks.entryLength(0);
-        archive->openEntry(length, 0, blocks.offsets, 1, blocks.entryCount + 1);
+        // The blocks' entries read as one stream, as the level loader reads
+        // them; an item may start at any row of the table.
+        const int32_t first = script.laterFirstEntry ? 1 : 0;
+        if (first > 0 && blocks.offsets[first] <= 0x7FFFFFFFu)
+            archive->seek(static_cast<int32_t>(blocks.offsets[first]));
+        const uint32_t length = script.lengthUnknown ? 0 : blocks.entryLength(first);
+        archive->openEntry(length, first, blocks.offsets, 1, blocks.entryCount + 1);
         rt->blockMode = 1;
         runArchiveCalls(archive, script);
         rt->blockMode = 0;
