@@ -1,0 +1,13 @@
+#include "tests/fuzz/FuzzTargets.h"
+
+const FuzzTarget kFuzzTargets[kFuzzTargetCount] = {
+    {"archive_directory", fuzzArchiveDirectory},
+    {"packed_entry", fuzzPackedEntry},
+    {"split_entry", fuzzSplitEntry},
+    {"save_file", fuzzSaveFile},
+    {"sprite_bank", fuzzSpriteBank},
+    {"language_pack", fuzzLanguagePack},
+    {"texture", fuzzTexture},
+    {"texture_library", fuzzTextureLibrary},
+    {"level_archive", fuzzLevelArchive},
+};
