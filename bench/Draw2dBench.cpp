@@ -27,7 +27,7 @@ struct Session {
     }
 };
 
-SpriteBank* loadBank(const SpriteBankSpec& spec) {
+SpriteBank* loadBank(const SpriteBankContents& spec) {
     SpriteBank* bank = createZeroed<SpriteBank>();
     std::vector<uint8_t> bytes = writeSpriteBank(spec);
     bank->loadFromMemory(bytes.data(), bytes.size());
@@ -36,8 +36,8 @@ SpriteBank* loadBank(const SpriteBankSpec& spec) {
 
 // 255 x 255 with every eighth texel transparent.
 SpriteBank* bigModuleBank() {
-    SpriteBankSpec spec;
-    SpriteBankSpec::Module m;
+    SpriteBankContents spec;
+    SpriteBankContents::Module m;
     m.width = m.height = 255;
     for (int i = 0; i < 255 * 255; i++) m.pixels.push_back(static_cast<uint8_t>(i % 8 ? i % 251 + 1 : 0));
     spec.modules.push_back(m);

@@ -37,7 +37,7 @@ protected:
         for (int i = 0; i < frame().width * frame().height; i++) n += frame().pixels[i] != 0;
         return n;
     }
-    SpriteBank* load(const SpriteBankSpec& spec, int32_t* result = nullptr, int32_t first = -1, int32_t last = -1) {
+    SpriteBank* load(const SpriteBankContents& spec, int32_t* result = nullptr, int32_t first = -1, int32_t last = -1) {
         SpriteBank* bank = createZeroed<SpriteBank>();
         banks.push_back(bank);
         bank->loadFirst = first;

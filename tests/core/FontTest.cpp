@@ -115,7 +115,7 @@ TEST_F(FontTest, CharacterBytesBecomeGlyphs) {
 TEST_F(FontTest, EscapesEndingTheTextTakeZeroAsTheirValue) {
     // Advances of 6; glyph 0 shows module 7 (pixel 8) so that it differs
     // from module 0; palette 1 adds 0x1000 to every pixel.
-    SpriteBankSpec spec = fontSpec(160, {5}, 7);
+    SpriteBankContents spec = fontSpec(160, {5}, 7);
     spec.frameModules[0].index = 7;
     std::vector<uint32_t> second(256);
     for (uint16_t i = 0; i < 256; i++) second[i] = argbForPixel(static_cast<uint16_t>(0x1000 + i));
@@ -173,7 +173,7 @@ TEST_F(FontTest, EscapesEndingTheTextTakeZeroAsTheirValue) {
 }
 
 TEST_F(FontTest, PaletteEscapesLastForTheRangeOnly) {
-    SpriteBankSpec spec = fontSpec(160, {5}, 7);
+    SpriteBankContents spec = fontSpec(160, {5}, 7);
     std::vector<uint32_t> second(256);
     for (uint16_t i = 0; i < 256; i++) second[i] = argbForPixel(static_cast<uint16_t>(0x1000 + i));
     spec.palettes.push_back(second);

@@ -82,7 +82,7 @@ TEST_F(SpriteBankFileTest, AnEntryCountOtherThan67IsRefused) {
 }
 
 TEST_F(SpriteBankFileTest, ADamagedBankStopsTheLoadAndIsNotKept) {
-    SpriteBankSpec noModules;
+    SpriteBankContents noModules;
     banks[4] = writeSpriteBank(noModules);
     writeBar();
     startHere();

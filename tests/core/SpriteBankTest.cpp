@@ -12,8 +12,8 @@ namespace {
 using SpriteBankTest = DrawFixture;
 
 // Pixel values 1..n in a row: the palette is the identity.
-SpriteBankSpec::Module countingModule(uint8_t w, uint8_t h) {
-    SpriteBankSpec::Module m;
+SpriteBankContents::Module countingModule(uint8_t w, uint8_t h) {
+    SpriteBankContents::Module m;
     m.width = w;
     m.height = h;
     for (int i = 0; i < w * h; i++) m.pixels.push_back(static_cast<uint8_t>(i + 1));
@@ -22,8 +22,8 @@ SpriteBankSpec::Module countingModule(uint8_t w, uint8_t h) {
 
 // Module 0 is 10 x 1 with pixels 1..10; frame 0 places it at (5, 0) with the
 // given own flags.
-SpriteBankSpec tenWide(uint8_t ownFlags) {
-    SpriteBankSpec spec;
+SpriteBankContents tenWide(uint8_t ownFlags) {
+    SpriteBankContents spec;
     spec.modules.push_back(countingModule(10, 1));
     spec.frameModules.push_back({0, 5, 0, ownFlags});
     spec.frames.push_back({1, 0, {}});
@@ -63,7 +63,7 @@ TEST_F(SpriteBankTest, FrameModulesPlaceAndMirrorTheirModule) {
 }
 
 TEST_F(SpriteBankTest, NestedFramesCombineFlipsAndAreBoundedInDepth) {
-    SpriteBankSpec spec = tenWide(0);
+    SpriteBankContents spec = tenWide(0);
     // Frame 1: frame 0 at (2, 0), mirrored by its own flag.
     spec.frameModules.push_back({0, 2, 0, 0x10 | 1});
     spec.frames.push_back({1, 1, {}});
@@ -90,7 +90,7 @@ TEST_F(SpriteBankTest, NestedFramesCombineFlipsAndAreBoundedInDepth) {
 }
 
 TEST_F(SpriteBankTest, NestedFramesDrawEveryPartInOrderWithCombinedFlips) {
-    SpriteBankSpec spec = tenWide(0);  // frame 0: module 0 (1..10) at (5, 0)
+    SpriteBankContents spec = tenWide(0);  // frame 0: module 0 (1..10) at (5, 0)
     spec.modules.push_back(solidModule(4, 1, 50));
     // Frame 1: frame 0 at (2, 0), mirrored by its own flag.
     spec.frameModules.push_back({0, 2, 0, 0x10 | 1});
@@ -132,7 +132,7 @@ TEST_F(SpriteBankTest, NestedFramesDrawEveryPartInOrderWithCombinedFlips) {
 }
 
 TEST_F(SpriteBankTest, FramesNestingThemselvesWideAndDeepStopDrawing) {
-    SpriteBankSpec spec;
+    SpriteBankContents spec;
     spec.modules.push_back(solidModule(1, 1, 1));
     spec.palettes.push_back(identityPalette());
     // Frame 0: module 0, then 254 parts that nest frame 0 one column further right.
@@ -169,7 +169,7 @@ TEST_F(SpriteBankTest, FramesNestingThemselvesWideAndDeepStopDrawing) {
 
 TEST_F(SpriteBankTest, TurnedModulesFollowTheTurnTable) {
     // 3 x 2 module: rows {1, 2, 3} and {4, 5, 6}.
-    SpriteBankSpec spec;
+    SpriteBankContents spec;
     spec.modules.push_back(countingModule(3, 2));
     spec.palettes.push_back(identityPalette());
     SpriteBank* bank = load(spec);
@@ -200,7 +200,7 @@ TEST_F(SpriteBankTest, TurnedModulesFollowTheTurnTable) {
 }
 
 TEST_F(SpriteBankTest, KeyedOpaqueAndTranslucentBlits) {
-    SpriteBankSpec spec;
+    SpriteBankContents spec;
     spec.modules.push_back(solidModule(4, 4, 0));  // all transparent
     spec.modules.push_back(solidModule(4, 4, 1));
     std::vector<uint32_t> palette = identityPalette();
@@ -248,7 +248,7 @@ TEST_F(SpriteBankTest, KeyedOpaqueAndTranslucentBlits) {
 }
 
 TEST_F(SpriteBankTest, BlitsKeepInsideTheClipRectangleAndTheModule) {
-    SpriteBankSpec spec;
+    SpriteBankContents spec;
     spec.modules.push_back(countingModule(4, 4));
     spec.palettes.push_back(identityPalette());
     SpriteBank* bank = load(spec);
@@ -287,7 +287,7 @@ TEST_F(SpriteBankTest, BlitsKeepInsideTheClipRectangleAndTheModule) {
 }
 
 TEST_F(SpriteBankTest, TranslucentBlitsClipToTheScreenAndTurnedOnesToTheClipRectangle) {
-    SpriteBankSpec spec;
+    SpriteBankContents spec;
     spec.modules.push_back(countingModule(3, 2));
     spec.palettes.push_back(identityPalette());
     SpriteBank* bank = load(spec);
@@ -309,7 +309,7 @@ TEST_F(SpriteBankTest, TranslucentBlitsClipToTheScreenAndTurnedOnesToTheClipRect
 }
 
 TEST_F(SpriteBankTest, PaletteColoursAndFormats) {
-    SpriteBankSpec spec;
+    SpriteBankContents spec;
     spec.modules.push_back(solidModule(1, 1, 1));
     spec.palettes.push_back({0x00FFFFFFu, 0xFF0000FFu, 0xFFFF0000u, 0x80FFFFFFu});
     SpriteBank* bank = load(spec);
@@ -336,7 +336,7 @@ TEST_F(SpriteBankTest, PaletteColoursAndFormats) {
 }
 
 TEST_F(SpriteBankTest, TexelsPastTheFilePaletteDrawItsPadding) {
-    SpriteBankSpec spec;
+    SpriteBankContents spec;
     spec.modules.push_back(solidModule(2, 1, 200));
     spec.palettes.push_back({0xFFFFFFFFu, 0xFFFFFFFFu});
     SpriteBank* bank = load(spec);
@@ -356,7 +356,7 @@ TEST_F(SpriteBankTest, TexelsPastTheFilePaletteDrawItsPadding) {
 }
 
 TEST_F(SpriteBankTest, ModulesOutsideTheLoadRangeOrMaskAreNotKept) {
-    SpriteBankSpec spec;
+    SpriteBankContents spec;
     for (int i = 0; i < 20; i++) spec.modules.push_back(solidModule(2, 2, 1));
     spec.palettes.push_back(identityPalette());
     SpriteBank* bank = load(spec, nullptr, 10, 19);
@@ -380,18 +380,18 @@ TEST_F(SpriteBankTest, ModulesOutsideTheLoadRangeOrMaskAreNotKept) {
 }
 
 TEST_F(SpriteBankTest, DamagedBanksAreRefused) {
-    SpriteBankSpec spec = tenWide(0);
+    SpriteBankContents spec = tenWide(0);
     int32_t result = 0;
 
     // Fewer pixel bytes than width x height.
-    SpriteBankSpec shortPixels = spec;
+    SpriteBankContents shortPixels = spec;
     shortPixels.modules[0].pixels.resize(9);
     SpriteBank* bank = load(shortPixels, &result);
     EXPECT_EQ(result, SpriteBankError::ModulePixels);
     EXPECT_FALSE(bank->loaded);
 
     // No modules.
-    SpriteBankSpec empty = spec;
+    SpriteBankContents empty = spec;
     empty.modules.clear();
     load(empty, &result);
     EXPECT_EQ(result, SpriteBankError::ModulePixels);
@@ -412,7 +412,7 @@ TEST_F(SpriteBankTest, DamagedBanksAreRefused) {
 }
 
 TEST_F(SpriteBankTest, AllocationFailuresGiveTheCodeOfTheirTable) {
-    SpriteBankSpec spec = tenWide(0);
+    SpriteBankContents spec = tenWide(0);
     spec.animationFrames.push_back({0, 0});
     spec.animations.push_back({1, 0});
     std::vector<uint8_t> bytes = writeSpriteBank(spec);
@@ -428,7 +428,7 @@ TEST_F(SpriteBankTest, AllocationFailuresGiveTheCodeOfTheirTable) {
 }
 
 TEST_F(SpriteBankTest, AnimationFramesNameAFrameAndItsFlags) {
-    SpriteBankSpec spec = tenWide(0);
+    SpriteBankContents spec = tenWide(0);
     spec.animationFrames.push_back({0, 0});
     spec.animationFrames.push_back({0, 1});
     spec.animations.push_back({2, 0});
@@ -442,7 +442,7 @@ TEST_F(SpriteBankTest, AnimationFramesNameAFrameAndItsFlags) {
 }
 
 TEST_F(SpriteBankTest, BlendPalettesMixesIntoPaletteThree) {
-    SpriteBankSpec spec = tenWide(0);
+    SpriteBankContents spec = tenWide(0);
     spec.palettes.assign(4, std::vector<uint32_t>(2, 0));
     SpriteBank* bank = load(spec);
     bank->palettes[0][0] = 0x801F;  // red, bit 15
@@ -464,15 +464,15 @@ TEST_F(SpriteBankTest, BlendPalettesMixesIntoPaletteThree) {
 }
 
 TEST_F(SpriteBankTest, FrameBorderFromCornerAndEdgePieces) {
-    SpriteBankSpec spec;
+    SpriteBankContents spec;
     for (int i = 0; i < 31; i++) spec.modules.push_back(solidModule(1, 1, 1));
-    SpriteBankSpec::Module top;  // 1 x 2 strip: rows 40, 41
+    SpriteBankContents::Module top;  // 1 x 2 strip: rows 40, 41
     top.width = 1, top.height = 2, top.pixels = {40, 41};
-    SpriteBankSpec::Module bottom;
+    SpriteBankContents::Module bottom;
     bottom.width = 1, bottom.height = 2, bottom.pixels = {50, 51};
-    SpriteBankSpec::Module left;  // 2 x 1 strip: columns 60, 61
+    SpriteBankContents::Module left;  // 2 x 1 strip: columns 60, 61
     left.width = 2, left.height = 1, left.pixels = {60, 61};
-    SpriteBankSpec::Module right;
+    SpriteBankContents::Module right;
     right.width = 2, right.height = 1, right.pixels = {70, 71};
     spec.modules.push_back(top);
     spec.modules.push_back(bottom);

@@ -116,8 +116,8 @@ std::vector<Bytes> saveFileSeeds() {
 
 // A bank with every table: modules, nested frames, animations and four
 // palettes in the 4444 format.
-SpriteBankSpec fullBank() {
-    SpriteBankSpec spec;
+SpriteBankContents fullBank() {
+    SpriteBankContents spec;
     spec.modules = {solidModule(4, 3, 1), solidModule(2, 2, 0), solidModule(8, 1, 5), solidModule(0, 0, 0)};
     spec.frameModules = {{0, 0, 0, 0}, {1, 3, -2, 1}, {2, -4, 5, 2}, {0, 0, 0, 0x10}, {1, 1, 1, 0x10}};
     spec.frames = {{3, 0, {0, 0, 8, 8}}, {2, 3, {1, 1, 2, 2}}};

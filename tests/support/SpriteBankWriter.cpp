@@ -3,7 +3,7 @@
 #include "tests/support/BarWriter.h"
 
 
-std::vector<uint8_t> writeSpriteBank(const SpriteBankSpec& spec) {
+std::vector<uint8_t> writeSpriteBank(const SpriteBankContents& spec) {
     ByteWriter b;
     b.u16(0);
     b.u32(0);
@@ -62,8 +62,8 @@ std::vector<uint8_t> writeSpriteBank(const SpriteBankSpec& spec) {
     return b.take();
 }
 
-SpriteBankSpec::Module solidModule(uint8_t w, uint8_t h, uint8_t index) {
-    SpriteBankSpec::Module m;
+SpriteBankContents::Module solidModule(uint8_t w, uint8_t h, uint8_t index) {
+    SpriteBankContents::Module m;
     m.width = w;
     m.height = h;
     m.pixels.assign(static_cast<size_t>(w) * h, index);
@@ -81,24 +81,24 @@ std::vector<uint32_t> identityPalette() {
     return p;
 }
 
-SpriteBankSpec fontSpec(int glyphCount, std::vector<uint8_t> widths, uint8_t height) {
-    SpriteBankSpec spec;
+SpriteBankContents fontSpec(int glyphCount, std::vector<uint8_t> widths, uint8_t height) {
+    SpriteBankContents spec;
     for (int g = 0; g < glyphCount; g++) {
         uint8_t w = widths.empty() ? 1 : widths[g < static_cast<int>(widths.size()) ? g : widths.size() - 1];
         spec.modules.push_back(solidModule(w, height, static_cast<uint8_t>(g % 255 + 1)));
-        SpriteBankSpec::FrameModule fm;
+        SpriteBankContents::FrameModule fm;
         fm.index = static_cast<uint16_t>(g);
         spec.frameModules.push_back(fm);
     }
-    SpriteBankSpec::Frame f;
+    SpriteBankContents::Frame f;
     f.parts = static_cast<uint8_t>(glyphCount > 255 ? 255 : glyphCount);
     spec.frames.push_back(f);
     spec.palettes.push_back(identityPalette());
     return spec;
 }
 
-SpriteBankSpec minimalSpriteBank() {
-    SpriteBankSpec spec;
+SpriteBankContents minimalSpriteBank() {
+    SpriteBankContents spec;
     spec.modules.push_back(solidModule(1, 1, 1));
     spec.palettes.push_back({0xFFFFFFFFu, 0xFFFFFFFFu});
     return spec;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-struct SpriteBankSpec {
+struct SpriteBankContents {
     struct Module {
         uint8_t width = 0, height = 0;
         std::vector<uint8_t> pixels;  // written as they stand (their count is the byte size)
@@ -41,10 +41,10 @@ struct SpriteBankSpec {
     std::vector<std::vector<uint32_t>> palettes;
 };
 
-std::vector<uint8_t> writeSpriteBank(const SpriteBankSpec& spec);
+std::vector<uint8_t> writeSpriteBank(const SpriteBankContents& spec);
 
 // A module of w x h pixels, all of one index.
-SpriteBankSpec::Module solidModule(uint8_t w, uint8_t h, uint8_t index);
+SpriteBankContents::Module solidModule(uint8_t w, uint8_t h, uint8_t index);
 
 // A colour that a palette turns into exactly the 15-bit pixel value v.
 uint32_t argbForPixel(uint16_t v);
@@ -55,10 +55,10 @@ std::vector<uint32_t> identityPalette();
 // A font of glyphCount glyphs: glyph g is module g, widths[g] wide (the last
 // width repeats) and `height` high, every pixel of index (g % 255) + 1, at x
 // offset 0; frame 0 lists the glyphs; one identity palette.
-SpriteBankSpec fontSpec(int glyphCount, std::vector<uint8_t> widths, uint8_t height);
+SpriteBankContents fontSpec(int glyphCount, std::vector<uint8_t> widths, uint8_t height);
 
 // One 1 x 1 module in one palette: the least bank that loads.
-SpriteBankSpec minimalSpriteBank();
+SpriteBankContents minimalSpriteBank();
 
 // A "sprites.bar" image: a raw directory, then each unpacked bank as a packed
 // entry, back to back. Banks left empty in `banks` are written as the
