@@ -133,6 +133,7 @@ struct SpriteBank {
     // then an end position and a width per line. Returns the line count.
     int32_t wrapText(const char* text, int16_t* table, int32_t capacity, int32_t maxWidth);
     void drawWrappedText(const char* text, const int16_t* table, int32_t x, int32_t y, uint32_t flags);
+    void selectEscapePalette(uint8_t v);
     void drawLineRange(const char* text, int32_t x, int32_t y, int32_t start, int32_t end);
     void wrapAndDrawText(const char* text, int32_t x, int32_t y, int32_t maxWidth, uint32_t flags);
 

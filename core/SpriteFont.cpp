@@ -189,10 +189,7 @@ void SpriteBank::drawTextRange(const char* text, int32_t x, int32_t y, uint32_t 
         if (c == 1) {
             uint8_t v = escapeValue(text, p, length);
             p++;
-            if (v == 255 && paletteCount > 0)
-                currentPalette = palettes[0];
-            else if (v < paletteCount)
-                currentPalette = palettes[v];
+            selectEscapePalette(v);
         } else if (c == 2) {
             glyph(escapeValue(text, p, length));
             p++;
@@ -324,6 +321,14 @@ int32_t SpriteBank::wrapText(const char* text, int16_t* table, int32_t capacity,
     return n;
 }
 
+// Palette byte of a text: 255 is the first palette, past the count keeps the current one.
+void SpriteBank::selectEscapePalette(uint8_t v) {
+    if (v == 255 && paletteCount > 0)
+        currentPalette = palettes[0];
+    else if (v < paletteCount)
+        currentPalette = palettes[v];
+}
+
 void SpriteBank::drawLineRange(const char* text, int32_t x, int32_t y, int32_t start, int32_t end) {
     if (!loaded) return;
     const int32_t length = textLength(text);
@@ -341,10 +346,7 @@ void SpriteBank::drawLineRange(const char* text, int32_t x, int32_t y, int32_t s
         if (c == 1) {
             uint8_t v = escapeValue(text, p, length);
             p++;
-            if (v == 255 && paletteCount > 0)
-                currentPalette = palettes[0];
-            else if (v < paletteCount)
-                currentPalette = palettes[v];
+            selectEscapePalette(v);
         } else if (c == 2) {
             glyph(escapeValue(text, p, length));
             p++;
