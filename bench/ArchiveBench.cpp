@@ -1,6 +1,6 @@
 // Unpacking speed of ".bar" entries, in unpacked bytes per second.
-#include "core/Archive.h"
-#include "core/FileStream.h"
+#include "core/files/Archive.h"
+#include "core/files/FileStream.h"
 #include "core/Game.h"
 #include "core/Shell.h"
 #include "platform/Headless.h"

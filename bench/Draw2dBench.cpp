@@ -2,7 +2,7 @@
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "core/Shell.h"
-#include "core/SpriteBank.h"
+#include "core/drawing/SpriteBank.h"
 #include "platform/Headless.h"
 #include "tests/support/SpriteBankWriter.h"
 

@@ -2,11 +2,11 @@
 // and carries the input masks, the time base and the counters.
 #pragma once
 
-#include "core/ArchiveDirectory.h"
-#include "core/ButtonMask.h"
+#include "core/files/ArchiveDirectory.h"
+#include "core/screens/ButtonMask.h"
 #include "core/FrameClock.h"
-#include "core/ScreenStack.h"
-#include "core/Surface.h"
+#include "core/screens/ScreenStack.h"
+#include "core/drawing/Surface.h"
 
 #include <cstdint>
 

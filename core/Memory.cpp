@@ -1,8 +1,8 @@
 #include "core/Memory.h"
 
 #include "core/Game.h"
-#include "core/OutOfMemoryScreen.h"
-#include "core/ScreenStack.h"
+#include "core/screens/OutOfMemoryScreen.h"
+#include "core/screens/ScreenStack.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "core/Shell.h"
 
 #include "core/Game.h"
-#include "core/Input.h"
-#include "core/SoundPlayer.h"
+#include "core/screens/Input.h"
+#include "core/sound/SoundPlayer.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 
 #include "core/FrameClock.h"
 #include "core/Game.h"
-#include "core/SoundPlayer.h"
+#include "core/sound/SoundPlayer.h"
 #include "level/Level.h"
 
 // Back to play: the menu's own items come with the front end.

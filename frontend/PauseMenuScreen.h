@@ -1,7 +1,7 @@
 // The pause menu over the gameplay screen.
 #pragma once
 
-#include "core/Screen.h"
+#include "core/screens/Screen.h"
 
 class PauseMenuScreen : public Screen {
 public:

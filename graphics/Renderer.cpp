@@ -2,7 +2,7 @@
 
 #include "core/Game.h"
 #include "core/Memory.h"
-#include "core/MemoryStream.h"
+#include "core/files/MemoryStream.h"
 #include "core/SharedRuntime.h"
 #include "core/Shell.h"
 #include "graphics/Camera.h"

@@ -1,6 +1,6 @@
 #include "graphics/TextureLibrary.h"
 
-#include "core/Archive.h"
+#include "core/files/Archive.h"
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "core/SharedRuntime.h"

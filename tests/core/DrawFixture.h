@@ -5,7 +5,7 @@
 #include "GameFixture.h"
 
 #include "core/SharedRuntime.h"
-#include "core/SpriteBank.h"
+#include "core/drawing/SpriteBank.h"
 #include "tests/support/SpriteBankWriter.h"
 
 #include <algorithm>

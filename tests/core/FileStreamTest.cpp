@@ -1,4 +1,4 @@
-#include "core/FileStream.h"
+#include "core/files/FileStream.h"
 
 #include "tests/core/FileFixture.h"
 

@@ -1,6 +1,6 @@
 #include "DrawFixture.h"
 
-#include "core/LanguagePack.h"
+#include "core/text/LanguagePack.h"
 #include "tests/support/LanguagePackWriter.h"
 
 #include <cstring>

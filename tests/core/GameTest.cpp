@@ -1,9 +1,9 @@
 #include "GameFixture.h"
 #include "TestScreens.h"
-#include "core/LanguagePack.h"
-#include "core/OutOfMemoryScreen.h"
+#include "core/text/LanguagePack.h"
+#include "core/screens/OutOfMemoryScreen.h"
 #include "core/SharedRuntime.h"
-#include "core/StartupScreen.h"
+#include "core/screens/StartupScreen.h"
 
 #include <algorithm>
 #include <cstring>

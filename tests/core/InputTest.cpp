@@ -1,6 +1,6 @@
 #include "GameFixture.h"
-#include "core/Input.h"
-#include "core/SoundPlayer.h"
+#include "core/screens/Input.h"
+#include "core/sound/SoundPlayer.h"
 
 namespace hl = platform::headless;
 

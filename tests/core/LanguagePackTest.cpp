@@ -1,8 +1,8 @@
 #include "GameFixture.h"
 
-#include "core/LanguagePack.h"
+#include "core/text/LanguagePack.h"
 #include "core/SharedRuntime.h"
-#include "core/Archive.h"
+#include "core/files/Archive.h"
 #include "tests/support/BarWriter.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/LanguagePackWriter.h"

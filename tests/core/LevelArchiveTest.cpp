@@ -1,4 +1,4 @@
-#include "core/LevelArchive.h"
+#include "core/files/LevelArchive.h"
 
 #include "core/Memory.h"
 #include "level/Level.h"

@@ -1,8 +1,8 @@
-#include "core/SaveFile.h"
+#include "core/files/SaveFile.h"
 
-#include "core/EntityRef.h"
-#include "core/MemoryStream.h"
-#include "core/SaveBuffer.h"
+#include "core/files/EntityRef.h"
+#include "core/files/MemoryStream.h"
+#include "core/files/SaveBuffer.h"
 #include "level/Level.h"
 #include "tests/core/FileFixture.h"
 #include "tests/support/SaveFileWriter.h"

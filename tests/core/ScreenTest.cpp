@@ -1,7 +1,7 @@
 #include "GameFixture.h"
-#include "core/Input.h"
-#include "core/MenuScreen.h"
-#include "core/OutOfMemoryScreen.h"
+#include "core/screens/Input.h"
+#include "core/screens/MenuScreen.h"
+#include "core/screens/OutOfMemoryScreen.h"
 
 class ScreenTest : public GameFixture {
 protected:

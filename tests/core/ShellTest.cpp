@@ -1,6 +1,6 @@
 #include "GameFixture.h"
 #include "TestScreens.h"
-#include "core/Input.h"
+#include "core/screens/Input.h"
 
 #include <cstring>
 

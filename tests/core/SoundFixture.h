@@ -3,8 +3,8 @@
 #pragma once
 
 #include "GameFixture.h"
-#include "core/SoundPlayer.h"
-#include "core/SoundVoice.h"
+#include "core/sound/SoundPlayer.h"
+#include "core/sound/SoundVoice.h"
 #include "platform/HeadlessAudio.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WavWriter.h"

@@ -1,7 +1,7 @@
 // The worker's passes: which requests play, on which voice, and for how long.
 #include "SoundFixture.h"
 
-#include "core/Input.h"
+#include "core/screens/Input.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #include "GameFixture.h"
 
-#include "core/LanguagePack.h"
-#include "core/OutOfMemoryScreen.h"
+#include "core/text/LanguagePack.h"
+#include "core/screens/OutOfMemoryScreen.h"
 #include "core/SharedRuntime.h"
-#include "core/SpriteBank.h"
+#include "core/drawing/SpriteBank.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/LanguagePackWriter.h"
 #include "tests/support/SpriteBankWriter.h"

@@ -1,8 +1,8 @@
 #include "DrawFixture.h"
 
 #include "core/SharedRuntime.h"
-#include "core/SpriteBank.h"
-#include "core/SpriteBlit.h"
+#include "core/drawing/SpriteBank.h"
+#include "core/drawing/SpriteBlit.h"
 #include "tests/support/SpriteBankWriter.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
 #include "core/Shell.h"
-#include "core/SpriteBlit.h"
-#include "core/Surface.h"
+#include "core/drawing/SpriteBlit.h"
+#include "core/drawing/Surface.h"
 
 #include <gtest/gtest.h>
 

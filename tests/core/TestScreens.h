@@ -2,10 +2,10 @@
 #pragma once
 
 #include "core/Game.h"
-#include "core/Input.h"
+#include "core/screens/Input.h"
 #include "core/Memory.h"
-#include "core/MenuScreen.h"
-#include "core/Screen.h"
+#include "core/screens/MenuScreen.h"
+#include "core/screens/Screen.h"
 
 #include <functional>
 #include <string>

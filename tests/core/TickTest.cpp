@@ -1,6 +1,6 @@
 #include "GameFixture.h"
 #include "characters/Hero.h"
-#include "core/Input.h"
+#include "core/screens/Input.h"
 #include "core/SharedRuntime.h"
 #include "frontend/PauseMenuScreen.h"
 #include "graphics/Renderer.h"

@@ -1,5 +1,5 @@
-#include "core/Archive.h"
-#include "core/FileStream.h"
+#include "core/files/Archive.h"
+#include "core/files/FileStream.h"
 #include "tests/fuzz/FuzzGame.h"
 #include "tests/fuzz/FuzzTargets.h"
 

@@ -1,6 +1,6 @@
 #include "tests/fuzz/ArchiveScript.h"
 
-#include "core/Archive.h"
+#include "core/files/Archive.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 #include "core/Game.h"
-#include "core/LanguagePack.h"
+#include "core/text/LanguagePack.h"
 #include "tests/fuzz/FuzzGame.h"
 #include "tests/fuzz/FuzzTargets.h"
 

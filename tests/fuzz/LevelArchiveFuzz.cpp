@@ -1,5 +1,5 @@
 #include "core/Game.h"
-#include "core/LevelArchive.h"
+#include "core/files/LevelArchive.h"
 #include "core/Memory.h"
 #include "level/Level.h"
 #include "tests/fuzz/FuzzGame.h"

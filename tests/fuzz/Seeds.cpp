@@ -1,8 +1,8 @@
 #include "tests/fuzz/Seeds.h"
 
-#include "core/Archive.h"
+#include "core/files/Archive.h"
 #include "core/Game.h"
-#include "core/SaveBuffer.h"
+#include "core/files/SaveBuffer.h"
 #include "tests/fuzz/ArchiveScript.h"
 #include "tests/support/BarWriter.h"
 #include "tests/support/LanguagePackWriter.h"

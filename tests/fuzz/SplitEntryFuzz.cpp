@@ -1,4 +1,4 @@
-#include "core/Archive.h"
+#include "core/files/Archive.h"
 #include "core/Game.h"
 #include "core/SharedRuntime.h"
 #include "tests/fuzz/ArchiveScript.h"

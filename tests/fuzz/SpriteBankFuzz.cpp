@@ -1,6 +1,6 @@
 #include "core/Game.h"
 #include "core/Memory.h"
-#include "core/SpriteBank.h"
+#include "core/drawing/SpriteBank.h"
 #include "tests/fuzz/FuzzGame.h"
 #include "tests/fuzz/FuzzTargets.h"
 

@@ -1,4 +1,4 @@
-#include "core/MemoryStream.h"
+#include "core/files/MemoryStream.h"
 #include "graphics/Camera.h"
 #include "graphics/Texture.h"
 #include "tests/graphics/GraphicsFixture.h"

@@ -1,4 +1,4 @@
-#include "core/Archive.h"
+#include "core/files/Archive.h"
 #include "core/SharedRuntime.h"
 #include "graphics/Texture.h"
 #include "graphics/TextureLibrary.h"

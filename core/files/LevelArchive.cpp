@@ -1,7 +1,7 @@
-#include "core/LevelArchive.h"
+#include "core/files/LevelArchive.h"
 
-#include "core/Archive.h"
-#include "core/FileStream.h"
+#include "core/files/Archive.h"
+#include "core/files/FileStream.h"
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "level/Level.h"

@@ -3,7 +3,7 @@
 // archives share (unpacked mode).
 #pragma once
 
-#include "core/ArchiveDirectory.h"
+#include "core/files/ArchiveDirectory.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "core/SaveFile.h"
+#include "core/files/SaveFile.h"
 
-#include "core/FileStream.h"
-#include "core/SaveBuffer.h"
+#include "core/files/FileStream.h"
+#include "core/files/SaveBuffer.h"
 
 #include <array>
 #include <cstdio>

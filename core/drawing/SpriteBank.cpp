@@ -1,13 +1,13 @@
-#include "core/SpriteBank.h"
+#include "core/drawing/SpriteBank.h"
 
-#include "core/Archive.h"
-#include "core/BoundedReader.h"
+#include "core/files/Archive.h"
+#include "core/files/BoundedReader.h"
 #include "core/Game.h"
-#include "core/LanguagePack.h"
+#include "core/text/LanguagePack.h"
 #include "core/Memory.h"
 #include "core/SharedRuntime.h"
 #include "core/Shell.h"
-#include "core/Surface.h"
+#include "core/drawing/Surface.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // wave-out device of its own.
 #pragma once
 
-#include "core/SoundPlayer.h"
+#include "core/sound/SoundPlayer.h"
 #include "platform/WaveOut.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // palettes. A bank also serves as a bitmap font.
 #pragma once
 
-#include "core/SpriteBlit.h"
+#include "core/drawing/SpriteBlit.h"
 
 #include <array>
 #include <cstddef>

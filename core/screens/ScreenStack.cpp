@@ -1,9 +1,9 @@
-#include "core/ScreenStack.h"
+#include "core/screens/ScreenStack.h"
 
 #include "core/Game.h"
 #include "core/Memory.h"
-#include "core/OutOfMemoryScreen.h"
-#include "core/Screen.h"
+#include "core/screens/OutOfMemoryScreen.h"
+#include "core/screens/Screen.h"
 
 ScreenStack::BusyScreen* ScreenStack::findBusy(Screen* screen) {
     for (int32_t i = 0; i < busyCount; i++)

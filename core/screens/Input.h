@@ -2,7 +2,7 @@
 // sample and the pen state.
 #pragma once
 
-#include "core/ButtonMask.h"
+#include "core/screens/ButtonMask.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "core/Archive.h"
+#include "core/files/Archive.h"
 
-#include "core/FileStream.h"
+#include "core/files/FileStream.h"
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "core/SharedRuntime.h"

@@ -1,10 +1,10 @@
-#include "core/Screen.h"
+#include "core/screens/Screen.h"
 
 #include "core/Game.h"
-#include "core/Input.h"
+#include "core/screens/Input.h"
 #include "core/Memory.h"
-#include "core/SpriteBank.h"
-#include "core/Surface.h"
+#include "core/drawing/SpriteBank.h"
+#include "core/drawing/Surface.h"
 #include "core/Shell.h"
 #include "platform/Platform.h"
 

@@ -1,9 +1,9 @@
-#include "core/SpriteBlit.h"
+#include "core/drawing/SpriteBlit.h"
 
 #include "core/Game.h"
 #include "core/SharedRuntime.h"
 #include "core/Shell.h"
-#include "core/Surface.h"
+#include "core/drawing/Surface.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Shown when memory runs out; it stays on top for the rest of the run.
 #pragma once
 
-#include "core/Screen.h"
+#include "core/screens/Screen.h"
 
 class OutOfMemoryScreen : public Screen {
 public:

@@ -1,8 +1,8 @@
-#include "core/OutOfMemoryScreen.h"
+#include "core/screens/OutOfMemoryScreen.h"
 
 #include "core/Game.h"
 #include "core/Shell.h"
-#include "core/SpriteBank.h"
+#include "core/drawing/SpriteBank.h"
 
 void OutOfMemoryScreen::update() {
     Surface& s = game->frameSurface;

@@ -1,12 +1,12 @@
-#include "core/LanguagePack.h"
+#include "core/text/LanguagePack.h"
 
-#include "core/Archive.h"
-#include "core/BoundedReader.h"
-#include "core/FileStream.h"
+#include "core/files/Archive.h"
+#include "core/files/BoundedReader.h"
+#include "core/files/FileStream.h"
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "core/SharedRuntime.h"
-#include "core/SpriteBank.h"
+#include "core/drawing/SpriteBank.h"
 
 #include <cstring>
 #include <new>

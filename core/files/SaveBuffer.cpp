@@ -1,8 +1,8 @@
-#include "core/SaveBuffer.h"
+#include "core/files/SaveBuffer.h"
 
 #include "core/Memory.h"
-#include "core/MemoryStream.h"
-#include "core/SaveFile.h"
+#include "core/files/MemoryStream.h"
+#include "core/files/SaveFile.h"
 
 SaveBuffer::~SaveBuffer() {
     freeBlock(record);

@@ -1,7 +1,7 @@
-#include "core/Surface.h"
+#include "core/drawing/Surface.h"
 
 #include "core/Shell.h"
-#include "core/SpriteBlit.h"
+#include "core/drawing/SpriteBlit.h"
 
 #include <algorithm>
 #include <cstdlib>

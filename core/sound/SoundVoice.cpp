@@ -1,4 +1,4 @@
-#include "core/SoundVoice.h"
+#include "core/sound/SoundVoice.h"
 
 #include "core/Game.h"
 #include "core/Memory.h"

@@ -1,9 +1,9 @@
-#include "core/Input.h"
+#include "core/screens/Input.h"
 
 #include "core/Game.h"
-#include "core/Screen.h"
+#include "core/screens/Screen.h"
 #include "core/Shell.h"
-#include "core/SoundPlayer.h"
+#include "core/sound/SoundPlayer.h"
 #include "platform/Platform.h"
 
 TouchSample gTouchSample;

@@ -1,7 +1,7 @@
 // The base of the list menus: items, selection rules and taps.
 #pragma once
 
-#include "core/Screen.h"
+#include "core/screens/Screen.h"
 
 struct MenuItem {
     int32_t id;

@@ -1,7 +1,7 @@
 // The first screen: it stays at the bottom of the stack.
 #pragma once
 
-#include "core/Screen.h"
+#include "core/screens/Screen.h"
 
 class StartupScreen : public Screen {
 public:

@@ -1,7 +1,7 @@
-#include "core/SoundPlayer.h"
+#include "core/sound/SoundPlayer.h"
 
 #include "core/Memory.h"
-#include "core/SoundVoice.h"
+#include "core/sound/SoundVoice.h"
 #include "platform/Platform.h"
 #include "platform/WaveOut.h"
 

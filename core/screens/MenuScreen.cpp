@@ -1,4 +1,4 @@
-#include "core/MenuScreen.h"
+#include "core/screens/MenuScreen.h"
 
 #include "core/Game.h"
 #include "core/Memory.h"

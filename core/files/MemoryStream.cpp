@@ -1,4 +1,4 @@
-#include "core/MemoryStream.h"
+#include "core/files/MemoryStream.h"
 
 #include <cstring>
 

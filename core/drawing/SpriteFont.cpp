@@ -1,9 +1,9 @@
 // Bitmap fonts: measuring, drawing, wrapping and glyph marking of 8-bit texts.
 #include "core/Game.h"
-#include "core/LanguagePack.h"
+#include "core/text/LanguagePack.h"
 #include "core/Shell.h"
-#include "core/SpriteBank.h"
-#include "core/Surface.h"
+#include "core/drawing/SpriteBank.h"
+#include "core/drawing/Surface.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
-#include "core/EntityRef.h"
+#include "core/files/EntityRef.h"
 
 #include "core/Game.h"
-#include "core/MemoryStream.h"
+#include "core/files/MemoryStream.h"
 #include "level/Level.h"
 
 void readObjectRef(MemoryStream* stream, Entity** result) {
