@@ -144,7 +144,7 @@ void drawFrame(Scene& s) {
         const uint32_t a = t.corners[0].vertex->clipFlags, b = t.corners[1].vertex->clipFlags,
                        c = t.corners[2].vertex->clipFlags;
         if ((a & b & c) != 0 || ((a | b | c) & kClipDropped)) continue;
-        r.primitiveTable[modePrimitive(t.mode)].polygon(r, t);
+        r.drawPrimitive(t);
     }
 }
 

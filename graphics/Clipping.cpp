@@ -35,12 +35,10 @@ inline int32_t lerp14(int32_t a, int32_t b, int64_t t) {
     return static_cast<int32_t>(a + (((static_cast<int64_t>(b) - a) * t) >> 14));
 }
 
-void adjustLiveTriangles(int32_t delta) {
-    if (!gGame) return;
-    gGame->liveTriangleCount = std::max(0, gGame->liveTriangleCount + delta);
-}
-
 }  // namespace
+
+// Primitives 2 and 3 name nothing to draw.
+void Renderer::drawNoPrimitive(Renderer&, Triangle&) {}
 
 void Renderer::drawPolygon(Renderer& r, Triangle& t) {
     const uint32_t f = t.corners[0].vertex->clipFlags | t.corners[1].vertex->clipFlags | t.corners[2].vertex->clipFlags;
@@ -176,7 +174,7 @@ void Renderer::submitTriangle(Triangle& t, uint32_t cullFlags) {
         currentPerspectiveSpan = spanTable[modePerspectiveSpan(t.mode)];
         selectPaletteRow(t.paletteRow);
         // Kinds past the table name no setup.
-        if (kind <= 6 && pixels && depthBuffer) primitiveTable[2 + kind].setup(*this, *order.top, *order.middle, *order.bottom);
+        if (kind < kSetupKindCount && pixels && depthBuffer) setupTable[kind](*this, *order.top, *order.middle, *order.bottom);
     }
     trianglesDrawn++;
 }
@@ -247,7 +245,7 @@ void Renderer::drawBillboard(Renderer& r, Triangle& t) {
     // a damaged mode word.
     if (kind != 3 && kind != 4) return;
     r.selectPaletteRow(t.paletteRow);
-    if (r.pixels && r.depthBuffer) r.primitiveTable[2 + kind].setup(r, t.corners[0], t.corners[1], t.corners[1]);
+    if (r.pixels && r.depthBuffer) r.setupTable[kind](r, t.corners[0], t.corners[1], t.corners[1]);
     r.trianglesDrawn++;
 }
 

@@ -6,14 +6,13 @@
 #include "core/SharedRuntime.h"
 #include "core/Shell.h"
 #include "graphics/Camera.h"
+#include "graphics/PixelBlend.h"
 #include "graphics/Texture.h"
 #include "graphics/TranslucentQueue.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-namespace {
 
 void adjustLiveVertices(int32_t delta) {
     if (!gGame) return;
@@ -25,13 +24,7 @@ void adjustLiveTriangles(int32_t delta) {
     gGame->liveTriangleCount = std::max(0, gGame->liveTriangleCount + delta);
 }
 
-inline uint32_t spread(uint32_t p) { return (p | p << 16) & 0x03E07C1Fu; }
-
-inline uint16_t blendSpread(uint16_t oldPixel, uint16_t colour, uint32_t a) {
-    const uint32_t o = spread(oldPixel), s = spread(colour);
-    const uint32_t r = (o + (((s - o) * a) >> 5)) & 0x03E07C1Fu;
-    return static_cast<uint16_t>((r & 0xFFFF) | (r >> 16));
-}
+namespace {
 
 void writeWord(uint8_t* p, int32_t v) {
     const uint32_t u = static_cast<uint32_t>(v);
@@ -447,7 +440,7 @@ void Renderer::drawSpriteRectAlpha(Renderer& r, const TriangleCorner& a, const T
             const uint32_t texel = texels[rowBase + (static_cast<uint32_t>(static_cast<int32_t>(u) >> 10) & maskW)];
             const uint32_t alpha = (texel >> 3) & alphaMask;
             if (alpha == 0) continue;
-            px[x] = blendSpread(px[x], palette[texel & indexMask], (alpha * polygon) >> 5);
+            px[x] = blendPixel(px[x], palette[texel & indexMask], (alpha * polygon) >> 5);
         }
     }
 }

@@ -63,6 +63,10 @@ struct Triangle {
     Triangle();
 };
 
+// The game object's counts of live vertex and triangle records.
+void adjustLiveVertices(int32_t delta);
+void adjustLiveTriangles(int32_t delta);
+
 constexpr uint32_t triangleMode(uint32_t primitive, uint32_t setupKind, uint32_t affineSpan, uint32_t perspectiveSpan) {
     return primitive << 16 | setupKind << 18 | affineSpan << 22 | perspectiveSpan << 27;
 }
@@ -95,11 +99,6 @@ using PolygonFunction = void (*)(Renderer& renderer, Triangle& triangle);
 using SetupFunction = void (*)(Renderer& renderer, const TriangleCorner& top, const TriangleCorner& middle,
                                const TriangleCorner& bottom);
 
-// Entries 0 and 1 take a whole triangle, entries 2-8 a projected, ordered one.
-union PrimitiveFunction {
-    PolygonFunction polygon;
-    SetupFunction setup;
-};
 
 constexpr int kMatrixStackDepth = 8;
 
@@ -131,7 +130,8 @@ constexpr int kClipTriangleCount = 64;
 constexpr int kTranslucentQueueSize = 3000;
 constexpr int kReciprocalCount = 65568;
 constexpr int kSpanTableSize = 32;  // 22 named entries; the rest draw nothing
-constexpr int kPrimitiveTableSize = 9;
+constexpr int kPrimitiveCount = 4;  // primitive bits of the mode word
+constexpr int kSetupKindCount = 7;
 
 class Renderer {
 public:
@@ -164,7 +164,10 @@ public:
     // Reads the nineteen words back, then applies the range preset.
     void loadSettings(MemoryStream& stream);
 
-    // Triangle submission and clipping.
+    // Triangle submission and clipping. Every caller draws through
+    // drawPrimitive, which picks the primitive from the mode word.
+    void drawPrimitive(Triangle& t) { primitiveTable[modePrimitive(t.mode)](*this, t); }
+    static void drawNoPrimitive(Renderer& r, Triangle& t);
     static void drawPolygon(Renderer& r, Triangle& t);
     static void drawBillboard(Renderer& r, Triangle& t);
     void clipAgainstSidePlane(Triangle& piece, int32_t a, int32_t b, bool vertical);
@@ -179,7 +182,7 @@ public:
     static void sortQueue(QueuedTriangle** refs, int32_t first, int32_t last);
     void flushQueue();
 
-    // Setups (primitive table entries 2 + kind).
+    // Setups, by the mode word's setup kind.
     static void setupGouraud(Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b);
     static void setupTexturedGouraudPerspective(Renderer& r, const TriangleCorner& t, const TriangleCorner& m,
                                                 const TriangleCorner& b);
@@ -268,7 +271,8 @@ public:
     SpanFunction currentAffineSpan = nullptr;
     SpanFunction currentPerspectiveSpan = nullptr;
     SpanFunction spanTable[kSpanTableSize] = {};
-    PrimitiveFunction primitiveTable[kPrimitiveTableSize] = {};
+    PolygonFunction primitiveTable[kPrimitiveCount] = {};
+    SetupFunction setupTable[kSetupKindCount] = {};
 
     int32_t verticesSubmitted = 0;
     int32_t trianglesDrawn = 0;

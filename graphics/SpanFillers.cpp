@@ -1,6 +1,7 @@
 // The span fillers: one trapezoid row by row into the frame and depth
 // buffers. Each family member is one instantiation of a row kernel, so the
 // inner loops carry only what the member needs.
+#include "graphics/PixelBlend.h"
 #include "graphics/Renderer.h"
 #include "graphics/Texture.h"
 
@@ -11,14 +12,6 @@ namespace {
 enum class Map { Affine, Perspective };
 // How an alpha filler splits a texel byte: format 6, format 1, or opaque.
 enum class AlphaSplit { Six, One, Opaque };
-
-inline uint32_t spread(uint32_t p) { return (p | p << 16) & 0x03E07C1Fu; }
-
-inline uint16_t blend(uint16_t oldPixel, uint32_t colour, uint32_t a) {
-    const uint32_t o = spread(oldPixel), n = spread(colour);
-    const uint32_t r = (o + (((n - o) * a) >> 5)) & 0x03E07C1Fu;
-    return static_cast<uint16_t>((r & 0xFFFF) | (r >> 16));
-}
 
 inline int32_t add(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
@@ -174,7 +167,7 @@ void texturedRows(Renderer& r, const Texture& t, EdgeRecord& left, const EdgeRec
                        uint32_t colour = palette[texel];
                        if constexpr (kLit) colour = light(colour, cr, cg, cb);
                        if constexpr (kAlpha) {
-                           px[i] = blend(px[i], colour, a);
+                           px[i] = blendPixel(px[i], colour, a);
                        } else {
                            px[i] = static_cast<uint16_t>(colour);
                            zb[i] = z;
@@ -259,13 +252,15 @@ void Renderer::installSpanFunctions() {
                                     spanAlphaAffineKeyed,
                                     spanAlphaPerspectiveKeyed};
     for (int i = 0; i < kSpanTableSize; i++) spanTable[i] = i < 22 ? named[i] : spanNothing;
-    primitiveTable[0].polygon = drawPolygon;
-    primitiveTable[1].polygon = drawBillboard;
-    primitiveTable[2].setup = setupGouraud;
-    primitiveTable[3].setup = setupTexturedGouraudPerspective;
-    primitiveTable[4].setup = setupTexturedGouraudAffine;
-    primitiveTable[5].setup = drawSpriteRect;
-    primitiveTable[6].setup = drawSpriteRectAlpha;
-    primitiveTable[7].setup = setupTexturedPerspective;
-    primitiveTable[8].setup = setupTexturedAffine;
+    primitiveTable[0] = drawPolygon;
+    primitiveTable[1] = drawBillboard;
+    primitiveTable[2] = drawNoPrimitive;
+    primitiveTable[3] = drawNoPrimitive;
+    setupTable[0] = setupGouraud;
+    setupTable[1] = setupTexturedGouraudPerspective;
+    setupTable[2] = setupTexturedGouraudAffine;
+    setupTable[3] = drawSpriteRect;
+    setupTable[4] = drawSpriteRectAlpha;
+    setupTable[5] = setupTexturedPerspective;
+    setupTable[6] = setupTexturedAffine;
 }

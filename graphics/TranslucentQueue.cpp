@@ -65,8 +65,8 @@ void Renderer::flushQueue() {
         currentPerspectiveSpan = spanTable[q.perspectiveSpan & (kSpanTableSize - 1)];
         currentTexture = q.texture;
         selectPaletteRow(q.paletteRow);
-        if (q.setupKind > 6) continue;
-        primitiveTable[2 + q.setupKind].setup(*this, q.corners[0], q.corners[1], q.corners[2]);
+        if (q.setupKind >= kSetupKindCount) continue;
+        setupTable[q.setupKind](*this, q.corners[0], q.corners[1], q.corners[2]);
     }
     queueCount = 0;
 }

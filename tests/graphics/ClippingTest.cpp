@@ -243,7 +243,7 @@ protected:
     void SetUp() override {
         RendererFixture::SetUp();
         current = this;
-        renderer->primitiveTable[5].setup = spy;
+        renderer->setupTable[3] = spy;
         t.corners[0].vertex = &anchor;
         t.corners[1].vertex = &second;
         t.corners[2].vertex = &third;
@@ -253,6 +253,22 @@ protected:
         t.mode = triangleMode(1, 3, 0, 0);
     }
 };
+
+// The mode word's primitive bits choose what drawPrimitive draws: 1 the
+// billboard, 2 and 3 nothing.
+TEST_F(BillboardTest, DrawPrimitiveDispatchesOnThePrimitiveBits) {
+    anchor.cameraZ = -16000;
+    const struct {
+        uint32_t primitive;
+        int32_t drawn;
+    } cases[] = {{1, 1}, {2, 0}, {3, 0}};
+    for (const auto& c : cases) {
+        calls = 0;
+        t.mode = triangleMode(c.primitive, 3, 0, 0);
+        renderer->drawPrimitive(t);
+        EXPECT_EQ(calls, c.drawn) << "primitive " << c.primitive;
+    }
+}
 
 TEST_F(BillboardTest, AlignedOnItsAnchor) {
     anchor.cameraZ = -16000;

@@ -51,7 +51,7 @@ TEST_F(RendererFixture, RandomTrianglesStayInsideTheBuffers) {
             t.paletteRow = static_cast<uint8_t>(next(0, 3));
             const uint32_t a = v[0].clipFlags, b = v[1].clipFlags, c = v[2].clipFlags;
             if ((a & b & c) != 0 || ((a | b | c) & kClipDropped)) continue;
-            renderer->primitiveTable[modePrimitive(t.mode) & 1].polygon(*renderer, t);
+            renderer->drawPrimitive(t);
         }
         drawn += renderer->trianglesDrawn;
         renderer->flushQueue();

@@ -208,7 +208,7 @@ TEST_F(SpanTest, SpanTableNamesEveryFiller) {
     EXPECT_EQ(renderer->spanTable[17], Renderer::spanAlphaPerspectiveLitKeyed);
     EXPECT_EQ(renderer->spanTable[21], Renderer::spanAlphaPerspectiveKeyed);
     EXPECT_EQ(renderer->spanTable[31], Renderer::spanNothing);
-    EXPECT_EQ(renderer->primitiveTable[5].setup, Renderer::drawSpriteRect);
+    EXPECT_EQ(renderer->setupTable[3], Renderer::drawSpriteRect);
 }
 
 }  // namespace

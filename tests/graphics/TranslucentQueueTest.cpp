@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         RendererFixture::SetUp();
         gDrawn.clear();
-        renderer->primitiveTable[2].setup = spySetup;
+        renderer->setupTable[0] = spySetup;
         for (int k = 0; k < 3; k++) corner[k].vertex = &v[k];
     }
     // Queues one triangle whose corners share one depth index.
