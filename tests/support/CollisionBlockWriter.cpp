@@ -11,14 +11,23 @@ int16_t CollisionBlock::addTriangle(Vertex a, Vertex b, Vertex c, int8_t flags) 
     return static_cast<int16_t>(triangles.size());
 }
 
+namespace {
+
+template <class T>
+int32_t sizeOr(const std::optional<int32_t>& set, const std::vector<T>& v) {
+    return set ? *set : static_cast<int32_t>(v.size());
+}
+
+}  // namespace
+
 Bytes collisionBlockBytes(const CollisionBlock& block) {
     ByteWriter w;
-    w.i16(block.vertexCount >= 0 ? block.vertexCount : static_cast<int32_t>(block.vertices.size()));
+    w.i16(sizeOr(block.vertexCount, block.vertices));
     for (const auto& v : block.vertices) w.i32(v.x).i32(v.y).i32(v.z);
-    w.i16(block.triangleCount >= 0 ? block.triangleCount : static_cast<int32_t>(block.triangles.size()));
+    w.i16(sizeOr(block.triangleCount, block.triangles));
     for (const auto& t : block.triangles)
         w.i16(t.a).i16(t.b).i16(t.c).i16(t.p).i16(t.q).i16(t.r).u8(static_cast<uint8_t>(t.flags));
-    w.i16(block.boxCount >= 0 ? block.boxCount : static_cast<int32_t>(block.boxes.size()));
+    w.i16(sizeOr(block.boxCount, block.boxes));
     for (const auto& b : block.boxes) {
         w.i32(b.minX).i32(b.minY).i32(b.minZ).i32(b.maxX).i32(b.maxY).i32(b.maxZ);
         w.u8(static_cast<uint8_t>(b.kind));

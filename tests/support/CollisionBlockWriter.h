@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // v metres in 16.16.
@@ -33,8 +34,8 @@ struct CollisionBlock {
     std::vector<Vertex> vertices;
     std::vector<Triangle> triangles;
     std::vector<Box> boxes;
-    // Counts as written; -1 writes the vector's size.
-    int32_t vertexCount = -1, triangleCount = -1, boxCount = -1;
+    // Counts as written when set; else the vector's size.
+    std::optional<int32_t> vertexCount{}, triangleCount{}, boxCount{};
 
     // Appends a triangle of three new vertices; returns its 1-based number.
     int16_t addTriangle(Vertex a, Vertex b, Vertex c, int8_t flags = 0);

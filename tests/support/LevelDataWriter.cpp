@@ -3,8 +3,8 @@
 namespace {
 
 template <class T>
-int32_t sizeOr(int32_t set, const std::vector<T>& v) {
-    return set >= 0 ? set : static_cast<int32_t>(v.size());
+int32_t sizeOr(const std::optional<int32_t>& set, const T& v) {
+    return set ? *set : static_cast<int32_t>(v.size());
 }
 
 uint32_t even(uint32_t n) { return (n + 1) & ~1u; }
@@ -83,7 +83,7 @@ Bytes levelDataBytes(const LevelDataFile& f) {
 
     w.text(f.tags[3]);
     for (const auto& text : f.texts) {
-        w.i16(text.key).i16(text.length >= 0 ? text.length : static_cast<int32_t>(text.text.size()));
+        w.i16(text.key).i16(sizeOr(text.length, text.text));
         w.text(text.text);
     }
 

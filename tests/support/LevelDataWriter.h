@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,8 @@ struct LevelDataFile {
         int16_t id = 0, script = 0, type = 0, x = 0, y = 0, z = 0, flags = 0, shape = 0, size1 = 0, size2 = 0;
         std::vector<int16_t> listA, listB;
         std::vector<Waypoint> waypoints;
-        // Counts as written; -1 writes the list's size.
-        int32_t countA = -1, countB = -1, waypointCount = -1;
+        // Counts as written when set; else the list's size.
+        std::optional<int32_t> countA{}, countB{}, waypointCount{};
     };
     struct Values {
         int16_t key = 0, unused = 0;
@@ -29,17 +30,17 @@ struct LevelDataFile {
     struct Text {
         int16_t key = 0;
         std::string text;
-        int32_t length = -1;
+        std::optional<int32_t> length{};
     };
     struct Command {
         int16_t opcode = 0;
         std::vector<int16_t> arguments;
-        int32_t argumentCount = -1;
+        std::optional<int32_t> argumentCount{};
     };
     struct Script {
         int16_t id = 0, weight = 0, kind = 0, owner = -1;
         std::vector<Command> commands;
-        int32_t commandCount = -1;
+        std::optional<int32_t> commandCount{};
     };
     struct Binding {
         int16_t slotTag = 0, list = 0, itemTag = 0, waypointColumn = 0;
@@ -47,7 +48,7 @@ struct LevelDataFile {
     struct Event {
         int16_t kind = 0, category = 0, id = 0, waitsFor = -1, frameLimit = 0;
         std::vector<int16_t> arguments;
-        int32_t argumentCount = -1;
+        std::optional<int32_t> argumentCount{};
     };
     struct Cutscene {
         int16_t firstWord = 0, secondWord = 0;
