@@ -35,6 +35,23 @@ void boxHit(CollisionHit& out, CollisionBox* box) {
     out.box = box;
 }
 
+// The walk of the four axis casts: while `more` holds, a node that `meets`
+// the query gives its face as the answer and as the new limit, so the
+// nearest wall wins (the first found of equal ones).
+template <class More, class Meets>
+CollisionHit& castToFace(CollisionHit& out, int32_t& answer, int32_t CollisionBox::*face, int32_t limit,
+                         CollisionBox* head, More more, Meets meets) {
+    clearHit(out);
+    for (CollisionBox* n = head; n && more(*n, limit); n = n->next) {
+        if (meets(*n, limit)) {
+            answer = (*n).*face;
+            boxHit(out, n);
+            limit = answer;
+        }
+    }
+    return out;
+}
+
 int32_t midpoint(int32_t lo, int32_t hi) { return static_cast<int32_t>((static_cast<int64_t>(lo) + hi) / 2); }
 
 }  // namespace
@@ -191,54 +208,39 @@ int32_t CollisionWorld::intersectSegment(const Vec3& start, const Vec3& end, Col
 
 CollisionHit& CollisionWorld::castMinusX(CollisionHit& out, int32_t x, int32_t y, int32_t z, int32_t limit) {
     count(kCountCastMinusX);
-    clearHit(out);
-    for (CollisionBox* n = head; n && n->minX <= x; n = n->next) {
-        if (n->maxX <= x && n->maxX > limit && holds(n->minY, y, n->maxY) && holds(n->minZ, z, n->maxZ)) {
-            out.x = n->maxX;
-            boxHit(out, n);
-            limit = n->maxX;
-        }
-    }
-    return out;
+    return castToFace(
+        out, out.x, &CollisionBox::maxX, limit, head, [x](const CollisionBox& n, int32_t) { return n.minX <= x; },
+        [=](const CollisionBox& n, int32_t lim) {
+            return n.maxX <= x && n.maxX > lim && holds(n.minY, y, n.maxY) && holds(n.minZ, z, n.maxZ);
+        });
 }
 
 CollisionHit& CollisionWorld::castPlusX(CollisionHit& out, int32_t x, int32_t y, int32_t z, int32_t limit) {
     count(kCountCastPlusX);
-    clearHit(out);
-    for (CollisionBox* n = head; n && n->minX < limit; n = n->next) {
-        if (n->minX >= x && holds(n->minY, y, n->maxY) && holds(n->minZ, z, n->maxZ)) {
-            out.x = n->minX;
-            boxHit(out, n);
-            limit = n->minX;
-        }
-    }
-    return out;
+    // The walk itself stops at the limit, which falls with every wall found.
+    return castToFace(
+        out, out.x, &CollisionBox::minX, limit, head, [](const CollisionBox& n, int32_t lim) { return n.minX < lim; },
+        [=](const CollisionBox& n, int32_t) {
+            return n.minX >= x && holds(n.minY, y, n.maxY) && holds(n.minZ, z, n.maxZ);
+        });
 }
 
 CollisionHit& CollisionWorld::castMinusY(CollisionHit& out, int32_t x, int32_t y, int32_t z, int32_t limit) {
     count(kCountCastMinusY);
-    clearHit(out);
-    for (CollisionBox* n = head; n && n->minX <= x; n = n->next) {
-        if (n->maxX >= x && n->maxY <= y && n->maxY > limit && holds(n->minZ, z, n->maxZ)) {
-            out.y = n->maxY;
-            boxHit(out, n);
-            limit = n->maxY;
-        }
-    }
-    return out;
+    return castToFace(
+        out, out.y, &CollisionBox::maxY, limit, head, [x](const CollisionBox& n, int32_t) { return n.minX <= x; },
+        [=](const CollisionBox& n, int32_t lim) {
+            return n.maxX >= x && n.maxY <= y && n.maxY > lim && holds(n.minZ, z, n.maxZ);
+        });
 }
 
 CollisionHit& CollisionWorld::castPlusY(CollisionHit& out, int32_t x, int32_t y, int32_t z, int32_t limit) {
     count(kCountCastPlusY);
-    clearHit(out);
-    for (CollisionBox* n = head; n && n->minX <= x; n = n->next) {
-        if (n->maxX >= x && n->minY >= y && n->minY < limit && holds(n->minZ, z, n->maxZ)) {
-            out.y = n->minY;
-            boxHit(out, n);
-            limit = n->minY;
-        }
-    }
-    return out;
+    return castToFace(
+        out, out.y, &CollisionBox::minY, limit, head, [x](const CollisionBox& n, int32_t) { return n.minX <= x; },
+        [=](const CollisionBox& n, int32_t lim) {
+            return n.maxX >= x && n.minY >= y && n.minY < lim && holds(n.minZ, z, n.maxZ);
+        });
 }
 
 const CollisionTriangle* CollisionWorld::ownTriangle(const CollisionTriangle* t) const {

@@ -356,6 +356,12 @@ TEST(CollisionIntersectSegment, NearestOfBoxAndTriangle) {
     EXPECT_EQ(hit.x, 0);
     EXPECT_EQ(hit.y, metres(1));
 
+    // Along the top edge: the box is touched, but no face holds the
+    // crossing strictly inside, so the end stays where it was.
+    ASSERT_EQ(world->intersectSegment({metres(-1), metres(2), metres(2)}, {metres(3), metres(2), metres(2)}, hit), 1);
+    EXPECT_EQ(hit.kind, kHitBox);
+    EXPECT_EQ(hit.x, metres(3));
+
     // A start strictly inside the cube is its own hit point.
     ASSERT_EQ(world->intersectSegment({metres(1), metres(1), metres(1)}, {metres(9), metres(9), metres(9)}, hit), 1);
     EXPECT_EQ(hit.kind, kHitBox);
