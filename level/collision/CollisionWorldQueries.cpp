@@ -177,9 +177,7 @@ int32_t CollisionWorld::probeEdges(const Vec3& d, const AxisBox& q, EdgeProbe& p
 
 int32_t CollisionWorld::intersectSegment(const Vec3& start, const Vec3& end, CollisionHit& hit) const {
     Vec3 point = end;
-    hit.kind = kHitNone;
-    hit.triangle = nullptr;
-    hit.box = nullptr;
+    clearHit(hit);
     // Every box: the end is clipped to each entry face found.
     for (CollisionBox* n = head; n; n = n->next) {
         if (clipSegmentToBox(start, point, *n, point)) {
