@@ -5,6 +5,8 @@
 #include "tests/support/SpriteBankWriter.h"
 #include "tests/support/TextureWriter.h"
 
+#include <filesystem>
+
 namespace {
 
 using Spec = SpriteBankContents;
@@ -81,6 +83,8 @@ void FrontendFixture::TearDown() {
 }
 
 void FrontendFixture::startWith(const FrontendFiles& files) {
+    for (const char* name : {"sprites.bar", "UK_Brenvik.bar", "textureslib.bar", "objectslib.bar", "data.sav"})
+        std::filesystem::remove(folder.file(name));
     if (files.sprites) put("sprites.bar", frontendSpritesBar());
     if (files.language) put("UK_Brenvik.bar", frontendLanguagePack(files.stories));
     if (files.textures) {
@@ -93,6 +97,15 @@ void FrontendFixture::startWith(const FrontendFiles& files) {
     ASSERT_NE(gGame, nullptr);
 }
 
+void FrontendFixture::stop() {
+    destroyGame();
+    if (gWindow) shutdownShell();
+    resetShellState();
+    platform::headless::reset();
+    gSoundVolume = 80;
+    MainMenuScreen::rememberedSelection = -1;
+}
+
 void FrontendFixture::setBlock(const Bytes& body, int committed) {
     SaveBuffer* b = gGame->saveBuffer;
     ASSERT_LE(body.size(), static_cast<size_t>(kSaveBodyRoom));
@@ -102,9 +115,9 @@ void FrontendFixture::setBlock(const Bytes& body, int committed) {
     b->record[5] = static_cast<uint8_t>(length >> 8);
 }
 
-int FrontendFixture::countSet(int x, int y, int w, int h) {
+int FrontendFixture::countOther(int x, int y, int w, int h, uint16_t background) {
     int n = 0;
     for (int j = y; j < y + h; j++)
-        for (int i = x; i < x + w; i++) n += at(i, j) != 0;
+        for (int i = x; i < x + w; i++) n += at(i, j) != background;
     return n;
 }

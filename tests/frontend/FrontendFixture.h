@@ -57,9 +57,11 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Writes the files and starts the shell over the folder.
+    // Makes the folder hold exactly these files and starts the shell over it.
     void startWith(const FrontendFiles& files);
     void start() { startWith(FrontendFiles{}); }
+    // Ends the game and the shell, for a test that starts again.
+    void stop();
 
     void tick(int n = 1) {
         for (int i = 0; i < n; i++) gGame->tick();
@@ -68,6 +70,11 @@ protected:
     void press(ButtonMask m) {
         gGame->keyDownEvents |= m;
         gGame->keyUpEvents |= m;
+    }
+    // A key pressed in one tick and let go in the next.
+    void key(ButtonMask m) {
+        press(m);
+        tick(2);
     }
     void hold(ButtonMask m) { gGame->keyDownEvents |= m; }
     void release(ButtonMask m) { gGame->keyUpEvents |= m; }
@@ -94,8 +101,8 @@ protected:
     Surface& frame() { return gGame->frameSurface; }
     uint16_t at(int x, int y) { return frame().pixels[y * frame().width + x]; }
     void clearFrame() { std::memset(frame().pixels, 0, sizeof(uint16_t) * frame().width * frame().height); }
-    // Pixels other than 0 in the rectangle.
-    int countSet(int x, int y, int w, int h);
+    // Pixels other than `background` in the rectangle.
+    int countOther(int x, int y, int w, int h, uint16_t background = 0);
 
     void put(const std::string& name, const Bytes& bytes) { writeFileBytes(folder.file(name), bytes); }
     Bytes get(const std::string& name) { return readFileBytes(folder.file(name)); }
