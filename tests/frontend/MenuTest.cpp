@@ -55,6 +55,12 @@ protected:
         for (int i = 0; i < 12 && m->state != ListMenuScreen::Idle; i++) tick();
         ASSERT_EQ(m->state, ListMenuScreen::Idle);
     }
+    // The menu acts on an item as after its outro.
+    void act(MainMenuScreen* m, int item) {
+        m->state = ListMenuScreen::Act;
+        m->selected = item;
+        tick();
+    }
     int firstRow() { return gGame->sharedRuntime->menuFirstRow; }
     const TouchZone* zoneOf(MainMenuScreen* m, int item) { return m->zones[item]; }
     int rowTop(int row) { return kFirstTop + row * kPitch; }
@@ -176,9 +182,7 @@ TEST_F(MenuTest, SavedGameTestForContinueAndNewGame) {
         gGame->screenStack.popAll(gGame);
         MainMenuScreen* m = openMainMenu();
         EXPECT_EQ(!m->isHidden(Continue), c.saved);
-        m->state = ListMenuScreen::Act;
-        m->selected = NewGame;
-        tick();
+        act(m, NewGame);
         EXPECT_EQ(top<OverwriteQuestionScreen>() != nullptr, c.saved);
         EXPECT_EQ(top<DifficultyMenuScreen>() != nullptr, !c.saved);
     }
@@ -358,9 +362,7 @@ TEST_F(MenuTest, EachItemOpensItsScreen) {
         SCOPED_TRACE(item);
         gGame->screenStack.popAll(gGame);
         MainMenuScreen* m = openMainMenu();
-        m->state = ListMenuScreen::Act;
-        m->selected = item;
-        tick();
+        act(m, item);
         EXPECT_EQ(gGame->screenStack.topIndex, 1);
         Screen* s = gGame->screenStack.top();
         switch (item) {
@@ -383,9 +385,7 @@ TEST_F(MenuTest, ContinueLoadsTheSavedMission) {
     savedGame();
     gGame->currentLevel = 7;
     MainMenuScreen* m = openMainMenu();
-    m->state = ListMenuScreen::Act;
-    m->selected = Continue;
-    tick();
+    act(m, Continue);
     LoadingScreen* loading = top<LoadingScreen>();
     ASSERT_NE(loading, nullptr);
     EXPECT_EQ(loading->mode, 1);
@@ -399,9 +399,7 @@ TEST_F(MenuTest, ContinueLoadsTheSavedMission) {
 
 TEST_F(MenuTest, NewGameWithoutASaveStartsOnTheEasiestDifficulty) {
     MainMenuScreen* m = openMainMenu();
-    m->state = ListMenuScreen::Act;
-    m->selected = NewGame;
-    tick();
+    act(m, NewGame);
     DifficultyMenuScreen* d = top<DifficultyMenuScreen>();
     ASSERT_NE(d, nullptr);
     EXPECT_STREQ(d->title, "T81");
