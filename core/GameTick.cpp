@@ -8,7 +8,7 @@
 #include "core/Shell.h"
 #include "core/sound/SoundPlayer.h"
 #include "core/drawing/SpriteBank.h"
-#include "frontend/PauseMenuScreen.h"
+#include "frontend/gameplay/PauseMenuScreen.h"
 #include "graphics/Renderer.h"
 #include "level/Level.h"
 #include "platform/Platform.h"

@@ -1,13 +1,28 @@
 // The level being played; built once and reused for every level.
 #pragma once
 
+#include "graphics/TextureLibrary.h"
+
 #include <cstdint>
 
+class MemoryStream;
+struct SaveBuffer;
 struct Hero;
 struct CollisionWorld;
 struct Entity;
 
 constexpr int kEntityListCount = 9;
+
+// The level block in the save buffer begins with this header: magic,
+// mission, level (255: none), full-save flag, progress-only flag.
+constexpr uint32_t kLevelSaveMagic = 0x11223345;
+constexpr int32_t kLevelSaveHeaderSize = 8;
+
+// Copies the header bytes that the committed level block holds (at most 8;
+// the rest of `head` is zeroed) and answers how many that is.
+int32_t peekLevelSaveHeader(SaveBuffer* buffer, uint8_t head[kLevelSaveHeaderSize]);
+// The magic in the first four bytes of a header.
+bool hasLevelSaveMagic(const uint8_t* head);
 
 struct Level {
     Level();
@@ -17,7 +32,16 @@ struct Level {
     void clear(bool keepModels);
     int32_t update();
     void draw();
-    void saveProgressOnly();
+    // Writes the block header and the progress record from the stream's
+    // start: 1, or 0 when the stream ran out of room.
+    int32_t writeSave(MemoryStream* stream, bool progressOnly, bool full);
+    // A new level block of the header and the progress record: 1 or 0.
+    int32_t saveProgressOnly();
+    // Fills the progress record, difficulty included, from the saved block:
+    // 1, or 0 when there is no block long enough to hold it.
+    int32_t readSavedProgress();
+    // The particle emitters, made once at boot: 0 or negative.
+    int32_t createEmitters();
     void drawMessageBox();
     // Statistics flag 1 and the seven query counters 0.
     void resetCollisionStatistics();
@@ -27,8 +51,12 @@ struct Level {
     int32_t levelEndCode = 0;
     int32_t hudPaletteIndex = 0;
     int32_t messageBoxState = 0;
+    // Frames since the message box opened, and whether it may be dismissed.
+    int32_t messageBoxAge = 0;
+    uint8_t messageBoxReady = 0;
     uint8_t restartedAfterDeath = 0;
     int32_t inputLockFrames = 0;
+    TextureLibrary textureLibrary;
 
     // The typed entity lists and their counts.
     Entity** lists[kEntityListCount] = {};

@@ -54,6 +54,7 @@ const char16_t* const SoundFileTable[kSoundCount] = {
 };
 
 std::atomic<uint8_t> gSoundEnabled{1};
+int32_t gSoundVolume = 80;
 std::atomic<int32_t> gPendingSoundId{-1};
 std::atomic<uint32_t> gSoundThreadId{0};
 

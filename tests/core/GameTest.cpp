@@ -3,7 +3,7 @@
 #include "core/text/LanguagePack.h"
 #include "core/screens/OutOfMemoryScreen.h"
 #include "core/SharedRuntime.h"
-#include "core/screens/StartupScreen.h"
+#include "frontend/menus/StartupScreen.h"
 
 #include <algorithm>
 #include <cstring>

@@ -82,7 +82,7 @@ protected:
         TestMenu* m = createZeroed<TestMenu>(gGame, &log);
         EXPECT_EQ(m->allocateTables(n), 0);
         for (int i = 0; i < n; i++) m->items[i].id = 100 + i;
-        for (int i : disabled) m->items[i].flags |= MenuItem::Disabled;
+        for (int i : disabled) m->items[i].flags |= MenuItem::Hidden;
         return m;
     }
 };

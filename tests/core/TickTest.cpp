@@ -2,7 +2,7 @@
 #include "characters/Hero.h"
 #include "core/screens/Input.h"
 #include "core/SharedRuntime.h"
-#include "frontend/PauseMenuScreen.h"
+#include "frontend/gameplay/PauseMenuScreen.h"
 #include "graphics/Renderer.h"
 #include "level/Level.h"
 
