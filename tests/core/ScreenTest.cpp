@@ -1,4 +1,6 @@
 #include "GameFixture.h"
+
+#include <algorithm>
 #include "core/screens/Input.h"
 #include "core/screens/MenuScreen.h"
 #include "core/screens/OutOfMemoryScreen.h"
@@ -213,6 +215,40 @@ TEST_F(ScreenTest, PopRefreshesTheNewTopAndReplaceDoesNot) {
     EXPECT_TRUE(st.empty());
     st.pop(gGame);  // empty: nothing
     EXPECT_TRUE(st.empty());
+}
+
+// One of a chain of screens, each replacing itself by the next from inside
+// its enter; it notes from locals when its enter is over.
+struct ChainScreen : RecordingScreen {
+    ChainScreen(Game* g, ScreenLog* log, int index, int last)
+        : RecordingScreen(g, log, "c" + std::to_string(index)), out(log), index(index), last(last) {}
+    int32_t enter() override {
+        ScreenLog* log = out;
+        Game* g = game;
+        const int i = index, end = last;
+        RecordingScreen::enter();
+        if (i < end) g->screenStack.replaceTop(g, createZeroed<ChainScreen>(g, log, i + 1, end));
+        log->add("c" + std::to_string(i) + ".entered");
+        return 0;
+    }
+    ScreenLog* out;
+    int index, last;
+};
+
+TEST_F(ScreenTest, LongReplaceChainsInEnterFreeEachScreenOnlyAfterItsEnter) {
+    constexpr int kLast = 24;  // more screens in calls at once than the stack holds
+    ScreenStack& st = gGame->screenStack;
+    st.push(gGame, createZeroed<ChainScreen>(gGame, &log, 0, kLast));
+    ASSERT_EQ(st.topIndex, 0);
+    EXPECT_EQ(log.destroyed, kLast);
+    auto where = [&](const std::string& line) {
+        return std::find(log.lines.begin(), log.lines.end(), line) - log.lines.begin();
+    };
+    for (int i = 0; i < kLast; i++) {
+        const std::string c = "c" + std::to_string(i);
+        EXPECT_LT(where(c + ".entered"), where(c + ".deleted")) << c;
+    }
+    EXPECT_EQ(where("c" + std::to_string(kLast) + ".deleted"), static_cast<long>(log.lines.size()));
 }
 
 TEST_F(ScreenTest, OutOfMemoryScreenIsNeverDeleted) {

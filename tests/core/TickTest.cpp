@@ -259,6 +259,33 @@ TEST_F(TickTest, ScreenPoppingItselfWhenUncoveredDiesAfterItsRefresh) {
     EXPECT_TRUE(gGame->screenStack.empty());
 }
 
+// Leaves the stack from inside its refresh, and notes when the refresh is
+// over (from locals: the screen itself may be gone by then).
+struct LeaveInRefresh : RecordingScreen {
+    LeaveInRefresh(Game* g, ScreenLog* log, const std::string& name) : RecordingScreen(g, log, name), out(log), label(name) {}
+    void refresh() override {
+        ScreenLog* log = out;
+        const std::string name = label;
+        RecordingScreen::refresh();
+        game->screenStack.pop(game);
+        log->add(name + ".refreshed");
+    }
+    ScreenLog* out;
+    std::string label;
+};
+
+TEST_F(TickTest, ScreenLeavingInItsLayoutRefreshDiesAfterTheRefresh) {
+    gGame->screenStack.popAll(gGame);
+    pushScreen("under");
+    gGame->screenStack.push(gGame, createZeroed<LeaveInRefresh>(gGame, &log, "popper"));
+    log.lines.clear();
+    gGame->requestedLayoutMode = 1;
+    gGame->layoutChangePending = 1;
+    gGame->tick();
+    EXPECT_EQ(log.joined(),
+              "popper.refresh popper.leave under.refresh popper.refreshed popper.deleted under.update under.draw");
+}
+
 TEST_F(TickTest, KeysWhilePausedAreDroppedAndUpsStillRelease) {
     pushScreen("top");
     gGame->pause();
