@@ -124,5 +124,8 @@ int32_t SoundVoice::start(SoundId soundId) {
     SoundVoiceLock lock;
     if (stopped) return 0;
     if (platform::waveOutWrite(device, &header) != platform::WaveOk) return 0;
+    // A pause that came while the file or the device was opened found no
+    // device to pause: the sound waits for the resume like the others.
+    if (paused) platform::waveOutPause(device);
     return 1;
 }
