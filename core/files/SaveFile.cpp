@@ -2,6 +2,7 @@
 
 #include "core/files/FileStream.h"
 #include "core/files/SaveBuffer.h"
+#include "platform/Platform.h"
 
 #include <array>
 #include <cstdio>
@@ -9,7 +10,7 @@
 namespace {
 
 constexpr const char kSaveFileName[] = "data.sav";
-// Written beside the save and renamed over it when complete.
+// Written beside the save, synced, and renamed over it when complete.
 constexpr const char kSaveTempName[] = "data.sav.new";
 constexpr int32_t kSavePathSize = 512;
 
@@ -59,11 +60,18 @@ int32_t writeSaveFile(const uint8_t* record, int32_t length) {
               std::fwrite(record, 1, static_cast<size_t>(length), file) == static_cast<size_t>(length);
     ok = std::fflush(file) == 0 && ok;
     ok = std::fclose(file) == 0 && ok;
-    if (ok) ok = std::rename(temp, path) == 0;
+    // The new save reaches storage before it takes the old one's name, and
+    // the rename itself is made durable after: a power cut at any point
+    // leaves either the old save or the new one, never an empty file.
+    if (ok) ok = platform::syncFile(temp);
+    if (ok) ok = platform::renameFile(temp, path);
     if (!ok) {
         std::remove(temp);
         return -103;
     }
+    // Until the folder is synced the rename may still be lost.
+    char folder[kSavePathSize];
+    if (!buildProgramPath(folder, sizeof folder, "") || !platform::syncFolder(folder)) return -103;
     return 0;
 }
 

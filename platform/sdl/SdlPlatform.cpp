@@ -1,6 +1,7 @@
 // The real backend: an SDL2 window that scales the 800 x 480 display bitmap.
 // The window's own size stands for the screen, so a window made taller than
 // wide is a portrait screen.
+#include "../common/FileSync.h"
 #include "SdlKeys.h"
 #include "SdlWarningFont.h"
 #include "platform/Platform.h"
@@ -300,6 +301,10 @@ bool moduleFileName(char* buffer, size_t size) {
     buffer[n] = 0;
     return true;
 }
+
+bool syncFile(const char* path) { return internal::syncFileToStorage(path); }
+bool renameFile(const char* from, const char* to) { return internal::renameFileInPlace(from, to); }
+bool syncFolder(const char* path) { return internal::syncFolderToStorage(path); }
 
 void debugPrint(const char* format, ...) {
     static const bool enabled = std::getenv("MORVANE_DEBUG") != nullptr;

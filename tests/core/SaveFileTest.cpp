@@ -4,6 +4,7 @@
 #include "core/files/MemoryStream.h"
 #include "core/files/SaveBuffer.h"
 #include "level/Level.h"
+#include "platform/Headless.h"
 #include "tests/core/FileFixture.h"
 #include "tests/support/SaveFileWriter.h"
 
@@ -224,6 +225,55 @@ TEST_F(SaveTest, FailedWriteKeepsThePreviousSave) {
     writeBlock(Bytes{1, 2, 3});
     EXPECT_EQ(buffer()->writeFile(), -103);
     EXPECT_EQ(get("data.sav"), previous);
+}
+
+// The new save is complete and synced before it takes the old one's name,
+// and the folder is synced after the rename.
+TEST_F(SaveTest, SaveIsMadeDurableInOrder) {
+    namespace hl = platform::headless;
+    writeBlock(Bytes{1, 2, 3});
+    hl::clearFileCalls();
+    ASSERT_EQ(buffer()->writeFile(), 0);
+    const std::string temp = folder.file("data.sav.new"), path = folder.file("data.sav");
+    const std::vector<hl::FileCall> calls = hl::record().fileCalls;
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].call, "sync");
+    EXPECT_EQ(calls[0].path, temp);
+    EXPECT_EQ(calls[0].size, 17);  // all written: 8 + 6 + 3 bytes
+    EXPECT_EQ(calls[1].call, "rename");
+    EXPECT_EQ(calls[1].path, temp);
+    EXPECT_EQ(calls[1].to, path);
+    EXPECT_EQ(calls[2].call, "syncFolder");
+    EXPECT_EQ(calls[2].path, std::string(gGame->programFolder));
+}
+
+// A save that cannot be made durable reports failure; one whose file never
+// reached storage leaves the previous save in place.
+TEST_F(SaveTest, SyncFailuresAreReported) {
+    namespace hl = platform::headless;
+    const Bytes previous = saveFileBytes(saveRecord(Bytes{5, 5}));
+    const Bytes next = saveFileBytes(saveRecord(Bytes{1, 2, 3}));
+    const struct {
+        const char* name;
+        void (*fail)(bool);
+        const Bytes* after;
+        size_t calls;
+    } cases[] = {
+        {"file", hl::setFileSyncFails, &previous, 1},
+        {"folder", hl::setFolderSyncFails, &next, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("data.sav", previous);
+        writeBlock(Bytes{1, 2, 3});
+        hl::clearFileCalls();
+        c.fail(true);
+        EXPECT_EQ(buffer()->writeFile(), -103);
+        c.fail(false);
+        EXPECT_EQ(get("data.sav"), *c.after);
+        EXPECT_FALSE(fileExists(folder.file("data.sav.new")));
+        EXPECT_EQ(hl::record().fileCalls.size(), c.calls);
+    }
 }
 
 TEST_F(SaveTest, WriteRefusesMissingOrEmptyRecords) {

@@ -111,6 +111,16 @@ void lockMutex(Mutex* mutex);
 void unlockMutex(Mutex* mutex);
 void destroyMutex(Mutex* mutex);
 
+// --- files ------------------------------------------------------------------
+
+// Writes a closed file's data through to storage; false when that fails.
+bool syncFile(const char* path);
+// Puts a file in the place of another in one step; false when that fails.
+bool renameFile(const char* from, const char* to);
+// Writes a folder's entries (a rename into it) through to storage; false
+// when that fails. An empty path is the current folder.
+bool syncFolder(const char* path);
+
 // --- folders and logging --------------------------------------------------
 
 // Full path of the executable, NUL-terminated, at most size bytes; false on failure.
