@@ -1,5 +1,6 @@
 #include "core/files/SaveFile.h"
 
+#include "core/files/ByteOrder.h"
 #include "core/files/FileStream.h"
 #include "core/files/SaveBuffer.h"
 #include "platform/Platform.h"
@@ -26,17 +27,6 @@ constexpr std::array<uint32_t, 256> makeCrcTable() {
 
 constexpr std::array<uint32_t, 256> kCrcTable = makeCrcTable();
 
-void putU32(uint8_t* out, uint32_t v) {
-    for (int i = 0; i < 4; i++) out[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t getU32(const uint8_t* in) {
-    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 | static_cast<uint32_t>(in[2]) << 16 |
-           static_cast<uint32_t>(in[3]) << 24;
-}
-
-int16_t getI16(const uint8_t* in) { return static_cast<int16_t>(in[0] | in[1] << 8); }
-
 }  // namespace
 
 uint32_t crc32(const uint8_t* data, int32_t n) {
@@ -54,8 +44,8 @@ int32_t writeSaveFile(const uint8_t* record, int32_t length) {
     std::FILE* file = std::fopen(temp, "wb");
     if (!file) return -103;
     uint8_t header[kSaveFileHeaderSize];
-    putU32(header, kSaveFileMagic);
-    putU32(header + 4, crc32(record, length));
+    storeU32(header, kSaveFileMagic);
+    storeU32(header + 4, crc32(record, length));
     bool ok = std::fwrite(header, 1, 4, file) == 4 && std::fwrite(header + 4, 1, 4, file) == 4 &&
               std::fwrite(record, 1, static_cast<size_t>(length), file) == static_cast<size_t>(length);
     ok = std::fflush(file) == 0 && ok;
@@ -86,13 +76,13 @@ int32_t readSaveFile(uint8_t* record) {
     long size = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
     if (size > 0 && std::fseek(file, 0, SEEK_SET) == 0 && std::fread(header, 1, 4, file) == 4 &&
-        getU32(header) == kSaveFileMagic && std::fread(header + 4, 1, 4, file) == 4 &&
+        loadU32(header) == kSaveFileMagic && std::fread(header + 4, 1, 4, file) == 4 &&
         std::fread(record, 1, 4, file) == 4 && record[0] == kSaveRecordTag) {
-        int32_t length = getI16(record + 2);
+        int32_t length = loadI16(record + 2);
         // The head itself is six bytes, and the body fills the rest exactly.
         if (length >= kSaveRecordHeadSize && length <= kSaveBufferSize &&
             std::fread(record + 4, 1, static_cast<size_t>(length - 4), file) == static_cast<size_t>(length - 4) &&
-            getI16(record + 4) == length - kSaveRecordHeadSize && crc32(record, length) == getU32(header + 4))
+            loadI16(record + 4) == length - kSaveRecordHeadSize && crc32(record, length) == loadU32(header + 4))
             result = 0;
     }
     std::fclose(file);

@@ -88,6 +88,14 @@ TEST_F(SaveTest, CommitRecordsTheBodyLength) {
     EXPECT_EQ(buffer()->blockLength(), 3);
     EXPECT_EQ(buffer()->record[4], 3);
     EXPECT_EQ(buffer()->record[6], 9);
+
+    // The length word is little-endian, whatever the host's order.
+    writeBlock(Bytes(0x0123, 1));
+    EXPECT_EQ(buffer()->record[4], 0x23);
+    EXPECT_EQ(buffer()->record[5], 0x01);
+    buffer()->record[4] = 0x34;
+    buffer()->record[5] = 0x02;
+    EXPECT_EQ(buffer()->blockLength(), 0x0234);
 }
 
 TEST_F(SaveTest, BlockThatOverflowsTheRoomIsNotCommitted) {
@@ -310,6 +318,7 @@ TEST_F(SaveTest, ObjectReferences) {
     level->lists[3] = fake;
     level->listCounts[3] = 8;
 
+    // The words are little-endian i32, whatever the host's order.
     const struct {
         const char* name;
         std::vector<int32_t> words;
@@ -326,9 +335,11 @@ TEST_F(SaveTest, ObjectReferences) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<int32_t> words = c.words;
-        MemoryStream s(reinterpret_cast<uint8_t*>(words.data()), static_cast<int32_t>(words.size() * 4));
-        Entity* result = reinterpret_cast<Entity*>(&words);
+        ByteWriter w;
+        for (int32_t word : c.words) w.i32(word);
+        Bytes bytes = w.take();
+        MemoryStream s(bytes.data(), static_cast<int32_t>(bytes.size()));
+        Entity* result = reinterpret_cast<Entity*>(&bytes);
         readObjectRef(&s, &result);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(s.tell(), c.consumed);
