@@ -382,9 +382,16 @@ bool syncFolder(const char* path) {
 bool moduleFileName(char* buffer, size_t size) {
     State& s = state();
     if (!buffer || size == 0) return false;
-    std::strncpy(buffer, s.moduleName.c_str(), size - 1);
-    buffer[size - 1] = 0;
+    buffer[0] = 0;
+    if (s.moduleName.size() + 1 > size) return false;
+    std::memcpy(buffer, s.moduleName.c_str(), s.moduleName.size() + 1);
     return true;
+}
+
+void showErrorMessage(const char* title, const char* text) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.record.errorMessages.push_back(std::string(title ? title : "") + ": " + (text ? text : ""));
 }
 
 }  // namespace platform

@@ -293,13 +293,21 @@ void sleepMs(uint32_t ms) { SDL_Delay(ms); }
 
 bool moduleFileName(char* buffer, size_t size) {
     if (!buffer || size == 0) return false;
-    ssize_t n = readlink("/proc/self/exe", buffer, size - 1);
-    if (n <= 0) {
+    // readlink cuts a long link without a word: a link that fills the whole
+    // buffer may have been cut.
+    ssize_t n = readlink("/proc/self/exe", buffer, size);
+    if (n <= 0 || static_cast<size_t>(n) >= size) {
         buffer[0] = 0;
         return false;
     }
     buffer[n] = 0;
     return true;
+}
+
+void showErrorMessage(const char* title, const char* text) {
+    std::fprintf(stderr, "%s: %s\n", title, text);
+    SDL_Window* parent = gHaveWindow ? gWindowRecord.window : nullptr;
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, parent);
 }
 
 bool syncFile(const char* path) { return internal::syncFileToStorage(path); }

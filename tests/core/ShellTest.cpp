@@ -48,17 +48,61 @@ TEST_F(ShellTest, FailedStartUpReleasesTheGame) {
 TEST_F(ShellTest, ProgramFolderFromTheModulePath) {
     struct Case {
         const char* path;
+        size_t room;
         const char* folder;
+        bool fits;
     } cases[] = {
-        {"/opt/morvane/morvane", "/opt/morvane/"},
-        {"morvane", ""},
-        {"/morvane", "/"},
-        {"", ""},
+        {"/opt/morvane/morvane", 256, "/opt/morvane/", true},
+        {"morvane", 256, "", true},
+        {"/morvane", 256, "/", true},
+        {"", 256, "", true},
+        {"/games/morvane/run", 16, "/games/morvane/", true},  // 15 bytes and the NUL
+        {"/games/morvane/run", 15, "", false},                // one byte short
     };
     for (const Case& c : cases) {
-        char folder[256];
-        programFolderFromPath(c.path, folder, sizeof folder);
+        char folder[256] = "junk";
+        EXPECT_EQ(programFolderFromPath(c.path, folder, c.room), c.fits) << c.path;
         EXPECT_STREQ(folder, c.folder) << c.path;
+    }
+}
+
+// A program folder that does not fit whole ends the game with a message
+// instead of reading some other folder.
+TEST_F(ShellTest, FolderThatDoesNotFitEndsWithAMessage) {
+    const std::string folder255 = "/" + std::string(253, 'a') + "/";  // 255 bytes and the NUL
+    const std::string folder256 = "/" + std::string(254, 'a') + "/";
+    struct Case {
+        const char* name;
+        std::string module;      // the executable's path, when no data folder is given
+        std::string dataFolder;  // given on the command line
+        bool starts;
+        std::string folder;
+    } cases[] = {
+        {"module folder of 255", folder255 + "morvane", "", true, folder255},
+        {"module folder of 256", folder256 + "morvane", "", false, ""},
+        {"long name in a short folder", "/opt/" + std::string(300, 'm'), "", true, "/opt/"},
+        {"module path that cannot be read whole", "/opt/" + std::string(5000, 'm'), "", false, ""},
+        {"data folder of 254 and its slash", "", folder255.substr(0, 254), true, folder255},
+        {"data folder of 255 with its slash", "", folder255, true, folder255},
+        {"data folder of 255 and its slash", "", folder256.substr(0, 255), false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hl::reset();
+        resetShellState();
+        hl::setModuleFileName(c.module.c_str());
+        EXPECT_EQ(startShell(c.dataFolder.empty() ? nullptr : c.dataFolder.c_str()), c.starts);
+        if (c.starts) {
+            ASSERT_NE(gGame, nullptr);
+            EXPECT_EQ(std::string(gGame->programFolder), c.folder);
+            EXPECT_TRUE(hl::record().errorMessages.empty());
+        } else {
+            EXPECT_EQ(gGame, nullptr);
+            ASSERT_EQ(hl::record().errorMessages.size(), 1u);
+            EXPECT_EQ(hl::record().errorMessages[0], std::string("Morvane: ") + kFolderErrorText);
+        }
+        destroyGame();
+        shutdownShell();
     }
 }
 

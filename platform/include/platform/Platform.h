@@ -123,8 +123,11 @@ bool syncFolder(const char* path);
 
 // --- folders and logging --------------------------------------------------
 
-// Full path of the executable, NUL-terminated, at most size bytes; false on failure.
+// Full path of the executable, NUL-terminated, in at most size bytes; false
+// when it cannot be read or does not fit whole.
 bool moduleFileName(char* buffer, size_t size);
+// Tells the player why the game cannot run (before it ends).
+void showErrorMessage(const char* title, const char* text);
 // Folder for the player's documents, with a trailing '/'.
 const char* documentsFolder();
 void debugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -80,6 +80,7 @@ struct Record {
     std::vector<WarningRecord> warnings;
     std::vector<std::string> debugLines;
     std::vector<FileCall> fileCalls;
+    std::vector<std::string> errorMessages;  // "title: text"
 };
 const Record& record();
 void clearDebugLines();
