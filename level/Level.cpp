@@ -17,7 +17,13 @@ void Level::freeMissionTables() {
 
 // The level runtime fills these in; an empty level does nothing.
 void Level::clear(bool) {}
-int32_t Level::update() { return 0; }
+
+int32_t Level::update() {
+    frameCounter++;
+    if (heroGauge < heroGaugeLimit) heroGauge++;
+    return 0;
+}
+
 void Level::draw() {}
 void Level::saveProgressOnly() {}
 void Level::drawMessageBox() {}

@@ -28,6 +28,10 @@ struct Level {
     int32_t hudPaletteIndex = 0;
     int32_t messageBoxState = 0;
     uint8_t restartedAfterDeath = 0;
+    // Frames updated; the hero's timer gauge, raised each update up to its limit.
+    int32_t frameCounter = 0;
+    int32_t heroGauge = 0;
+    int32_t heroGaugeLimit = 0;
     int32_t inputLockFrames = 0;
 
     // The typed entity lists and their counts.
