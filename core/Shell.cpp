@@ -59,7 +59,8 @@ bool setProgramFolder(const char* dataFolder) {
         return true;
     }
     char path[kModulePathSize];
-    return platform::moduleFileName(path, sizeof path) && programFolderFromPath(path, gProgramFolder, sizeof gProgramFolder);
+    return platform::moduleFileName(path, sizeof path) &&
+           programFolderFromPath(path, gProgramFolder, sizeof gProgramFolder);
 }
 
 }  // namespace

@@ -267,7 +267,8 @@ TEST_F(ReleaseTest, ReleaseFreesThePartsStepByStepInItsOrder) {
     // and the decoder buffers.
     g->levelArchives[2] = createZeroed<LevelArchive>();
     g->levelArchives[9] = createZeroed<LevelArchive>();
-    if (!g->spriteBanks) g->spriteBanks = static_cast<SpriteBank**>(allocZeroed(sizeof(SpriteBank*) * kSpriteBankCount));
+    if (!g->spriteBanks)
+        g->spriteBanks = static_cast<SpriteBank**>(allocZeroed(sizeof(SpriteBank*) * kSpriteBankCount));
     for (int i : {1, 30}) {
         destroyZeroed(g->spriteBanks[i]);
         g->spriteBanks[i] = createZeroed<SpriteBank>();

@@ -263,7 +263,8 @@ TEST_F(TickTest, ScreenPoppingItselfWhenUncoveredDiesAfterItsRefresh) {
 // Leaves the stack from inside its refresh, and notes when the refresh is
 // over (from locals: the screen itself may be gone by then).
 struct LeaveInRefresh : RecordingScreen {
-    LeaveInRefresh(Game* g, ScreenLog* log, const std::string& name) : RecordingScreen(g, log, name), out(log), label(name) {}
+    LeaveInRefresh(Game* g, ScreenLog* log, const std::string& name)
+        : RecordingScreen(g, log, name), out(log), label(name) {}
     void refresh() override {
         ScreenLog* log = out;
         const std::string name = label;
