@@ -4,10 +4,10 @@
 #include "core/screens/Screen.h"
 
 struct MenuItem {
-    int32_t id;
-    int32_t flags;  // Disabled; Tapped is added when a tap activates the item
-    int32_t valueA;
-    int32_t valueB;
+    int32_t id = 0;
+    int32_t flags = 0;  // Disabled; Tapped is added when a tap activates the item
+    int32_t valueA = 0;
+    int32_t valueB = 0;
 
     static constexpr int32_t Disabled = 4;
     static constexpr int32_t Tapped = 0x4000;
