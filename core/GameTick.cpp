@@ -206,7 +206,7 @@ void Game::setLayoutMode(int32_t mode) {
         sharedRuntime->menuVisibleRows = layoutMode == 1 ? 6 : 3;
         sharedRuntime->menuFirstRow = 0;
     }
-    if (Screen* top = screenStack.top()) top->refresh();
+    screenStack.refreshTop();
 }
 
 int32_t Game::random(int32_t a, int32_t b) {

@@ -24,7 +24,13 @@ void Level::freeMissionTables() {
 
 // The level runtime fills these in; an empty level does nothing.
 void Level::clear(bool) {}
-int32_t Level::update() { return 0; }
+
+int32_t Level::update() {
+    frameCounter++;
+    if (heroGauge < heroGaugeLimit) heroGauge++;
+    return 0;
+}
+
 void Level::draw() {}
 int32_t peekLevelSaveHeader(SaveBuffer* buffer, uint8_t head[kLevelSaveHeaderSize]) {
     std::memset(head, 0, kLevelSaveHeaderSize);

@@ -55,6 +55,10 @@ struct Level {
     int32_t messageBoxAge = 0;
     uint8_t messageBoxReady = 0;
     uint8_t restartedAfterDeath = 0;
+    // Frames updated; the hero's timer gauge, raised each update up to its limit.
+    int32_t frameCounter = 0;
+    int32_t heroGauge = 0;
+    int32_t heroGaugeLimit = 0;
     int32_t inputLockFrames = 0;
     TextureLibrary textureLibrary;
 

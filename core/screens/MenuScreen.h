@@ -4,10 +4,10 @@
 #include "core/screens/Screen.h"
 
 struct MenuItem {
-    int32_t id;
-    int32_t flags;  // Hidden, Inactive; Tapped is added when a tap activates the item
-    int32_t icon;   // frame of sprite bank 6
-    const char* label;
+    int32_t id = 0;
+    int32_t flags = 0;  // Hidden, Inactive; Tapped is added when a tap activates the item
+    int32_t icon = 0;   // frame of sprite bank 6
+    const char* label = nullptr;
 
     static constexpr int32_t Inactive = 2;
     static constexpr int32_t Hidden = 4;

@@ -126,6 +126,10 @@ void serveRequest(SoundId request) {
         voice->inUse = 1;
         voice->id = request;
         voice->stopped = 0;
+        // A reused voice still carries its last sound's done bit: cleared,
+        // it counts as playing while it loads, as a fresh one does, so a
+        // pause meanwhile marks it.
+        voice->header.flags.store(0);
     }
     if (!voice->start(request)) {
         SoundVoiceLock lock;
