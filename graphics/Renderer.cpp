@@ -50,6 +50,7 @@ int32_t MatrixStack::init() {
     matrices = static_cast<Matrix*>(allocZeroed(sizeof(Matrix) * kMatrixStackDepth));
     if (!matrices) return -1;
     current = 0;
+    overflow = 0;
     matrices[0] = Matrix::identity();
     depth = kMatrixStackDepth;
     return 0;
@@ -168,6 +169,7 @@ void Renderer::setFieldOfView(int32_t degrees) {
 
 void Renderer::beginFrame() {
     matrixStack.current = 0;
+    matrixStack.overflow = 0;
     matrixStack.matrices[0] = Matrix::identity();
     if (camera) matrixStack.matrices[0] = camera->view;
     frameCount++;
@@ -182,16 +184,22 @@ void Renderer::beginFrame() {
 }
 
 Matrix& Renderer::pushMatrix() {
-    // Drawers nest at most seven pushes; a deeper one reuses the last slot.
-    if (matrixStack.current < kMatrixStackDepth - 1) {
-        matrixStack.matrices[matrixStack.current + 1] = matrixStack.matrices[matrixStack.current];
-        matrixStack.current++;
+    MatrixStack& s = matrixStack;
+    if (s.overflow == 0 && s.current < s.depth - 1) {
+        s.matrices[s.current + 1] = s.matrices[s.current];
+        s.current++;
+        return s.top();
     }
-    return matrixStack.top();
+    // Past the depth the caller multiplies into a copy, never the parent.
+    if (s.overflow == 0) s.scratch = s.matrices[s.current];
+    s.overflow++;
+    return s.top();
 }
 
 void Renderer::popMatrix() {
-    if (matrixStack.current > 0) matrixStack.current--;
+    MatrixStack& s = matrixStack;
+    if (s.overflow > 0) s.overflow--;
+    else if (s.current > 0) s.current--;
 }
 
 void Renderer::transformVertex(Vertex& v) {
