@@ -2,6 +2,7 @@
 
 #include "core/Game.h"
 #include "core/Memory.h"
+#include "core/files/BoundedReader.h"
 #include "core/files/MemoryStream.h"
 #include "core/SharedRuntime.h"
 #include "core/Shell.h"
@@ -32,11 +33,6 @@ void writeWord(uint8_t* p, int32_t v) {
     p[1] = static_cast<uint8_t>(u >> 8);
     p[2] = static_cast<uint8_t>(u >> 16);
     p[3] = static_cast<uint8_t>(u >> 24);
-}
-
-int32_t readWord(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
 }  // namespace
@@ -336,7 +332,7 @@ void Renderer::loadSettings(MemoryStream& stream) {
     for (int32_t& w : words) {
         uint8_t bytes[4] = {};
         stream.read(bytes, 4);
-        w = readWord(bytes);
+        w = static_cast<int32_t>(BoundedReader(bytes, 4).u32());
     }
     int32_t* fields[17] = {&fade.rangeStart, &fade.rangeEnd, &fade.aFrom,    &fade.aCurrent,   &fade.aTo,
                            &fade.bFrom,      &fade.bCurrent, &fade.bTo,      &fade.bEnabled,   &fade.cFrom,
