@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -163,27 +164,53 @@ void writePpm(const std::string& path, const std::vector<uint16_t>& frame) {
     std::fclose(f);
 }
 
-// One filler over every row of the frame, the depth rising each pass so
-// that the opaque members keep drawing.
+// One filler over every row of the frame.
+void fillFrame(Renderer& r, SpanFunction span, bool perspective) {
+    // Perspective: u/z and v/z for the reciprocal depth near z >> 12.
+    const uint32_t z = 1 << 22;
+    const int32_t zc = static_cast<int32_t>(z >> 12);
+    r.spanSteps = SpanSteps{0, perspective ? 3 * zc : 300, perspective ? 2 * zc : 200, 40, -30, 20};
+    EdgeRecord left{0, static_cast<int32_t>(z), 0, 0, 100 << 16, 200 << 16, 150 << 16};
+    const EdgeRecord step{0, 0, perspective ? 5 * zc : 500, perspective ? 7 * zc : 700, 0, 0, 0};
+    int32_t right = kWidth << 16;
+    span(r, left, step, 0, kHeight, right, 0);
+}
+
+void clearDepth(Renderer& r) { std::memset(r.depthBuffer, 0, sizeof(uint32_t) * kWidth * kHeight); }
+
+// Pixels a filler writes on a cleared depth buffer: a pixel counts when it
+// changes over a black or a white frame (no colour is both).
+int64_t pixelsWritten(Scene& s, SpanFunction span, bool perspective) {
+    int64_t written = 0;
+    std::vector<uint8_t> changed(s.frame.size(), 0);
+    for (uint16_t background : {uint16_t{0}, uint16_t{0x7FFF}}) {
+        std::fill(s.frame.begin(), s.frame.end(), background);
+        clearDepth(*s.renderer);
+        fillFrame(*s.renderer, span, perspective);
+        for (size_t i = 0; i < s.frame.size(); i++) changed[i] |= s.frame[i] != background;
+    }
+    for (uint8_t c : changed) written += c;
+    return written;
+}
+
+// Every run starts from a cleared depth buffer, so the opaque members draw
+// rather than fail the depth test; the figure is pixels written a second.
 void fillRate(benchmark::State& state, SpanFunction span, bool alphaTexture, bool perspective) {
     Scene& s = scene();
     Renderer& r = *s.renderer;
     r.currentTexture = alphaTexture ? s.alpha : s.opaque;
     r.polygonAlpha = 24;
-    uint32_t z = 1 << 20;
+    const int64_t written = pixelsWritten(s, span, perspective);
     for (auto _ : state) {
-        z += 4096;
-        // Perspective: u/z and v/z for a reciprocal depth near z >> 12.
-        const int32_t zc = static_cast<int32_t>(z >> 12);
-        r.spanSteps = SpanSteps{0, perspective ? 3 * zc : 300, perspective ? 2 * zc : 200, 40, -30, 20};
-        EdgeRecord left{0, static_cast<int32_t>(z), 0, 0, 100 << 16, 200 << 16, 150 << 16};
-        const EdgeRecord step{0, 0, perspective ? 5 * zc : 500, perspective ? 7 * zc : 700, 0, 0, 0};
-        int32_t right = kWidth << 16;
-        span(r, left, step, 0, kHeight, right, 0);
+        state.PauseTiming();
+        clearDepth(r);
+        state.ResumeTiming();
+        fillFrame(r, span, perspective);
         benchmark::DoNotOptimize(s.frame.data());
     }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-    state.SetLabel("pixels/s");
+    state.SetItemsProcessed(state.iterations() * written);
+    state.counters["written"] = static_cast<double>(written) / (kWidth * kHeight);
+    state.SetLabel("pixels written/s");
 }
 
 void BM_FrameThroughPipeline(benchmark::State& state) {

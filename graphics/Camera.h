@@ -8,18 +8,18 @@
 
 // A value held x 1024 that moves toward its target.
 struct SmoothedValue {
-    int32_t value;
-    int32_t previousValue;
-    uint32_t mode;
-    uint8_t moving;
-    int32_t start;
-    int32_t target;
-    int32_t step;
-    int32_t earlierStart;
-    int32_t targetCopy;
-    int32_t cubic[4];
-    int32_t progress;
-    int32_t progressStep;
+    int32_t value = 0;
+    int32_t previousValue = 0;
+    uint32_t mode = 0;
+    uint8_t moving = 0;
+    int32_t start = 0;
+    int32_t target = 0;
+    int32_t step = 0;
+    int32_t earlierStart = 0;
+    int32_t targetCopy = 0;
+    int32_t cubic[4] = {};
+    int32_t progress = 0;
+    int32_t progressStep = 0;
 };
 
 struct Camera {

@@ -106,11 +106,23 @@ void setupTriangle(Renderer& r, const TriangleCorner& top, const TriangleCorner&
     const int32_t dy = B.y - T.y;
     if (dy < 1) return;
 
-    // Fraction of the long edge at the middle row (16 fraction bits).
-    const int64_t f = (static_cast<int64_t>(r.reciprocal(dy)) * (static_cast<int64_t>(M.y) - T.y)) >> 6;
+    // Fraction of the long edge at the middle row (16 fraction bits). With a
+    // flat bottom the middle row is the long edge's end: the reciprocal's
+    // rounding would put it a pixel short there, and a sliver beside a
+    // neighbour would lose its one-pixel width.
+    const int64_t f = M.y == B.y ? int64_t{1} << 16
+                                 : (static_cast<int64_t>(r.reciprocal(dy)) * (static_cast<int64_t>(M.y) - T.y)) >> 6;
     const int64_t xl = T.x + (((static_cast<int64_t>(B.x) - T.x) * f) >> 16);
-    const int64_t w = M.x - xl;
-    if (w == 0) return;
+    int64_t w = M.x - xl;
+    if (w == 0) {
+        // A middle corner on the long edge leaves no area. One less than a
+        // pixel from it still covers pixels that its neighbours leave to
+        // it; no row of such a sliver is two pixels wide, so a width of one
+        // serves for the steps.
+        const int64_t side = (static_cast<int64_t>(M.x) - T.x) * dy - (static_cast<int64_t>(B.x) - T.x) * (M.y - T.y);
+        if (side == 0) return;
+        w = side > 0 ? 1 : -1;
+    }
     const int64_t rw = w > 0 ? static_cast<int64_t>(r.reciprocal(w)) : -static_cast<int64_t>(r.reciprocal(-w));
 
     SpanSteps& ps = r.spanSteps;

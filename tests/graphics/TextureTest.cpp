@@ -8,6 +8,7 @@
 #include "tests/support/TextureWriter.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -209,6 +210,42 @@ TEST_F(TextureTest, ReleasingAMiddleTextureLowersTheTops) {
     EXPECT_EQ(gGame->palettePoolTop, 16);
     for (Texture* x : t) destroyZeroed(x);
     EXPECT_EQ(gGame->texelPoolTop, 0);
+}
+
+static_assert(!std::is_copy_constructible_v<Texture> && !std::is_copy_assignable_v<Texture>,
+              "a copy would give the pool blocks back twice");
+
+TEST_F(TextureTest, LoadingALowerTextureAgainKeepsTheOnesAbove) {
+    const std::vector<uint8_t> small = writeTexture(solidTexture(8, 8, 0, {0, 0}, 7));
+    const std::vector<uint8_t> wide = writeTexture(solidTexture(16, 8, 0, {0x1234, 0x4321}, 9));
+    Texture* lower = createZeroed<Texture>();
+    Texture* upper = createZeroed<Texture>();
+    ASSERT_EQ(lower->load(small.data(), static_cast<uint32_t>(small.size())), 0);
+    ASSERT_EQ(upper->load(wide.data(), static_cast<uint32_t>(wide.size())), 0);
+    ASSERT_EQ(gGame->texelPoolTop, 64 + 128);
+    ASSERT_EQ(gGame->palettePoolTop, 32);
+    // The lower texture takes new blocks on top; nothing below is given back.
+    ASSERT_EQ(lower->load(small.data(), static_cast<uint32_t>(small.size())), 0);
+    EXPECT_EQ(lower->texelOffset, 192);
+    EXPECT_EQ(lower->paletteOffset, 32);
+    EXPECT_EQ(gGame->texelPoolTop, 256);
+    EXPECT_EQ(gGame->palettePoolTop, 48);
+    // So a later load cannot land on the texture above it.
+    Texture* later = createZeroed<Texture>();
+    ASSERT_EQ(later->load(small.data(), static_cast<uint32_t>(small.size())), 0);
+    EXPECT_EQ(later->texelOffset, 256);
+    for (int i = 0; i < 128; i++) ASSERT_EQ(upper->texels[i], 9) << i;
+    EXPECT_EQ(upper->currentPalette[0], 0x1234);
+    // A failed load of a loaded texture leaves it empty and the tops alone.
+    std::vector<uint8_t> bad = small;
+    bad[0] = 12;
+    EXPECT_EQ(upper->load(bad.data(), static_cast<uint32_t>(bad.size())), kTextureBadWidth);
+    EXPECT_EQ(upper->loaded, 0);
+    EXPECT_EQ(upper->texels, nullptr);
+    EXPECT_EQ(gGame->texelPoolTop, 320);
+    destroyZeroed(later);
+    destroyZeroed(upper);
+    destroyZeroed(lower);
 }
 
 TEST_F(TextureTest, Placeholder) {
