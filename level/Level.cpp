@@ -1,9 +1,13 @@
 #include "level/Level.h"
 
 #include "core/Memory.h"
+#include "graphics/meshes/VertexArray.h"
 
 Level::Level() {}
-Level::~Level() { freeMissionTables(); }
+Level::~Level() {
+    freeMissionTables();
+    freeVertexArray(vertexPool);
+}
 
 void Level::freeMissionTables() {
     freeBlock(missionWords);

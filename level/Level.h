@@ -1,9 +1,14 @@
 // The level being played; built once and reused for every level.
 #pragma once
 
+#include "graphics/library/ObjectLibrary.h"
+#include "graphics/TextureLibrary.h"
+#include "level/TransparentQueue.h"
+
 #include <cstdint>
 
 struct Hero;
+struct Vertex;
 struct CollisionWorld;
 struct Entity;
 
@@ -43,4 +48,18 @@ struct Level {
     int32_t missionTableCount = 0;
     // Frees the per-mission tables.
     void freeMissionTables();
+
+    // Drawing resources of the level: the libraries, the vertex pool that
+    // animated meshes share and the queue of translucent objects.
+    TextureLibrary textureLibrary;
+    ObjectLibrary objectLibrary;
+    // Count-prefixed; sized after loading from vertexPoolSize.
+    Vertex* vertexPool = nullptr;
+    // The largest vertex count of the meshes that share the pool, raised
+    // by the model formats as they build meshes.
+    int32_t vertexPoolSize = 0;
+    TransparentQueue transparentQueue;
+    // Appends a translucent object and the matrix it is drawn with: the new
+    // count, or -1 when 128 are queued.
+    int32_t queueTransparent(MeshInstance* object, const Matrix* matrix);
 };
