@@ -121,7 +121,7 @@ int32_t PartTracks::readCorners(ModelStream& s, int16_t*& corners, int32_t track
             if (c < -1 || c + 1 >= trackCount) return kModelBadData;
         }
         if (keptFaces && !keptFaces[f]) continue;
-        if (at >= keptCount) return kModelBadData;
+        if (at >= 3 * keptCount) return kModelBadData;
         for (int16_t c : v) corners[at++] = c;
     }
     return s.failed() ? kModelBadData : 0;

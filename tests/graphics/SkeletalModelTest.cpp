@@ -1,0 +1,375 @@
+// The skeletal model format: header, keys and rows, skinned and rigid
+// parts, tags, tracks, the level model's selection and the boxes.
+#include "graphics/models/SkeletalModel.h"
+#include "graphics/models/SkeletalPlayer.h"
+#include "tests/graphics/ModelFixture.h"
+
+#include <functional>
+
+namespace {
+
+SkeletalModel* skeletal(Model* m) { return static_cast<SkeletalModel*>(m); }
+
+// A skinned triangle whose three vertices follow bone `bone` fully.
+SkeletalPartSpec skinnedTriangle(int16_t bone = 0, int16_t material = 0) {
+    SkeletalPartSpec p;
+    p.skinned = true;
+    p.faces.push_back(ModelFaceSpec{0, 1, 2, material, {}, {}});
+    for (int16_t v = 0; v < 3; v++) p.skin.push_back({InfluenceSpec{bone, 8192, static_cast<int16_t>(160 * v), 0, 0}});
+    return p;
+}
+
+SkeletalPartSpec rigidTriangle(int16_t link, int16_t index) {
+    SkeletalPartSpec p;
+    p.skinned = false;
+    p.vertices = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
+    p.link = link;
+    p.linkIndex = index;
+    p.faces.push_back(ModelFaceSpec{});
+    return p;
+}
+
+// `bones` bones in a chain along x and one animation of `keys` keys; every
+// row entry narrow and zero except key 0's wide identity rotations.
+SkeletalModelSpec chainModel(int16_t bones, int16_t keys) {
+    SkeletalModelSpec spec;
+    spec.bones = bones;
+    for (int16_t b = 1; b < bones; b++)
+        spec.boneTable.push_back(SkeletalBoneSpec{static_cast<int16_t>(b - 1), static_cast<int16_t>(b - 1), 160, 0, 0});
+    SkeletalAnimationSpec a{0, 1000, 0, keys, -1, {}, {}};
+    for (int16_t k = 0; k < keys; k++) {
+        if (k > 0) a.masks.push_back(0);
+        std::vector<QuaternionSpec> row(static_cast<size_t>(bones > 0 ? bones - 1 : 0),
+                                        k == 0 ? QuaternionSpec{0, 0, 0, 4096} : QuaternionSpec{0, 0, 0, 0});
+        a.entries.push_back(row);
+    }
+    spec.animations.push_back(a);
+    for (int16_t k = 0; k < keys; k++)
+        spec.keys.push_back(SkeletalKeySpec{{static_cast<int16_t>(10 * k), 20, 30}, QuaternionSpec{}});
+    spec.parts.push_back(skinnedTriangle());
+    return spec;
+}
+
+Quaternion q(int16_t x, int16_t y, int16_t z, int16_t w) { return Quaternion{x, y, z, w}; }
+
+bool same(const Quaternion& a, const Quaternion& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+
+}  // namespace
+
+TEST_F(ModelTest, SkeletalRowEntriesAreWideOrNarrowByTheMask) {
+    // G = 4, two keys; key 1's mask 6 makes bones 1 and 2 wide and bone 3
+    // narrow. A box table after the rows is read in place only when the
+    // entries took 8, 8 and 4 bytes.
+    SkeletalModelSpec spec = chainModel(4, 2);
+    SkeletalAnimationSpec& a = spec.animations[0];
+    a.masks = {6};
+    a.entries[0] = {{1, 2, 3, 4000}, {5, 6, 7, 4001}, {9, 10, 11, 4002}};
+    a.entries[1] = {{100, 200, 300, 400}, {-100, -200, -300, -400}, {-3, 5, 7, 9}};
+    spec.withBoxes = true;
+    spec.boxes = {{-11, -12, -13, 14, 15, 16}};
+    Model* m = read(writeSkeletalModel(spec));
+    ASSERT_NE(m, nullptr);
+    const SkeletalModel& s = *skeletal(m);
+    EXPECT_EQ(s.animations[0].wideCount, 3 + 2);
+    EXPECT_TRUE(same(s.boneRotation(s.animations[0], 1, 1), q(100, 200, 300, 400)));
+    EXPECT_TRUE(same(s.boneRotation(s.animations[0], 1, 2), q(-100, -200, -300, -400)));
+    EXPECT_TRUE(same(s.boneRotation(s.animations[0], 1, 3), q(9 - 3, 10 + 5, 11 + 7, 4002 + 9)));
+    EXPECT_EQ(m->boxTable[0].minX, -11);
+    EXPECT_EQ(m->boxTable[0].maxZ, 16);
+    destroyZeroed(m);
+}
+
+TEST_F(ModelTest, SkeletalBonesFrom32OnAreAlwaysNarrow) {
+    SkeletalModelSpec spec = chainModel(40, 4);
+    SkeletalAnimationSpec& a = spec.animations[0];
+    a.masks = {0xFFFFFFFFu, 0, 0};
+    a.entries[0][32] = {1, 2, 3, 4};     // bone 33 at key 0: four bytes
+    a.entries[1][32] = {1, 1, 1, 1};
+    a.entries[1][4] = {7, 7, 7, 7};      // bone 5's last wide entry at key 1
+    a.entries[2][4] = {1, 2, 3, 4};
+    a.entries[3][4] = {-1, -1, -1, -1};
+    spec.withBoxes = true;
+    spec.boxes = {{1, 2, 3, 4, 5, 6}};
+    Model* m = read(writeSkeletalModel(spec));
+    ASSERT_NE(m, nullptr);
+    const SkeletalModel& s = *skeletal(m);
+    EXPECT_TRUE(same(s.boneRotation(s.animations[0], 0, 33), q(1, 2, 3, 4)));
+    EXPECT_TRUE(same(s.boneRotation(s.animations[0], 3, 33), q(2, 3, 4, 5)));
+    // Key 3 of bone 5: the key-1 value plus the narrow entries of keys 2 and 3.
+    EXPECT_TRUE(same(s.boneRotation(s.animations[0], 3, 5), q(7, 8, 9, 10)));
+    EXPECT_EQ(m->boxTable[0].maxZ, 6);
+    destroyZeroed(m);
+}
+
+TEST_F(ModelTest, SkeletalReaderRefusesBadCountsAndIndices) {
+    struct Case {
+        const char* what;
+        std::function<void(SkeletalModelSpec&)> change;
+    };
+    const Case cases[] = {
+        {"61 bones", [](SkeletalModelSpec& s) { s = chainModel(61, 1); }},
+        {"a parent after its bone", [](SkeletalModelSpec& s) { s.boneTable[1].rotationParent = 2; }},
+        {"a translation parent of its own", [](SkeletalModelSpec& s) { s.boneTable[0].translationParent = 1; }},
+        {"an influence on a bone past the skeleton", [](SkeletalModelSpec& s) { s.parts[0].skin[1][0].bone = 3; }},
+        {"a negative influence bone", [](SkeletalModelSpec& s) { s.parts[0].skin[1][0].bone = -1; }},
+        {"influences beyond their total", [](SkeletalModelSpec& s) { s.parts[0].influenceTotal = 2; }},
+        {"a face corner past the vertices", [](SkeletalModelSpec& s) { s.parts[0].faces[0].c = 3; }},
+        {"keys past the key table", [](SkeletalModelSpec& s) { s.animations[0].firstKey = 1; }},
+        {"a negative key count", [](SkeletalModelSpec& s) { s.animations[0].keyCount = -1; }},
+        {"wide entries beyond the wide count", [](SkeletalModelSpec& s) { s.animations[0].wideCount = 1; }},
+        {"a tag on a bone past the skeleton",
+         [](SkeletalModelSpec& s) { s.parts[0].pointTags.push_back(SkeletalTagSpec{3, 0, 0, 0, {}, 0}); }},
+        {"tags beyond the tag total",
+         [](SkeletalModelSpec& s) {
+             s.parts[0].orientedTags.push_back(SkeletalTagSpec{});
+             s.orientedTagTotal = 0;
+         }},
+        {"a rigid part on a bone past the skeleton", [](SkeletalModelSpec& s) { s.parts.push_back(rigidTriangle(0, 3)); }},
+        {"a corner track that does not exist",
+         [](SkeletalModelSpec& s) {
+             s.parts[0].flags |= 0x20;
+             s.parts[0].tracks.texCoordCorners = {-1, 0, 1};
+             s.parts[0].tracks.texCoord = {TrackSpec{}, TrackSpec{}};
+         }},
+        {"alpha keys beyond their total",
+         [](SkeletalModelSpec& s) {
+             s.parts[0].flags |= 0x10;
+             s.parts[0].tracks.alpha = {TrackSpec{0, {{0, {1}}, {5, {2}}}}};
+             s.parts[0].tracks.alphaKeys = 1;
+         }},
+    };
+    for (const Case& c : cases) {
+        SkeletalModelSpec spec = chainModel(3, 2);
+        c.change(spec);
+        EXPECT_EQ(read(writeSkeletalModel(spec)), nullptr) << c.what;
+        EXPECT_EQ(gGame->liveTriangleCount, 0) << c.what;
+    }
+    const Bytes good = writeSkeletalModel(chainModel(3, 2));
+    Model* m = read(good);
+    ASSERT_NE(m, nullptr);
+    destroyZeroed(m);
+    for (size_t n = 4; n < good.size(); n += 3) {
+        const Bytes cut(good.begin(), good.begin() + static_cast<ptrdiff_t>(n));
+        ASSERT_EQ(read(cut), nullptr) << n;
+    }
+}
+
+TEST_F(ModelTest, SkeletalBoxesAreReadOrComputed) {
+    // Three keys moving the root 10 units a key along x (sixteenths x 16).
+    SkeletalModelSpec spec = chainModel(1, 3);
+    spec.parts.push_back(rigidTriangle(-1, 0));
+    Model* m = read(writeSkeletalModel(spec));
+    ASSERT_NE(m, nullptr);
+    // Skinned part 0: vertices at x 0, 10, 20 model units; root z 30 x 16
+    // moves the skinned vertices (root motion 0 keeps only z).
+    // The boxes leave the root translation out: the player adds it.
+    const ModelBox b0 = m->boxTable[0];
+    EXPECT_EQ(b0.minX, 0);
+    EXPECT_EQ(b0.maxX, 20);
+    EXPECT_EQ(b0.minZ, 0);
+    // Rigid part 1 follows the root key: (translation + (v << 4)) >> 4.
+    const ModelBox b1 = m->boxTable[1];
+    EXPECT_EQ(b1.minX, 0);
+    EXPECT_EQ(b1.maxX, 20 / 16 + 10);
+    EXPECT_EQ(b1.minY, 20 / 16);
+    EXPECT_EQ(rt().poseCache.model, nullptr);
+    destroyZeroed(m);
+
+    spec.withBoxes = true;
+    spec.boxes = {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}};
+    m = read(writeSkeletalModel(spec));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->boxTable[1].minX, 7);
+    int32_t lo[3], hi[3];
+    m->animationBox(0, 0, 1, lo, hi);
+    EXPECT_EQ(hi[2], 12);
+    EXPECT_EQ(m->duration(0), 1000);
+    EXPECT_EQ(m->duration(1), 0);
+    EXPECT_EQ(m->duration(-1), 0);
+    destroyZeroed(m);
+}
+
+TEST_F(ModelTest, SkeletalCompactWeightsTakeAByte) {
+    SkeletalModelSpec spec = chainModel(2, 1);
+    spec.compactWeights = true;
+    spec.parts[0].skin = {{InfluenceSpec{1, 128, 16, 0, 0}}, {InfluenceSpec{0, 64, 0, 0, 0}, InfluenceSpec{1, 64, 0, 0, 0}},
+                          {InfluenceSpec{0, 200, 0, 0, 0}}};
+    spec.withBoxes = true;
+    spec.boxes = {{0, 0, 0, 0, 0, 0}};
+    spec.padTo = 149905;
+    Model* m = read(writeSkeletalModel(spec));
+    ASSERT_NE(m, nullptr);
+    const SkeletalPart* p = skeletal(m)->part(0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->influences[0].bone, 1);
+    EXPECT_EQ(p->influences[0].weight, 8192);
+    EXPECT_EQ(p->influences[0].x, 16);
+    EXPECT_EQ(p->influences[2].weight, 4096);
+    EXPECT_EQ(p->influences[3].weight, 200 * 64);
+    destroyZeroed(m);
+}
+
+TEST_F(ModelTest, SkeletalRigidPartsBakeAndSkipTheirTracks) {
+    SkeletalModelSpec spec = chainModel(1, 2);
+    // Baked: a half turn about z and a translation; 30,000 x 256 x 0x4000
+    // passes 32 bits.
+    SkeletalPartSpec baked = rigidTriangle(-1, 0);
+    baked.flags = 0x101;
+    baked.vertices = {{30000, 0, 0}, {0, 100, 0}, {0, 0, 7}};
+    baked.translation = {100, 0, 0};
+    baked.rotation = {0, 0, 4096, 0};
+    baked.ownTrackFlag = 1;  // not read with 0x100
+    spec.parts.push_back(baked);
+    // The second own-track form: a length, two bits a frame, the bytes.
+    SkeletalPartSpec second = rigidTriangle(-1, 0);
+    second.flags = 0x201;
+    second.ownTrackFlag = 1;
+    second.ownTrackFrameCount = 20;
+    second.secondFormLength = 33;
+    second.pointTags = {SkeletalTagSpec{0, 5, 6, 7, {}, 2}};
+    spec.parts.push_back(second);
+    // The first form keeps its frames.
+    SkeletalPartSpec first = rigidTriangle(-1, 0);
+    first.ownTrackFlag = 1;
+    first.ownTrack = {OwnTrackFrameSpec{{1, 2, 3}, {4096, 0, 0, 0, 4096, 0, 0, 0, 4096}},
+                      OwnTrackFrameSpec{{4, 5, 6}, {0, 4096, 0, -4096, 0, 0, 0, 0, 4096}}};
+    spec.parts.push_back(first);
+    Model* m = read(writeSkeletalModel(spec));
+    ASSERT_NE(m, nullptr);
+    const SkeletalModel& s = *skeletal(m);
+    const SkeletalPart* b = s.part(1);
+    // Rotated by a half turn about z: x and y change sign.
+    EXPECT_EQ(b->rest[0], static_cast<int16_t>(100 - 30000));
+    EXPECT_EQ(b->rest[4], -100);
+    EXPECT_EQ(b->rest[3], 100);
+    EXPECT_EQ(b->rest[8], 7);
+    EXPECT_EQ(b->ownTrack, nullptr);
+    EXPECT_EQ(s.part(2)->ownTrack, nullptr);
+    EXPECT_EQ(s.pointTags[0].x, 5);
+    EXPECT_EQ(s.pointTags[0].bone, -1);
+    ASSERT_NE(s.part(3)->ownTrack, nullptr);
+    EXPECT_EQ(s.part(3)->ownTrack[1].ty, 5);
+    EXPECT_EQ(s.part(3)->ownTrack[1].rotation[3], -4096);
+    destroyZeroed(m);
+}
+
+TEST_F(ModelTest, SkeletalLevelModelSelection) {
+    // 46 parts: the skinned part 0 with four materials, then empty rigid
+    // parts; three animations, the middle one dropped.
+    SkeletalModelSpec spec = chainModel(2, 2);
+    SkeletalPartSpec& p0 = spec.parts[0];
+    p0.skin.assign(6, {InfluenceSpec{0, 8192, 0, 0, 0}});
+    p0.faces = {ModelFaceSpec{0, 1, 2, 3, {}, {}}, ModelFaceSpec{2, 3, 4, 9, {}, {}}, ModelFaceSpec{0, 2, 5, 128, {}, {}},
+                ModelFaceSpec{4, 3, 0, 3, {}, {}}};
+    for (int i = 1; i < 46; i++) {
+        SkeletalPartSpec empty = rigidTriangle(-1, 0);
+        empty.vertices.clear();
+        empty.faces.clear();
+        spec.parts.push_back(empty);
+    }
+    SkeletalAnimationSpec second = spec.animations[0];
+    second.firstKey = 2;
+    SkeletalAnimationSpec third = spec.animations[0];
+    third.firstKey = 4;
+    spec.animations.push_back(second);
+    spec.animations.push_back(third);
+    for (int16_t k = 2; k < 6; k++) spec.keys.push_back(SkeletalKeySpec{{static_cast<int16_t>(100 * k), 0, 0}, {}});
+    spec.withBoxes = false;
+
+    const uint16_t animations[] = {1};
+    const uint16_t materials[] = {9};
+    const uint16_t groups[] = {0, 2};
+    ModelSelection selection;
+    selection.levelModel = 1;
+    selection.animationDrops = animations;
+    selection.animationDropCount = 1;
+    selection.materialDrops = materials;
+    selection.materialDropCount = 1;
+    selection.partGroupDrops = groups;
+    selection.partGroupDropCount = 2;
+    Model* m = read(writeSkeletalModel(spec), selection);
+    ASSERT_NE(m, nullptr);
+    const SkeletalModel& s = *skeletal(m);
+    for (int p = 0; p < 46; p++)
+        EXPECT_EQ(m->hasPart(p), p == 0 || (p >= 16 && p <= 30)) << p;
+    EXPECT_FALSE(m->hasAnimation(1, 0));
+    // Keys of the dropped animation are gone; the third now starts at key 2.
+    EXPECT_EQ(s.keyCount, 4);
+    EXPECT_EQ(s.animations[2].firstKey, 2);
+    EXPECT_EQ(s.keys[2].tx, 400);
+    EXPECT_EQ(m->frameCount(1), 0);
+    EXPECT_EQ(s.animations[1].masks, nullptr);
+    EXPECT_NE(s.animations[2].masks, nullptr);
+    // The face of material 9 is dropped; every vertex is still used by a
+    // kept face (vertex 5 by the face of material 128).
+    const SkeletalPart* p0r = s.part(0);
+    EXPECT_EQ(p0r->faceCount, 3);
+    EXPECT_EQ(p0r->faces[1].material, 128);
+    for (int v = 0; v < 6; v++) EXPECT_GE(p0r->skin[v].first, 0) << v;
+    // Material lists: material 3 lists 0, 1, 2, 4, 3 in face order; 128 is
+    // not listed.
+    const MaterialVertexLists* lists = m->materialVertexLists();
+    ASSERT_NE(lists, nullptr);
+    const MaterialVertexList& l3 = lists->lists[3];
+    ASSERT_EQ(l3.count, 5);
+    const uint16_t order[] = {0, 1, 2, 4, 3};
+    for (int i = 0; i < 5; i++) EXPECT_EQ(l3.vertices[i], order[i]);
+    EXPECT_EQ(lists->lists[9].count, 0);
+    EXPECT_EQ(lists->lists[127].count, 0);
+    // One box per animation, measured on part 0 only.
+    EXPECT_EQ(s.singleBox, 1);
+    EXPECT_EQ(m->boxCount, 3);
+    destroyZeroed(m);
+}
+
+TEST_F(ModelTest, SkeletalLevelModelDropsVerticesOnlyDroppedFacesUse) {
+    SkeletalModelSpec spec = chainModel(2, 1);
+    SkeletalPartSpec& p0 = spec.parts[0];
+    p0.skin.assign(5, {InfluenceSpec{0, 8192, 0, 0, 0}, InfluenceSpec{1, 0, 0, 0, 0}});
+    p0.influenceTotal = 6;  // room for the kept vertices only
+    p0.faces = {ModelFaceSpec{0, 1, 2, 1, {}, {}}, ModelFaceSpec{2, 3, 4, 2, {}, {}}};
+    const uint16_t materials[] = {2};
+    ModelSelection selection;
+    selection.levelModel = 1;
+    selection.materialDrops = materials;
+    selection.materialDropCount = 1;
+    auto loaded = load(writeSkeletalModel(spec), selection);
+    ASSERT_NE(loaded->model, nullptr);
+    const SkeletalPart* p = skeletal(loaded->model)->part(0);
+    EXPECT_EQ(p->skin[2].count, 2);
+    EXPECT_EQ(p->skin[3].first, -1);
+    EXPECT_EQ(p->skin[4].first, -1);
+    EXPECT_EQ(p->influenceCount, 6);
+    ASSERT_NE(loaded->meshes, nullptr);
+    EXPECT_EQ(loaded->meshes[0].triangleCounts[0], 1);
+}
+
+TEST_F(ModelTest, SkeletalMeshesTakeMaterialsFlagsAndAlphaTracks) {
+    SkeletalModelSpec spec = chainModel(1, 1);
+    SkeletalPartSpec& p = spec.parts[0];
+    p.flags = 0x073;
+    p.faces = {ModelFaceSpec{0, 1, 2, 5, {1, 2, 3, 4, 5, 6}, {0x0000F8u, 0x00F800u, 0xF80000u}},
+               ModelFaceSpec{2, 1, 0, 6, {}, {}}};
+    p.tracks.alpha = {TrackSpec{6, {{0, {64}}}}, TrackSpec{5, {{0, {32}}}}, TrackSpec{6, {{0, {16}}}}};
+    p.tracks.texCoordCorners = {-1, -1, -1, -1, -1, -1};
+    p.tracks.texCoord = {TrackSpec{}};
+    p.tracks.colourCorners = {-1, -1, -1, -1, -1, -1};
+    p.tracks.colour = {TrackSpec{}};
+    auto loaded = load(writeSkeletalModel(spec));
+    ASSERT_NE(loaded->model, nullptr);
+    ASSERT_NE(loaded->meshes, nullptr);
+    const Mesh& mesh = loaded->meshes[0];
+    EXPECT_EQ(mesh.flags & (kMeshColourTracks | kMeshTexCoordTracks | kMeshAlphaTracks),
+              kMeshColourTracks | kMeshTexCoordTracks | kMeshAlphaTracks);
+    EXPECT_TRUE(mesh.flags & kMeshOwnsVertices);  // one animation of one key
+    ASSERT_EQ(mesh.subMeshCount, 2);
+    EXPECT_EQ(mesh.alphaTrackIndex[0], 1);
+    EXPECT_EQ(mesh.alphaTrackIndex[1], 2);  // the last track of material 6
+    const Triangle& t = mesh.subMeshes[0][0];
+    EXPECT_EQ(t.vertexIndices[0], 1);
+    EXPECT_EQ(t.corners[0].u, 3);
+    EXPECT_EQ(t.corners[1].r, 248);  // a's colour: red only
+    EXPECT_EQ(t.corners[1].g, 0);
+    EXPECT_EQ(t.corners[0].g, 248);
+    EXPECT_EQ(t.corners[2].b, 248);
+}
