@@ -105,3 +105,43 @@ inline KeyframeModelSpec linearRootModel(int32_t animations, int32_t frames) {
     }
     return spec;
 }
+
+// A skinned triangle whose three vertices follow bone `bone` fully.
+inline SkeletalPartSpec skinnedTriangle(int16_t bone = 0, int16_t material = 0) {
+    SkeletalPartSpec p;
+    p.skinned = true;
+    p.faces.push_back(ModelFaceSpec{0, 1, 2, material, {}, {}});
+    for (int16_t v = 0; v < 3; v++) p.skin.push_back({InfluenceSpec{bone, 8192, static_cast<int16_t>(160 * v), 0, 0}});
+    return p;
+}
+
+inline SkeletalPartSpec rigidTriangle(int16_t link, int16_t index) {
+    SkeletalPartSpec p;
+    p.skinned = false;
+    p.vertices = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
+    p.link = link;
+    p.linkIndex = index;
+    p.faces.push_back(ModelFaceSpec{});
+    return p;
+}
+
+// `bones` bones in a chain along x and one animation of `keys` keys; every
+// row entry narrow and zero except key 0's wide identity rotations.
+inline SkeletalModelSpec chainModel(int16_t bones, int16_t keys) {
+    SkeletalModelSpec spec;
+    spec.bones = bones;
+    for (int16_t b = 1; b < bones; b++)
+        spec.boneTable.push_back(SkeletalBoneSpec{static_cast<int16_t>(b - 1), static_cast<int16_t>(b - 1), 160, 0, 0});
+    SkeletalAnimationSpec a{0, 1000, 0, keys, -1, {}, {}};
+    for (int16_t k = 0; k < keys; k++) {
+        if (k > 0) a.masks.push_back(0);
+        std::vector<QuaternionSpec> row(static_cast<size_t>(bones > 0 ? bones - 1 : 0),
+                                        k == 0 ? QuaternionSpec{0, 0, 0, 4096} : QuaternionSpec{0, 0, 0, 0});
+        a.entries.push_back(row);
+    }
+    spec.animations.push_back(a);
+    for (int16_t k = 0; k < keys; k++)
+        spec.keys.push_back(SkeletalKeySpec{{static_cast<int16_t>(10 * k), 20, 30}, QuaternionSpec{}});
+    spec.parts.push_back(skinnedTriangle());
+    return spec;
+}
