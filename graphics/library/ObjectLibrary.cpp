@@ -3,6 +3,7 @@
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "core/files/Archive.h"
+#include "core/files/FileStream.h"
 #include "core/files/LevelArchive.h"
 #include "graphics/library/LibraryDirectory.h"
 #include "graphics/meshes/Mesh.h"
@@ -45,7 +46,9 @@ int32_t ObjectLibrary::open() {
     if (!archive) return -1;
     uint8_t head[2] = {};
     const uint32_t rows = archive->read(head, 2) == 0 ? static_cast<uint32_t>(head[0] | head[1] << 8) : 0;
-    int32_t rc = rows == 0 ? -1 : 0;
+    // The rows must all be there: a short file is no directory.
+    const int64_t directoryBytes = 2 + static_cast<int64_t>(LibraryDirectory::kRowBytes) * rows;
+    int32_t rc = rows == 0 || !archive->stream || directoryBytes > archive->stream->size ? -1 : 0;
     if (rc == 0 && !(offsets = static_cast<uint32_t*>(allocZeroed(sizeof(uint32_t) * rows)))) rc = -2;
     if (rc == 0 && !(ids = static_cast<uint16_t*>(allocZeroed(sizeof(uint16_t) * rows)))) rc = -4;
     if (rc == 0 && !(models = static_cast<Model**>(allocZeroed(sizeof(Model*) * (rows - 1))))) rc = -5;
