@@ -1,3 +1,5 @@
 #include "actors/Npc.h"
 
 Npc::~Npc() {}
+
+void Npc::checkTriggerZones() {}

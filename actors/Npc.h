@@ -1,6 +1,17 @@
 // A guard, civilian or other non-player character.
 #pragma once
 
+#include <cstdint>
+
 struct Npc {
     virtual ~Npc();
+
+    // Runs the level's trigger zones for the character's position; the
+    // zones come with the level's scripts.
+    void checkTriggerZones();
+
+    // Row of the character variant table; 3 at birth.
+    int32_t variant = 3;
+    // The NpcState number.
+    int32_t state = 0;
 };

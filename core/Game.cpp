@@ -11,7 +11,7 @@
 #include "core/Shell.h"
 #include "core/sound/SoundPlayer.h"
 #include "core/drawing/SpriteBank.h"
-#include "core/screens/StartupScreen.h"
+#include "frontend/menus/StartupScreen.h"
 #include "frontend/Progress.h"
 #include "graphics/Renderer.h"
 #include "level/Level.h"
@@ -117,7 +117,7 @@ bool Game::init() {
     progress = createZeroed<Progress>();
     if (!progress) return false;
     progress->reset(true);
-    progress->layout = 1;
+    progress->layoutMode = 1;
     progress->language = 0;
 
     // 9. Level file names.

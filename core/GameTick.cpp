@@ -8,7 +8,7 @@
 #include "core/Shell.h"
 #include "core/sound/SoundPlayer.h"
 #include "core/drawing/SpriteBank.h"
-#include "frontend/PauseMenuScreen.h"
+#include "frontend/gameplay/PauseMenuScreen.h"
 #include "graphics/Renderer.h"
 #include "level/Level.h"
 #include "platform/Platform.h"
@@ -206,7 +206,7 @@ void Game::setLayoutMode(int32_t mode) {
         sharedRuntime->menuVisibleRows = layoutMode == 1 ? 6 : 3;
         sharedRuntime->menuFirstRow = 0;
     }
-    if (Screen* top = screenStack.top()) top->refresh();
+    screenStack.refreshTop();
 }
 
 int32_t Game::random(int32_t a, int32_t b) {

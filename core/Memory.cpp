@@ -12,6 +12,9 @@ namespace {
 // The sound worker allocates too.
 std::atomic<int> gFailAfter{-1};
 
+std::atomic<FreeObserver> gFreeObserver{nullptr};
+std::atomic<void*> gFreeContext{nullptr};
+
 bool injectedFailure() {
     int left = gFailAfter.load();
     while (left >= 0) {
@@ -38,4 +41,14 @@ void* allocZeroed(size_t bytes) {
     return nullptr;
 }
 
-void freeBlock(void* block) { std::free(block); }
+void setFreeObserver(FreeObserver observer, void* context) {
+    gFreeObserver = nullptr;
+    gFreeContext = context;
+    gFreeObserver = observer;
+}
+
+void freeBlock(void* block) {
+    if (!block) return;
+    if (FreeObserver observer = gFreeObserver.load()) observer(block, gFreeContext.load());
+    std::free(block);
+}

@@ -35,3 +35,8 @@ void destroyZeroed(T* object) {
 void setAllocationFailureAfter(int count);
 // True while an injected failure has not happened yet.
 bool allocationFailurePending();
+
+// Release tracing for tests: the observer sees every block freeBlock is
+// given, on whichever thread frees it, just before it is freed. Null stops it.
+using FreeObserver = void (*)(void* block, void* context);
+void setFreeObserver(FreeObserver observer, void* context);

@@ -26,17 +26,41 @@ const char kPortraitWarningText[] =
     "This game cannot run in\nportrait mode.\nPlease switch your screen\nback to landscape mode.";
 static_assert(sizeof kPortraitWarningText - 1 == kPortraitWarningLength);
 
+const char kFolderErrorText[] =
+    "The game's folder cannot be read, or its path is longer than 255 bytes. Move the game to a shorter path.";
+
 namespace {
 
 // The string table of the program.
 const char kTitleString[] = "Morvane";
 const char kWindowClassString[] = "MRVN";
 
+// Room for the executable's path; its folder must then fit gProgramFolder.
+constexpr size_t kModulePathSize = 4096;
+
 // Copies at most size - 1 characters and always ends the string.
 void copyString(char* to, size_t size, const char* from) {
     size_t i = 0;
     for (; i + 1 < size && from[i]; i++) to[i] = from[i];
     to[i] = 0;
+}
+
+// The data folder, with its '/' added, or the executable's folder: false
+// when it cannot be had whole.
+bool setProgramFolder(const char* dataFolder) {
+    gProgramFolder[0] = 0;
+    if (dataFolder && *dataFolder) {
+        const size_t n = std::strlen(dataFolder);
+        const bool slash = dataFolder[n - 1] == '/';
+        if (n + (slash ? 0 : 1) + 1 > sizeof gProgramFolder) return false;
+        std::memcpy(gProgramFolder, dataFolder, n);
+        if (!slash) gProgramFolder[n] = '/';
+        gProgramFolder[n + (slash ? 0 : 1)] = 0;
+        return true;
+    }
+    char path[kModulePathSize];
+    return platform::moduleFileName(path, sizeof path) &&
+           programFolderFromPath(path, gProgramFolder, sizeof gProgramFolder);
 }
 
 }  // namespace
@@ -59,13 +83,16 @@ void resetShellState() {
     gLastFrameTick = 0;
 }
 
-void programFolderFromPath(const char* path, char* folder, size_t size) {
-    copyString(folder, size, path ? path : "");
-    char* slash = std::strrchr(folder, '/');
-    if (slash)
-        slash[1] = 0;
-    else
-        folder[0] = 0;
+bool programFolderFromPath(const char* path, char* folder, size_t size) {
+    if (!folder || size == 0) return false;
+    folder[0] = 0;
+    const char* from = path ? path : "";
+    const char* slash = std::strrchr(from, '/');
+    const size_t n = slash ? static_cast<size_t>(slash - from) + 1 : 0;
+    if (n + 1 > size) return false;
+    std::memcpy(folder, from, n);
+    folder[n] = 0;
+    return true;
 }
 
 int32_t createFrameDib() {
@@ -180,17 +207,10 @@ bool startShell(const char* dataFolder) {
     if (platform::raiseRunningInstance(gWindowClass, gTitle)) return false;
     if (!createMainWindow()) return false;
 
-    if (dataFolder && *dataFolder) {
-        copyString(gProgramFolder, sizeof gProgramFolder, dataFolder);
-        size_t n = std::strlen(gProgramFolder);
-        if (gProgramFolder[n - 1] != '/' && n + 1 < sizeof gProgramFolder) {
-            gProgramFolder[n] = '/';
-            gProgramFolder[n + 1] = 0;
-        }
-    } else {
-        char path[256] = {0};
-        platform::moduleFileName(path, sizeof path);
-        programFolderFromPath(path, gProgramFolder, sizeof gProgramFolder);
+    // A folder cut short would be some other folder: the game ends instead.
+    if (!setProgramFolder(dataFolder)) {
+        platform::showErrorMessage(gTitle, kFolderErrorText);
+        return false;
     }
 
     // On a failure the program ends, but the game object is released first

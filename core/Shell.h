@@ -25,6 +25,8 @@ extern uint32_t gLastFrameTick;
 // 88 characters, drawn with exactly that count.
 extern const char kPortraitWarningText[];
 constexpr int kPortraitWarningLength = 88;
+// Shown when the program folder cannot be had whole; the game then ends.
+extern const char kFolderErrorText[];
 
 // The process entry: start-up, the main loop and shutdown. A dataFolder
 // (with or without its trailing '/') replaces the executable's folder.
@@ -46,8 +48,9 @@ void checkPortraitMode(platform::Window* window);
 int32_t mainWindowProc(platform::Window* window, const platform::Message& message);
 
 // The program folder from an executable path: everything up to and including
-// the last '/', or empty.
-void programFolderFromPath(const char* path, char* folder, size_t size);
+// the last '/', or empty; false (folder empty) when it does not fit in size
+// bytes with its NUL.
+bool programFolderFromPath(const char* path, char* folder, size_t size);
 
 // Back to the state before start-up (tests run the shell many times).
 void resetShellState();

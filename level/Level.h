@@ -7,12 +7,25 @@
 
 #include <cstdint>
 
+class MemoryStream;
+struct SaveBuffer;
 struct Hero;
 struct Vertex;
 struct CollisionWorld;
 struct Entity;
 
 constexpr int kEntityListCount = 9;
+
+// The level block in the save buffer begins with this header: magic,
+// mission, level (255: none), full-save flag, progress-only flag.
+constexpr uint32_t kLevelSaveMagic = 0x11223345;
+constexpr int32_t kLevelSaveHeaderSize = 8;
+
+// Copies the header bytes that the committed level block holds (at most 8;
+// the rest of `head` is zeroed) and answers how many that is.
+int32_t peekLevelSaveHeader(SaveBuffer* buffer, uint8_t head[kLevelSaveHeaderSize]);
+// The magic in the first four bytes of a header.
+bool hasLevelSaveMagic(const uint8_t* head);
 
 struct Level {
     Level();
@@ -22,7 +35,16 @@ struct Level {
     void clear(bool keepModels);
     int32_t update();
     void draw();
-    void saveProgressOnly();
+    // Writes the block header and the progress record from the stream's
+    // start: 1, or 0 when the stream ran out of room.
+    int32_t writeSave(MemoryStream* stream, bool progressOnly, bool full);
+    // A new level block of the header and the progress record: 1 or 0.
+    int32_t saveProgressOnly();
+    // Fills the progress record, difficulty included, from the saved block:
+    // 1, or 0 when there is no block long enough to hold it.
+    int32_t readSavedProgress();
+    // The particle emitters, made once at boot: 0 or negative.
+    int32_t createEmitters();
     void drawMessageBox();
     // Statistics flag 1 and the seven query counters 0.
     void resetCollisionStatistics();
@@ -32,8 +54,16 @@ struct Level {
     int32_t levelEndCode = 0;
     int32_t hudPaletteIndex = 0;
     int32_t messageBoxState = 0;
+    // Frames since the message box opened, and whether it may be dismissed.
+    int32_t messageBoxAge = 0;
+    uint8_t messageBoxReady = 0;
     uint8_t restartedAfterDeath = 0;
+    // Frames updated; the hero's timer gauge, raised each update up to its limit.
+    int32_t frameCounter = 0;
+    int32_t heroGauge = 0;
+    int32_t heroGaugeLimit = 0;
     int32_t inputLockFrames = 0;
+    TextureLibrary textureLibrary;
 
     // The typed entity lists and their counts.
     Entity** lists[kEntityListCount] = {};
@@ -49,9 +79,8 @@ struct Level {
     // Frees the per-mission tables.
     void freeMissionTables();
 
-    // Drawing resources of the level: the libraries, the vertex pool that
-    // animated meshes share and the queue of translucent objects.
-    TextureLibrary textureLibrary;
+    // Drawing resources of the level: the object library, the vertex pool
+    // that animated meshes share and the queue of translucent objects.
     ObjectLibrary objectLibrary;
     // Count-prefixed; sized after loading from vertexPoolSize.
     Vertex* vertexPool = nullptr;

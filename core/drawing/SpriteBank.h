@@ -16,15 +16,15 @@ struct Surface;
 
 // One part of a frame: a module, or (bit 4 of flags) a nested frame.
 struct SpriteFrameModule {
-    uint16_t index;  // 10 bits
-    int16_t x;
-    int16_t y;
-    uint8_t flags;  // bits 0-3 draw flags, bit 4 nested frame
+    uint16_t index = 0;  // 10 bits
+    int16_t x = 0;
+    int16_t y = 0;
+    uint8_t flags = 0;  // bits 0-3 draw flags, bit 4 nested frame
 };
 
 // One step of an animation, kept as stored.
 struct SpriteAnimationFrame {
-    uint8_t bytes[5];
+    uint8_t bytes[5]{};
     int32_t frame() const { return bytes[0] | (bytes[4] >> 6) << 8; }
     uint32_t flags() const { return bytes[4] & 15u; }
 };
@@ -72,8 +72,8 @@ struct SpriteBank {
     SpriteAnimationFrame* animationFrames = nullptr;
 
     int32_t paletteCount = 0;
-    int32_t paletteSize = 0;         // colours per palette in the file, 1..256
-    uint16_t** palettes = nullptr;   // each of kPaletteEntries colours
+    int32_t paletteSize = 0;  // colours per palette in the file, 1..256
+    uint16_t** palettes = nullptr;  // each of kPaletteEntries colours
     uint16_t* currentPalette = nullptr;
 
     uint8_t** modulePixels = nullptr;
@@ -84,8 +84,8 @@ struct SpriteBank {
     int32_t charSpacing = 0;
 
     int32_t loadFirst = -1, loadLast = -1;  // modules kept by the loader, -1 all
-    const uint8_t* moduleMask = nullptr;    // bit i of byte i / 8: keep module i
-    int32_t moduleMaskBits = 0;             // modules the mask covers
+    const uint8_t* moduleMask = nullptr;  // bit i of byte i / 8: keep module i
+    int32_t moduleMaskBits = 0;  // modules the mask covers
 
     uint8_t loaded = 0;
     Surface* target = nullptr;
@@ -103,6 +103,9 @@ struct SpriteBank {
 
     int32_t moduleWidth(int32_t m) const { return m >= 0 && m < moduleCount ? moduleSizes[2 * m] : 0; }
     int32_t moduleHeight(int32_t m) const { return m >= 0 && m < moduleCount ? moduleSizes[2 * m + 1] : 0; }
+    // Width and height of frame f's box; 0 for a frame the bank lacks.
+    int32_t frameWidth(int32_t f) const { return frameBoxes && f >= 0 && f < frameCount ? frameBoxes[4 * f + 2] : 0; }
+    int32_t frameHeight(int32_t f) const { return frameBoxes && f >= 0 && f < frameCount ? frameBoxes[4 * f + 3] : 0; }
     // Frame module i of frame f, or null.
     const SpriteFrameModule* frameModule(int32_t f, int32_t i) const;
 

@@ -72,6 +72,52 @@ struct Font {
     int32_t space() const { return dx(0) + bank.moduleWidth(0) + bank.charSpacing; }
 };
 
+// The five routines that read a text, each with its own rules for the
+// control bytes and special characters.
+enum class TextReader : uint8_t { Measure, Draw, DrawLine, Wrap, Mark };
+
+// One step through a text as a routine reads it.
+struct TextToken {
+    enum Kind : uint8_t { Nothing, Glyph, Space, LineEnd, Palette, DeleteMark };
+    Kind kind;
+    int32_t value;  // glyph number (not yet resolved) or palette byte
+    int32_t size;   // bytes the step takes
+};
+
+// The rules of the control bytes, written once: byte p of the text as
+// `reader` reads it.
+TextToken readTextToken(const char* text, int32_t p, int32_t length, TextReader reader) {
+    const uint8_t c = byteAt(text, p);
+    switch (c) {
+        case 1: {
+            // Palette byte: changes the palette when drawing, else skipped with it.
+            const bool drawing = reader == TextReader::Draw || reader == TextReader::DrawLine;
+            return {drawing ? TextToken::Palette : TextToken::Nothing, escapeValue(text, p, length), 2};
+        }
+        case 2: return {TextToken::Glyph, escapeValue(text, p, length), 2};
+        case 8:
+            if (reader == TextReader::Draw) return {TextToken::DeleteMark, 0, 1};
+            break;
+        case 10: return {reader == TextReader::Mark ? TextToken::Nothing : TextToken::LineEnd, 0, 1};
+        case 13: return {TextToken::Nothing, 0, 1};
+        case 32: return {reader == TextReader::Mark ? TextToken::Nothing : TextToken::Space, 0, 1};
+        case '$':
+            // Drawing takes the next byte as a digit glyph; the others read
+            // '$' as a character and the next byte on its own.
+            if (reader == TextReader::Draw) {
+                const uint8_t v = escapeValue(text, p, length);
+                return {v <= 52 ? TextToken::Glyph : TextToken::Nothing, v + 48, 2};
+            }
+            break;
+        default: break;
+    }
+    if (reader == TextReader::Wrap)
+        return {c < 32 ? TextToken::Nothing : TextToken::Glyph, CharacterGlyphTable[c] & 0xFF, 1};
+    if (c < 32 || c == '\\')
+        return {reader == TextReader::DrawLine ? TextToken::Nothing : TextToken::Glyph, kMissingGlyph, 1};
+    return {TextToken::Glyph, CharacterGlyphTable[c], 1};
+}
+
 void clampRange(int32_t length, int32_t& first, int32_t& last) {
     first = std::clamp(first, 0, length - 1);
     last = std::clamp(last, 0, length - 1);
@@ -94,26 +140,17 @@ void SpriteBank::measureText(const char* text, int32_t* width, int32_t* height, 
     int32_t w = 0, h = h0, line = 0;
     if (length > 0) {
         clampRange(length, first, last);
-        auto glyph = [&](int32_t g) { line += f.advance(f.resolve(g, kMissingGlyph)); };
-        for (int32_t p = first; p <= last; p++) {
-            uint8_t c = byteAt(text, p);
-            if (c == 1) {
-                p++;
-            } else if (c == 2) {
-                glyph(escapeValue(text, p, length));
-                p++;
-            } else if (c == 10) {
+        for (int32_t p = first, size = 1; p <= last; p += size) {
+            const TextToken t = readTextToken(text, p, length, TextReader::Measure);
+            size = t.size;
+            if (t.kind == TextToken::Glyph) {
+                line += f.advance(f.resolve(t.value, kMissingGlyph));
+            } else if (t.kind == TextToken::LineEnd) {
                 w = std::max(w, line);
                 line = 0;
                 h += h0 + lineSpacing;
-            } else if (c == 13) {
-            } else if (c == 32) {
+            } else if (t.kind == TextToken::Space) {
                 line += f.space();
-            } else if (c < 32 || c == '\\') {
-                glyph(kMissingGlyph);
-            } else {
-                // '$' needs no case of its own: its glyph, then the next byte as a character.
-                glyph(CharacterGlyphTable[c]);
             }
         }
     }
@@ -132,23 +169,12 @@ void SpriteBank::markUsedGlyphs(uint8_t* mask, int32_t maskBits, const char* tex
     mask[0] |= 1;
     Font f{*this};
     const int32_t length = textLength(text);
-    auto mark = [&](int32_t g) {
-        const SpriteFrameModule* fm = f.record(f.resolve(g, kMissingGlyph));
+    for (int32_t p = 0, size = 1; p < length; p += size) {
+        const TextToken t = readTextToken(text, p, length, TextReader::Mark);
+        size = t.size;
+        if (t.kind != TextToken::Glyph) continue;
+        const SpriteFrameModule* fm = f.record(f.resolve(t.value, kMissingGlyph));
         if (fm && fm->index < maskBits) mask[fm->index >> 3] |= static_cast<uint8_t>(1u << (fm->index & 7));
-    };
-    for (int32_t p = 0; p < length; p++) {
-        uint8_t c = byteAt(text, p);
-        if (c == 1) {
-            p++;
-        } else if (c == 2) {
-            mark(escapeValue(text, p, length));
-            p++;
-        } else if (c == 10 || c == 13 || c == 32) {
-        } else if (c < 32 || c == '\\') {
-            mark(kMissingGlyph);
-        } else {
-            mark(CharacterGlyphTable[c]);
-        }
     }
 }
 
@@ -184,35 +210,26 @@ void SpriteBank::drawTextRange(const char* text, int32_t x, int32_t y, uint32_t 
         drawFrameModule(0, g, pen, y, glyphFlags);
         pen += f.advance(g);
     };
-    for (int32_t p = first; p <= last; p++) {
-        uint8_t c = byteAt(text, p);
-        if (c == 1) {
-            uint8_t v = escapeValue(text, p, length);
-            p++;
-            selectEscapePalette(v);
-        } else if (c == 2) {
-            glyph(escapeValue(text, p, length));
-            p++;
-        } else if (c == 8) {
-            glyph(CharacterGlyphTable['D']);
-            glyph(CharacterGlyphTable['E']);
-            glyph(CharacterGlyphTable['L']);
-        } else if (c == 10) {
-            y += f.lineStep();
-            int32_t next = 0;
-            if (p + 1 <= last) measureText(text, &next, nullptr, p + 1, lineEndFrom(p + 1));
-            pen = aligned(next);
-        } else if (c == 13) {
-        } else if (c == 32) {
-            pen += f.space();
-        } else if (c == '$') {
-            uint8_t v = escapeValue(text, p, length);
-            p++;
-            if (v <= 52) glyph(v + 48);
-        } else if (c < 32 || c == '\\') {
-            glyph(kMissingGlyph);
-        } else {
-            glyph(CharacterGlyphTable[c]);
+    for (int32_t p = first, size = 1; p <= last; p += size) {
+        const TextToken t = readTextToken(text, p, length, TextReader::Draw);
+        size = t.size;
+        switch (t.kind) {
+            case TextToken::Glyph: glyph(t.value); break;
+            case TextToken::Palette: selectEscapePalette(static_cast<uint8_t>(t.value)); break;
+            case TextToken::DeleteMark:
+                glyph(CharacterGlyphTable['D']);
+                glyph(CharacterGlyphTable['E']);
+                glyph(CharacterGlyphTable['L']);
+                break;
+            case TextToken::LineEnd: {
+                y += f.lineStep();
+                int32_t next = 0;
+                if (p + 1 <= last) measureText(text, &next, nullptr, p + 1, lineEndFrom(p + 1));
+                pen = aligned(next);
+                break;
+            }
+            case TextToken::Space: pen += f.space(); break;
+            default: break;
         }
     }
     currentPalette = savedPalette;
@@ -261,15 +278,8 @@ int32_t SpriteBank::wrapText(const char* text, int16_t* table, int32_t capacity,
     const int32_t parts = frameCount > 0 ? framePartCounts[0] : 0;
     int32_t p = 0;
     while (p < length) {
-        uint8_t c = byteAt(text, p);
-        int32_t g = 0, used = 1;
-        if (c == 1) {
-            p += 2;
-            continue;
-        } else if (c == 2) {
-            g = escapeValue(text, p, length);
-            used = 2;
-        } else if (c == 32) {
+        const TextToken t = readTextToken(text, p, length, TextReader::Wrap);
+        if (t.kind == TextToken::Space) {
             lastSpace = p;
             line = static_cast<int16_t>(line + space);
             breakable = true;
@@ -286,20 +296,21 @@ int32_t SpriteBank::wrapText(const char* text, int16_t* table, int32_t capacity,
             }
             p++;
             continue;
-        } else if (c == 10) {
+        }
+        if (t.kind == TextToken::LineEnd) {
             record(p, line);
             line = 0;
             word = 0;
             breakable = false;
             p++;
             continue;
-        } else if (c < 32) {
-            p++;
+        }
+        if (t.kind != TextToken::Glyph) {
+            p += t.size;
             continue;
-        } else {
-            g = CharacterGlyphTable[c] & 0xFF;
         }
         // The glyph step.
+        int32_t g = t.value;
         if (g >= parts) g = 0;
         const SpriteFrameModule* fm = f.record(g);
         if (!fm || fm->index >= moduleCount) g = 0;
@@ -314,7 +325,7 @@ int32_t SpriteBank::wrapText(const char* text, int16_t* table, int32_t capacity,
             p = lastSpace + 1;
             continue;
         }
-        p += used;
+        p += t.size;
     }
     if (line != 0) record(length, line);
     table[0] = static_cast<int16_t>(n);
@@ -341,26 +352,18 @@ void SpriteBank::drawLineRange(const char* text, int32_t x, int32_t y, int32_t s
         drawFrameModule(0, g, pen, y, 0);
         pen += f.advance(g);
     };
-    for (int32_t p = start; p < end; p++) {
-        uint8_t c = byteAt(text, p);
-        if (c == 1) {
-            uint8_t v = escapeValue(text, p, length);
-            p++;
-            selectEscapePalette(v);
-        } else if (c == 2) {
-            glyph(escapeValue(text, p, length));
-            p++;
-        } else if (c == 10) {
-            y += f.lineStep();
-            pen = x;
-        } else if (c == 32) {
-            pen += f.space();
-        } else if (c == '$') {
-            glyph(CharacterGlyphTable['$']);
-        } else if (c < 32 || c == '\\') {
-            // Control bytes draw nothing here.
-        } else {
-            glyph(CharacterGlyphTable[c]);
+    for (int32_t p = start, size = 1; p < end; p += size) {
+        const TextToken t = readTextToken(text, p, length, TextReader::DrawLine);
+        size = t.size;
+        switch (t.kind) {
+            case TextToken::Glyph: glyph(t.value); break;
+            case TextToken::Palette: selectEscapePalette(static_cast<uint8_t>(t.value)); break;
+            case TextToken::LineEnd:
+                y += f.lineStep();
+                pen = x;
+                break;
+            case TextToken::Space: pen += f.space(); break;
+            default: break;
         }
     }
 }

@@ -59,6 +59,23 @@ void Surface::setBuffer(uint16_t* buffer, int32_t w, int32_t h) {
     }
 }
 
+void Surface::setClip(int32_t x, int32_t y, int32_t w, int32_t h) {
+    int32_t x0, y0, x1, y1;
+    corners(x, y, w, h, x0, y0, x1, y1);
+    if (!cutRect(x0, y0, x1, y1, 0, 0, width, height)) x0 = y0 = x1 = y1 = 0;
+    clipLeft = x0;
+    clipTop = y0;
+    clipRight = x1;
+    clipBottom = y1;
+}
+
+void Surface::resetClip() {
+    clipLeft = 0;
+    clipTop = 0;
+    clipRight = width > 0 && height > 0 ? width : 0;
+    clipBottom = width > 0 && height > 0 ? height : 0;
+}
+
 void Surface::setColour(uint32_t argb) {
     colour = argb;
     pixelColour = pixelFromArgb(argb);

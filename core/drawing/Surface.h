@@ -17,6 +17,9 @@ struct Surface {
     uint16_t pixelColour = 0;  // the same colour in pixel format
 
     void setBuffer(uint16_t* buffer, int32_t w, int32_t h);
+    // The clip rectangle becomes (x, y, w, h) cut to the surface, or the whole surface again.
+    void setClip(int32_t x, int32_t y, int32_t w, int32_t h);
+    void resetClip();
     // Sets both colour words from 0xAARRGGBB.
     void setColour(uint32_t argb);
 

@@ -26,20 +26,20 @@ constexpr uint32_t kMaxDictionarySize = 0x4000;
 struct Archive {
     enum Mode : uint8_t { Raw = 0, Unpacked = 1 };
 
-    int32_t blockIndex;     // directory index of the entry in the unpack buffer
+    int32_t blockIndex = 0;  // directory index of the entry in the unpack buffer
     // Directory index of the entry that starts the open item; block mode
     // counts the logical position from its first byte.
-    int32_t firstBlock;
-    uint32_t unpackedSize;  // from the last entry header
-    int32_t position;       // logical read position
-    FileStream* stream;
-    uint8_t mode;
-    int32_t entryPos;       // read offset inside the unpack buffer
-    uint8_t lc, lp, pb;
-    uint32_t dictionarySize;
+    int32_t firstBlock = 0;
+    uint32_t unpackedSize = 0;  // from the last entry header
+    int32_t position = 0;  // logical read position
+    FileStream* stream = nullptr;
+    uint8_t mode = 0;
+    int32_t entryPos = 0;  // read offset inside the unpack buffer
+    uint8_t lc = 0, lp = 0, pb = 0;
+    uint32_t dictionarySize = 0;
     // Bytes of the open entry that stand in the unpack buffer; unpacked
     // reads, skips and seeks stay inside them.
-    int32_t available;
+    int32_t available = 0;
 
     // A raw-mode archive over the program folder's file `name` at byte
     // `start`; null when the file cannot be opened.

@@ -2,6 +2,8 @@
 // a read beyond the end delivers zeros and marks the reader as failed.
 #pragma once
 
+#include "core/files/ByteOrder.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -41,13 +43,11 @@ struct BoundedReader {
     }
     uint16_t u16() {
         const uint8_t* p = take(2);
-        return p ? static_cast<uint16_t>(p[0] | p[1] << 8) : 0;
+        return p ? loadU16(p) : 0;
     }
     int16_t i16() { return static_cast<int16_t>(u16()); }
     uint32_t u32() {
         const uint8_t* p = take(4);
-        return p ? static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-                       static_cast<uint32_t>(p[3]) << 24
-                 : 0;
+        return p ? loadU32(p) : 0;
     }
 };

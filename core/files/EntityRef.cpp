@@ -1,6 +1,7 @@
 #include "core/files/EntityRef.h"
 
 #include "core/Game.h"
+#include "core/files/ByteOrder.h"
 #include "core/files/MemoryStream.h"
 #include "level/Level.h"
 
@@ -9,8 +10,12 @@ void readObjectRef(MemoryStream* stream, Entity** result) {
     *result = nullptr;
     if (!stream) return;
     EntityRef ref;
-    if (stream->read(&ref.list, 4) != 0 || ref.list == -1) return;
-    if (stream->read(&ref.item, 4) != 0) return;
+    uint8_t word[4];
+    if (stream->read(word, 4) != 0) return;
+    ref.list = loadI32(word);
+    if (ref.list == -1) return;
+    if (stream->read(word, 4) != 0) return;
+    ref.item = loadI32(word);
     Level* level = gGame ? gGame->level : nullptr;
     if (!level || ref.list < 0 || ref.list >= kEntityListCount) return;
     Entity** list = level->lists[ref.list];

@@ -12,12 +12,12 @@ constexpr int32_t kFileStreamBufferSize = 16384;
 bool buildProgramPath(char* out, int32_t size, const char* name);
 
 struct FileStream {
-    int32_t size;        // length of the whole file
-    int32_t bufferPos;   // next unread byte in the buffer
-    int32_t bufferSize;  // 16,384
-    uint8_t* buffer;
-    int32_t buffered;    // bytes of the buffer not yet read
-    std::FILE* file;
+    int32_t size = 0;  // length of the whole file
+    int32_t bufferPos = 0;  // next unread byte in the buffer
+    int32_t bufferSize = 0;  // 16,384
+    uint8_t* buffer = nullptr;
+    int32_t buffered = 0;  // bytes of the buffer not yet read
+    std::FILE* file = nullptr;
 
     // A stream over the program folder's file `name`, positioned at `start`
     // (negative: 0); null when the file is missing, `start` is at or past its

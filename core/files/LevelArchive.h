@@ -11,33 +11,33 @@ constexpr int32_t kValuesPerMission = 12;
 
 // Six words per mission; word 0 (and 5) the level's music.
 struct MissionRecord {
-    int32_t words[6];
+    int32_t words[6]{};
 };
 
 // A typed value of block 0: a number, or an owned NUL-terminated text.
 struct LevelValue {
-    int32_t number;
-    char* text;
+    int32_t number = 0;
+    char* text = nullptr;
 };
 
 struct LevelArchive {
     // Absolute offset and byte size of blocks 0 to 4 of the file.
-    uint32_t blockStart[kLevelBlockCount];
-    uint32_t blockSize[kLevelBlockCount];
+    uint32_t blockStart[kLevelBlockCount]{};
+    uint32_t blockSize[kLevelBlockCount]{};
     // Absolute offset and size of each mission's entry in block 4.
-    uint32_t* missionBlockOffsets;
-    uint32_t* missionBlockSizes;
+    uint32_t* missionBlockOffsets = nullptr;
+    uint32_t* missionBlockSizes = nullptr;
     // Value 0 of each mission.
-    int32_t* fogColours;
-    int32_t valueCount;
-    uint8_t* valueTypes;
-    LevelValue* values;
+    int32_t* fogColours = nullptr;
+    int32_t valueCount = 0;
+    uint8_t* valueTypes = nullptr;
+    LevelValue* values = nullptr;
     // Lists 1 to 4 of each mission's setup: one u16 list per mission (null
     // when empty) and one count per mission.
-    uint16_t** lists[kMissionSetupListCount];
-    uint16_t* listCounts[kMissionSetupListCount];
-    int32_t missionCount;
-    MissionRecord missionRecords[kMaxMissions];
+    uint16_t** lists[kMissionSetupListCount]{};
+    uint16_t* listCounts[kMissionSetupListCount]{};
+    int32_t missionCount = 0;
+    MissionRecord missionRecords[kMaxMissions]{};
 
     // Frees what the record owns; the caller frees the record.
     ~LevelArchive();

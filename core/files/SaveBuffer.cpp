@@ -1,6 +1,7 @@
 #include "core/files/SaveBuffer.h"
 
 #include "core/Memory.h"
+#include "core/files/ByteOrder.h"
 #include "core/files/MemoryStream.h"
 #include "core/files/SaveFile.h"
 
@@ -29,8 +30,9 @@ int32_t SaveBuffer::commitBlock() {
     headerStream->rewind();
     int32_t a = bodyStream->tell();
     bodyStream->rewind();
-    int16_t length = static_cast<int16_t>(a);
-    headerStream->write(&length, 2);
+    uint8_t length[2];
+    storeU16(length, static_cast<uint16_t>(a));
+    headerStream->write(length, 2);
     headerStream->skip(a);
     bodyStream->skip(a);
     return 0;
@@ -39,9 +41,9 @@ int32_t SaveBuffer::commitBlock() {
 int16_t SaveBuffer::blockLength() {
     if (!headerStream) return 0;
     headerStream->rewind();
-    int16_t length = 0;
-    headerStream->read(&length, 2);
-    return length;
+    uint8_t length[2] = {};
+    headerStream->read(length, 2);
+    return loadI16(length);
 }
 
 int32_t SaveBuffer::writeFile() {

@@ -1,7 +1,9 @@
 #include "core/files/SaveFile.h"
 
+#include "core/files/ByteOrder.h"
 #include "core/files/FileStream.h"
 #include "core/files/SaveBuffer.h"
+#include "platform/Platform.h"
 
 #include <array>
 #include <cstdio>
@@ -9,7 +11,7 @@
 namespace {
 
 constexpr const char kSaveFileName[] = "data.sav";
-// Written beside the save and renamed over it when complete.
+// Written beside the save, synced, and renamed over it when complete.
 constexpr const char kSaveTempName[] = "data.sav.new";
 constexpr int32_t kSavePathSize = 512;
 
@@ -24,17 +26,6 @@ constexpr std::array<uint32_t, 256> makeCrcTable() {
 }
 
 constexpr std::array<uint32_t, 256> kCrcTable = makeCrcTable();
-
-void putU32(uint8_t* out, uint32_t v) {
-    for (int i = 0; i < 4; i++) out[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t getU32(const uint8_t* in) {
-    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 | static_cast<uint32_t>(in[2]) << 16 |
-           static_cast<uint32_t>(in[3]) << 24;
-}
-
-int16_t getI16(const uint8_t* in) { return static_cast<int16_t>(in[0] | in[1] << 8); }
 
 }  // namespace
 
@@ -53,17 +44,24 @@ int32_t writeSaveFile(const uint8_t* record, int32_t length) {
     std::FILE* file = std::fopen(temp, "wb");
     if (!file) return -103;
     uint8_t header[kSaveFileHeaderSize];
-    putU32(header, kSaveFileMagic);
-    putU32(header + 4, crc32(record, length));
+    storeU32(header, kSaveFileMagic);
+    storeU32(header + 4, crc32(record, length));
     bool ok = std::fwrite(header, 1, 4, file) == 4 && std::fwrite(header + 4, 1, 4, file) == 4 &&
               std::fwrite(record, 1, static_cast<size_t>(length), file) == static_cast<size_t>(length);
     ok = std::fflush(file) == 0 && ok;
     ok = std::fclose(file) == 0 && ok;
-    if (ok) ok = std::rename(temp, path) == 0;
+    // The new save reaches storage before it takes the old one's name, and
+    // the rename itself is made durable after: a power cut at any point
+    // leaves either the old save or the new one, never an empty file.
+    if (ok) ok = platform::syncFile(temp);
+    if (ok) ok = platform::renameFile(temp, path);
     if (!ok) {
         std::remove(temp);
         return -103;
     }
+    // Until the folder is synced the rename may still be lost.
+    char folder[kSavePathSize];
+    if (!buildProgramPath(folder, sizeof folder, "") || !platform::syncFolder(folder)) return -103;
     return 0;
 }
 
@@ -78,13 +76,13 @@ int32_t readSaveFile(uint8_t* record) {
     long size = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
     if (size > 0 && std::fseek(file, 0, SEEK_SET) == 0 && std::fread(header, 1, 4, file) == 4 &&
-        getU32(header) == kSaveFileMagic && std::fread(header + 4, 1, 4, file) == 4 &&
+        loadU32(header) == kSaveFileMagic && std::fread(header + 4, 1, 4, file) == 4 &&
         std::fread(record, 1, 4, file) == 4 && record[0] == kSaveRecordTag) {
-        int32_t length = getI16(record + 2);
+        int32_t length = loadI16(record + 2);
         // The head itself is six bytes, and the body fills the rest exactly.
         if (length >= kSaveRecordHeadSize && length <= kSaveBufferSize &&
             std::fread(record + 4, 1, static_cast<size_t>(length - 4), file) == static_cast<size_t>(length - 4) &&
-            getI16(record + 4) == length - kSaveRecordHeadSize && crc32(record, length) == getU32(header + 4))
+            loadI16(record + 4) == length - kSaveRecordHeadSize && crc32(record, length) == loadU32(header + 4))
             result = 0;
     }
     std::fclose(file);

@@ -10,7 +10,8 @@ constexpr int32_t kSaveFileHeaderSize = 8;
 uint32_t crc32(const uint8_t* data, int32_t n);
 
 // Writes the magic, the CRC-32 of `length` record bytes and those bytes:
-// 0 or -103. The old file is replaced only once the new one is complete.
+// 0 or -103. The old file is replaced only once the new one is complete
+// and on storage; 0 only once the replacement is durable too.
 int32_t writeSaveFile(const uint8_t* record, int32_t length);
 // Reads "data.sav" into a 25,600-byte record: 0, -100 (no record), -102
 // (missing, short, damaged or not a save file).

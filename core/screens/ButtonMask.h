@@ -35,3 +35,6 @@ enum : ButtonMask {
     F11 = 0x80000000,
 };
 }  // namespace Button
+
+// Menus take any of these as select.
+constexpr ButtonMask kMenuSelectButtons = Button::Action | Button::Digit5 | Button::LeftSoftKey;

@@ -9,13 +9,13 @@
 struct Game;
 
 struct TouchSample {
-    int16_t x, y;
-    uint16_t down;
-    uint16_t phase;  // 0 while down, 3 while up
-    int16_t prevX, prevY;
-    uint16_t prevDown;
-    uint16_t prevPhase;
-    uint8_t justPressed;
+    int16_t x = 0, y = 0;
+    uint16_t down = 0;
+    uint16_t phase = 0;  // 0 while down, 3 while up
+    int16_t prevX = 0, prevY = 0;
+    uint16_t prevDown = 0;
+    uint16_t prevPhase = 0;
+    uint8_t justPressed = 0;
 };
 
 enum PenState : int32_t { PenIdle = 0, PenWentDown = 1, PenHeld = 2, PenWentUp = 3 };

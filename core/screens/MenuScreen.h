@@ -4,12 +4,13 @@
 #include "core/screens/Screen.h"
 
 struct MenuItem {
-    int32_t id;
-    int32_t flags;  // Disabled; Tapped is added when a tap activates the item
-    int32_t valueA;
-    int32_t valueB;
+    int32_t id = 0;
+    int32_t flags = 0;  // Hidden, Inactive; Tapped is added when a tap activates the item
+    int32_t icon = 0;   // frame of sprite bank 6
+    const char* label = nullptr;
 
-    static constexpr int32_t Disabled = 4;
+    static constexpr int32_t Inactive = 2;
+    static constexpr int32_t Hidden = 4;
     static constexpr int32_t Tapped = 0x4000;
 };
 
@@ -38,6 +39,6 @@ public:
     int32_t menuFlags = 0;  // bit 0: vertical list
 
 private:
-    bool isEnabled(int32_t index) const { return !(items[index].flags & MenuItem::Disabled); }
+    bool isEnabled(int32_t index) const { return !(items[index].flags & MenuItem::Hidden); }
     void step(int32_t delta);
 };

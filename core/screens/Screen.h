@@ -66,4 +66,8 @@ public:
     // Scroll-arrow highlights, set by the list menus.
     int32_t upHighlight = 0;
     int32_t downHighlight = 0;
+    // The stack's bookkeeping: calls into this screen under way, and set
+    // once it has left the stack while one of them still runs.
+    int32_t callDepth = 0;
+    uint8_t retired = 0;
 };

@@ -5,27 +5,13 @@
 #include "core/screens/OutOfMemoryScreen.h"
 #include "core/screens/Screen.h"
 
-ScreenStack::BusyScreen* ScreenStack::findBusy(Screen* screen) {
-    for (int32_t i = 0; i < busyCount; i++)
-        if (busy[i].screen == screen) return &busy[i];
-    return nullptr;
-}
-
 void ScreenStack::beginCall(Screen* screen) {
-    if (!screen) return;
-    if (BusyScreen* b = findBusy(screen)) {
-        b->depth++;
-        return;
-    }
-    if (busyCount < kMaxBusy) busy[busyCount++] = BusyScreen{screen, 1, false};
+    if (screen) screen->callDepth++;
 }
 
 void ScreenStack::endCall(Screen* screen) {
-    BusyScreen* b = findBusy(screen);
-    if (!b || --b->depth > 0) return;
-    bool retired = b->retired;
-    *b = busy[--busyCount];
-    if (retired) destroyZeroed(screen);
+    if (!screen || screen->callDepth <= 0) return;
+    if (--screen->callDepth == 0 && screen->retired) destroyZeroed(screen);
 }
 
 void ScreenStack::remove(Game* game, Screen* screen) {
@@ -34,8 +20,8 @@ void ScreenStack::remove(Game* game, Screen* screen) {
         screen->leave();
     }
     if (screen == static_cast<Screen*>(game->outOfMemoryScreen)) return;
-    if (BusyScreen* b = findBusy(screen)) {
-        b->retired = true;  // its call is still on the way out
+    if (screen->callDepth > 0) {
+        screen->retired = 1;  // its call is still on the way out
         return;
     }
     destroyZeroed(screen);
@@ -77,6 +63,10 @@ void ScreenStack::pop(Game* game) {
     screens[topIndex] = nullptr;
     topIndex--;
     remove(game, old);
+    refreshTop();
+}
+
+void ScreenStack::refreshTop() {
     if (topIndex >= 0) refreshScreen(screens[topIndex]);
 }
 

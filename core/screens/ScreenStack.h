@@ -13,21 +13,12 @@ struct ScreenStack {
     Screen* screens[kScreenStackSize] = {};
     int32_t topIndex = -1;
 
-    // Screens inside one of their own calls. One that leaves the stack
-    // meanwhile is deleted only when its last call is over.
-    struct BusyScreen {
-        Screen* screen;
-        int32_t depth;
-        bool retired;
-    };
-    static constexpr int kMaxBusy = kScreenStackSize + 4;
-    BusyScreen busy[kMaxBusy] = {};
-    int32_t busyCount = 0;
-
     void push(Game* game, Screen* screen);
     void pop(Game* game);
     void popAll(Game* game);
     void replaceTop(Game* game, Screen* screen);
+    // Refreshes the top screen, if any, inside a call bracket.
+    void refreshTop();
     Screen* top() const { return topIndex >= 0 ? screens[topIndex] : nullptr; }
     bool empty() const { return topIndex < 0; }
 
@@ -35,16 +26,17 @@ struct ScreenStack {
     void showOutOfMemory(Game* game);
 
     // Brackets a call into a screen: a screen that leaves the stack
-    // meanwhile is deleted only by the closing endCall.
-    void beginCall(Screen* screen);
-    void endCall(Screen* screen);
+    // meanwhile is deleted only by the endCall that closes its last call.
+    // The count lives in the screen, so any number of screens can be in
+    // calls at once (one that left the stack may still be unwinding one).
+    static void beginCall(Screen* screen);
+    static void endCall(Screen* screen);
 
 private:
     void remove(Game* game, Screen* screen);
     void place(Game* game, Screen* screen);
     void enterScreen(Screen* screen);
     void refreshScreen(Screen* screen);
-    BusyScreen* findBusy(Screen* screen);
 };
 
 // Scoped beginCall / endCall.

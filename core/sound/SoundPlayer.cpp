@@ -54,6 +54,7 @@ const char16_t* const SoundFileTable[kSoundCount] = {
 };
 
 std::atomic<uint8_t> gSoundEnabled{1};
+int32_t gSoundVolume = 80;
 std::atomic<int32_t> gPendingSoundId{-1};
 std::atomic<uint32_t> gSoundThreadId{0};
 
@@ -125,6 +126,10 @@ void serveRequest(SoundId request) {
         voice->inUse = 1;
         voice->id = request;
         voice->stopped = 0;
+        // A reused voice still carries its last sound's done bit: cleared,
+        // it counts as playing while it loads, as a fresh one does, so a
+        // pause meanwhile marks it.
+        voice->header.flags.store(0);
     }
     if (!voice->start(request)) {
         SoundVoiceLock lock;

@@ -17,6 +17,8 @@ extern const char16_t* const SoundFileTable[kSoundCount];
 // 1 while sound is on. While it is 0 requests are ignored, the worker idles
 // and nothing counts as playing. The game thread writes it, both threads read.
 extern std::atomic<uint8_t> gSoundEnabled;
+// The volume word: 80 with sound on, 0 off; 80 at every start. Game thread only.
+extern int32_t gSoundVolume;
 // The one pending request, -1 for none; the worker takes it with an exchange.
 extern std::atomic<int32_t> gPendingSoundId;
 // Non-zero while the worker is to run; clearing it ends the worker.

@@ -1,6 +1,7 @@
 #include "core/sound/SoundVoice.h"
 
 #include "core/Game.h"
+#include "core/files/ByteOrder.h"
 #include "core/Memory.h"
 
 #include <climits>
@@ -9,12 +10,6 @@
 namespace {
 
 constexpr size_t kProgramFolderLimit = 253;
-
-uint16_t readU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t readU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 void closeFile(SoundVoice* voice) {
     if (voice->file) std::fclose(voice->file);
@@ -67,14 +62,14 @@ int32_t SoundVoice::openWav(const char16_t* filePath) {
     }
     uint32_t afterHeader = static_cast<uint32_t>(fileLength - kWavHeaderSize);
     // High half from the file's size, low half from the header's data size.
-    length = static_cast<int32_t>((afterHeader & 0xFFFF0000u) | (readU32(head + 40) & 0xFFFFu));
+    length = static_cast<int32_t>((afterHeader & 0xFFFF0000u) | (loadU32(head + 40) & 0xFFFFu));
 
-    format.formatTag = readU16(head + 20);
-    format.channels = readU16(head + 22);
-    format.samplesPerSec = readU32(head + 24);
-    format.avgBytesPerSec = readU32(head + 28);
-    format.blockAlign = readU16(head + 32);
-    format.bitsPerSample = readU16(head + 34);
+    format.formatTag = loadU16(head + 20);
+    format.channels = loadU16(head + 22);
+    format.samplesPerSec = loadU32(head + 24);
+    format.avgBytesPerSec = loadU32(head + 28);
+    format.blockAlign = loadU16(head + 32);
+    format.bitsPerSample = loadU16(head + 34);
     format.extraSize = 0;
     return 1;
 }
@@ -124,5 +119,8 @@ int32_t SoundVoice::start(SoundId soundId) {
     SoundVoiceLock lock;
     if (stopped) return 0;
     if (platform::waveOutWrite(device, &header) != platform::WaveOk) return 0;
+    // A pause that came while the file or the device was opened found no
+    // device to pause: the sound waits for the resume like the others.
+    if (paused) platform::waveOutPause(device);
     return 1;
 }

@@ -157,15 +157,17 @@ int32_t LanguagePack::loadFromMemory(const uint8_t* data, size_t size) {
 
     // The formatted text may come from the texts about to be replaced.
     gFormattedTextId = -1;
-    int32_t result = r.failed ? -3 : 0;
+    // A damaged section reads as not loaded and the load goes on. Once the
+    // data is out of step the later sections' positions are unknown, so
+    // they read as not loaded too.
+    bool inStep = !r.failed;
     for (int32_t k = 0; k < kLanguageSections; k++) {
         StringSection& section = sections[k];
         section.clear();
-        // Once the data is out of step nothing after it can be trusted.
-        if (result < 0) continue;
         uint32_t length = offsets[2 * k + 2] - offsets[2 * k + 1];
-        if (length > r.remaining()) {
-            result = -3;
+        if (inStep && length > r.remaining()) inStep = false;
+        if (!inStep) {
+            section.count = 0;
             continue;
         }
         if (sectionFlags[k]) {
@@ -176,11 +178,12 @@ int32_t LanguagePack::loadFromMemory(const uint8_t* data, size_t size) {
         }
         if (r.failed) {
             section.clear();
-            result = -3;
+            section.count = 0;
+            inStep = false;
         }
     }
     freeBlock(offsets);
-    return result;
+    return 0;
 }
 
 int32_t LanguagePack::load() {

@@ -51,7 +51,8 @@ struct LanguagePack {
 
     // Loads the flagged sections of the current language and frees the
     // others: 0, -1 (no memory for the sections), -2 (file missing), -3 (not a
-    // pack of 91 offsets, or damaged), -4 (no memory for the offsets).
+    // pack of 91 offsets), -4 (no memory for the offsets). A damaged section
+    // is left unloaded, and so is every later one it puts out of step.
     int32_t load();
     // The same over the unpacked content of a pack file.
     int32_t loadFromMemory(const uint8_t* data, size_t size);

@@ -1,3 +1,4 @@
+#include "../common/FileSync.h"
 #include "HeadlessClock.h"
 #include "platform/Headless.h"
 
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -41,6 +43,8 @@ struct State {
     bool raised = false;
     bool windowFails = false;
     std::string moduleName = "/opt/morvane/morvane";
+    bool fileSyncFails = false;
+    bool folderSyncFails = false;
     WindowProc proc = nullptr;
     Window window;
     bool haveWindow = false;
@@ -255,6 +259,8 @@ void reset(uint32_t startTick) {
     s.raised = false;
     s.windowFails = false;
     s.moduleName = "/opt/morvane/morvane";
+    s.fileSyncFails = false;
+    s.folderSyncFails = false;
     s.haveWindow = false;
     s.sleepHook = nullptr;
     s.sleepContext = nullptr;
@@ -320,6 +326,8 @@ void setOtherInstanceRunning(bool running) { state().otherInstance = running; }
 bool otherInstanceRaised() { return state().raised; }
 void setWindowCreationFails(bool fails) { state().windowFails = fails; }
 void setModuleFileName(const char* path) { state().moduleName = path ? path : ""; }
+void setFileSyncFails(bool fails) { state().fileSyncFails = fails; }
+void setFolderSyncFails(bool fails) { state().folderSyncFails = fails; }
 void postMessage(const Message& message) { state().queue.push_back(message); }
 size_t pendingMessages() { return state().queue.size(); }
 void setSleepHook(void (*hook)(void*), void* context) {
@@ -331,18 +339,59 @@ void clearDebugLines() {
     std::lock_guard<std::mutex> lock(state().mutex);
     state().record.debugLines.clear();
 }
+void clearFileCalls() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().record.fileCalls.clear();
+}
 const uint16_t* displayPixels() { return state().bitmap ? state().bitmap->pixels.data() : nullptr; }
 int displayWidth() { return state().bitmap ? state().bitmap->width : 0; }
 int displayHeight() { return state().bitmap ? state().bitmap->height : 0; }
 
 }  // namespace headless
 
+namespace {
+
+void recordFileCall(const char* call, const char* path, const char* to, long size) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.record.fileCalls.push_back(headless::FileCall{call, path ? path : "", to ? to : "", size});
+}
+
+}  // namespace
+
+// The real calls, recorded in order; a sync can be made to fail.
+bool syncFile(const char* path) {
+    struct stat info {};
+    long size = path && stat(path, &info) == 0 ? static_cast<long>(info.st_size) : -1;
+    recordFileCall("sync", path, nullptr, size);
+    if (state().fileSyncFails) return false;
+    return internal::syncFileToStorage(path);
+}
+
+bool renameFile(const char* from, const char* to) {
+    recordFileCall("rename", from, to, -1);
+    return internal::renameFileInPlace(from, to);
+}
+
+bool syncFolder(const char* path) {
+    recordFileCall("syncFolder", path, nullptr, -1);
+    if (state().folderSyncFails) return false;
+    return internal::syncFolderToStorage(path);
+}
+
 bool moduleFileName(char* buffer, size_t size) {
     State& s = state();
     if (!buffer || size == 0) return false;
-    std::strncpy(buffer, s.moduleName.c_str(), size - 1);
-    buffer[size - 1] = 0;
+    buffer[0] = 0;
+    if (s.moduleName.size() + 1 > size) return false;
+    std::memcpy(buffer, s.moduleName.c_str(), s.moduleName.size() + 1);
     return true;
+}
+
+void showErrorMessage(const char* title, const char* text) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.record.errorMessages.push_back(std::string(title ? title : "") + ": " + (text ? text : ""));
 }
 
 }  // namespace platform

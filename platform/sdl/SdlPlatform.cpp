@@ -1,6 +1,7 @@
 // The real backend: an SDL2 window that scales the 800 x 480 display bitmap.
 // The window's own size stands for the screen, so a window made taller than
 // wide is a portrait screen.
+#include "../common/FileSync.h"
 #include "SdlKeys.h"
 #include "SdlWarningFont.h"
 #include "platform/Platform.h"
@@ -292,14 +293,26 @@ void sleepMs(uint32_t ms) { SDL_Delay(ms); }
 
 bool moduleFileName(char* buffer, size_t size) {
     if (!buffer || size == 0) return false;
-    ssize_t n = readlink("/proc/self/exe", buffer, size - 1);
-    if (n <= 0) {
+    // readlink cuts a long link without a word: a link that fills the whole
+    // buffer may have been cut.
+    ssize_t n = readlink("/proc/self/exe", buffer, size);
+    if (n <= 0 || static_cast<size_t>(n) >= size) {
         buffer[0] = 0;
         return false;
     }
     buffer[n] = 0;
     return true;
 }
+
+void showErrorMessage(const char* title, const char* text) {
+    std::fprintf(stderr, "%s: %s\n", title, text);
+    SDL_Window* parent = gHaveWindow ? gWindowRecord.window : nullptr;
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, parent);
+}
+
+bool syncFile(const char* path) { return internal::syncFileToStorage(path); }
+bool renameFile(const char* from, const char* to) { return internal::renameFileInPlace(from, to); }
+bool syncFolder(const char* path) { return internal::syncFolderToStorage(path); }
 
 void debugPrint(const char* format, ...) {
     static const bool enabled = std::getenv("MORVANE_DEBUG") != nullptr;

@@ -1,13 +1,19 @@
 #include "GameFixture.h"
+#include "SoundFixture.h"
 #include "TestScreens.h"
 #include "core/text/LanguagePack.h"
 #include "core/screens/OutOfMemoryScreen.h"
 #include "core/SharedRuntime.h"
-#include "core/screens/StartupScreen.h"
+#include "frontend/menus/StartupScreen.h"
+#include "core/drawing/SpriteBank.h"
+#include "core/files/LevelArchive.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 using GameTest = GameFixture;
 
@@ -220,4 +226,94 @@ TEST_F(GameTest, RandomOverTheWidestRange) {
     EXPECT_EQ(gGame->random(lo, hi), lo + 11392);  // r = 11392 from the start seed
     gGame->randomSeed = 5000;
     EXPECT_EQ(gGame->random(hi, lo), lo + 11392);
+}
+
+namespace {
+
+// The game's parts by their blocks, and the order in which the release
+// frees them; "voicesReset" marks the first free after the voices stopped.
+struct ReleaseTrace {
+    std::vector<std::pair<void*, std::string>> parts;
+    std::vector<std::string> order;
+    bool voicesReset = false;
+};
+
+void traceFree(void* block, void* context) {
+    ReleaseTrace* trace = static_cast<ReleaseTrace*>(context);
+    for (const auto& [part, name] : trace->parts) {
+        if (part != block) continue;
+        if (!trace->voicesReset && platform::headless::playingBuffers() == 0) {
+            trace->voicesReset = true;
+            trace->order.push_back("voicesReset");
+        }
+        trace->order.push_back(name);
+        return;
+    }
+}
+
+}  // namespace
+
+using ReleaseTest = SoundFixture;
+
+TEST_F(ReleaseTest, ReleaseFreesThePartsStepByStepInItsOrder) {
+    writeSound(4, 1000);
+    startGame();
+    requestAndServe(4);
+    ASSERT_EQ(hl::playingBuffers(), 1);
+    Game* g = gGame;
+    g->screenStack.push(g, makeScreen(log, "a"));
+    g->screenStack.push(g, makeScreen(log, "b"));
+    // Parts a running game has by now: two level archives, two sprite banks
+    // and the decoder buffers.
+    g->levelArchives[2] = createZeroed<LevelArchive>();
+    g->levelArchives[9] = createZeroed<LevelArchive>();
+    if (!g->spriteBanks)
+        g->spriteBanks = static_cast<SpriteBank**>(allocZeroed(sizeof(SpriteBank*) * kSpriteBankCount));
+    for (int i : {1, 30}) {
+        destroyZeroed(g->spriteBanks[i]);
+        g->spriteBanks[i] = createZeroed<SpriteBank>();
+    }
+    SharedRuntime* rt = g->sharedRuntime;
+    if (!rt->decoderState) rt->decoderState = static_cast<uint8_t*>(allocZeroed(16));
+    if (!rt->unpackBuffer) rt->unpackBuffer = static_cast<uint8_t*>(allocZeroed(16));
+    if (!rt->decoderWindow) rt->decoderWindow = static_cast<uint8_t*>(allocZeroed(16));
+
+    ReleaseTrace trace;
+    trace.parts = {
+        {g->frameBuffer, "frameBuffer"},
+        {g->screenStack.screens[2], "screen b"},
+        {g->screenStack.screens[1], "screen a"},
+        {g->screenStack.screens[0], "startup screen"},
+        {g->outOfMemoryScreen, "out-of-memory screen"},
+        {g->progress, "progress"},
+        {g->levelArchives[2], "level archive 2"},
+        {g->levelArchives[9], "level archive 9"},
+        {g->level, "level"},
+        {g->saveBuffer, "save buffer"},
+        {g->spriteBanks[1], "sprite bank 1"},
+        {g->spriteBanks[30], "sprite bank 30"},
+        {g->spriteBanks, "sprite bank table"},
+        {g->renderer, "renderer"},
+        {g->soundPlayer, "sound player"},
+        {g->languagePack, "language pack"},
+        {rt->decoderState, "decoder state"},
+        {rt->unpackBuffer, "unpack buffer"},
+        {rt->decoderWindow, "decoder window"},
+        {rt, "shared runtime"},
+    };
+    ASSERT_EQ(g->screenStack.topIndex, 2);
+    std::vector<std::string> expected;
+    for (const auto& part : trace.parts) {
+        if (part.second == "progress") expected.push_back("voicesReset");
+        expected.push_back(part.second);
+    }
+
+    hl::setOtherThreadsStepped(false);  // the sound player's end waits for its worker
+    setFreeObserver(traceFree, &trace);
+    g->release();
+    setFreeObserver(nullptr, nullptr);
+    EXPECT_EQ(trace.order, expected);
+    EXPECT_EQ(g->frameBuffer, nullptr);
+    EXPECT_EQ(g->sharedRuntime, nullptr);
+    EXPECT_EQ(g->soundPlayer, nullptr);
 }

@@ -144,20 +144,26 @@ TEST_F(LanguagePackTest, BadPacksAreRefused) {
     ninety[0] = 90;
     EXPECT_EQ(pack().loadFromMemory(ninety.data(), ninety.size()), -3);
 
-    // Every cut of the file fails or leaves the sections it could not read unloaded.
+    // A cut file is a pack as long as its offset count is there: the
+    // sections it holds whole load, the others read as not loaded.
+    // Section 0 ends at byte 386, section 1 at 406.
     for (size_t n = 0; n + 1 < bytes.size(); n++) {
-        int32_t r = pack().loadFromMemory(bytes.data(), n);
-        EXPECT_LT(r, 0) << n;
-        getText(2);
-        getText(1026);
+        SCOPED_TRACE(n);
+        EXPECT_EQ(pack().loadFromMemory(bytes.data(), n), n < 2 ? -3 : 0);
+        EXPECT_STREQ(getText(2), n >= 386 ? "0.2" : "!!NOT LOADED!!");
+        EXPECT_STREQ(getText(1026), n >= 406 ? "1.2" : "!!NOT LOADED!!");
     }
 
-    // A section longer than the data left.
+    // A section longer than the data left: it and the sections after it,
+    // whose places are then unknown, read as not loaded.
     std::vector<uint8_t> longer = bytes;
-    longer[2 + 4 * 2] = 0xFF;  // p[2]: section 0's text ends far away
-    EXPECT_EQ(pack().loadFromMemory(longer.data(), longer.size()), -3);
-    EXPECT_STREQ(getText(0), "!!NOT LOADED!!");
+    longer[2 + 4 * 4] = 0xFF;  // p[4]: section 1's text ends far away
+    EXPECT_EQ(pack().loadFromMemory(longer.data(), longer.size()), 0);
+    EXPECT_STREQ(getText(0), "0.0");
     EXPECT_STREQ(getText(1024), "!!NOT LOADED!!");
+    longer[2 + 4 * 2] = 0xFF;  // p[2]: section 0's too
+    EXPECT_EQ(pack().loadFromMemory(longer.data(), longer.size()), 0);
+    EXPECT_STREQ(getText(0), "!!NOT LOADED!!");
 }
 
 TEST_F(LanguagePackTest, DamagedSectionsStayUnloadedAndTheRestLoads) {

@@ -4,6 +4,7 @@
 #include "core/files/MemoryStream.h"
 #include "core/files/SaveBuffer.h"
 #include "level/Level.h"
+#include "platform/Headless.h"
 #include "tests/core/FileFixture.h"
 #include "tests/support/SaveFileWriter.h"
 
@@ -87,6 +88,14 @@ TEST_F(SaveTest, CommitRecordsTheBodyLength) {
     EXPECT_EQ(buffer()->blockLength(), 3);
     EXPECT_EQ(buffer()->record[4], 3);
     EXPECT_EQ(buffer()->record[6], 9);
+
+    // The length word is little-endian, whatever the host's order.
+    writeBlock(Bytes(0x0123, 1));
+    EXPECT_EQ(buffer()->record[4], 0x23);
+    EXPECT_EQ(buffer()->record[5], 0x01);
+    buffer()->record[4] = 0x34;
+    buffer()->record[5] = 0x02;
+    EXPECT_EQ(buffer()->blockLength(), 0x0234);
 }
 
 TEST_F(SaveTest, BlockThatOverflowsTheRoomIsNotCommitted) {
@@ -226,6 +235,55 @@ TEST_F(SaveTest, FailedWriteKeepsThePreviousSave) {
     EXPECT_EQ(get("data.sav"), previous);
 }
 
+// The new save is complete and synced before it takes the old one's name,
+// and the folder is synced after the rename.
+TEST_F(SaveTest, SaveIsMadeDurableInOrder) {
+    namespace hl = platform::headless;
+    writeBlock(Bytes{1, 2, 3});
+    hl::clearFileCalls();
+    ASSERT_EQ(buffer()->writeFile(), 0);
+    const std::string temp = folder.file("data.sav.new"), path = folder.file("data.sav");
+    const std::vector<hl::FileCall> calls = hl::record().fileCalls;
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].call, "sync");
+    EXPECT_EQ(calls[0].path, temp);
+    EXPECT_EQ(calls[0].size, 17);  // all written: 8 + 6 + 3 bytes
+    EXPECT_EQ(calls[1].call, "rename");
+    EXPECT_EQ(calls[1].path, temp);
+    EXPECT_EQ(calls[1].to, path);
+    EXPECT_EQ(calls[2].call, "syncFolder");
+    EXPECT_EQ(calls[2].path, std::string(gGame->programFolder));
+}
+
+// A save that cannot be made durable reports failure; one whose file never
+// reached storage leaves the previous save in place.
+TEST_F(SaveTest, SyncFailuresAreReported) {
+    namespace hl = platform::headless;
+    const Bytes previous = saveFileBytes(saveRecord(Bytes{5, 5}));
+    const Bytes next = saveFileBytes(saveRecord(Bytes{1, 2, 3}));
+    const struct {
+        const char* name;
+        void (*fail)(bool);
+        const Bytes* after;
+        size_t calls;
+    } cases[] = {
+        {"file", hl::setFileSyncFails, &previous, 1},
+        {"folder", hl::setFolderSyncFails, &next, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("data.sav", previous);
+        writeBlock(Bytes{1, 2, 3});
+        hl::clearFileCalls();
+        c.fail(true);
+        EXPECT_EQ(buffer()->writeFile(), -103);
+        c.fail(false);
+        EXPECT_EQ(get("data.sav"), *c.after);
+        EXPECT_FALSE(fileExists(folder.file("data.sav.new")));
+        EXPECT_EQ(hl::record().fileCalls.size(), c.calls);
+    }
+}
+
 TEST_F(SaveTest, WriteRefusesMissingOrEmptyRecords) {
     uint8_t record[8] = {43};
     EXPECT_EQ(writeSaveFile(nullptr, 6), -103);
@@ -260,6 +318,7 @@ TEST_F(SaveTest, ObjectReferences) {
     level->lists[3] = fake;
     level->listCounts[3] = 8;
 
+    // The words are little-endian i32, whatever the host's order.
     const struct {
         const char* name;
         std::vector<int32_t> words;
@@ -276,9 +335,11 @@ TEST_F(SaveTest, ObjectReferences) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<int32_t> words = c.words;
-        MemoryStream s(reinterpret_cast<uint8_t*>(words.data()), static_cast<int32_t>(words.size() * 4));
-        Entity* result = reinterpret_cast<Entity*>(&words);
+        ByteWriter w;
+        for (int32_t word : c.words) w.i32(word);
+        Bytes bytes = w.take();
+        MemoryStream s(bytes.data(), static_cast<int32_t>(bytes.size()));
+        Entity* result = reinterpret_cast<Entity*>(&bytes);
         readObjectRef(&s, &result);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(s.tell(), c.consumed);

@@ -1,7 +1,11 @@
+#include "DrawFixture.h"
 #include "GameFixture.h"
+
+#include <algorithm>
 #include "core/screens/Input.h"
 #include "core/screens/MenuScreen.h"
 #include "core/screens/OutOfMemoryScreen.h"
+#include "platform/Headless.h"
 
 class ScreenTest : public GameFixture {
 protected:
@@ -34,6 +38,65 @@ TEST_F(ScreenTest, SlideFromZoneToZone) {
     penAt(s, 120, 10, true);
     penAt(s, 120, 10, false);
     EXPECT_EQ(log.joined(), "s.penDown pressed(10,1) s.penMove s.penMove left(10) pressed(20,0) s.penUp clicked(20)");
+    destroyZeroed(s);
+}
+
+// A drag started on zone A: each move reports the step since the last one
+// (at least 1 ms), leaving A is told, the zones the drag crosses are not,
+// and lifting the pen clicks the drag's id.
+TEST_F(ScreenTest, DragReportsItsStepsAndOnlyItsOwnZone) {
+    namespace hl = platform::headless;
+    RecordingScreen* s = makeScreen(log, "s");
+    ASSERT_EQ(s->allocateZoneTable(2), 1);
+    ASSERT_EQ(s->addTouchZone(10, 0, 0, 50, 50), 1);   // A
+    ASSERT_EQ(s->addTouchZone(20, 100, 0, 50, 50), 1);  // B
+    penAt(s, 10, 10, true);
+    s->dragging = 1;
+    s->dragId = 10;
+    s->lastPenX = 10;
+    s->lastPenY = 10;
+    s->lastPenTick = platform::tickCount();
+    log.lines.clear();
+    penAt(s, 20, 12, true);  // no time passed: counted as 1 ms
+    EXPECT_EQ(log.joined(), "s.penMove drag(10,10,2,1)");
+    log.lines.clear();
+    hl::advanceClock(30);
+    penAt(s, 120, 10, true);  // into B: A is left, B not pressed
+    EXPECT_EQ(log.joined(), "s.penMove drag(10,100,-2,30) left(10)");
+    log.lines.clear();
+    hl::advanceClock(5);
+    penAt(s, 300, 200, true);  // out of B onto no zone: neither is told
+    EXPECT_EQ(log.joined(), "s.penMove drag(10,180,190,5)");
+    EXPECT_EQ(s->lastPenX, 300);
+    EXPECT_EQ(s->lastPenY, 200);
+    log.lines.clear();
+    penAt(s, 300, 200, false);
+    EXPECT_EQ(log.joined(), "s.penUp clicked(10)");
+    EXPECT_EQ(s->dragging, 0);
+    EXPECT_EQ(s->currentZone, nullptr);
+
+    // A move with no zone under the pen yet takes the zone there, pressed
+    // unless a drag of another id runs.
+    struct Case {
+        uint8_t dragging;
+        int32_t dragId;
+        const char* log;
+    } cases[] = {{0, 0, "s.penMove pressed(20,0)"}, {1, 20, "s.penMove drag(20,0,0,1) pressed(20,0)"},
+                 {1, 10, "s.penMove drag(10,0,0,1)"}};
+    for (const Case& c : cases) {
+        penAt(s, 120, 10, true);
+        s->currentZone = nullptr;
+        s->dragging = c.dragging;
+        s->dragId = c.dragId;
+        s->lastPenX = 121;
+        s->lastPenY = 10;
+        s->lastPenTick = platform::tickCount();
+        log.lines.clear();
+        penAt(s, 121, 10, true);
+        EXPECT_EQ(log.joined(), c.log) << c.dragId;
+        EXPECT_EQ(s->currentZone->id, 20);
+        penAt(s, 121, 10, false);
+    }
     destroyZeroed(s);
 }
 
@@ -82,7 +145,7 @@ protected:
         TestMenu* m = createZeroed<TestMenu>(gGame, &log);
         EXPECT_EQ(m->allocateTables(n), 0);
         for (int i = 0; i < n; i++) m->items[i].id = 100 + i;
-        for (int i : disabled) m->items[i].flags |= MenuItem::Disabled;
+        for (int i : disabled) m->items[i].flags |= MenuItem::Hidden;
         return m;
     }
 };
@@ -215,6 +278,40 @@ TEST_F(ScreenTest, PopRefreshesTheNewTopAndReplaceDoesNot) {
     EXPECT_TRUE(st.empty());
 }
 
+// One of a chain of screens, each replacing itself by the next from inside
+// its enter; it notes from locals when its enter is over.
+struct ChainScreen : RecordingScreen {
+    ChainScreen(Game* g, ScreenLog* log, int index, int last)
+        : RecordingScreen(g, log, "c" + std::to_string(index)), out(log), index(index), last(last) {}
+    int32_t enter() override {
+        ScreenLog* log = out;
+        Game* g = game;
+        const int i = index, end = last;
+        RecordingScreen::enter();
+        if (i < end) g->screenStack.replaceTop(g, createZeroed<ChainScreen>(g, log, i + 1, end));
+        log->add("c" + std::to_string(i) + ".entered");
+        return 0;
+    }
+    ScreenLog* out;
+    int index, last;
+};
+
+TEST_F(ScreenTest, LongReplaceChainsInEnterFreeEachScreenOnlyAfterItsEnter) {
+    constexpr int kLast = 24;  // more screens in calls at once than the stack holds
+    ScreenStack& st = gGame->screenStack;
+    st.push(gGame, createZeroed<ChainScreen>(gGame, &log, 0, kLast));
+    ASSERT_EQ(st.topIndex, 0);
+    EXPECT_EQ(log.destroyed, kLast);
+    auto where = [&](const std::string& line) {
+        return std::find(log.lines.begin(), log.lines.end(), line) - log.lines.begin();
+    };
+    for (int i = 0; i < kLast; i++) {
+        const std::string c = "c" + std::to_string(i);
+        EXPECT_LT(where(c + ".entered"), where(c + ".deleted")) << c;
+    }
+    EXPECT_EQ(where("c" + std::to_string(kLast) + ".deleted"), static_cast<long>(log.lines.size()));
+}
+
 TEST_F(ScreenTest, OutOfMemoryScreenIsNeverDeleted) {
     ScreenStack& st = gGame->screenStack;
     st.push(gGame, makeScreen(log, "a"));
@@ -264,4 +361,88 @@ TEST_F(ScreenTest, BaseDrawOutlinesZonesInRed) {
     EXPECT_EQ(gGame->frameBuffer[50 * 400 + 50], 0);
     EXPECT_EQ(gGame->frameSurface.colour, 0x12345678u);
     destroyZeroed(s);
+}
+
+// Bank 6 with the soft-key icons (frames 47 and 48, pixel values 1 and 2,
+// hanging one row above the point they are drawn at) and the scroll arrows
+// (frames 54 and 55, pixel values 31 and 30); every other frame is empty.
+class ScreenIconTest : public DrawFixture {
+protected:
+    void SetUp() override {
+        DrawFixture::SetUp();
+        SpriteBankContents spec;
+        const struct {
+            int frame;
+            uint8_t pixel;
+            int16_t y;
+        } icons[] = {{47, 1, -1}, {48, 2, -1}, {54, 31, 0}, {55, 30, 0}};
+        spec.frames.resize(56);
+        for (const auto& icon : icons) {
+            const uint16_t m = static_cast<uint16_t>(spec.modules.size());
+            spec.modules.push_back(solidModule(1, 1, icon.pixel));
+            spec.frameModules.push_back({m, 0, icon.y, 0});
+            spec.frames[icon.frame] = {1, m, {}};
+        }
+        spec.palettes.push_back(identityPalette());
+        installBank(6, load(spec));
+        screen = makeScreen(log, "s");
+    }
+    void TearDown() override {
+        destroyZeroed(screen);
+        DrawFixture::TearDown();
+    }
+    RecordingScreen* screen = nullptr;
+};
+
+TEST_F(ScreenIconTest, SoftKeyIconForASoftKeyZoneOrWhenAskedAndPressedWhileHeld) {
+    struct Case {
+        bool zone;
+        int32_t show;
+        ButtonMask pressed;
+        uint16_t pixel;  // at (365, 239); 0 when nothing is drawn
+    } cases[] = {
+        {false, 0, 0, 0},
+        {false, 1, 0, 1},
+        {true, 0, 0, 1},
+        {true, 0, Button::RightSoftKey, 2},
+        {false, 1, Button::LeftSoftKey, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zone << " " << c.show << " " << c.pressed);
+        clearFrame(0);
+        ASSERT_EQ(screen->allocateZoneTable(1), 1);
+        if (c.zone) {
+            ASSERT_EQ(screen->addTouchZone(0x70000000, 300, 200, 100, 40), 1);
+        }
+        gGame->pressedButtons = c.pressed;
+        screen->drawSoftKeyIcon(0, c.show);
+        EXPECT_EQ(at(365, 239), c.pixel);
+        EXPECT_EQ(countSet(), c.pixel ? 1 : 0);
+    }
+}
+
+// The arrows bob by (frame counter mod 12) / 3 and are drawn at level 32
+// right after a highlight, else at level 11; a y of -1 leaves one out.
+TEST_F(ScreenIconTest, ScrollArrowsBobAndShowTheirHighlightOnce) {
+    gGame->frameCounter = 7;  // bob 2
+    screen->upHighlight = 1;
+    screen->drawScrollArrows(50, 100);
+    EXPECT_EQ(at(200, 52), 0x001F);  // highlighted: the colour itself
+    EXPECT_EQ(at(200, 98), 0x800A);  // 30 x 11 / 32 over black
+    EXPECT_EQ(countSet(), 2);
+    EXPECT_EQ(screen->upHighlight, 0);
+
+    clearFrame(0);
+    gGame->frameCounter = 13;  // bob 0
+    screen->downHighlight = 1;
+    screen->drawScrollArrows(-1, 100);
+    EXPECT_EQ(at(200, 100), 0x001E);
+    EXPECT_EQ(countSet(), 1);
+    EXPECT_EQ(screen->downHighlight, 0);
+
+    clearFrame(0);
+    gGame->frameCounter = 11;  // bob 3
+    screen->drawScrollArrows(50, -1);
+    EXPECT_EQ(at(200, 53), 0x800A);  // 31 x 11 / 32
+    EXPECT_EQ(countSet(), 1);
 }

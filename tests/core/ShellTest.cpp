@@ -2,6 +2,7 @@
 #include "TestScreens.h"
 #include "core/screens/Input.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace hl = platform::headless;
@@ -48,17 +49,61 @@ TEST_F(ShellTest, FailedStartUpReleasesTheGame) {
 TEST_F(ShellTest, ProgramFolderFromTheModulePath) {
     struct Case {
         const char* path;
+        size_t room;
         const char* folder;
+        bool fits;
     } cases[] = {
-        {"/opt/morvane/morvane", "/opt/morvane/"},
-        {"morvane", ""},
-        {"/morvane", "/"},
-        {"", ""},
+        {"/opt/morvane/morvane", 256, "/opt/morvane/", true},
+        {"morvane", 256, "", true},
+        {"/morvane", 256, "/", true},
+        {"", 256, "", true},
+        {"/games/morvane/run", 16, "/games/morvane/", true},  // 15 bytes and the NUL
+        {"/games/morvane/run", 15, "", false},                // one byte short
     };
     for (const Case& c : cases) {
-        char folder[256];
-        programFolderFromPath(c.path, folder, sizeof folder);
+        char folder[256] = "junk";
+        EXPECT_EQ(programFolderFromPath(c.path, folder, c.room), c.fits) << c.path;
         EXPECT_STREQ(folder, c.folder) << c.path;
+    }
+}
+
+// A program folder that does not fit whole ends the game with a message
+// instead of reading some other folder.
+TEST_F(ShellTest, FolderThatDoesNotFitEndsWithAMessage) {
+    const std::string folder255 = "/" + std::string(253, 'a') + "/";  // 255 bytes and the NUL
+    const std::string folder256 = "/" + std::string(254, 'a') + "/";
+    struct Case {
+        const char* name;
+        std::string module;      // the executable's path, when no data folder is given
+        std::string dataFolder;  // given on the command line
+        bool starts;
+        std::string folder;
+    } cases[] = {
+        {"module folder of 255", folder255 + "morvane", "", true, folder255},
+        {"module folder of 256", folder256 + "morvane", "", false, ""},
+        {"long name in a short folder", "/opt/" + std::string(300, 'm'), "", true, "/opt/"},
+        {"module path that cannot be read whole", "/opt/" + std::string(5000, 'm'), "", false, ""},
+        {"data folder of 254 and its slash", "", folder255.substr(0, 254), true, folder255},
+        {"data folder of 255 with its slash", "", folder255, true, folder255},
+        {"data folder of 255 and its slash", "", folder256.substr(0, 255), false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hl::reset();
+        resetShellState();
+        hl::setModuleFileName(c.module.c_str());
+        EXPECT_EQ(startShell(c.dataFolder.empty() ? nullptr : c.dataFolder.c_str()), c.starts);
+        if (c.starts) {
+            ASSERT_NE(gGame, nullptr);
+            EXPECT_EQ(std::string(gGame->programFolder), c.folder);
+            EXPECT_TRUE(hl::record().errorMessages.empty());
+        } else {
+            EXPECT_EQ(gGame, nullptr);
+            ASSERT_EQ(hl::record().errorMessages.size(), 1u);
+            EXPECT_EQ(hl::record().errorMessages[0], std::string("Morvane: ") + kFolderErrorText);
+        }
+        destroyGame();
+        shutdownShell();
     }
 }
 
@@ -228,19 +273,30 @@ TEST_F(ShellTest, BlitConvertsFifteenBitToFiveSixFive) {
     }
 }
 
+// A few coloured frame pixels on black and where they land on the display.
+struct BlitCase {
+    int x, y;  // display pixel
+    uint16_t expected;
+};
+
 TEST_F(ShellTest, BlitDoublesEachLandscapePixel) {
     start();
     uint16_t* fb = gGame->frameBuffer;
-    for (int y = 0; y < 240; y++)
-        for (int x = 0; x < 400; x++) fb[y * 400 + x] = static_cast<uint16_t>((x & 31) | ((y & 31) << 10));
+    std::fill(fb, fb + 400 * 240, 0);
+    fb[0] = 0x001F;                // red at (0, 0)
+    fb[1] = 0x03E0;                // green at (1, 0)
+    fb[400] = 0x7C00;              // blue at (0, 1)
+    fb[119 * 400 + 199] = 0x7FFF;  // white at (199, 119)
+    fb[239 * 400 + 399] = 0x0421;  // the last pixel
     blitFrame();
     const uint16_t* px = hl::displayPixels();
-    for (int y : {0, 1, 2, 3, 477, 479})
-        for (int x : {0, 1, 2, 3, 63, 64, 798, 799}) {
-            uint16_t s = fb[(y / 2) * 400 + x / 2];
-            uint16_t expect = static_cast<uint16_t>(((s & 0x7C00) >> 10) | (((s & 0x03E0) | (s << 10)) << 1));
-            ASSERT_EQ(px[y * 800 + x], expect) << x << "," << y;
-        }
+    const BlitCase cases[] = {
+        {0, 0, 0xF800},     {1, 0, 0xF800},     {0, 1, 0xF800},     {1, 1, 0xF800},  // each pixel twice each way
+        {2, 0, 0x07C0},     {3, 1, 0x07C0},     {0, 2, 0x001F},     {1, 3, 0x001F},
+        {398, 238, 0xFFDF}, {399, 239, 0xFFDF}, {400, 238, 0x0000}, {397, 238, 0x0000},
+        {798, 478, 0x0841}, {799, 479, 0x0841}, {4, 0, 0x0000},     {2, 2, 0x0000},
+    };
+    for (const BlitCase& c : cases) EXPECT_EQ(px[c.y * 800 + c.x], c.expected) << c.x << "," << c.y;
     EXPECT_EQ(hl::record().presentX, 0);
     EXPECT_EQ(hl::record().presentY, 0);
     EXPECT_EQ(hl::record().presentWidth, 800);
@@ -253,23 +309,22 @@ TEST_F(ShellTest, PortraitLayoutStretchesWithSteps76And213) {
     ASSERT_EQ(gLogicalHeight, 400);
     gGame->frameSurface.setBuffer(gGame->frameBuffer, 240, 400);
     uint16_t* fb = gGame->frameBuffer;
-    for (int y = 0; y < 400; y++)
-        for (int x = 0; x < 240; x++) fb[y * 240 + x] = static_cast<uint16_t>((x & 31) | ((y & 31) << 10));
+    std::fill(fb, fb + 240 * 400, 0);
+    fb[0] = 0x001F;                // (0, 0)
+    fb[240 + 1] = 0x03E0;          // (1, 1)
+    fb[398 * 240 + 237] = 0x7C00;  // (237, 398): the last one shown
+    fb[399 * 240 + 239] = 0x7FFF;  // never reached
     blitFrame();
     const uint16_t* px = hl::displayPixels();
-    struct Case {
-        int x, y, sx, sy;
-    } cases[] = {
-        {0, 0, 0, 0},
-        {4, 2, 1, 1},        // 4 * 76 = 304 -> 1; 2 * 213 = 426 -> 1
-        {799, 479, 237, 398},
-        {3, 1, 0, 0},
+    const BlitCase cases[] = {
+        {0, 0, 0xF800},
+        {3, 1, 0xF800},      // 3 x 76 = 228 -> 0; 1 x 213 -> 0
+        {4, 2, 0x07C0},      // 4 x 76 = 304 -> 1; 2 x 213 = 426 -> 1
+        {4, 1, 0x0000},      // row 0, column 1
+        {799, 479, 0x001F},  // 799 x 76 -> 237; 479 x 213 -> 398
+        {798, 479, 0x0000},  // 798 x 76 = 60648 -> 236
     };
-    for (const Case& c : cases) {
-        uint16_t s = fb[c.sy * 240 + c.sx];
-        uint16_t expect = static_cast<uint16_t>(((s & 0x7C00) >> 10) | (((s & 0x03E0) | (s << 10)) << 1));
-        EXPECT_EQ(px[c.y * 800 + c.x], expect) << c.x << "," << c.y;
-    }
+    for (const BlitCase& c : cases) EXPECT_EQ(px[c.y * 800 + c.x], c.expected) << c.x << "," << c.y;
 }
 
 TEST_F(ShellTest, BlitWithoutFrameBufferDrawsNothing) {

@@ -531,28 +531,34 @@ INSTANTIATE_TEST_SUITE_P(Failures, SoundSilentStartTest, ::testing::ValuesIn(kSi
                          });
 
 namespace {
-// Holds the worker inside its prepare until the game thread lets it go.
-struct PrepareGate {
+// Holds the worker inside one stage of a start until the game thread lets it go.
+struct StartGate {
     platform::Event* entered = nullptr;
     platform::Event* release = nullptr;
     bool timedOut = false;
 };
-PrepareGate gGate;
+StartGate gGate;
+
+enum class StartStage { Open, Prepare };
+
+void holdInStage(void*) {
+    platform::setEvent(gGate.entered);
+    gGate.timedOut = !platform::waitEvent(gGate.release, 3000);
+}
 }  // namespace
 
-class SoundPrepareTest : public SoundFixture {
+class SoundStartStageTest : public SoundFixture {
 protected:
     // Requests sound 4 and runs `during` on the game thread while the
-    // worker is held in the prepare; gives false when the prepare was let go
-    // only by its timeout, that is, when the game thread had to wait for it.
-    bool whilePreparing(void (*during)()) {
-        gGate = PrepareGate{platform::createEvent(), platform::createEvent(), false};
-        hl::setPrepareHook(
-            [](void*) {
-                platform::setEvent(gGate.entered);
-                gGate.timedOut = !platform::waitEvent(gGate.release, 3000);
-            },
-            nullptr);
+    // worker is held in the stage (the device's open or the buffer's
+    // prepare); gives false when the stage was let go only by its timeout,
+    // that is, when the game thread had to wait for it.
+    bool whileHeldIn(StartStage stage, void (*during)()) {
+        gGate = StartGate{platform::createEvent(), platform::createEvent(), false};
+        if (stage == StartStage::Open)
+            hl::setOpenHook(holdInStage, nullptr);
+        else
+            hl::setPrepareHook(holdInStage, nullptr);
         requestSound(4);
         hl::setOtherThreadsStepped(false);
         bool entered = platform::waitEvent(gGate.entered, 5000);
@@ -560,6 +566,7 @@ protected:
         hl::setOtherThreadsStepped(true);
         platform::setEvent(gGate.release);
         bool back = hl::waitForOtherThreadSleep();
+        hl::setOpenHook(nullptr, nullptr);
         hl::setPrepareHook(nullptr, nullptr);
         platform::destroyEvent(gGate.entered);
         platform::destroyEvent(gGate.release);
@@ -567,30 +574,56 @@ protected:
     }
 };
 
-TEST_F(SoundPrepareTest, PauseDuringThePrepareReturnsAndTheSoundStartsPaused) {
+// A pause while the worker still opens the device or prepares the buffer,
+// on a fresh voice and on one that played before: the sound counts as
+// playing while it loads, starts paused, and the resume lets it play.
+TEST_F(SoundStartStageTest, PauseWhileASoundLoadsHoldsItUntilTheResume) {
+    struct Case {
+        StartStage stage;
+        bool reusedVoice;
+    } cases[] = {
+        {StartStage::Open, false},
+        {StartStage::Open, true},
+        {StartStage::Prepare, false},
+        {StartStage::Prepare, true},
+    };
     writeSound(4, 100);
     startGame();
-    auto pause = [] {
-        EXPECT_EQ(isSoundPlaying(4), 1);  // claimed and loading
-        EXPECT_EQ(isAnySoundPlaying(), 1);
-        pauseSoundVoices();
-    };
-    ASSERT_TRUE(whilePreparing(pause)) << "the game thread waited for the prepare";
-    std::vector<hl::VoicePlay> plays = hl::voicePlays();
-    ASSERT_EQ(plays.size(), 1u);
-    EXPECT_TRUE(plays[0].paused);
-    EXPECT_EQ(hl::playingBuffers(), 0);
-    resumeSoundVoices();
-    EXPECT_EQ(hl::playingBuffers(), 1);
-    hl::advanceClock(100);
-    EXPECT_EQ(isSoundPlaying(4), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stage " << static_cast<int>(c.stage) << " reused " << c.reusedVoice);
+        stopAllSounds();
+        requestAndServe(0);  // frees every stopped voice: voice 0 starts fresh
+        if (c.reusedVoice) {
+            writeSound(5, 10);
+            requestAndServe(5);
+            hl::advanceClock(10);
+            ASSERT_TRUE(gSoundVoices[0].finished());
+        }
+        size_t before = hl::voicePlays().size();
+        auto pause = [] {
+            EXPECT_EQ(isSoundPlaying(4), 1);  // claimed and loading
+            EXPECT_EQ(isAnySoundPlaying(), 1);
+            pauseSoundVoices();
+        };
+        ASSERT_TRUE(whileHeldIn(c.stage, pause)) << "the game thread waited for the start";
+        std::vector<hl::VoicePlay> plays = hl::voicePlays();
+        ASSERT_EQ(plays.size(), before + 1);
+        EXPECT_TRUE(plays.back().paused);
+        EXPECT_EQ(hl::playingBuffers(), 0);
+        hl::advanceClock(200);
+        EXPECT_EQ(isSoundPlaying(4), 1);  // held, not played through
+        resumeSoundVoices();
+        EXPECT_EQ(hl::playingBuffers(), 1);
+        hl::advanceClock(100);
+        EXPECT_EQ(isSoundPlaying(4), 0);
+    }
 }
 
-TEST_F(SoundPrepareTest, StopDuringThePrepareReturnsAndTheSoundNeverPlays) {
+TEST_F(SoundStartStageTest, StopDuringThePrepareReturnsAndTheSoundNeverPlays) {
     writeSound(4, 100);
     startGame();
     auto stop = [] { stopSound(4); };
-    ASSERT_TRUE(whilePreparing(stop)) << "the game thread waited for the prepare";
+    ASSERT_TRUE(whileHeldIn(StartStage::Prepare, stop)) << "the game thread waited for the prepare";
     EXPECT_TRUE(hl::voicePlays().empty());
     EXPECT_EQ(hl::audioCounts().openDevices, 0);
     EXPECT_EQ(voicesInUse(), 0);

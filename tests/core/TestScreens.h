@@ -62,6 +62,10 @@ public:
     }
     void onZoneLeft(int32_t id) override { log_->add("left(" + std::to_string(id) + ")"); }
     void onZoneClicked(int32_t id, TouchZone*) override { log_->add("clicked(" + std::to_string(id) + ")"); }
+    void onDrag(int32_t id, int32_t dx, int32_t dy, uint32_t ms) override {
+        log_->add("drag(" + std::to_string(id) + "," + std::to_string(dx) + "," + std::to_string(dy) + "," +
+                  std::to_string(ms) + ")");
+    }
 
     std::function<void()> onUpdate;
     std::function<void()> onDraw;

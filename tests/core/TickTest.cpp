@@ -1,8 +1,9 @@
+#include "DrawFixture.h"
 #include "GameFixture.h"
 #include "characters/Hero.h"
 #include "core/screens/Input.h"
 #include "core/SharedRuntime.h"
-#include "frontend/PauseMenuScreen.h"
+#include "frontend/gameplay/PauseMenuScreen.h"
 #include "graphics/Renderer.h"
 #include "level/Level.h"
 
@@ -259,6 +260,34 @@ TEST_F(TickTest, ScreenPoppingItselfWhenUncoveredDiesAfterItsRefresh) {
     EXPECT_TRUE(gGame->screenStack.empty());
 }
 
+// Leaves the stack from inside its refresh, and notes when the refresh is
+// over (from locals: the screen itself may be gone by then).
+struct LeaveInRefresh : RecordingScreen {
+    LeaveInRefresh(Game* g, ScreenLog* log, const std::string& name)
+        : RecordingScreen(g, log, name), out(log), label(name) {}
+    void refresh() override {
+        ScreenLog* log = out;
+        const std::string name = label;
+        RecordingScreen::refresh();
+        game->screenStack.pop(game);
+        log->add(name + ".refreshed");
+    }
+    ScreenLog* out;
+    std::string label;
+};
+
+TEST_F(TickTest, ScreenLeavingInItsLayoutRefreshDiesAfterTheRefresh) {
+    gGame->screenStack.popAll(gGame);
+    pushScreen("under");
+    gGame->screenStack.push(gGame, createZeroed<LeaveInRefresh>(gGame, &log, "popper"));
+    log.lines.clear();
+    gGame->requestedLayoutMode = 1;
+    gGame->layoutChangePending = 1;
+    gGame->tick();
+    EXPECT_EQ(log.joined(),
+              "popper.refresh popper.leave under.refresh popper.refreshed popper.deleted under.update under.draw");
+}
+
 TEST_F(TickTest, KeysWhilePausedAreDroppedAndUpsStillRelease) {
     pushScreen("top");
     gGame->pause();
@@ -350,4 +379,71 @@ TEST_F(GameplayFrameTest, RightSoftKeyBecomesADigit6PressAndRelease) {
     EXPECT_TRUE(gGame->pressedButtons & Button::Digit6);
     deriveButtonMasks(gGame);
     EXPECT_TRUE(gGame->releasedButtons & Button::Digit6);
+}
+
+// Levels 14 and 15 are the mini-games: their level is updated whatever the
+// flag says (and never drawn); the other levels only with the flag.
+TEST_F(GameplayFrameTest, MiniGameLevelsUpdateWithoutTheFlag) {
+    struct Case {
+        int32_t level;
+        bool updateLevel;
+        int32_t updates;
+    } cases[] = {{3, false, 0}, {3, true, 1}, {13, false, 0}, {14, false, 1}, {15, false, 1}, {15, true, 1}};
+    Level* level = gGame->level;
+    for (const Case& c : cases) {
+        gGame->currentLevel = c.level;
+        const int32_t before = level->frameCounter;
+        gGame->fade = FadeState{};
+        gGame->fade.direction = 1;  // no pause menu; the fade still steps
+        EXPECT_EQ(gGame->runGameplayFrame(c.updateLevel), 0);
+        EXPECT_EQ(level->frameCounter - before, c.updates) << c.level << " " << c.updateLevel;
+        EXPECT_EQ(gGame->fade.level, -1) << c.level;
+        EXPECT_EQ(gGame->screenStack.top(), play);
+    }
+}
+
+// A heads-up refresh switches the heads-up bank's palette once: bank 22's
+// first in the mini-games, else bank 16's palette of the level.
+class HudRefreshTest : public DrawFixture {
+protected:
+    void SetUp() override {
+        DrawFixture::SetUp();
+        SpriteBankContents spec = minimalSpriteBank();
+        spec.palettes.assign(3, identityPalette());
+        for (int32_t bank : {16, 22}) {
+            installBank(bank, load(spec));
+            SpriteBank* b = gGame->spriteBanks[bank];
+            b->currentPalette = b->palettes[1];
+        }
+    }
+    SpriteBank* bank(int32_t i) { return gGame->spriteBanks[i]; }
+};
+
+TEST_F(HudRefreshTest, RefreshSwitchesTheHudPaletteOnce) {
+    struct Case {
+        int32_t level;
+        int32_t paletteIndex;
+        uint8_t refresh;
+        int32_t bank16, bank22;  // palette numbers afterwards
+    } cases[] = {
+        {3, 2, 1, 2, 1},   // the level's palette
+        {3, 0, 1, 0, 1},
+        {3, 3, 1, 1, 1},   // past the count: unchanged
+        {3, -1, 1, 1, 1},
+        {3, 2, 0, 1, 1},   // no refresh asked
+        {14, 2, 1, 1, 0},  // mini-games: bank 22's first
+        {15, 2, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << " palette " << c.paletteIndex);
+        bank(16)->currentPalette = bank(16)->palettes[1];
+        bank(22)->currentPalette = bank(22)->palettes[1];
+        gGame->currentLevel = c.level;
+        gGame->level->hudPaletteIndex = c.paletteIndex;
+        gGame->hud.hudRefresh = c.refresh;
+        gGame->runGameplayFrame(false);
+        EXPECT_EQ(bank(16)->currentPalette, bank(16)->palettes[c.bank16]);
+        EXPECT_EQ(bank(22)->currentPalette, bank(22)->palettes[c.bank22]);
+        EXPECT_EQ(gGame->hud.hudRefresh, 0);
+    }
 }

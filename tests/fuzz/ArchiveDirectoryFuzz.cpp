@@ -18,7 +18,8 @@ int fuzzArchiveDirectory(const uint8_t* data, size_t size) {
     if (!fuzz::game() || !fuzz::putFile(kFile, data, size)) return 0;
 
     Archive* archive = Archive::open(kFile, -1, 0);
-    if (archive && readArchiveDirectory(&outer, archive) == 0) {
+    const bool accepted = archive && readArchiveDirectory(&outer, archive) == 0;
+    if (accepted) {
         for (int32_t i = 0; i < outer.entryCount; i++) outer.entryLength(i);
         outer.entryLength(-1);
         outer.entryLength(outer.entryCount);
@@ -37,5 +38,5 @@ int fuzzArchiveDirectory(const uint8_t* data, size_t size) {
     stream = FileStream::create(kFile, -1, static_cast<int32_t>(size / 2));
     if (stream && readFileDirectory(&outer, stream, static_cast<uint32_t>(size / 2)) == 0) outer.entryLength(0);
     FileStream::close(&stream);
-    return 0;
+    return accepted ? 1 : 0;
 }

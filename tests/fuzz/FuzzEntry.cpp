@@ -2,4 +2,8 @@
 // built (FUZZ_TARGET_FUNCTION).
 #include "tests/fuzz/FuzzTargets.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FUZZ_TARGET_FUNCTION(data, size); }
+// libFuzzer wants 0 whatever the reader made of the input.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FUZZ_TARGET_FUNCTION(data, size);
+    return 0;
+}

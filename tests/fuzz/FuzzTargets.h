@@ -1,6 +1,7 @@
-// The fuzz targets of the file readers. Each takes any bytes, drives one
-// reader over them as the game would and returns 0; bad input may only
-// give the reader's error codes.
+// The fuzz targets of the file readers. Each takes any bytes and drives one
+// reader over them as the game would; bad input may only give the reader's
+// error codes. Each answers 1 when its reader accepted the input (in at
+// least one of the ways the target reads it), else 0.
 #pragma once
 
 #include <cstddef>

@@ -38,14 +38,14 @@ int fuzzLanguagePack(const uint8_t* data, size_t size) {
 
     // The bytes as the unpacked content, every section loaded.
     for (int32_t& flag : pack->sectionFlags) flag = 1;
-    pack->loadFromMemory(data, size);
+    bool accepted = pack->loadFromMemory(data, size) == 0;
     lookUpTexts(pack);
 
     // The same bytes as the pack file, every other section loaded.
     if (fuzz::putFile(LanguageFileNames[0], data, size)) {
         for (int32_t k = 0; k < kLanguageSections; k++) pack->sectionFlags[k] = k & 1;
         pack->language = 0;
-        pack->load();
+        if (pack->load() == 0) accepted = true;
         lookUpTexts(pack);
     }
 
@@ -53,5 +53,5 @@ int fuzzLanguagePack(const uint8_t* data, size_t size) {
     std::memcpy(pack->sectionFlags, saved, sizeof saved);
     if (pack->sections)
         for (int32_t k = 0; k < kLanguageSections; k++) pack->sections[k].clear();
-    return 0;
+    return accepted ? 1 : 0;
 }

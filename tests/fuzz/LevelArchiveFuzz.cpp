@@ -24,10 +24,11 @@ int fuzzLevelArchive(const uint8_t* data, size_t size) {
     forget(game);
     // Opened afresh, then again from the record the game keeps, also after
     // the level's tables went with another level.
-    if (game->openLevelArchive(kLevel) == 0 && game->openLevelArchive(kLevel) == 0 && game->level) {
+    const bool accepted = game->openLevelArchive(kLevel) == 0;
+    if (accepted && game->openLevelArchive(kLevel) == 0 && game->level) {
         game->level->freeMissionTables();
         game->openLevelArchive(kLevel);
     }
     forget(game);
-    return 0;
+    return accepted ? 1 : 0;
 }

@@ -80,6 +80,7 @@ int fuzzModelStream(const uint8_t* data, size_t size) {
         renderer->currentMatrix() = Matrix{{4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0, 0, -3200}};
     }
     const uint16_t animations[] = {1}, materials[] = {3}, groups[] = {0};
+    bool accepted = false;
     for (int32_t pass = 0; pass < 2; pass++) {
         ModelSelection selection;
         if (pass == 1) {
@@ -94,6 +95,7 @@ int fuzzModelStream(const uint8_t* data, size_t size) {
         ModelStream stream(data, size);
         Model* model = readModel(stream, selection, static_cast<int64_t>(size));
         if (!model) continue;
+        accepted = true;
         Mesh* meshes = Mesh::createArray(model->partCount);
         if (meshes && model->buildMeshes(meshes, pass) != 0) {
             Mesh::destroyArray(meshes);
@@ -112,5 +114,5 @@ int fuzzModelStream(const uint8_t* data, size_t size) {
     level.vertexPool = nullptr;
     level.vertexPoolSize = 0;
     level.transparentQueue.count = 0;
-    return 0;
+    return accepted ? 1 : 0;
 }

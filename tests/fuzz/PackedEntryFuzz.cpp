@@ -23,9 +23,9 @@ int fuzzPackedEntry(const uint8_t* data, size_t size) {
     archive = Archive::open(kFile, -1, 0);
     if (!archive) return 0;
     const uint32_t length = script.lengthUnknown ? 0 : static_cast<uint32_t>(archive->stream->size);
-    archive->openEntry(length, 0, nullptr, 1);
+    const bool accepted = archive->openEntry(length, 0, nullptr, 1) == 0;
     runArchiveCalls(archive, script);
     archive->setRaw();
     Archive::close(&archive);
-    return 0;
+    return accepted ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 // Every fuzz target over its valid seeds and a fixed set of mutations of
 // them, so that each build runs the readers over bad input under the
-// sanitizers. A target must only come back: it may refuse anything.
+// sanitizers. Each valid seed must be accepted; a bad input may be refused,
+// and must only come back.
 #include "tests/fuzz/FuzzGame.h"
 #include "tests/fuzz/FuzzTargets.h"
 #include "tests/fuzz/Mutator.h"
@@ -30,19 +31,21 @@ int run(const FuzzTarget& target, const Bytes& input) { return target.run(input.
 
 class ReplayTest : public ::testing::TestWithParam<FuzzTarget> {};
 
-TEST_P(ReplayTest, ValidSeedsRunThrough) {
+TEST_P(ReplayTest, ValidSeedsAreAccepted) {
     const FuzzTarget& target = GetParam();
     const std::vector<Bytes> seeds = fuzzSeeds(target.name);
     ASSERT_FALSE(seeds.empty());
-    for (size_t i = 0; i < seeds.size(); i++) EXPECT_EQ(run(target, seeds[i]), 0) << "seed " << i;
+    for (size_t i = 0; i < seeds.size(); i++) EXPECT_EQ(run(target, seeds[i]), 1) << "seed " << i;
 }
 
-TEST_P(ReplayTest, EmptyAndTinyInputsRunThrough) {
+// Nothing is refused by every reader; a few bytes only have to come back
+// (a directory of many entries in 13 bytes is a directory all the same).
+TEST_P(ReplayTest, EmptyInputIsRefusedAndTinyOnesRunThrough) {
     const FuzzTarget& target = GetParam();
     EXPECT_EQ(target.run(nullptr, 0), 0);
     for (uint8_t b : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
-        EXPECT_EQ(run(target, Bytes{b}), 0);
-        EXPECT_EQ(run(target, Bytes(13, b)), 0);
+        run(target, Bytes{b});
+        run(target, Bytes(13, b));
     }
 }
 
@@ -56,7 +59,9 @@ TEST_P(ReplayTest, MutatedSeedsRunThrough) {
     Mutator mutator(seed);
     for (int i = 0; i < kMutations; i++) {
         const Bytes input = mutator.mutate(seeds[static_cast<size_t>(i) % seeds.size()]);
-        ASSERT_EQ(run(target, input), 0) << "mutation " << i;
+        // Accepted or refused: the sanitizers watch that it reads and writes
+        // only what it may.
+        run(target, input);
     }
 }
 

@@ -110,12 +110,12 @@ void readRecord(Game* game) {
 int fuzzSaveFile(const uint8_t* data, size_t size) {
     Game* game = fuzz::game();
     if (!game || !fuzz::putFile(kFile, data, size)) return 0;
-    readSaveFile(record);
+    const bool accepted = readSaveFile(record) == 0;
     readSaveFile(nullptr);
 
     // The same bytes with a checksum that matches the length they give, so
     // that the record's contents are reached.
-    if (size < kSaveFileHeaderSize + 4) return 0;
+    if (size < kSaveFileHeaderSize + 4) return accepted ? 1 : 0;
     std::vector<uint8_t> fixed(data, data + size);
     int32_t length = static_cast<int16_t>(fixed[10] | fixed[11] << 8);
     const int32_t present = static_cast<int32_t>(size - kSaveFileHeaderSize);
@@ -123,7 +123,6 @@ int fuzzSaveFile(const uint8_t* data, size_t size) {
     if (length > kSaveBufferSize) length = kSaveBufferSize;
     const uint32_t crc = crc32(fixed.data() + kSaveFileHeaderSize, length);
     for (int i = 0; i < 4; i++) fixed[4 + i] = static_cast<uint8_t>(crc >> (8 * i));
-    if (!fuzz::putFile(kFile, fixed.data(), fixed.size())) return 0;
-    if (readSaveFile(record) == 0) readRecord(game);
-    return 0;
+    if (fuzz::putFile(kFile, fixed.data(), fixed.size()) && readSaveFile(record) == 0) readRecord(game);
+    return accepted ? 1 : 0;
 }

@@ -299,7 +299,7 @@ std::vector<Bytes> modelStreamSeeds() {
     v2.parts = {part, part};
 
     return {writeKeyframeModel(keyframe), writeSkeletalModel(skeletal), writeSkeletalModel(boxed),
-            writeKeyframeModelV2(v2), Bytes{'X'}};
+            writeKeyframeModelV2(v2)};
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ int fuzzSplitEntry(const uint8_t* data, size_t size) {
 
     Archive* archive = Archive::open(kFile, -1, 0);
     if (!archive) return 0;
+    bool accepted = false;
     if (readArchiveDirectory(&blocks, archive) == 0) {
         // The blocks' entries read as one stream, as the level loader reads
         // them; an item may start at any row of the table.
@@ -29,7 +30,7 @@ int fuzzSplitEntry(const uint8_t* data, size_t size) {
         if (first > 0 && blocks.offsets[first] <= 0x7FFFFFFFu)
             archive->seek(static_cast<int32_t>(blocks.offsets[first]));
         const uint32_t length = script.lengthUnknown ? 0 : blocks.entryLength(first);
-        archive->openEntry(length, first, blocks.offsets, 1, blocks.entryCount + 1);
+        accepted = archive->openEntry(length, first, blocks.offsets, 1, blocks.entryCount + 1) == 0;
         rt->blockMode = 1;
         runArchiveCalls(archive, script);
         rt->blockMode = 0;
@@ -38,5 +39,5 @@ int fuzzSplitEntry(const uint8_t* data, size_t size) {
     rt->blockOffsetCount = 0;
     archive->setRaw();
     Archive::close(&archive);
-    return 0;
+    return accepted ? 1 : 0;
 }

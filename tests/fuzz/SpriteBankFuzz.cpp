@@ -63,6 +63,7 @@ int fuzzSpriteBank(const uint8_t* data, size_t size) {
     if (!game) return 0;
 
     // The bytes as one unpacked bank entry.
+    bool accepted = false;
     for (const Selection& s : kSelections) {
         SpriteBank* bank = createZeroed<SpriteBank>();
         if (!bank) return 0;
@@ -73,17 +74,20 @@ int fuzzSpriteBank(const uint8_t* data, size_t size) {
             bank->moduleMaskBits = 80;
         }
         size_t used = 0;
-        if (bank->loadFromMemory(data, size, &used) == 0) drawBank(bank);
+        if (bank->loadFromMemory(data, size, &used) == 0) {
+            accepted = true;
+            drawBank(bank);
+        }
         destroyZeroed(bank);
     }
 
     // The same bytes as "sprites.bar", every bank the game wants loaded afresh.
-    if (!fuzz::putFile(kFile, data, size)) return 0;
+    if (!fuzz::putFile(kFile, data, size)) return accepted ? 1 : 0;
     uint8_t savedA[kSpriteBankCount], savedB[kSpriteBankCount];
     dropAllBanks(game, savedA, savedB);
     // Bank 20 is kept to the glyphs of the large font's mask.
-    game->loadSpriteBanks();
+    if (game->loadSpriteBanks() == 0) accepted = true;
     for (int32_t i = 0; i < kSpriteBankCount; i++)
         if (SpriteBank* bank = loadedSpriteBank(game, i)) bank->drawFrame(0, 100, 100, 0);
-    return 0;
+    return accepted ? 1 : 0;
 }

@@ -18,17 +18,19 @@ int fuzzTexture(const uint8_t* data, size_t size) {
     Game* game = fuzz::game();
     if (!game) return 0;
     const uint32_t length = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
+    bool accepted = false;
     for (const PoolTops& tops : kTops) {
         game->texelPoolTop = tops.texels;
         game->palettePoolTop = tops.palettes;
         Texture* texture = createZeroed<Texture>();
         if (!texture) break;
-        texture->load(data, length);
+        // Accepted when it loads into empty pools.
+        if (texture->load(data, length) == 0 && tops.texels == 0) accepted = true;
         // A second load over the first gives its blocks back first.
         texture->load(data, length);
         destroyZeroed(texture);
     }
     game->texelPoolTop = 0;
     game->palettePoolTop = 0;
-    return 0;
+    return accepted ? 1 : 0;
 }

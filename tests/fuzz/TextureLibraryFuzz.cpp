@@ -36,7 +36,8 @@ int fuzzTextureLibrary(const uint8_t* data, size_t size) {
 
     TextureLibrary* library = createZeroed<TextureLibrary>();
     if (!library) return 0;
-    if (library->open() == 0) {
+    const bool accepted = library->open() == 0;
+    if (accepted) {
         const std::vector<uint16_t> ids = rowIds(data, size);
         // Everything needed; then the low group dropped, one texture in
         // three moved to the mission list, and the pass made again.
@@ -57,5 +58,5 @@ int fuzzTextureLibrary(const uint8_t* data, size_t size) {
     destroyZeroed(library);
     game->texelPoolTop = 0;
     game->palettePoolTop = 0;
-    return 0;
+    return accepted ? 1 : 0;
 }

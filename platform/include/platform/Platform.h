@@ -111,10 +111,23 @@ void lockMutex(Mutex* mutex);
 void unlockMutex(Mutex* mutex);
 void destroyMutex(Mutex* mutex);
 
+// --- files ------------------------------------------------------------------
+
+// Writes a closed file's data through to storage; false when that fails.
+bool syncFile(const char* path);
+// Puts a file in the place of another in one step; false when that fails.
+bool renameFile(const char* from, const char* to);
+// Writes a folder's entries (a rename into it) through to storage; false
+// when that fails. An empty path is the current folder.
+bool syncFolder(const char* path);
+
 // --- folders and logging --------------------------------------------------
 
-// Full path of the executable, NUL-terminated, at most size bytes; false on failure.
+// Full path of the executable, NUL-terminated, in at most size bytes; false
+// when it cannot be read or does not fit whole.
 bool moduleFileName(char* buffer, size_t size);
+// Tells the player why the game cannot run (before it ends).
+void showErrorMessage(const char* title, const char* text);
 // Folder for the player's documents, with a trailing '/'.
 const char* documentsFolder();
 void debugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -28,6 +28,9 @@ void setOtherInstanceRunning(bool running);
 bool otherInstanceRaised();
 void setWindowCreationFails(bool fails);
 void setModuleFileName(const char* path);
+// While set, syncFile (or syncFolder) fails after it is recorded.
+void setFileSyncFails(bool fails);
+void setFolderSyncFails(bool fails);
 
 // Appends a message to the window's queue.
 void postMessage(const Message& message);
@@ -53,6 +56,15 @@ struct WarningRecord {
     std::string text;
 };
 
+// A file call of the game: "sync" (with the file's size at that moment),
+// "rename" (from path to `to`) or "syncFolder".
+struct FileCall {
+    std::string call;
+    std::string path;
+    std::string to;
+    long size = -1;
+};
+
 struct Record {
     bool windowCreated = false;
     bool windowDestroyed = false;
@@ -67,9 +79,12 @@ struct Record {
     bool pointerConfined = false;
     std::vector<WarningRecord> warnings;
     std::vector<std::string> debugLines;
+    std::vector<FileCall> fileCalls;
+    std::vector<std::string> errorMessages;  // "title: text"
 };
 const Record& record();
 void clearDebugLines();
+void clearFileCalls();
 
 // Pixels of the live display bitmap (null when none) and its size.
 const uint16_t* displayPixels();

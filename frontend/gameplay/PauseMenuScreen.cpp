@@ -1,4 +1,4 @@
-#include "frontend/PauseMenuScreen.h"
+#include "frontend/gameplay/PauseMenuScreen.h"
 
 #include "core/FrameClock.h"
 #include "core/Game.h"

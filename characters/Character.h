@@ -1,0 +1,21 @@
+// The base of the hero and of the non-player characters: for now the table
+// of the looks a character can take.
+#pragma once
+
+#include <cstdint>
+
+// One look: the body parts it draws and the material it re-textures.
+struct CharacterVariant {
+    int32_t unused;
+    int32_t firstPart;
+    int32_t partCount;
+    int32_t materialFilter;
+    int32_t material;
+    int32_t texture;
+};
+
+constexpr int32_t kCharacterVariantCount = 38;
+extern const CharacterVariant CharacterVariantTable[kCharacterVariantCount];
+
+// The row of a variant, or null for a number outside the table.
+const CharacterVariant* characterVariant(int32_t variant);

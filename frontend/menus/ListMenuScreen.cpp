@@ -1,0 +1,144 @@
+#include "frontend/menus/ListMenuScreen.h"
+
+#include "core/Game.h"
+#include "core/Shell.h"
+#include "core/drawing/SpriteBank.h"
+#include "core/sound/SoundPlayer.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int32_t kMenuBank = 6;
+constexpr SoundId kConfirmSound = 21;
+// The bar's colour 2 between draws of the highlighted row.
+constexpr uint16_t kBarColour = 3091;
+constexpr int32_t kIntroBarWidth = 166;
+constexpr int32_t kBracketMaxWidth = 192;
+constexpr int32_t kBracketMaxHeight = 30;
+
+}  // namespace
+
+int32_t ListMenuScreen::countShown() const {
+    int32_t n = 0;
+    for (int32_t i = 0; items && i < itemCount; i++) n += !isHidden(i);
+    return n;
+}
+
+void ListMenuScreen::update() {
+    shownCount = countShown();
+    switch (state) {
+        case Intro:
+            if (ticks < shownCount) {
+                ticks++;
+            } else {
+                state = Idle;
+                ticks = 0;
+                onIntroDone();
+            }
+            break;
+        case Idle:
+            pulse = (pulse + 1) & 3;
+            MenuScreen::update();
+            break;
+        case Outro: {
+            const bool last = ticks == 7;
+            ticks++;
+            if (last) {
+                state = Act;
+                onOutroDone();
+            }
+            break;
+        }
+        case Act:
+            ticks = 0;
+            if (items && selected >= 0 && selected < itemCount) onItemActivated(items[selected].id, 0);
+            break;
+        default:
+            MenuScreen::update();
+            break;
+    }
+}
+
+void ListMenuScreen::onZoneClicked(int32_t id, TouchZone* zone) {
+    if (state == Idle) MenuScreen::onZoneClicked(id, zone);
+}
+
+void ListMenuScreen::selectPrevious() {
+    pulse = 0;
+    MenuScreen::selectPrevious();
+}
+
+void ListMenuScreen::selectNext() {
+    pulse = 0;
+    MenuScreen::selectNext();
+}
+
+void ListMenuScreen::startOutro() {
+    requestSound(kConfirmSound);
+    state = Outro;
+    ticks = 0;
+    pulse = 0;
+}
+
+void ListMenuScreen::resetList() {
+    state = Intro;
+    ticks = -1;
+    pulse = 0;
+}
+
+int32_t ListMenuScreen::barWidth() const {
+    const SpriteBank* bank = loadedSpriteBank(game, kMenuBank);
+    return bank ? bank->frameWidth(1) : 0;
+}
+
+int32_t ListMenuScreen::barHeight() const {
+    const SpriteBank* bank = loadedSpriteBank(game, kMenuBank);
+    return bank ? bank->frameHeight(1) : 0;
+}
+
+int32_t ListMenuScreen::rowLeft() const { return (gLogicalWidth - barWidth()) / 2; }
+
+void ListMenuScreen::drawHighlight() {
+    SpriteBank* bank = loadedSpriteBank(game, kMenuBank);
+    if (state != Intro || !bank || !items) return;
+    // Item i's row is its zone: every list menu adds its item zones first.
+    int32_t lastTop = 0, drawn = 0;
+    for (int32_t i = 0; i < itemCount && drawn < ticks; i++) {
+        if (isHidden(i) || static_cast<uint32_t>(i) >= zoneCount) continue;
+        lastTop = zones[i]->top;
+        bank->drawFrame(0, (gLogicalWidth - kIntroBarWidth) / 2, lastTop, 0);
+        drawn++;
+    }
+    if (drawn == 0) return;
+    const int32_t flash = lastTop < 85 ? 3 : lastTop < 120 ? 4 : 5;
+    bank->drawFrame(flash, gLogicalWidth / 2, lastTop, 0);
+}
+
+bool ListMenuScreen::drawHighlightedRow(int32_t rowTop) {
+    if (ticks != 0 && ticks != 2 && ticks != 4) {
+        drawSelection(rowTop);
+        return false;
+    }
+    SpriteBank* bank = loadedSpriteBank(game, kMenuBank);
+    if (!bank) return true;
+    uint16_t* palette = bank->currentPalette;
+    if (palette) palette[2] = static_cast<uint16_t>(((6 - std::abs(pulse - 2)) * 0x1E0000) >> 19 & 31);
+    bank->drawFrame(1, rowLeft(), rowTop, 0);
+    if (palette) palette[2] = kBarColour;
+    return true;
+}
+
+void ListMenuScreen::drawSelection(int32_t rowTop) {
+    SpriteBank* bank = loadedSpriteBank(game, kMenuBank);
+    if (!bank) return;
+    const int32_t x0 = rowLeft(), bw = barWidth();
+    bank->drawFrame(2, x0, rowTop, 0);
+    if (ticks == 6) {
+        bank->drawModule(26, x0 - 8, rowTop, kBracketMaxWidth, kBracketMaxHeight, 0);
+        bank->drawModule(28, x0 + bw - 5, rowTop, kBracketMaxWidth, kBracketMaxHeight, 0);
+    } else if (ticks == 7) {
+        bank->drawModule(27, x0 - 16, rowTop, kBracketMaxWidth, kBracketMaxHeight, 0);
+        bank->drawModule(29, x0 + bw - 5, rowTop, kBracketMaxWidth, kBracketMaxHeight, 0);
+    }
+}

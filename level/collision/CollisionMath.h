@@ -1,0 +1,32 @@
+// 16.16 arithmetic of the collision geometry (65536 = 1.0 m): the square
+// root, vector normalising and the product and difference rules that every
+// collision routine shares.
+#pragma once
+
+#include "graphics/FixedMath.h"
+
+#include <cstdint>
+
+// One metre in 16.16.
+constexpr int32_t kCollisionOne = 65536;
+
+// a x b in 16.16, formed in 64 bits: no operand pair of s32 can overflow it.
+inline int64_t mulFixed(int32_t a, int32_t b) { return (static_cast<int64_t>(a) * b) >> 16; }
+
+// a - b as the geometry stores it, an s32 that wraps: points more than
+// 32,768 m apart are not a level, and nothing downstream may overflow.
+inline int32_t wrapSub(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+// The bit-by-bit 16.16 root of a 16.16 value, truncated. The remainder is
+// held in 64 bits, so values at and above 2^30 keep their top bit.
+int32_t sqrtFixed(uint32_t x);
+
+// The 16.16 root of a 64-bit 16.16 value: sqrtFixed where the value fits 32
+// bits, the truncated root above.
+int64_t sqrtFixed64(uint64_t x);
+
+// Scales `in` to unit length into `out` (the two may be the same) and
+// returns the length; a length below 1/256 or of exactly 1.0 copies `in`.
+int64_t normalizeVector(Vec3& out, const Vec3& in);

@@ -1,0 +1,124 @@
+// The level's static collision geometry: a triangle mesh with neighbour
+// links and a list of boxes kept sorted by min x, which moving objects join
+// with boxes of their own. All coordinates are 16.16 metres, z up. Loading,
+// bounds and the list upkeep are in CollisionWorld.cpp, the queries in
+// CollisionWorldQueries.cpp.
+#pragma once
+
+#include "level/collision/CollisionBox.h"
+#include "level/collision/CollisionTriangle.h"
+
+#include <cstdint>
+
+struct BoundedReader;
+
+// Kinds of a query's hit.
+constexpr int32_t kHitNone = 0;
+constexpr int32_t kHitTriangle = 1;
+constexpr int32_t kHitBox = 2;
+
+// The result of a query: the hit point, clipped end point or height found,
+// what was hit, and the triangle or box.
+struct CollisionHit {
+    int32_t x, y, z;
+    int32_t kind;
+    CollisionTriangle* triangle;
+    CollisionBox* box;
+};
+
+// The result of CollisionWorld::probeEdges.
+struct EdgeProbe {
+    int32_t found;
+    CollisionBox* box;
+    int32_t limitX, limitY, limitZ;
+    // Each face met adds -1.0 (min faces, bottoms) or +1.0 (max faces, tops).
+    int32_t sumX, sumY, sumZ;
+};
+
+// Query counters, counted while the statistics switch is on.
+enum CollisionCounter : int32_t {
+    kCountCastMinusX = 0,
+    kCountCastPlusX = 1,
+    kCountCastMinusY = 2,
+    kCountCastPlusY = 3,
+    kCountGroundHeight = 4,
+    kCountBoxOverlap = 5,  // collideBox and findBeam
+    kCollisionCounterCount = 8,
+};
+
+// CollisionWorld::load results.
+constexpr int32_t kCollisionNoVertexMemory = -1;
+constexpr int32_t kCollisionNoMemory = -2;  // triangles or boxes
+constexpr int32_t kCollisionDamaged = -3;   // block ends early, or a vertex number is not a vertex
+
+struct CollisionWorld {
+    CollisionWorld() = default;
+    CollisionWorld(const CollisionWorld&) = delete;
+    CollisionWorld& operator=(const CollisionWorld&) = delete;
+    // Frees the mesh and the loaded boxes; nodes linked in by objects are theirs.
+    ~CollisionWorld();
+
+    int32_t minX = 0, minY = 0, minZ = 0, maxX = 0, maxY = 0, maxZ = 0;
+    // The largest extent of any one triangle or box, per axis.
+    int32_t extentX = 0, extentY = 0, extentZ = 0;
+    CollisionMesh mesh;
+    int32_t boxCount = 0;
+    CollisionBox* boxes = nullptr;
+    // The triangles the queries scan, in stored (min x) order.
+    int32_t queryTriangleCount = 0;
+    CollisionTriangle* queryTriangles = nullptr;
+    CollisionBox* head = nullptr;
+    CollisionBox* tail = nullptr;
+    // The last hit of collideBox.
+    int32_t lastHitKind = kHitNone;
+    CollisionTriangle* lastHitTriangle = nullptr;
+    CollisionBox* lastHitBox = nullptr;
+    uint8_t statisticsOn = 0;
+    int32_t queryCounters[kCollisionCounterCount] = {};
+
+    // Reads the collision block: 0 or a negative code above. A failed load
+    // leaves a world that answers every query with nothing.
+    int32_t load(BoundedReader& in);
+    int32_t loadTriangles(BoundedReader& in);
+    void computeBounds();
+    void computeTriangleBoxes();
+    // Switches the statistics on and clears the first seven counters.
+    void resetStatistics();
+
+    // Box list upkeep.
+    void unlinkBox(CollisionBox* node);
+    // After a node's min x changed: -1 moved toward the head, 1 toward the
+    // tail, 0 unchanged. Equal min x values keep their order.
+    int32_t resortBox(CollisionBox* node);
+    CollisionBox* findLoweredBoxAt(const Vec3& p);
+    // Raises (raise true) or lowers the box at p; the box, or null.
+    CollisionBox* toggleBox(const Vec3& p, bool raise);
+
+    // Queries (CollisionWorldQueries.cpp); faces and bounds are inclusive.
+    CollisionBox* findBoxAt(const Vec3& p) const;
+    CollisionBox* findBoxByBounds(const AxisBox& bounds) const;
+    int32_t collideBox(const AxisBox& q);
+    int32_t pushOut(const AxisBox& q, Vec3& push) const;
+    CollisionBox* findBeam(const AxisBox& q);
+    int32_t probeEdges(const Vec3& direction, const AxisBox& q, EdgeProbe& probe) const;
+    int32_t intersectSegment(const Vec3& start, const Vec3& end, CollisionHit& hit) const;
+    CollisionHit& castMinusX(CollisionHit& out, int32_t x, int32_t y, int32_t z, int32_t limit);
+    CollisionHit& castPlusX(CollisionHit& out, int32_t x, int32_t y, int32_t z, int32_t limit);
+    CollisionHit& castMinusY(CollisionHit& out, int32_t x, int32_t y, int32_t z, int32_t limit);
+    CollisionHit& castPlusY(CollisionHit& out, int32_t x, int32_t y, int32_t z, int32_t limit);
+    // The highest box top at or below z under (x, y), then the first
+    // triangle above it and at or below z; only `previous`'s triangle is
+    // read, as the first candidate. out and previous may be one record.
+    CollisionHit& groundHeight(CollisionHit& out, int32_t x, int32_t y, int32_t z, const CollisionHit* previous);
+    void groundHeightOnTriangles(CollisionHit& out, int32_t x, int32_t y, int32_t z, int32_t best,
+                                 const CollisionTriangle* hint) const;
+
+private:
+    void count(CollisionCounter counter) {
+        if (statisticsOn) queryCounters[counter] = static_cast<int32_t>(static_cast<uint32_t>(queryCounters[counter]) + 1);
+    }
+    // The hint when it is one of this world's triangles, else null.
+    const CollisionTriangle* ownTriangle(const CollisionTriangle* t) const;
+    void insertAfter(CollisionBox* node, CollisionBox* at);
+    void insertBefore(CollisionBox* node, CollisionBox* at);
+};

@@ -1,0 +1,58 @@
+// A collision world loaded from a block built with the writer.
+#pragma once
+
+#include "core/files/BoundedReader.h"
+#include "core/Memory.h"
+#include "level/collision/CollisionWorld.h"
+#include "tests/support/CollisionBlockWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+inline int32_t loadWorld(CollisionWorld& world, const Bytes& bytes) {
+    BoundedReader in(bytes.data(), bytes.size());
+    return world.load(in);
+}
+
+inline std::unique_ptr<CollisionWorld> worldOf(const CollisionBlock& block) {
+    auto world = std::make_unique<CollisionWorld>();
+    EXPECT_EQ(loadWorld(*world, collisionBlockBytes(block)), 0);
+    return world;
+}
+
+inline CollisionBlock::Box boxOf(int32_t minX, int32_t maxX, int32_t minY, int32_t maxY, int32_t minZ, int32_t maxZ,
+                                 int8_t kind = 0) {
+    CollisionBlock::Box b;
+    b.minX = minX;
+    b.maxX = maxX;
+    b.minY = minY;
+    b.maxY = maxY;
+    b.minZ = minZ;
+    b.maxZ = maxZ;
+    b.kind = kind;
+    return b;
+}
+
+// The min x of the list's nodes from head to tail.
+inline std::vector<int32_t> listOrder(const CollisionWorld& world) {
+    std::vector<int32_t> order;
+    for (const CollisionBox* n = world.head; n; n = n->next) order.push_back(n->minX);
+    return order;
+}
+
+// Every link agrees with its neighbour's, and the tail is the last node.
+inline void expectListLinked(const CollisionWorld& world) {
+    const CollisionBox* prev = nullptr;
+    for (const CollisionBox* n = world.head; n; n = n->next) {
+        EXPECT_EQ(n->prev, prev);
+        prev = n;
+    }
+    EXPECT_EQ(world.tail, prev);
+}
+
+class AllocationGuard : public ::testing::Test {
+protected:
+    void SetUp() override { setAllocationFailureAfter(-1); }
+    void TearDown() override { setAllocationFailureAfter(-1); }
+};
