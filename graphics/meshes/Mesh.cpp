@@ -12,11 +12,6 @@
 
 namespace {
 
-template <class T>
-T* allocArray(int32_t n) {
-    return static_cast<T*>(allocZeroed(sizeof(T) * static_cast<size_t>(n > 0 ? n : 0)));
-}
-
 // Where a mesh without vertices of its own finds the level's pool; without
 // a level it refers to its own (empty) array and draws nothing.
 Vertex* const* sharedVertexReference(Vertex* const* fallback) {
@@ -26,6 +21,15 @@ Vertex* const* sharedVertexReference(Vertex* const* fallback) {
 
 }  // namespace
 
+void setFaceTriangle(Triangle& t, const int16_t faceIndices[3], const int16_t faceUv[6]) {
+    for (int k = 0; k < 3; k++) {
+        const int32_t from = kFaceCornerOfTriangle[k];
+        t.vertexIndices[k] = static_cast<uint16_t>(faceIndices[from]);
+        t.corners[k].u = static_cast<uint16_t>(faceUv[2 * from]);
+        t.corners[k].v = static_cast<uint16_t>(faceUv[2 * from + 1]);
+    }
+}
+
 Mesh::~Mesh() { destroy(); }
 
 int32_t Mesh::create(int32_t count, int32_t subMeshTotal, const uint16_t* counts, const uint16_t* ids,
@@ -34,8 +38,8 @@ int32_t Mesh::create(int32_t count, int32_t subMeshTotal, const uint16_t* counts
     if (count < 0 || count > UINT16_MAX || subMeshTotal < 0 || subMeshTotal > UINT8_MAX) return 0;
     destroy();
     subMeshCount = static_cast<uint8_t>(subMeshTotal);
-    triangleCounts = allocArray<uint16_t>(subMeshTotal);
-    materialIds = allocArray<uint16_t>(subMeshTotal);
+    triangleCounts = allocZeroedArray<uint16_t>(subMeshTotal);
+    materialIds = allocZeroedArray<uint16_t>(subMeshTotal);
     if (!triangleCounts || !materialIds) return 0;
     std::copy(counts, counts + subMeshTotal, triangleCounts);
     std::copy(ids, ids + subMeshTotal, materialIds);
@@ -50,14 +54,14 @@ int32_t Mesh::create(int32_t count, int32_t subMeshTotal, const uint16_t* counts
         vertexRef = sharedVertexReference(&ownVertices);
     }
     flags |= kMeshReady;
-    subMeshes = allocArray<Triangle*>(subMeshTotal);
+    subMeshes = allocZeroedArray<Triangle*>(subMeshTotal);
     if (!subMeshes) return 0;
     for (int32_t s = 0; s < subMeshTotal; s++) {
         subMeshes[s] = allocTriangleArray(triangleCounts[s]);
         if (!subMeshes[s]) return 0;
     }
     if (flags & kMeshAlphaTracks) {
-        alphaTrackIndex = allocArray<int16_t>(subMeshTotal);
+        alphaTrackIndex = allocZeroedArray<int16_t>(subMeshTotal);
         if (!alphaTrackIndex) return 0;
     }
     return 1;
@@ -156,12 +160,12 @@ void Mesh::splitIntoBands(const KeyframeModel& model, int32_t part) {
             if (copyBand(model, part, s, k, bandCount, minX, width, nullptr) > 0) pieces++;
     if (pieces > UINT8_MAX) return;
 
-    Triangle** arrays = allocArray<Triangle*>(pieces);
-    uint16_t* counts = allocArray<uint16_t>(pieces);
-    uint16_t* ids = allocArray<uint16_t>(pieces);
-    int32_t* lower = allocArray<int32_t>(pieces);
-    int32_t* upper = allocArray<int32_t>(pieces);
-    int16_t* alpha = (flags & kMeshAlphaTracks) ? allocArray<int16_t>(pieces) : nullptr;
+    Triangle** arrays = allocZeroedArray<Triangle*>(pieces);
+    uint16_t* counts = allocZeroedArray<uint16_t>(pieces);
+    uint16_t* ids = allocZeroedArray<uint16_t>(pieces);
+    int32_t* lower = allocZeroedArray<int32_t>(pieces);
+    int32_t* upper = allocZeroedArray<int32_t>(pieces);
+    int16_t* alpha = (flags & kMeshAlphaTracks) ? allocZeroedArray<int16_t>(pieces) : nullptr;
     bool ok = arrays && counts && ids && lower && upper && (alpha || !(flags & kMeshAlphaTracks));
     int32_t made = 0;
     for (int32_t s = 0; ok && s < subMeshCount; s++) {

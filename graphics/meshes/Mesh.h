@@ -21,6 +21,14 @@ constexpr uint8_t kMeshStatic = 0x40;
 constexpr int32_t kBandSplitLength = 4000;
 constexpr int32_t kBandWidth = 2000;
 
+// The face corner each triangle corner takes: a face (a, b, c) becomes
+// the triangle (b, a, c).
+constexpr int32_t kFaceCornerOfTriangle[3] = {1, 0, 2};
+
+// Fills a triangle from a face's vertex indices and texture coordinates
+// (u, v of a, b, c) in that order.
+void setFaceTriangle(Triangle& t, const int16_t faceIndices[3], const int16_t faceUv[6]);
+
 class Mesh {
 public:
     Mesh() = default;

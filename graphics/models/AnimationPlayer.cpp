@@ -9,6 +9,7 @@
 #include "graphics/models/KeyframePlayer.h"
 #include "graphics/models/KeyframePlayerV2.h"
 #include "graphics/models/Model.h"
+#include "graphics/models/PartTracks.h"
 #include "graphics/models/SkeletalPlayer.h"
 
 namespace {
@@ -215,6 +216,23 @@ int32_t AnimationPlayer::applyAlphaTrack(MeshInstance& instance, int32_t part) {
         if (alphaAt(p, value, part, track) == 1) instance.alphaBytes[s] = static_cast<uint8_t>(value);
     }
     return 0;
+}
+
+int32_t AnimationPlayer::alphaAt(uint32_t parameter, int32_t& alpha, int32_t part, int32_t track) {
+    const PartTracks* t = partTracks(part);
+    return t ? t->alphaAt(parameter, alpha, track) : 0;
+}
+
+int32_t AnimationPlayer::texCoordAt(uint32_t parameter, int32_t& u, int32_t& v, int32_t part, int32_t face,
+                                    int32_t corner) {
+    const PartTracks* t = partTracks(part);
+    return t ? t->texCoordAt(parameter, u, v, face, corner) : 0;
+}
+
+int32_t AnimationPlayer::colourAt(uint32_t parameter, int32_t& r, int32_t& g, int32_t& b, int32_t part, int32_t face,
+                                  int32_t corner) {
+    const PartTracks* t = partTracks(part);
+    return t ? t->colourAt(parameter, r, g, b, face, corner) : 0;
 }
 
 AnimationStateRecord AnimationPlayer::stateRecord() const {

@@ -10,6 +10,7 @@
 class Model;
 class MeshInstance;
 class MemoryStream;
+class PartTracks;
 
 // Bits of AnimationPlayer::flags.
 enum AnimationFlags : int16_t {
@@ -53,11 +54,16 @@ public:
                                         int32_t shift) = 0;
     virtual int32_t tagPosition(Vec3& position, int32_t part, int32_t tag, int32_t shift) = 0;
     virtual int32_t animationParameter() { return 0; }
-    virtual int32_t alphaAt(uint32_t, int32_t&, int32_t, int32_t) { return 0; }
-    virtual int32_t texCoordAt(uint32_t, int32_t&, int32_t&, int32_t, int32_t, int32_t) { return 0; }
-    virtual int32_t colourAt(uint32_t, int32_t&, int32_t&, int32_t&, int32_t, int32_t, int32_t) { return 0; }
+    // The part's tracks: 1 with the outputs written, 0 when the model has
+    // no such track or it has no keys.
+    virtual int32_t alphaAt(uint32_t parameter, int32_t& alpha, int32_t part, int32_t track);
+    virtual int32_t texCoordAt(uint32_t parameter, int32_t& u, int32_t& v, int32_t part, int32_t face, int32_t corner);
+    virtual int32_t colourAt(uint32_t parameter, int32_t& r, int32_t& g, int32_t& b, int32_t part, int32_t face,
+                             int32_t corner);
     // Alpha bytes of the instance's sub-meshes from the part's alpha tracks.
     virtual int32_t applyAlphaTrack(MeshInstance& instance, int32_t part);
+    // The tracks of a part, for the formats that key them.
+    virtual const PartTracks* partTracks(int32_t) const { return nullptr; }
     // Non-zero when the player left a part matrix in the shared runtime.
     virtual int32_t writeVertices(MeshInstance& instance, int32_t part, int32_t material) = 0;
     // The root at a time, in the model's precision.

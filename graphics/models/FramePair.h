@@ -2,6 +2,8 @@
 // time t lies between frame t >> 10 and the next with weight t & 1023.
 #pragma once
 
+#include "graphics/FixedMath.h"
+
 #include <cstdint>
 
 struct FramePair {
@@ -24,5 +26,10 @@ struct FramePair {
     int32_t lerp(int32_t a, int32_t b) const {
         if (weight == 0) return a;
         return static_cast<int32_t>((static_cast<int64_t>(a) * (1024 - weight) + static_cast<int64_t>(b) * weight) >> 10);
+    }
+    // The translation of two keys of a root track.
+    template <class Key>
+    Vec3 translation(const Key& k0, const Key& k1) const {
+        return Vec3{lerp(k0.tx, k1.tx), lerp(k0.ty, k1.ty), lerp(k0.tz, k1.tz)};
     }
 };

@@ -9,11 +9,6 @@
 
 namespace {
 
-template <class T>
-T* allocArray(int64_t n) {
-    return static_cast<T*>(allocZeroed(sizeof(T) * static_cast<size_t>(n > 0 ? n : 0)));
-}
-
 // A run-mode colour: 5-6-5 bits widened to three bytes.
 uint32_t widenPacked(uint16_t c) {
     const uint32_t r = (c & 0x1Fu) << 3, g = ((c >> 5) & 0x3Fu) << 2, b = ((c >> 11) & 0x1Fu) << 3;
@@ -72,7 +67,7 @@ int32_t KeyframeModel::readPart(ModelStream& s, KeyframePart& part, int32_t& nex
     facesLeft -= part.faceCount;
     if (nextIndex > vectorCount || facesLeft < 0 || !s.fits(part.faceCount, 6)) return kModelBadData;
     part.flags = static_cast<int16_t>(flags & (kKeyframeTextured | kKeyframeColoured | kKeyframeExtraWord));
-    part.faces = allocArray<KeyframeFace>(part.faceCount);
+    part.faces = allocZeroedArray<KeyframeFace>(part.faceCount);
     if (!part.faces) return -1;
     int32_t runLeft = 0;
     uint8_t runFlags = 0;
@@ -139,7 +134,7 @@ int32_t KeyframeModel::read(ModelStream& s, const ModelSelection& selection, int
     if (partCount < 0 || vertexTotal < 0 || faceTotal < 0 || animationCount < 0 || extraTotal < 0 || tagCount < 0)
         return kModelBadData;
     if (animationCount != 0) {
-        dropMask = allocArray<uint8_t>(animationCount);
+        dropMask = allocZeroedArray<uint8_t>(animationCount);
         if (!dropMask) return -1;
         for (int32_t i = 0; i < selection.animationDropCount && selection.animationDrops; i++)
             if (selection.animationDrops[i] < animationCount) dropMask[selection.animationDrops[i]] = 1;
@@ -147,7 +142,7 @@ int32_t KeyframeModel::read(ModelStream& s, const ModelSelection& selection, int
     vectorCount = vertexTotal + extraTotal + 1;
     frameStride = 3 * vectorCount + kKeyframeTagValues * tagCount;
     if (!s.fits(partCount, 7)) return kModelBadData;
-    parts = allocArray<KeyframePart>(partCount);
+    parts = allocZeroedArray<KeyframePart>(partCount);
     if (!parts) return -1;
     int32_t nextIndex = 1, facesLeft = faceTotal;
     bool packed = false;
@@ -156,7 +151,7 @@ int32_t KeyframeModel::read(ModelStream& s, const ModelSelection& selection, int
     s.i16();
 
     if (!s.fits(animationCount, 4)) return kModelBadData;
-    animations = allocArray<KeyframeAnimation*>(animationCount);
+    animations = allocZeroedArray<KeyframeAnimation*>(animationCount);
     if (!animations) return -1;
     // The fewest bytes a frame can take: the root, one byte a value, two
     // bytes a tag value.
@@ -170,10 +165,10 @@ int32_t KeyframeModel::read(ModelStream& s, const ModelSelection& selection, int
             // Left out: read through and kept nowhere.
             for (int32_t f = 0; f < frames && !s.failed(); f++) readFrame(s, packed, nullptr);
         } else {
-            KeyframeAnimation* a = allocArray<KeyframeAnimation>(1);
+            KeyframeAnimation* a = allocZeroedArray<KeyframeAnimation>(1);
             if (!a) return -1;
             animations[i] = a;
-            a->values = allocArray<int16_t>(static_cast<int64_t>(frames) * frameStride);
+            a->values = allocZeroedArray<int16_t>(static_cast<int64_t>(frames) * frameStride);
             if (!a->values) return -1;
             a->frameCount = frames;
             for (int32_t f = 0; f < frames && !s.failed(); f++)
@@ -234,7 +229,7 @@ int32_t KeyframeModel::buildMeshes(Mesh* meshes, int32_t) {
         const KeyframePart& part = parts[p];
         uint16_t ids[kMaxMaterials + 1];
         uint16_t counts[kMaxMaterials + 1] = {};
-        uint8_t* materialOf = allocArray<uint8_t>(part.faceCount);
+        uint8_t* materialOf = allocZeroedArray<uint8_t>(part.faceCount);
         if (!materialOf) return -2;
         int32_t materials = 0;
         bool coloured = false;
@@ -270,19 +265,13 @@ int32_t KeyframeModel::buildMeshes(Mesh* meshes, int32_t) {
             const KeyframeFace& face = part.faces[i];
             const int32_t m = materialOf[i];
             Triangle& t = mesh.subMeshes[m][filled[m]++];
-            // Corners b, a, c, each with its own vertex's coordinates and colour.
-            const int32_t order[3] = {1, 0, 2};
             const int16_t index[3] = {face.a, face.b, face.c};
-            for (int k = 0; k < 3; k++) {
-                const int32_t from = order[k];
-                t.vertexIndices[k] = static_cast<uint16_t>(index[from]);
-                t.corners[k].u = static_cast<uint16_t>(face.uv[2 * from]);
-                t.corners[k].v = static_cast<uint16_t>(face.uv[2 * from + 1]);
-                if (coloured) {
-                    t.corners[k].r = static_cast<uint8_t>(face.colours[from]);
-                    t.corners[k].g = static_cast<uint8_t>(face.colours[from] >> 8);
-                    t.corners[k].b = static_cast<uint8_t>(face.colours[from] >> 16);
-                }
+            setFaceTriangle(t, index, face.uv);
+            for (int k = 0; coloured && k < 3; k++) {
+                const uint32_t c = face.colours[kFaceCornerOfTriangle[k]];
+                t.corners[k].r = static_cast<uint8_t>(c);
+                t.corners[k].g = static_cast<uint8_t>(c >> 8);
+                t.corners[k].b = static_cast<uint8_t>(c >> 16);
             }
             t.paletteRow = face.paletteRow;
         }

@@ -8,12 +8,7 @@
 
 namespace {
 
-template <class T>
-T* allocArray(int64_t n) {
-    return static_cast<T*>(allocZeroed(sizeof(T) * static_cast<size_t>(n > 0 ? n : 0)));
-}
-
-const KeyframeV2Key kIdentityKey{{0, 0, 0, 4096}, 0, 0, 0};
+const RootKey kIdentityKey{{0, 0, 0, 4096}, 0, 0, 0};
 
 }  // namespace
 
@@ -45,9 +40,9 @@ int32_t KeyframeModelV2::read(ModelStream& s, const ModelSelection&, int64_t) {
     s.i16();
     if (s.failed() || partCount < 0 || animationCount < 0 || frameTotal < 0) return kModelBadData;
     if (!s.fits(animationCount, 12) || !s.fits(frameTotal, 18) || !s.fits(partCount, 24)) return kModelBadData;
-    parts = allocArray<KeyframeV2Part*>(partCount);
-    keys = allocArray<KeyframeV2Key>(frameTotal);
-    animations = allocArray<KeyframeV2Animation>(animationCount);
+    parts = allocZeroedArray<KeyframeV2Part*>(partCount);
+    keys = allocZeroedArray<RootKey>(frameTotal);
+    animations = allocZeroedArray<KeyframeV2Animation>(animationCount);
     if (!parts || !keys || !animations) return -1;
     for (int32_t a = 0; a < animationCount; a++) {
         KeyframeV2Animation& anim = animations[a];
@@ -61,7 +56,7 @@ int32_t KeyframeModelV2::read(ModelStream& s, const ModelSelection&, int64_t) {
     }
     for (int32_t k = 0; k < frameTotal; k++) {
         s.u32();
-        KeyframeV2Key& key = keys[k];
+        RootKey& key = keys[k];
         key.tx = s.i16();
         key.ty = s.i16();
         key.tz = s.i16();
@@ -91,7 +86,7 @@ int32_t KeyframeModelV2::readPart(ModelStream& s, KeyframeV2Part& p) {
     if (s.failed() || p.vertexCount < 0 || p.faceCount < 0 || p.frameCount < 0 || p.extraCount < 0 || p.tagCount < 0)
         return kModelBadData;
     if (!s.fits(p.faceCount, 8)) return kModelBadData;
-    p.faces = allocArray<ModelFace>(p.faceCount);
+    p.faces = allocZeroedArray<ModelFace>(p.faceCount);
     if (!p.faces) return -1;
     for (int32_t f = 0; f < p.faceCount; f++) {
         const ModelFace face = readFace(s, p.flags);
@@ -102,7 +97,7 @@ int32_t KeyframeModelV2::readPart(ModelStream& s, KeyframeV2Part& p) {
     }
     p.frameStride = 3 * p.vertexCount + 3 * p.extraCount + kKeyframeV2TagValues * p.tagCount;
     if (!s.fits(p.frameCount, 2 + 2 * static_cast<int64_t>(p.frameStride))) return kModelBadData;
-    p.frames = allocArray<int16_t>(static_cast<int64_t>(p.frameCount) * p.frameStride);
+    p.frames = allocZeroedArray<int16_t>(static_cast<int64_t>(p.frameCount) * p.frameStride);
     if (!p.frames) return -1;
     for (int32_t f = 0; f < p.frameCount; f++) {
         int16_t* at = p.frames + static_cast<int64_t>(f) * p.frameStride;
@@ -139,7 +134,7 @@ void KeyframeModelV2::computeBoxes() {
     }
 }
 
-const KeyframeV2Key& KeyframeModelV2::rootKey(const KeyframeV2Animation& a, int32_t f) const {
+const RootKey& KeyframeModelV2::rootKey(const KeyframeV2Animation& a, int32_t f) const {
     if (frameTotal <= 0) return kIdentityKey;
     const int32_t inside = std::clamp(f, 0, a.frameCount > 0 ? a.frameCount - 1 : 0);
     return keys[std::clamp(a.firstFrame + inside, 0, frameTotal - 1)];

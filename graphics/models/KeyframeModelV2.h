@@ -16,11 +16,6 @@ struct KeyframeV2Animation {
     int32_t frameCount;
 };
 
-struct KeyframeV2Key {
-    Quaternion rotation;
-    int16_t tx, ty, tz;
-};
-
 // Values of one tag in a frame: x, y, z, then the quaternion.
 constexpr int32_t kKeyframeV2TagValues = 7;
 
@@ -59,11 +54,11 @@ public:
         return animations && a >= 0 && a < animationCount ? &animations[a] : nullptr;
     }
     // Root key of frame f of an animation, kept inside its frames.
-    const KeyframeV2Key& rootKey(const KeyframeV2Animation& a, int32_t f) const;
+    const RootKey& rootKey(const KeyframeV2Animation& a, int32_t f) const;
 
     int32_t frameTotal = 0;
     KeyframeV2Part** parts = nullptr;
-    KeyframeV2Key* keys = nullptr;
+    RootKey* keys = nullptr;
     KeyframeV2Animation* animations = nullptr;
 
 private:

@@ -40,21 +40,9 @@ int32_t KeyframePlayerV2::animationParameter() {
     return a ? animationParameterAt(a->start, a->end, a->frameCount, time) : 0;
 }
 
-int32_t KeyframePlayerV2::alphaAt(uint32_t parameter, int32_t& alpha, int32_t part, int32_t track) {
+const PartTracks* KeyframePlayerV2::partTracks(int32_t part) const {
     const KeyframeV2Part* p = frames().part(part);
-    return p ? p->tracks.alphaAt(parameter, alpha, track) : 0;
-}
-
-int32_t KeyframePlayerV2::texCoordAt(uint32_t parameter, int32_t& u, int32_t& v, int32_t part, int32_t face,
-                                     int32_t corner) {
-    const KeyframeV2Part* p = frames().part(part);
-    return p ? p->tracks.texCoordAt(parameter, u, v, face, corner) : 0;
-}
-
-int32_t KeyframePlayerV2::colourAt(uint32_t parameter, int32_t& r, int32_t& g, int32_t& b, int32_t part, int32_t face,
-                                   int32_t corner) {
-    const KeyframeV2Part* p = frames().part(part);
-    return p ? p->tracks.colourAt(parameter, r, g, b, face, corner) : 0;
+    return p ? &p->tracks : nullptr;
 }
 
 int32_t KeyframePlayerV2::writeVertices(MeshInstance& instance, int32_t part, int32_t) {
@@ -81,16 +69,10 @@ int32_t KeyframePlayerV2::writeVertices(MeshInstance& instance, int32_t part, in
 }
 
 void KeyframePlayerV2::rootPosition(Vec3& out, int32_t t, int32_t animation) {
-    const KeyframeModelV2& m = frames();
+    const auto& m = frames();
     const KeyframeV2Animation* a = m.animation(animation);
-    if (!a) {
-        out = Vec3{};
-        return;
-    }
-    const FramePair pair = FramePair::at(t, a->frameCount);
-    const KeyframeV2Key& k0 = m.rootKey(*a, pair.first);
-    const KeyframeV2Key& k1 = m.rootKey(*a, pair.second);
-    out = Vec3{pair.lerp(k0.tx, k1.tx), pair.lerp(k0.ty, k1.ty), pair.lerp(k0.tz, k1.tz)};
+    const FramePair pair = FramePair::at(t, a ? a->frameCount : 0);
+    out = a ? pair.translation(m.rootKey(*a, pair.first), m.rootKey(*a, pair.second)) : Vec3{};
 }
 
 void KeyframePlayerV2::rootPositionShifted(Vec3& out, int32_t t, int32_t animation) {

@@ -13,10 +13,7 @@ public:
     int32_t tagPositionRotation(Vec3& position, int32_t rotation[4], int32_t part, int32_t tag, int32_t shift) override;
     int32_t tagPosition(Vec3& position, int32_t part, int32_t tag, int32_t shift) override;
     int32_t animationParameter() override;
-    int32_t alphaAt(uint32_t parameter, int32_t& alpha, int32_t part, int32_t track) override;
-    int32_t texCoordAt(uint32_t parameter, int32_t& u, int32_t& v, int32_t part, int32_t face, int32_t corner) override;
-    int32_t colourAt(uint32_t parameter, int32_t& r, int32_t& g, int32_t& b, int32_t part, int32_t face,
-                     int32_t corner) override;
+    const PartTracks* partTracks(int32_t part) const override;
     int32_t writeVertices(MeshInstance& instance, int32_t part, int32_t material) override;
     void rootPosition(Vec3& out, int32_t time, int32_t animation) override;
     void rootPositionShifted(Vec3& out, int32_t time, int32_t animation) override;

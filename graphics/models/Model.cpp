@@ -53,7 +53,10 @@ bool Model::allocateBoxes(int64_t n) {
 void Model::animationBox(int32_t animation, int32_t, int32_t part, int32_t min[3], int32_t max[3]) const {
     const int64_t i = static_cast<int64_t>(animation) * partCount + part;
     const bool valid = boxTable && part >= 0 && part < partCount && animation >= 0 && i < boxCount;
-    const ModelBox b = valid ? boxTable[i] : ModelBox{};
+    boxCorners(valid ? boxTable[i] : ModelBox{}, min, max);
+}
+
+void boxCorners(const ModelBox& b, int32_t min[3], int32_t max[3]) {
     min[0] = b.minX;
     min[1] = b.minY;
     min[2] = b.minZ;

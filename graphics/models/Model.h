@@ -2,6 +2,8 @@
 // stream's kind bytes and the factories that dispatch on them.
 #pragma once
 
+#include "graphics/Matrix.h"
+
 #include <cstdint>
 
 class Mesh;
@@ -18,6 +20,16 @@ enum class ModelKind : int32_t {
 struct ModelBox {
     int16_t minX, minY, minZ, maxX, maxY, maxZ;
 };
+
+// A key of a root track: the root's rotation (12 fraction bits) and
+// translation at one frame.
+struct RootKey {
+    Quaternion rotation;
+    int16_t tx, ty, tz;
+};
+
+// A box's corners as the box queries answer them.
+void boxCorners(const ModelBox& box, int32_t min[3], int32_t max[3]);
 
 // The level model's selection: three lists of u16 ids and the level-model
 // flag. Other models are read with empty lists and flag 0.

@@ -8,11 +8,6 @@
 
 namespace {
 
-template <class T>
-T* allocArray(int64_t n) {
-    return static_cast<T*>(allocZeroed(sizeof(T) * static_cast<size_t>(n > 0 ? n : 0)));
-}
-
 uint16_t reduceColour(uint32_t c) {
     return static_cast<uint16_t>(((c & 0xFF) >> 3) | (((c >> 8) & 0xFF) >> 3) << 5 | (((c >> 16) & 0xFF) >> 3) << 10);
 }
@@ -78,7 +73,7 @@ void PartTracks::release() {
 int32_t PartTracks::readTracks(ModelStream& s, Track*& tracks, int32_t trackCount, int32_t keyTotal,
                                int32_t channels, bool withMaterial) {
     if (trackCount < 0 || keyTotal < 0 || !s.fits(trackCount, 2)) return kModelBadData;
-    tracks = allocArray<Track>(trackCount);
+    tracks = allocZeroedArray<Track>(trackCount);
     if (!tracks) return -1;
     const int32_t keyBytes = channels == 1 ? 6 : 8;
     int32_t left = keyTotal;
@@ -110,7 +105,7 @@ int32_t PartTracks::readCorners(ModelStream& s, int16_t*& corners, int32_t track
                                 const uint8_t* keptFaces, int32_t keptCount) {
     s.i16();
     if (!s.fits(streamFaces, 6)) return kModelBadData;
-    corners = allocArray<int16_t>(static_cast<int64_t>(keptCount) * 3);
+    corners = allocZeroedArray<int16_t>(static_cast<int64_t>(keptCount) * 3);
     if (!corners) return -1;
     int32_t at = 0;
     for (int32_t f = 0; f < streamFaces; f++) {
@@ -136,7 +131,7 @@ int32_t PartTracks::read(ModelStream& s, int32_t flags, const TrackCounts& heade
                           (header.texCoordKeys > 0 && (flags & kPartTexCoordTracks) ? header.texCoordKeys : 0) +
                           (header.colourKeys > 0 && (flags & kPartColourTracks) ? header.colourKeys : 0);
     if (!s.fits(total, 6)) return kModelBadData;
-    keys = allocArray<TrackKey>(total);
+    keys = allocZeroedArray<TrackKey>(total);
     if (!keys) return -1;
     keyRoom = static_cast<int32_t>(total);
     if (flags & kPartAlphaTracks)
@@ -247,19 +242,13 @@ int32_t buildFaceMesh(Mesh& mesh, const ModelFace* faces, int32_t faceCount, int
         const ModelFace& face = faces[i];
         const int32_t m = materialOf(i);
         Triangle& t = mesh.subMeshes[m][filled[m]++];
-        const int32_t order[3] = {1, 0, 2};
         const int16_t index[3] = {face.a, face.b, face.c};
-        for (int k = 0; k < 3; k++) {
-            const int32_t from = order[k];
-            t.vertexIndices[k] = static_cast<uint16_t>(index[from]);
-            t.corners[k].u = static_cast<uint16_t>(face.uv[2 * from]);
-            t.corners[k].v = static_cast<uint16_t>(face.uv[2 * from + 1]);
-            if (coloured) {
-                const uint16_t c = face.colour[from];
-                t.corners[k].r = static_cast<uint8_t>((c & 0x1F) << 3);
-                t.corners[k].g = static_cast<uint8_t>(((c >> 5) & 0x1F) << 3);
-                t.corners[k].b = static_cast<uint8_t>(((c >> 10) & 0x1F) << 3);
-            }
+        setFaceTriangle(t, index, face.uv);
+        for (int k = 0; coloured && k < 3; k++) {
+            const uint16_t c = face.colour[kFaceCornerOfTriangle[k]];
+            t.corners[k].r = static_cast<uint8_t>((c & 0x1F) << 3);
+            t.corners[k].g = static_cast<uint8_t>(((c >> 5) & 0x1F) << 3);
+            t.corners[k].b = static_cast<uint8_t>(((c >> 10) & 0x1F) << 3);
         }
     }
     return 0;
@@ -269,8 +258,6 @@ void applyCornerTracks(Mesh& mesh, int32_t partFlags, const PartTracks& tracks, 
     const bool texCoords = (partFlags & kPartTexCoordTracks) != 0;
     const bool colours = (partFlags & kPartColourTracks) && (mesh.flags & kMeshReady);
     if (!texCoords && !colours) return;
-    // Corner 0 of a triangle is face corner 1 (b), corner 1 face corner 0.
-    const int32_t from[3] = {1, 0, 2};
     int32_t face = 0;
     for (int32_t s = 0; s < mesh.subMeshCount; s++) {
         for (int32_t i = 0; i < mesh.triangleCounts[s] && face < faceCount; i++, face++) {
@@ -278,11 +265,11 @@ void applyCornerTracks(Mesh& mesh, int32_t partFlags, const PartTracks& tracks, 
             for (int k = 0; k < 3; k++) {
                 TriangleCorner& c = t.corners[k];
                 int32_t a, b, g;
-                if (texCoords && tracks.texCoordAt(p, a, b, face, from[k])) {
+                if (texCoords && tracks.texCoordAt(p, a, b, face, kFaceCornerOfTriangle[k])) {
                     c.u = static_cast<uint16_t>(a);
                     c.v = static_cast<uint16_t>(b);
                 }
-                if (colours && tracks.colourAt(p, a, g, b, face, from[k])) {
+                if (colours && tracks.colourAt(p, a, g, b, face, kFaceCornerOfTriangle[k])) {
                     c.r = static_cast<uint8_t>(a);
                     c.g = static_cast<uint8_t>(g);
                     c.b = static_cast<uint8_t>(b);

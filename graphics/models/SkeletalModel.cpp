@@ -13,11 +13,6 @@
 
 namespace {
 
-template <class T>
-T* allocArray(int64_t n) {
-    return static_cast<T*>(allocZeroed(sizeof(T) * static_cast<size_t>(n > 0 ? n : 0)));
-}
-
 // Result codes of the reader's allocations.
 constexpr int32_t kNoMasks = -9998;
 constexpr int32_t kNoRenumbering = -898;
@@ -26,7 +21,7 @@ constexpr int32_t kNoVertexMask = -9696;
 constexpr int32_t kNoFaces = -785;
 constexpr int32_t kNoVertexData = -783;
 
-const SkeletalKey kIdentityKey{{0, 0, 0, 4096}, 0, 0, 0};
+const RootKey kIdentityKey{{0, 0, 0, 4096}, 0, 0, 0};
 
 Quaternion readQuaternion(ModelStream& s) {
     Quaternion q;
@@ -111,10 +106,10 @@ int32_t SkeletalModel::readData(ModelStream& s, const ModelSelection& selection,
     if (!s.fits(animationCount, 14) || !s.fits(keyCount, 18) || !s.fits(partCount, 26) ||
         !s.fits(pointTagTotal, 10) || !s.fits(orientedTagTotal, 10))
         return kModelBadData;
-    partTable = allocArray<SkeletalPart*>(partCount);
-    animations = allocArray<SkeletalAnimation>(animationCount);
-    pointTags = allocArray<SkeletalTag>(pointTagTotal);
-    orientedTags = allocArray<SkeletalTag>(orientedTagTotal);
+    partTable = allocZeroedArray<SkeletalPart*>(partCount);
+    animations = allocZeroedArray<SkeletalAnimation>(animationCount);
+    pointTags = allocZeroedArray<SkeletalTag>(pointTagTotal);
+    orientedTags = allocZeroedArray<SkeletalTag>(orientedTagTotal);
     if (!partTable || !animations || !pointTags || !orientedTags) return -1;
     const bool level = selection.levelModel != 0;
 
@@ -134,8 +129,8 @@ int32_t SkeletalModel::readData(ModelStream& s, const ModelSelection& selection,
     uint8_t* keyMask = nullptr;
     int32_t keptKeys = keyCount;
     if (level) {
-        uint8_t* animationMask = allocArray<uint8_t>(animationCount);
-        keyMask = allocArray<uint8_t>(keyCount);
+        uint8_t* animationMask = allocZeroedArray<uint8_t>(animationCount);
+        keyMask = allocZeroedArray<uint8_t>(keyCount);
         int32_t* renumbered = nullptr;
         int32_t rc = 0;
         if (!animationMask || !keyMask) {
@@ -151,7 +146,7 @@ int32_t SkeletalModel::readData(ModelStream& s, const ModelSelection& selection,
                 }
                 for (int32_t k = 0; k < animations[a].keyCount; k++) keyMask[animations[a].firstKey + k] = 1;
             }
-            renumbered = allocArray<int32_t>(keyCount + 1);
+            renumbered = allocZeroedArray<int32_t>(keyCount + 1);
             if (!renumbered) {
                 rc = kNoRenumbering;
             } else {
@@ -167,7 +162,7 @@ int32_t SkeletalModel::readData(ModelStream& s, const ModelSelection& selection,
             return rc;
         }
     }
-    keys = allocArray<SkeletalKey>(keptKeys);
+    keys = allocZeroedArray<RootKey>(keptKeys);
     if (!keys) {
         freeBlock(keyMask);
         return kNoKeys;
@@ -178,7 +173,7 @@ int32_t SkeletalModel::readData(ModelStream& s, const ModelSelection& selection,
             continue;
         }
         s.u32();
-        SkeletalKey& key = keys[at++];
+        RootKey& key = keys[at++];
         key.tx = s.i16();
         key.ty = s.i16();
         key.tz = s.i16();
@@ -235,8 +230,8 @@ int32_t SkeletalModel::readPart(ModelStream& s, const ModelSelection& selection,
 
     // Faces whose material the mission drops are left out of every part.
     if (!s.fits(faceCount, 8)) return kModelBadData;
-    p->faces = allocArray<ModelFace>(faceCount);
-    uint8_t* kept = allocArray<uint8_t>(faceCount);
+    p->faces = allocZeroedArray<ModelFace>(faceCount);
+    uint8_t* kept = allocZeroedArray<uint8_t>(faceCount);
     if (!p->faces || !kept) {
         freeBlock(kept);
         return kNoFaces;
@@ -263,7 +258,7 @@ int32_t SkeletalModel::readPart(ModelStream& s, const ModelSelection& selection,
     uint8_t* marked = nullptr;
     int32_t rc = 0;
     if (index == 0 && skinned && selection.materialDropCount > 0 && selection.materialDrops) {
-        marked = allocArray<uint8_t>(vertexCount);
+        marked = allocZeroedArray<uint8_t>(vertexCount);
         if (!marked) rc = kNoVertexMask;
         for (int32_t f = 0; marked && f < keptCount; f++) {
             marked[p->faces[f].a] = 1;
@@ -288,8 +283,8 @@ int32_t SkeletalModel::readSkinned(ModelStream& s, SkeletalPart& p, int32_t infl
                                    int32_t& pointTagsUsed, int32_t& orientedTagsUsed, int32_t index) {
     const int32_t influenceBytes = compactWeights ? 8 : 10;
     if (!s.fits(p.vertexCount, 1) || !s.fits(influenceTotal, influenceBytes)) return kModelBadData;
-    p.skin = allocArray<SkinnedVertex>(p.vertexCount);
-    p.influences = allocArray<Influence>(influenceTotal);
+    p.skin = allocZeroedArray<SkinnedVertex>(p.vertexCount);
+    p.influences = allocZeroedArray<Influence>(influenceTotal);
     if (!p.skin || !p.influences) return kNoVertexData;
     int32_t used = 0;
     for (int32_t v = 0; v < p.vertexCount; v++) {
@@ -332,31 +327,7 @@ int32_t SkeletalModel::readSkinned(ModelStream& s, SkeletalPart& p, int32_t infl
         bone.translationParent = static_cast<uint8_t>(translationParent);
     }
 
-    for (int32_t t = 0; t < p.pointTagCount; t++) {
-        SkeletalTag& tag = pointTags[pointTagsUsed++];
-        tag.bone = s.i16();
-        tag.part = static_cast<int16_t>(index);
-        tag.x = s.i16();
-        tag.y = s.i16();
-        tag.z = s.i16();
-        const int16_t n = s.i16();
-        if (tag.bone >= bones || n < 0 || !s.fits(n, 10)) return kModelBadData;
-        if (tag.bone < 0) tag.bone = -1;
-        s.skip(10 * static_cast<int64_t>(n));
-    }
-    for (int32_t t = 0; t < p.orientedTagCount; t++) {
-        SkeletalTag& tag = orientedTags[orientedTagsUsed++];
-        tag.bone = s.i16();
-        tag.part = static_cast<int16_t>(index);
-        tag.x = s.i16();
-        tag.y = s.i16();
-        tag.z = s.i16();
-        tag.rotation = readQuaternion(s);
-        const int16_t n = s.i16();
-        if (tag.bone >= bones || n < 0 || !s.fits(n, 18)) return kModelBadData;
-        if (tag.bone < 0) tag.bone = -1;
-        s.skip(18 * static_cast<int64_t>(n));
-    }
+    if (int32_t rc = readTags(s, p, true, index, pointTagsUsed, orientedTagsUsed); rc != 0) return rc;
     return readRows(s);
 }
 
@@ -372,8 +343,8 @@ int32_t SkeletalModel::readRows(ModelStream& s) {
         if (!s.fits(static_cast<int64_t>(anim.keyCount) * perKey, 4)) return kModelBadData;
         const bool keep = !anim.dropped;
         if (keep) {
-            anim.masks = allocArray<uint32_t>(anim.keyCount);
-            anim.entries = allocArray<Quaternion>(static_cast<int64_t>(anim.keyCount) * perKey);
+            anim.masks = allocZeroedArray<uint32_t>(anim.keyCount);
+            anim.entries = allocZeroedArray<Quaternion>(static_cast<int64_t>(anim.keyCount) * perKey);
             if (!anim.masks || !anim.entries) return -1;
         }
         int32_t wide = 0;
@@ -400,7 +371,7 @@ int32_t SkeletalModel::readRows(ModelStream& s) {
 int32_t SkeletalModel::readRigid(ModelStream& s, SkeletalPart& p, int32_t& pointTagsUsed, int32_t& orientedTagsUsed,
                                  int32_t index) {
     if (!s.fits(p.vertexCount, 6)) return kModelBadData;
-    p.rest = allocArray<int16_t>(static_cast<int64_t>(p.vertexCount) * 3);
+    p.rest = allocZeroedArray<int16_t>(static_cast<int64_t>(p.vertexCount) * 3);
     if (!p.rest) return kNoVertexData;
     for (int32_t i = 0; i < 3 * p.vertexCount; i++) p.rest[i] = s.i16();
     p.link = s.i16();
@@ -417,7 +388,7 @@ int32_t SkeletalModel::readRigid(ModelStream& s, SkeletalPart& p, int32_t& point
             s.skip(length);
         } else {
             if (!s.fits(p.ownTrackFrames, 30)) return kModelBadData;
-            p.ownTrack = allocArray<OwnTrackFrame>(p.ownTrackFrames);
+            p.ownTrack = allocZeroedArray<OwnTrackFrame>(p.ownTrackFrames);
             if (!p.ownTrack) return -1;
             for (int32_t f = 0; f < p.ownTrackFrames; f++) {
                 OwnTrackFrame& frame = p.ownTrack[f];
@@ -440,35 +411,36 @@ int32_t SkeletalModel::readRigid(ModelStream& s, SkeletalPart& p, int32_t& point
             }
         }
     }
-    for (int32_t i = 0; i < p.pointTagCount; i++) {
-        SkeletalTag& tag = pointTags[pointTagsUsed++];
-        tag.bone = -1;
+    if (int32_t rc = readTags(s, p, false, index, pointTagsUsed, orientedTagsUsed); rc != 0) return rc;
+    return s.failed() ? kModelBadData : 0;
+}
+
+// A part's point tags, then its oriented ones: the bone (skinned parts
+// only; -1 follows the part), the offset, the rotation (oriented tags) and
+// the keys, which nothing plays and are passed over.
+int32_t SkeletalModel::readTags(ModelStream& s, const SkeletalPart& p, bool withBone, int32_t index,
+                                int32_t& pointTagsUsed, int32_t& orientedTagsUsed) {
+    for (int32_t i = 0; i < p.pointTagCount + p.orientedTagCount; i++) {
+        const bool oriented = i >= p.pointTagCount;
+        SkeletalTag& tag = oriented ? orientedTags[orientedTagsUsed++] : pointTags[pointTagsUsed++];
+        tag.bone = withBone ? s.i16() : -1;
         tag.part = static_cast<int16_t>(index);
         tag.x = s.i16();
         tag.y = s.i16();
         tag.z = s.i16();
-        const int16_t n = s.i16();
-        if (n < 0 || !s.fits(n, 10)) return kModelBadData;
-        s.skip(10 * static_cast<int64_t>(n));
-    }
-    for (int32_t i = 0; i < p.orientedTagCount; i++) {
-        SkeletalTag& tag = orientedTags[orientedTagsUsed++];
-        tag.bone = -1;
-        tag.part = static_cast<int16_t>(index);
-        tag.x = s.i16();
-        tag.y = s.i16();
-        tag.z = s.i16();
-        tag.rotation = readQuaternion(s);
-        const int16_t n = s.i16();
-        if (n < 0 || !s.fits(n, 18)) return kModelBadData;
-        s.skip(18 * static_cast<int64_t>(n));
+        if (oriented) tag.rotation = readQuaternion(s);
+        const int16_t keys = s.i16();
+        const int32_t keyBytes = oriented ? 18 : 10;
+        if (tag.bone >= bones || keys < 0 || !s.fits(keys, keyBytes)) return kModelBadData;
+        if (tag.bone < 0) tag.bone = -1;
+        s.skip(static_cast<int64_t>(keyBytes) * keys);
     }
     return s.failed() ? kModelBadData : 0;
 }
 
 int32_t SkeletalModel::buildVertexLists(const SkeletalPart& p) {
-    vertexLists = allocArray<MaterialVertexLists>(1);
-    uint8_t* seen = allocArray<uint8_t>(p.vertexCount);
+    vertexLists = allocZeroedArray<MaterialVertexLists>(1);
+    uint8_t* seen = allocZeroedArray<uint8_t>(p.vertexCount);
     if (!vertexLists || !seen) {
         freeBlock(seen);
         return -1;
@@ -482,7 +454,7 @@ int32_t SkeletalModel::buildVertexLists(const SkeletalPart& p) {
                 for (int16_t v : {p.faces[f].a, p.faces[f].b, p.faces[f].c})
                     if (!seen[v]) seen[v] = 1, n++;
         if (n == 0) continue;
-        list.vertices = allocArray<uint16_t>(n);
+        list.vertices = allocZeroedArray<uint16_t>(n);
         if (!list.vertices) {
             freeBlock(seen);
             return -1;
@@ -497,7 +469,7 @@ int32_t SkeletalModel::buildVertexLists(const SkeletalPart& p) {
     return 0;
 }
 
-const SkeletalKey& SkeletalModel::keyAt(const SkeletalAnimation& a, int32_t k) const {
+const RootKey& SkeletalModel::keyAt(const SkeletalAnimation& a, int32_t k) const {
     if (keyCount <= 0 || !keys) return kIdentityKey;
     const int32_t inside = std::clamp(k, 0, a.keyCount > 0 ? a.keyCount - 1 : 0);
     return keys[std::clamp(a.firstKey + inside, 0, keyCount - 1)];
@@ -545,7 +517,7 @@ void SkeletalModel::bonePoseAt(int32_t partIndex, BoneMatrix& out, int32_t anima
     } else if (p->link == 0) {
         if (rt && p->linkIndex >= 0 && p->linkIndex < kPoseBoneCount) parent = rt->boneMatrices[p->linkIndex];
     } else {
-        const SkeletalKey& key = a ? keyAt(*a, frame) : kIdentityKey;
+        const RootKey& key = a ? keyAt(*a, frame) : kIdentityKey;
         boneMatrixFromQuaternion(parent, key.rotation.x, key.rotation.y, key.rotation.z, key.rotation.w);
         parent.m[9] = key.tx;
         parent.m[10] = key.ty;
@@ -614,13 +586,7 @@ void SkeletalModel::animationBox(int32_t a, int32_t t, int32_t p, int32_t min[3]
         Model::animationBox(a, t, p, min, max);
         return;
     }
-    const ModelBox b = boxTable && a >= 0 && a < boxCount ? boxTable[a] : ModelBox{};
-    min[0] = b.minX;
-    min[1] = b.minY;
-    min[2] = b.minZ;
-    max[0] = b.maxX;
-    max[1] = b.maxY;
-    max[2] = b.maxZ;
+    boxCorners(boxTable && a >= 0 && a < boxCount ? boxTable[a] : ModelBox{}, min, max);
 }
 
 void SkeletalModel::computeBoxes() {

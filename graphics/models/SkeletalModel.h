@@ -35,11 +35,6 @@ struct SkeletalAnimation {
     Quaternion* entries;
 };
 
-struct SkeletalKey {
-    Quaternion rotation;  // of the root (bone 0), 12 fraction bits
-    int16_t tx, ty, tz;   // root translation
-};
-
 struct SkeletalBone {
     uint8_t rotationParent;
     uint8_t translationParent;
@@ -121,7 +116,7 @@ public:
         return animations && a >= 0 && a < animationCount ? &animations[a] : nullptr;
     }
     // Key k of an animation, kept inside its keys.
-    const SkeletalKey& keyAt(const SkeletalAnimation& a, int32_t k) const;
+    const RootKey& keyAt(const SkeletalAnimation& a, int32_t k) const;
     // Bone b's rotation at key k: the running sum of its narrow entries back
     // to the last wide one, in 16 bits.
     Quaternion boneRotation(const SkeletalAnimation& a, int32_t k, int32_t b) const;
@@ -139,7 +134,7 @@ public:
     SkeletalBone boneTable[kMaxBones] = {};
     SkeletalTag* pointTags = nullptr;
     SkeletalTag* orientedTags = nullptr;
-    SkeletalKey* keys = nullptr;
+    RootKey* keys = nullptr;
     MaterialVertexLists* vertexLists = nullptr;
 
 private:
@@ -149,6 +144,8 @@ private:
                         int32_t& pointTagsUsed, int32_t& orientedTagsUsed, int32_t index);
     int32_t readRigid(ModelStream& s, SkeletalPart& p, int32_t& pointTagsUsed, int32_t& orientedTagsUsed,
                       int32_t index);
+    int32_t readTags(ModelStream& s, const SkeletalPart& p, bool withBone, int32_t index, int32_t& pointTagsUsed,
+                     int32_t& orientedTagsUsed);
     int32_t readRows(ModelStream& s);
     int32_t buildVertexLists(const SkeletalPart& p);
     void releasePart(int32_t index);

@@ -64,8 +64,8 @@ void SkeletalPlayer::decodeRow(int32_t animation, int32_t t, Quaternion* row, Ve
         return;
     }
     const FramePair pair = FramePair::at(t, a->keyCount);
-    const SkeletalKey& k0 = m.keyAt(*a, pair.first);
-    const SkeletalKey& k1 = m.keyAt(*a, pair.second);
+    const RootKey& k0 = m.keyAt(*a, pair.first);
+    const RootKey& k1 = m.keyAt(*a, pair.second);
     const int32_t w = pair.weight;
     if (w == 0) {
         row[0] = k0.rotation;
@@ -263,21 +263,9 @@ int32_t SkeletalPlayer::animationParameter() {
     return a ? animationParameterAt(a->start, a->end, a->keyCount, time) : 0;
 }
 
-int32_t SkeletalPlayer::alphaAt(uint32_t parameter, int32_t& alpha, int32_t part, int32_t track) {
+const PartTracks* SkeletalPlayer::partTracks(int32_t part) const {
     const SkeletalPart* p = skeleton().part(part);
-    return p ? p->tracks.alphaAt(parameter, alpha, track) : 0;
-}
-
-int32_t SkeletalPlayer::texCoordAt(uint32_t parameter, int32_t& u, int32_t& v, int32_t part, int32_t face,
-                                   int32_t corner) {
-    const SkeletalPart* p = skeleton().part(part);
-    return p ? p->tracks.texCoordAt(parameter, u, v, face, corner) : 0;
-}
-
-int32_t SkeletalPlayer::colourAt(uint32_t parameter, int32_t& r, int32_t& g, int32_t& b, int32_t part, int32_t face,
-                                 int32_t corner) {
-    const SkeletalPart* p = skeleton().part(part);
-    return p ? p->tracks.colourAt(parameter, r, g, b, face, corner) : 0;
+    return p ? &p->tracks : nullptr;
 }
 
 int32_t SkeletalPlayer::tagMatrix(BoneMatrix& out, int32_t part, int32_t tag, int32_t shift) {
@@ -345,16 +333,10 @@ int32_t SkeletalPlayer::tagPositionRotation(Vec3& position, int32_t rotation[4],
 }
 
 void SkeletalPlayer::rootPosition(Vec3& out, int32_t t, int32_t animation) {
-    const SkeletalModel& m = skeleton();
+    const auto& m = skeleton();
     const SkeletalAnimation* a = m.animation(animation);
-    if (!a) {
-        out = Vec3{};
-        return;
-    }
-    const FramePair pair = FramePair::at(t, a->keyCount);
-    const SkeletalKey& k0 = m.keyAt(*a, pair.first);
-    const SkeletalKey& k1 = m.keyAt(*a, pair.second);
-    out = Vec3{pair.lerp(k0.tx, k1.tx), pair.lerp(k0.ty, k1.ty), pair.lerp(k0.tz, k1.tz)};
+    const FramePair pair = FramePair::at(t, a ? a->keyCount : 0);
+    out = a ? pair.translation(m.keyAt(*a, pair.first), m.keyAt(*a, pair.second)) : Vec3{};
 }
 
 void SkeletalPlayer::rootPositionShifted(Vec3& out, int32_t t, int32_t animation) {

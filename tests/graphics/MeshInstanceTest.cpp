@@ -356,6 +356,10 @@ TEST_F(MeshDrawTest, SharedVerticesNeedAPoseAndRoom) {
     player->setAnimation(0, 17, 0);
     EXPECT_EQ(part.draw(*renderer, 0, 0, 0), 1);
     EXPECT_EQ(level().vertexPool[1].modelX, 100);
+    // An animation the model does not hold, as a save may restore it.
+    player->animationId = 7;
+    EXPECT_EQ(part.draw(*renderer, 0, 0, 0), 0);
+    player->animationId = 0;
     // Two pool vertices for three: the triangle is not drawn.
     makePool(2);
     shared.subMeshes[0][0].mode = 0;

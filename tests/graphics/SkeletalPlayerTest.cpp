@@ -138,6 +138,16 @@ TEST_F(SkeletalPlayerTest, PoseIsComputedOncePerKey) {
     EXPECT_NE(bone(1).m[9], 12345);
 }
 
+TEST_F(SkeletalPlayerTest, UnloadingTheModelForgetsItsPose) {
+    start(chainModel(2, 3));
+    player->computePose();
+    EXPECT_EQ(rt().poseCache.model, loaded->model);
+    destroyZeroed(player);
+    player = nullptr;
+    loaded.reset();
+    EXPECT_EQ(rt().poseCache.model, nullptr);
+}
+
 TEST_F(SkeletalPlayerTest, PoseAtAnotherAnimationOrTime) {
     SkeletalModelSpec spec = chainModel(1, 3);
     start(spec);
