@@ -2,6 +2,7 @@
 
 #include "core/Game.h"
 #include "core/Memory.h"
+#include "core/SharedRuntime.h"
 #include "core/files/Archive.h"
 #include "core/files/FileStream.h"
 #include "core/files/LevelArchive.h"
@@ -114,6 +115,11 @@ int32_t ObjectLibrary::load(int32_t entry) {
         model = readModel(stream, ModelSelection{}, archive->available);
     }
     archive->setRaw();
+    // The offsets are the library's: no later read continues into them.
+    if (SharedRuntime* rt = gGame ? gGame->sharedRuntime : nullptr) {
+        rt->blockOffsets = nullptr;
+        rt->blockOffsetCount = 0;
+    }
     if (!model) {
         Archive::close(&archive);
         return -3;

@@ -267,7 +267,7 @@ int32_t SkeletalModel::readPart(ModelStream& s, const ModelSelection& selection,
         }
     }
     if (rc == 0)
-        rc = skinned ? readSkinned(s, *p, influenceTotal, marked, pointTagsUsed, orientedTagsUsed, index)
+        rc = skinned ? readSkinned(s, selection, *p, influenceTotal, marked, pointTagsUsed, orientedTagsUsed, index)
                      : readRigid(s, *p, pointTagsUsed, orientedTagsUsed, index);
     freeBlock(marked);
     if (rc == 0 && skinned && selection.levelModel && index == 0) rc = buildVertexLists(*p);
@@ -279,8 +279,9 @@ int32_t SkeletalModel::readPart(ModelStream& s, const ModelSelection& selection,
     return 0;
 }
 
-int32_t SkeletalModel::readSkinned(ModelStream& s, SkeletalPart& p, int32_t influenceTotal, const uint8_t* marked,
-                                   int32_t& pointTagsUsed, int32_t& orientedTagsUsed, int32_t index) {
+int32_t SkeletalModel::readSkinned(ModelStream& s, const ModelSelection& selection, SkeletalPart& p,
+                                   int32_t influenceTotal, const uint8_t* marked, int32_t& pointTagsUsed,
+                                   int32_t& orientedTagsUsed, int32_t index) {
     const int32_t influenceBytes = compactWeights ? 8 : 10;
     if (!s.fits(p.vertexCount, 1) || !s.fits(influenceTotal, influenceBytes)) return kModelBadData;
     p.skin = allocZeroedArray<SkinnedVertex>(p.vertexCount);
@@ -328,10 +329,10 @@ int32_t SkeletalModel::readSkinned(ModelStream& s, SkeletalPart& p, int32_t infl
     }
 
     if (int32_t rc = readTags(s, p, true, index, pointTagsUsed, orientedTagsUsed); rc != 0) return rc;
-    return readRows(s);
+    return readRows(s, selection);
 }
 
-int32_t SkeletalModel::readRows(ModelStream& s) {
+int32_t SkeletalModel::readRows(ModelStream& s, const ModelSelection& selection) {
     const int32_t perKey = bones > 1 ? bones - 1 : 0;
     for (int32_t a = 0; a < animationCount; a++) {
         SkeletalAnimation& anim = animations[a];
@@ -341,7 +342,8 @@ int32_t SkeletalModel::readRows(ModelStream& s) {
         anim.masks = nullptr;
         anim.entries = nullptr;
         if (!s.fits(static_cast<int64_t>(anim.keyCount) * perKey, 4)) return kModelBadData;
-        const bool keep = !anim.dropped;
+        // Animations the selection drops keep no rows.
+        const bool keep = !anim.dropped && !selection.dropsAnimation(a);
         if (keep) {
             anim.masks = allocZeroedArray<uint32_t>(anim.keyCount);
             anim.entries = allocZeroedArray<Quaternion>(static_cast<int64_t>(anim.keyCount) * perKey);

@@ -140,13 +140,13 @@ public:
 private:
     int32_t readPart(ModelStream& s, const ModelSelection& selection, int32_t index, int32_t& pointTagsUsed,
                      int32_t& orientedTagsUsed);
-    int32_t readSkinned(ModelStream& s, SkeletalPart& p, int32_t influenceTotal, const uint8_t* marked,
-                        int32_t& pointTagsUsed, int32_t& orientedTagsUsed, int32_t index);
+    int32_t readSkinned(ModelStream& s, const ModelSelection& selection, SkeletalPart& p, int32_t influenceTotal,
+                        const uint8_t* marked, int32_t& pointTagsUsed, int32_t& orientedTagsUsed, int32_t index);
     int32_t readRigid(ModelStream& s, SkeletalPart& p, int32_t& pointTagsUsed, int32_t& orientedTagsUsed,
                       int32_t index);
     int32_t readTags(ModelStream& s, const SkeletalPart& p, bool withBone, int32_t index, int32_t& pointTagsUsed,
                      int32_t& orientedTagsUsed);
-    int32_t readRows(ModelStream& s);
+    int32_t readRows(ModelStream& s, const ModelSelection& selection);
     int32_t buildVertexLists(const SkeletalPart& p);
     void releasePart(int32_t index);
     void computeBoxes();
