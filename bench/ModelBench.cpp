@@ -41,32 +41,32 @@ Model* readBytes(const Bytes& bytes) {
 // a little at each key (narrow entries after key 0), and one skinned part
 // of `vertices` vertices on two bones each.
 Bytes skeleton(int16_t keys, int16_t vertices) {
-    SkeletalModelSpec spec;
-    spec.bones = 40;
+    SkeletalModelLayout layout;
+    layout.bones = 40;
     for (int16_t b = 1; b < 40; b++)
-        spec.boneTable.push_back(SkeletalBoneSpec{static_cast<int16_t>(b - 1), static_cast<int16_t>(b - 1), 64, 16, 0});
-    SkeletalAnimationSpec a{0, 1000, 0, keys, -1, {}, {}};
+        layout.boneTable.push_back(SkeletalBoneLayout{static_cast<int16_t>(b - 1), static_cast<int16_t>(b - 1), 64, 16, 0});
+    SkeletalAnimationLayout a{0, 1000, 0, keys, -1, {}, {}};
     for (int16_t k = 0; k < keys; k++) {
         if (k > 0) a.masks.push_back(0);
-        std::vector<QuaternionSpec> row(39, k == 0 ? QuaternionSpec{0, 0, 300, 4085} : QuaternionSpec{1, -1, 2, 0});
+        std::vector<QuaternionLayout> row(39, k == 0 ? QuaternionLayout{0, 0, 300, 4085} : QuaternionLayout{1, -1, 2, 0});
         a.entries.push_back(row);
     }
-    spec.animations.push_back(a);
-    for (int16_t k = 0; k < keys; k++) spec.keys.push_back(SkeletalKeySpec{{static_cast<int16_t>(k), 0, 5}, {}});
-    SkeletalPartSpec p;
+    layout.animations.push_back(a);
+    for (int16_t k = 0; k < keys; k++) layout.keys.push_back(SkeletalKeyLayout{{static_cast<int16_t>(k), 0, 5}, {}});
+    SkeletalPartLayout p;
     for (int16_t v = 0; v < vertices; v++)
-        p.skin.push_back({InfluenceSpec{static_cast<int16_t>(v % 40), 6000, static_cast<int16_t>(v), 10, 20},
-                          InfluenceSpec{static_cast<int16_t>((v + 7) % 40), 2192, -5, static_cast<int16_t>(v), 3}});
-    p.faces.push_back(ModelFaceSpec{0, 1, 2, 0, {}, {}});
-    spec.parts.push_back(p);
-    spec.withBoxes = true;
-    spec.boxes = {{0, 0, 0, 0, 0, 0}};
+        p.skin.push_back({InfluenceLayout{static_cast<int16_t>(v % 40), 6000, static_cast<int16_t>(v), 10, 20},
+                          InfluenceLayout{static_cast<int16_t>((v + 7) % 40), 2192, -5, static_cast<int16_t>(v), 3}});
+    p.faces.push_back(ModelFaceLayout{0, 1, 2, 0, {}, {}});
+    layout.parts.push_back(p);
+    layout.withBoxes = true;
+    layout.boxes = {{0, 0, 0, 0, 0, 0}};
     // Entries beyond 149,904 bytes are read with compact weights.
-    spec.compactWeights = writeSkeletalModel(spec).size() > 149904;
-    if (spec.compactWeights)
-        for (auto& v : spec.parts[0].skin)
-            for (InfluenceSpec& in : v) in.weight = static_cast<int16_t>(in.weight / 64);
-    return writeSkeletalModel(spec);
+    layout.compactWeights = writeSkeletalModel(layout).size() > 149904;
+    if (layout.compactWeights)
+        for (auto& v : layout.parts[0].skin)
+            for (InfluenceLayout& in : v) in.weight = static_cast<int16_t>(in.weight / 64);
+    return writeSkeletalModel(layout);
 }
 
 void SkinTwoThousandVerticesOnFortyBones(benchmark::State& state) {
@@ -133,21 +133,21 @@ BENCHMARK(DecodeALateKeyOfALongAnimation);
 
 void InterpolateOneThousandKeyframeVertices(benchmark::State& state) {
     makeGame();
-    KeyframeModelSpec spec;
-    KeyframePartSpec part;
+    KeyframeModelLayout layout;
+    KeyframePartLayout part;
     part.vertexCount = 1000;
-    part.faces.push_back(KeyframeFaceSpec{});
-    spec.parts.push_back(part);
-    KeyframeAnimationSpec a;
+    part.faces.push_back(KeyframeFaceLayout{});
+    layout.parts.push_back(part);
+    KeyframeAnimationLayout a;
     for (int16_t f = 0; f < 10; f++) {
         std::vector<int16_t> frame = {0, 0, 0};
         for (int16_t v = 0; v < 1000; v++)
             for (int16_t c = 0; c < 3; c++) frame.push_back(static_cast<int16_t>(v * 3 + c + f * 7));
         a.frames.push_back(frame);
     }
-    spec.animations.push_back(a);
-    spec.animations.push_back(a);
-    Model* model = readBytes(writeKeyframeModel(spec));
+    layout.animations.push_back(a);
+    layout.animations.push_back(a);
+    Model* model = readBytes(writeKeyframeModel(layout));
     Mesh* meshes = Mesh::createArray(1);
     model->buildMeshes(meshes, 0);
     gGame->level->vertexPool = allocVertexArray(1100);

@@ -10,15 +10,15 @@ KeyframeModel* keyframe(Model* m) { return static_cast<KeyframeModel*>(m); }
 
 // One part of three vertices and the given faces, one animation of one
 // frame (a static model).
-KeyframeModelSpec singlePart(KeyframePartSpec part, int32_t frames = 1) {
-    KeyframeModelSpec spec;
+KeyframeModelLayout singlePart(KeyframePartLayout part, int32_t frames = 1) {
+    KeyframeModelLayout layout;
     std::vector<std::array<int16_t, 3>> vertices;
     for (int16_t v = 0; v < part.vertexCount; v++) vertices.push_back({static_cast<int16_t>(10 * v), 0, 0});
-    spec.parts.push_back(part);
-    KeyframeAnimationSpec a;
+    layout.parts.push_back(part);
+    KeyframeAnimationLayout a;
     for (int32_t f = 0; f < frames; f++) a.frames.push_back(keyframeFrame({0, 0, 0}, vertices));
-    spec.animations.push_back(a);
-    return spec;
+    layout.animations.push_back(a);
+    return layout;
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ TEST_F(ModelTest, KeyframePartAndRunFlags) {
         {"colours only", 0x02, {}, 0x02, 0x02, 0, 0x00ABCDEF},
     };
     for (const Case& c : cases) {
-        KeyframePartSpec p = trianglePart(9);
+        KeyframePartLayout p = trianglePart(9);
         p.flags = c.partFlags;
         p.runs = c.runs;
         p.faces[0].colours = {(c.partFlags & 0x10) ? 0xFFFFu : 0xABCDEFu, 0xFFFFu, 0xFFFFu};
@@ -56,20 +56,20 @@ TEST_F(ModelTest, KeyframePartAndRunFlags) {
 }
 
 TEST_F(ModelTest, KeyframeRunOfLengthZeroHoldsToTheEnd) {
-    KeyframePartSpec p;
+    KeyframePartLayout p;
     p.vertexCount = 3;
     p.flags = 0x10;
     p.runs = {{0, 0x01}};
     for (uint16_t t : {4, 5, 6}) {
-        KeyframeFaceSpec f;
+        KeyframeFaceLayout f;
         f.texture = t;
         p.faces.push_back(f);
     }
-    KeyframeModelSpec spec = singlePart(p);
+    KeyframeModelLayout layout = singlePart(p);
     // Frames packed in one byte a value for the whole frame.
-    spec.animations[0].runs = {{0, 1}};
-    spec.animations[0].frames[0] = keyframeFrame({1000, 0, 0}, {{-5, 7, 100}, {1, 2, 3}, {4, 5, 6}});
-    Model* m = read(writeKeyframeModel(spec));
+    layout.animations[0].runs = {{0, 1}};
+    layout.animations[0].frames[0] = keyframeFrame({1000, 0, 0}, {{-5, 7, 100}, {1, 2, 3}, {4, 5, 6}});
+    Model* m = read(writeKeyframeModel(layout));
     ASSERT_NE(m, nullptr);
     const KeyframePart& part = keyframe(m)->parts[0];
     for (int i = 0; i < 3; i++) EXPECT_EQ(part.faces[i].textureId, 4 + i);
@@ -83,10 +83,10 @@ TEST_F(ModelTest, KeyframeRunOfLengthZeroHoldsToTheEnd) {
 }
 
 TEST_F(ModelTest, KeyframeFacesBecomeTrianglesBAC) {
-    KeyframePartSpec p = trianglePart(3);
+    KeyframePartLayout p = trianglePart(3);
     p.flags = 0x12;
     p.runs = {{1, 0x0B}};
-    KeyframeFaceSpec& f = p.faces[0];
+    KeyframeFaceLayout& f = p.faces[0];
     f.a = 2;
     f.b = 0;
     f.c = 1;
@@ -117,10 +117,10 @@ TEST_F(ModelTest, KeyframeFacesBecomeTrianglesBAC) {
 }
 
 TEST_F(ModelTest, KeyframeMaterialsSplitTheFacesAndWrapIsRefused) {
-    KeyframePartSpec p;
+    KeyframePartLayout p;
     p.vertexCount = 3;
     for (uint16_t t : {5, 6, 5, 7}) {
-        KeyframeFaceSpec f;
+        KeyframeFaceLayout f;
         f.texture = t;
         p.faces.push_back(f);
     }
@@ -134,10 +134,10 @@ TEST_F(ModelTest, KeyframeMaterialsSplitTheFacesAndWrapIsRefused) {
     // 256 materials do not fit the mesh's 8-bit count: the meshes fail
     // instead of wrapping to no materials.
     for (int32_t n : {255, 256, 257}) {
-        KeyframePartSpec many;
+        KeyframePartLayout many;
         many.vertexCount = 3;
         for (int32_t t = 0; t < n; t++) {
-            KeyframeFaceSpec f;
+            KeyframeFaceLayout f;
             f.texture = static_cast<uint16_t>(t);
             many.faces.push_back(f);
         }
@@ -148,22 +148,22 @@ TEST_F(ModelTest, KeyframeMaterialsSplitTheFacesAndWrapIsRefused) {
 }
 
 TEST_F(ModelTest, KeyframeBoxesAndLeftOutAnimations) {
-    KeyframeModelSpec spec;
-    spec.parts.push_back(trianglePart());
-    KeyframePartSpec empty;
+    KeyframeModelLayout layout;
+    layout.parts.push_back(trianglePart());
+    KeyframePartLayout empty;
     empty.vertexCount = 0;
-    spec.parts.push_back(empty);
+    layout.parts.push_back(empty);
     for (int a = 0; a < 3; a++) {
-        KeyframeAnimationSpec anim;
+        KeyframeAnimationLayout anim;
         anim.frames.push_back(keyframeFrame({0, 0, 0}, {{-3, 4, 5}, {6, -7, 8}, {1, 1, -9}}));
         anim.frames.push_back(keyframeFrame({0, 0, 0}, {{-30, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
-        spec.animations.push_back(anim);
+        layout.animations.push_back(anim);
     }
     const uint16_t drops[] = {1, 9};
     ModelSelection selection;
     selection.animationDrops = drops;
     selection.animationDropCount = 2;
-    Model* m = read(writeKeyframeModel(spec), selection);
+    Model* m = read(writeKeyframeModel(layout), selection);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->frameCount(0), 2);
     EXPECT_EQ(m->frameCount(1), 0);
@@ -186,36 +186,36 @@ TEST_F(ModelTest, KeyframeBoxesAndLeftOutAnimations) {
 TEST_F(ModelTest, KeyframeReaderRefusesBadCounts) {
     struct Case {
         const char* what;
-        KeyframeModelSpec spec;
+        KeyframeModelLayout layout;
     };
     std::vector<Case> cases;
     {
-        KeyframePartSpec p = trianglePart();
+        KeyframePartLayout p = trianglePart();
         p.faces[0].c = 3;
         cases.push_back({"a corner past the part's vertices", singlePart(p)});
     }
     {
-        KeyframePartSpec p = trianglePart();
+        KeyframePartLayout p = trianglePart();
         p.faces[0].a = -1;
         cases.push_back({"a negative corner", singlePart(p)});
     }
     {
-        KeyframeModelSpec s = singlePart(trianglePart());
+        KeyframeModelLayout s = singlePart(trianglePart());
         s.faceTotal = 0;
         cases.push_back({"faces beyond the face total", s});
     }
     {
-        KeyframeModelSpec s = singlePart(trianglePart());
+        KeyframeModelLayout s = singlePart(trianglePart());
         s.vertexTotal = 2;
         cases.push_back({"vertices beyond the vertex total", s});
     }
     {
-        KeyframePartSpec p = trianglePart();
+        KeyframePartLayout p = trianglePart();
         p.vertexCount = -3;
         cases.push_back({"a negative vertex count", singlePart(p)});
     }
     for (Case& c : cases) {
-        Bytes bytes = writeKeyframeModel(c.spec);
+        Bytes bytes = writeKeyframeModel(c.layout);
         EXPECT_EQ(read(bytes), nullptr) << c.what;
     }
     // Every cut of a good stream is refused.
@@ -240,9 +240,9 @@ TEST_F(ModelTest, KeyframeStaticPartsOwnTheirVerticesAndBands) {
         bool isStatic;
     };
     for (const Case c : {Case{1, 1, true}, Case{1, 0, true}, Case{1, 2, false}, Case{2, 1, false}}) {
-        KeyframeModelSpec spec = singlePart(trianglePart(), c.frames);
-        if (c.animations == 2) spec.animations.push_back(spec.animations[0]);
-        auto loaded = load(writeKeyframeModel(spec));
+        KeyframeModelLayout layout = singlePart(trianglePart(), c.frames);
+        if (c.animations == 2) layout.animations.push_back(layout.animations[0]);
+        auto loaded = load(writeKeyframeModel(layout));
         ASSERT_NE(loaded->meshes, nullptr);
         const Mesh& mesh = loaded->meshes[0];
         EXPECT_EQ((mesh.flags & kMeshOwnsVertices) != 0, c.isStatic) << c.animations << " " << c.frames;
@@ -263,26 +263,26 @@ TEST_F(ModelTest, KeyframeLongStaticPartsAreCutIntoBands) {
         int32_t bands;
     };
     for (const Case c : {Case{4000, 1}, Case{4001, 2}, Case{12000, 6}, Case{12001, 6}}) {
-        KeyframeModelSpec spec;
-        KeyframePartSpec p;
+        KeyframeModelLayout layout;
+        KeyframePartLayout p;
         std::vector<std::array<int16_t, 3>> vertices;
         const int16_t step = 250;
         for (int32_t x = 0; x < c.length; x += step) vertices.push_back({static_cast<int16_t>(x), 0, 0});
         vertices.push_back({c.length, 0, 0});
         p.vertexCount = static_cast<int16_t>(vertices.size());
         for (int16_t i = 0; i + 1 < p.vertexCount; i++) {
-            KeyframeFaceSpec f;
+            KeyframeFaceLayout f;
             f.a = i;
             f.b = static_cast<int16_t>(i + 1);
             f.c = i;
             f.texture = static_cast<uint16_t>(i % 2);
             p.faces.push_back(f);
         }
-        spec.parts.push_back(p);
-        KeyframeAnimationSpec a;
+        layout.parts.push_back(p);
+        KeyframeAnimationLayout a;
         a.frames.push_back(keyframeFrame({160, 32, 16}, vertices));
-        spec.animations.push_back(a);
-        auto loaded = load(writeKeyframeModel(spec));
+        layout.animations.push_back(a);
+        auto loaded = load(writeKeyframeModel(layout));
         ASSERT_NE(loaded->meshes, nullptr);
         const Mesh& mesh = loaded->meshes[0];
         EXPECT_EQ(mesh.maxX - mesh.minX, c.length);
@@ -315,9 +315,9 @@ TEST_F(ModelTest, KeyframeLongStaticPartsAreCutIntoBands) {
 }
 
 TEST_F(ModelTest, KeyframePlayerInterpolatesVerticesInsideTheFrames) {
-    KeyframeModelSpec spec = linearRootModel(1, 3);
-    spec.animations[0].frames[2] = keyframeFrame({2048, 0, 64}, {{1024, 0, 0}, {100, 0, 0}, {0, 100, 0}});
-    auto loaded = load(writeKeyframeModel(spec));
+    KeyframeModelLayout layout = linearRootModel(1, 3);
+    layout.animations[0].frames[2] = keyframeFrame({2048, 0, 64}, {{1024, 0, 0}, {100, 0, 0}, {0, 100, 0}});
+    auto loaded = load(writeKeyframeModel(layout));
     ASSERT_NE(loaded->meshes, nullptr);
     makePool(10);
     MeshInstance instance(0);
@@ -345,10 +345,10 @@ TEST_F(ModelTest, KeyframePlayerInterpolatesVerticesInsideTheFrames) {
 }
 
 TEST_F(ModelTest, KeyframeTagsAndRoot) {
-    KeyframeModelSpec spec;
-    spec.parts.push_back(trianglePart());
-    spec.tagCount = 1;
-    KeyframeAnimationSpec a;
+    KeyframeModelLayout layout;
+    layout.parts.push_back(trianglePart());
+    layout.tagCount = 1;
+    KeyframeAnimationLayout a;
     for (int16_t f = 0; f < 2; f++) {
         std::vector<int16_t> frame = keyframeFrame({static_cast<int16_t>(160 * f), 320, 48}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
         for (int16_t v : {static_cast<int16_t>(100 + 100 * f), int16_t{20}, int16_t{30}, int16_t{1}, int16_t{2},
@@ -356,8 +356,8 @@ TEST_F(ModelTest, KeyframeTagsAndRoot) {
             frame.push_back(v);
         a.frames.push_back(frame);
     }
-    spec.animations.push_back(a);
-    Model* m = read(writeKeyframeModel(spec));
+    layout.animations.push_back(a);
+    Model* m = read(writeKeyframeModel(layout));
     ASSERT_NE(m, nullptr);
     AnimationPlayer* player = createAnimationPlayer(m);
     player->setAnimation(0, 17, 0);

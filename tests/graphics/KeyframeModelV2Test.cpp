@@ -9,12 +9,12 @@ namespace {
 KeyframeModelV2* second(Model* m) { return static_cast<KeyframeModelV2*>(m); }
 
 // One triangle part whose vertex 0 runs along x by 64 a frame.
-KeyframeV2PartSpec movingTriangle(int16_t frames, int16_t extras = 0, int16_t tags = 0) {
-    KeyframeV2PartSpec p;
+KeyframeV2PartLayout movingTriangle(int16_t frames, int16_t extras = 0, int16_t tags = 0) {
+    KeyframeV2PartLayout p;
     p.vertexCount = 3;
     p.extraCount = extras;
     p.tagCount = tags;
-    p.faces.push_back(ModelFaceSpec{0, 1, 2, 11, {1, 2, 3, 4, 5, 6}, {}});
+    p.faces.push_back(ModelFaceLayout{0, 1, 2, 11, {1, 2, 3, 4, 5, 6}, {}});
     for (int16_t f = 0; f < frames; f++) {
         std::vector<int16_t> values = {static_cast<int16_t>(64 * f), 0, 0, 100, 0, 0, 0, 100, static_cast<int16_t>(-f)};
         for (int16_t e = 0; e < 3 * extras; e++) values.push_back(static_cast<int16_t>(500 + e));
@@ -26,12 +26,12 @@ KeyframeV2PartSpec movingTriangle(int16_t frames, int16_t extras = 0, int16_t ta
     return p;
 }
 
-KeyframeModelV2Spec twoAnimations(int16_t extras = 0, int16_t tags = 0) {
-    KeyframeModelV2Spec spec;
-    spec.animations = {{0, 300, 0, 10}, {100, 200, 10, 20}};
-    for (int16_t k = 0; k < 30; k++) spec.keys.push_back(SkeletalKeySpec{{static_cast<int16_t>(16 * k), 0, 32}, {}});
-    spec.parts.push_back(movingTriangle(30, extras, tags));
-    return spec;
+KeyframeModelV2Layout twoAnimations(int16_t extras = 0, int16_t tags = 0) {
+    KeyframeModelV2Layout layout;
+    layout.animations = {{0, 300, 0, 10}, {100, 200, 10, 20}};
+    for (int16_t k = 0; k < 30; k++) layout.keys.push_back(SkeletalKeyLayout{{static_cast<int16_t>(16 * k), 0, 32}, {}});
+    layout.parts.push_back(movingTriangle(30, extras, tags));
+    return layout;
 }
 
 }  // namespace
@@ -70,13 +70,13 @@ TEST_F(ModelTest, SecondKeyframeLayout) {
 }
 
 TEST_F(ModelTest, SecondKeyframeBoxes) {
-    KeyframeModelV2Spec spec = twoAnimations();
-    spec.animations.push_back({0, 0, 5, 0});
-    KeyframeV2PartSpec empty;
+    KeyframeModelV2Layout layout = twoAnimations();
+    layout.animations.push_back({0, 0, 5, 0});
+    KeyframeV2PartLayout empty;
     empty.vertexCount = 0;
     empty.frames.assign(30, {});
-    spec.parts.push_back(empty);
-    Model* m = read(writeKeyframeModelV2(spec));
+    layout.parts.push_back(empty);
+    Model* m = read(writeKeyframeModelV2(layout));
     ASSERT_NE(m, nullptr);
     const ModelBox a1 = m->boxTable[2];  // animation 1, part 0: frames 10 .. 29
     EXPECT_EQ(a1.minX, 0);
@@ -91,16 +91,16 @@ TEST_F(ModelTest, SecondKeyframeBoxes) {
 TEST_F(ModelTest, SecondKeyframeReaderRefusesBadData) {
     struct Case {
         const char* what;
-        KeyframeModelV2Spec spec;
+        KeyframeModelV2Layout layout;
     };
     std::vector<Case> cases;
     cases.push_back({"frames past the root keys", twoAnimations()});
-    cases.back().spec.animations[1].frameCount = 21;
+    cases.back().layout.animations[1].frameCount = 21;
     cases.push_back({"a negative first frame", twoAnimations()});
-    cases.back().spec.animations[0].firstFrame = -1;
+    cases.back().layout.animations[0].firstFrame = -1;
     cases.push_back({"a face corner past the vertices", twoAnimations()});
-    cases.back().spec.parts[0].faces[0].b = 3;
-    for (const Case& c : cases) EXPECT_EQ(read(writeKeyframeModelV2(c.spec)), nullptr) << c.what;
+    cases.back().layout.parts[0].faces[0].b = 3;
+    for (const Case& c : cases) EXPECT_EQ(read(writeKeyframeModelV2(c.layout)), nullptr) << c.what;
     const Bytes good = writeKeyframeModelV2(twoAnimations());
     for (size_t n = 4; n < good.size(); n += 7) {
         const Bytes cut(good.begin(), good.begin() + static_cast<ptrdiff_t>(n));
@@ -109,9 +109,9 @@ TEST_F(ModelTest, SecondKeyframeReaderRefusesBadData) {
 }
 
 TEST_F(ModelTest, SecondKeyframePlayer) {
-    KeyframeModelV2Spec spec = twoAnimations(0, 1);
-    spec.parts[0].frames.resize(25);  // animation 1 runs past the part's frames
-    auto loaded = load(writeKeyframeModelV2(spec));
+    KeyframeModelV2Layout layout = twoAnimations(0, 1);
+    layout.parts[0].frames.resize(25);  // animation 1 runs past the part's frames
+    auto loaded = load(writeKeyframeModelV2(layout));
     ASSERT_NE(loaded->meshes, nullptr);
     const Mesh& mesh = loaded->meshes[0];
     EXPECT_FALSE(mesh.flags & kMeshOwnsVertices);
@@ -157,14 +157,14 @@ TEST_F(ModelTest, SecondKeyframePlayer) {
 }
 
 TEST_F(ModelTest, SecondKeyframeStaticAndTracked) {
-    KeyframeModelV2Spec spec;
-    spec.animations = {{0, 100, 0, 1}};
-    spec.keys.push_back({});
-    KeyframeV2PartSpec p = movingTriangle(1);
+    KeyframeModelV2Layout layout;
+    layout.animations = {{0, 100, 0, 1}};
+    layout.keys.push_back({});
+    KeyframeV2PartLayout p = movingTriangle(1);
     p.flags = 0x011;
-    p.tracks.alpha = {TrackSpec{11, {{0, {40}}, {100, {80}}}}};
-    spec.parts.push_back(p);
-    auto loaded = load(writeKeyframeModelV2(spec));
+    p.tracks.alpha = {TrackLayout{11, {{0, {40}}, {100, {80}}}}};
+    layout.parts.push_back(p);
+    auto loaded = load(writeKeyframeModelV2(layout));
     ASSERT_NE(loaded->meshes, nullptr);
     const Mesh& mesh = loaded->meshes[0];
     EXPECT_TRUE(mesh.flags & kMeshOwnsVertices);

@@ -370,12 +370,12 @@ TEST_F(MeshDrawTest, SharedVerticesNeedAPoseAndRoom) {
 
 TEST_F(MeshDrawTest, RestrictedPartsDrawOnlyTheirMaterial) {
     // The player of a level model restricts part 0 to the filter material.
-    SkeletalModelSpec spec = chainModel(1, 2);
-    SkeletalPartSpec& p = spec.parts[0];
-    p.faces = {ModelFaceSpec{0, 1, 2, 1, {}, {}}, ModelFaceSpec{0, 2, 1, 6, {}, {}}};
+    SkeletalModelLayout layout = chainModel(1, 2);
+    SkeletalPartLayout& p = layout.parts[0];
+    p.faces = {ModelFaceLayout{0, 1, 2, 1, {}, {}}, ModelFaceLayout{0, 2, 1, 6, {}, {}}};
     ModelSelection selection;
     selection.levelModel = 1;
-    auto loaded = load(writeSkeletalModel(spec), selection);
+    auto loaded = load(writeSkeletalModel(layout), selection);
     ASSERT_NE(loaded->meshes, nullptr);
     makePool(3);
     MeshInstance part(0);

@@ -81,11 +81,11 @@ inline std::vector<int16_t> keyframeFrame(std::array<int16_t, 3> root, const std
 }
 
 // One textured triangle part of three vertices.
-inline KeyframePartSpec trianglePart(uint16_t texture = 7) {
-    KeyframePartSpec p;
+inline KeyframePartLayout trianglePart(uint16_t texture = 7) {
+    KeyframePartLayout p;
     p.vertexCount = 3;
     p.flags = 0x01;
-    KeyframeFaceSpec f;
+    KeyframeFaceLayout f;
     f.texture = texture;
     p.faces.push_back(f);
     return p;
@@ -93,55 +93,55 @@ inline KeyframePartSpec trianglePart(uint16_t texture = 7) {
 
 // Animations of `frames` frames whose root x is 1024 per frame, so that the
 // root position at time t is t itself.
-inline KeyframeModelSpec linearRootModel(int32_t animations, int32_t frames) {
-    KeyframeModelSpec spec;
-    spec.parts.push_back(trianglePart());
+inline KeyframeModelLayout linearRootModel(int32_t animations, int32_t frames) {
+    KeyframeModelLayout layout;
+    layout.parts.push_back(trianglePart());
     for (int32_t a = 0; a < animations; a++) {
-        KeyframeAnimationSpec anim;
+        KeyframeAnimationLayout anim;
         for (int32_t f = 0; f < frames; f++)
             anim.frames.push_back(keyframeFrame({static_cast<int16_t>(f * 1024), 0, static_cast<int16_t>(f * 32)},
                                                 {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}}));
-        spec.animations.push_back(anim);
+        layout.animations.push_back(anim);
     }
-    return spec;
+    return layout;
 }
 
 // A skinned triangle whose three vertices follow bone `bone` fully.
-inline SkeletalPartSpec skinnedTriangle(int16_t bone = 0, int16_t material = 0) {
-    SkeletalPartSpec p;
+inline SkeletalPartLayout skinnedTriangle(int16_t bone = 0, int16_t material = 0) {
+    SkeletalPartLayout p;
     p.skinned = true;
-    p.faces.push_back(ModelFaceSpec{0, 1, 2, material, {}, {}});
-    for (int16_t v = 0; v < 3; v++) p.skin.push_back({InfluenceSpec{bone, 8192, static_cast<int16_t>(160 * v), 0, 0}});
+    p.faces.push_back(ModelFaceLayout{0, 1, 2, material, {}, {}});
+    for (int16_t v = 0; v < 3; v++) p.skin.push_back({InfluenceLayout{bone, 8192, static_cast<int16_t>(160 * v), 0, 0}});
     return p;
 }
 
-inline SkeletalPartSpec rigidTriangle(int16_t link, int16_t index) {
-    SkeletalPartSpec p;
+inline SkeletalPartLayout rigidTriangle(int16_t link, int16_t index) {
+    SkeletalPartLayout p;
     p.skinned = false;
     p.vertices = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
     p.link = link;
     p.linkIndex = index;
-    p.faces.push_back(ModelFaceSpec{});
+    p.faces.push_back(ModelFaceLayout{});
     return p;
 }
 
 // `bones` bones in a chain along x and one animation of `keys` keys; every
 // row entry narrow and zero except key 0's wide identity rotations.
-inline SkeletalModelSpec chainModel(int16_t bones, int16_t keys) {
-    SkeletalModelSpec spec;
-    spec.bones = bones;
+inline SkeletalModelLayout chainModel(int16_t bones, int16_t keys) {
+    SkeletalModelLayout layout;
+    layout.bones = bones;
     for (int16_t b = 1; b < bones; b++)
-        spec.boneTable.push_back(SkeletalBoneSpec{static_cast<int16_t>(b - 1), static_cast<int16_t>(b - 1), 160, 0, 0});
-    SkeletalAnimationSpec a{0, 1000, 0, keys, -1, {}, {}};
+        layout.boneTable.push_back(SkeletalBoneLayout{static_cast<int16_t>(b - 1), static_cast<int16_t>(b - 1), 160, 0, 0});
+    SkeletalAnimationLayout a{0, 1000, 0, keys, -1, {}, {}};
     for (int16_t k = 0; k < keys; k++) {
         if (k > 0) a.masks.push_back(0);
-        std::vector<QuaternionSpec> row(static_cast<size_t>(bones > 0 ? bones - 1 : 0),
-                                        k == 0 ? QuaternionSpec{0, 0, 0, 4096} : QuaternionSpec{0, 0, 0, 0});
+        std::vector<QuaternionLayout> row(static_cast<size_t>(bones > 0 ? bones - 1 : 0),
+                                        k == 0 ? QuaternionLayout{0, 0, 0, 4096} : QuaternionLayout{0, 0, 0, 0});
         a.entries.push_back(row);
     }
-    spec.animations.push_back(a);
+    layout.animations.push_back(a);
     for (int16_t k = 0; k < keys; k++)
-        spec.keys.push_back(SkeletalKeySpec{{static_cast<int16_t>(10 * k), 20, 30}, QuaternionSpec{}});
-    spec.parts.push_back(skinnedTriangle());
-    return spec;
+        layout.keys.push_back(SkeletalKeyLayout{{static_cast<int16_t>(10 * k), 20, 30}, QuaternionLayout{}});
+    layout.parts.push_back(skinnedTriangle());
+    return layout;
 }

@@ -8,19 +8,19 @@ namespace {
 // A skeletal stream of one rigid triangle part, with a box table, padded
 // with zeros to `size` bytes.
 Bytes paddedSkeletal(size_t size) {
-    SkeletalModelSpec spec;
-    SkeletalPartSpec part;
+    SkeletalModelLayout layout;
+    SkeletalPartLayout part;
     part.skinned = false;
     part.vertices = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
     part.link = -1;
-    part.faces.push_back(ModelFaceSpec{});
-    spec.parts.push_back(part);
-    spec.animations.push_back(SkeletalAnimationSpec{0, 100, 0, 1, -1, {}, {}});
-    spec.keys.push_back(SkeletalKeySpec{});
-    spec.withBoxes = true;
-    spec.boxes.push_back({-1, -2, -3, 4, 5, 6});
-    spec.padTo = size;
-    return writeSkeletalModel(spec);
+    part.faces.push_back(ModelFaceLayout{});
+    layout.parts.push_back(part);
+    layout.animations.push_back(SkeletalAnimationLayout{0, 100, 0, 1, -1, {}, {}});
+    layout.keys.push_back(SkeletalKeyLayout{});
+    layout.withBoxes = true;
+    layout.boxes.push_back({-1, -2, -3, 4, 5, 6});
+    layout.padTo = size;
+    return writeSkeletalModel(layout);
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ TEST_F(ModelTest, KindBytesChooseTheFormat) {
     EXPECT_EQ(skeletal->kind(), ModelKind::Skeletal);
     destroyZeroed(skeletal);
 
-    KeyframeModelV2Spec v2;
+    KeyframeModelV2Layout v2;
     v2.animations.push_back({0, 10, 0, 1});
     v2.keys.push_back({});
     auto second = read(writeKeyframeModelV2(v2));

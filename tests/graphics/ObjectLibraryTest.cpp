@@ -38,15 +38,15 @@ protected:
 // A rigid part of `vertices` vertices whose data crosses the first
 // 150,000-byte block; vertex i is (i, -i, 7).
 Bytes largeSkeletal(int16_t vertices) {
-    SkeletalModelSpec spec = chainModel(1, 1);
-    SkeletalPartSpec p = rigidTriangle(-1, 0);
+    SkeletalModelLayout layout = chainModel(1, 1);
+    SkeletalPartLayout p = rigidTriangle(-1, 0);
     p.vertices.clear();
     for (int16_t i = 0; i < vertices; i++) p.vertices.push_back({i, static_cast<int16_t>(-i), 7});
-    spec.parts.push_back(p);
-    spec.withBoxes = true;
-    spec.boxes = {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 1, 1, 1}};
-    spec.compactWeights = true;
-    return writeSkeletalModel(spec);
+    layout.parts.push_back(p);
+    layout.withBoxes = true;
+    layout.boxes = {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 1, 1, 1}};
+    layout.compactWeights = true;
+    return writeSkeletalModel(layout);
 }
 
 }  // namespace
@@ -111,14 +111,14 @@ TEST_F(ObjectLibraryTest, ADamagedDirectoryIsRefused) {
 
 TEST_F(ObjectLibraryTest, AFailedLoadLeavesNothingBehind) {
     // 256 materials in a part: the model reads, its meshes cannot be built.
-    KeyframeModelSpec spec = linearRootModel(1, 2);
-    spec.parts[0].faces.clear();
+    KeyframeModelLayout layout = linearRootModel(1, 2);
+    layout.parts[0].faces.clear();
     for (int t = 0; t < 256; t++) {
-        KeyframeFaceSpec f;
+        KeyframeFaceLayout f;
         f.texture = static_cast<uint16_t>(t);
-        spec.parts[0].faces.push_back(f);
+        layout.parts[0].faces.push_back(f);
     }
-    write({{5, writeKeyframeModel(spec)}});
+    write({{5, writeKeyframeModel(layout)}});
     ASSERT_EQ(library().open(), 0);
     const int32_t triangles = gGame->liveTriangleCount;
     EXPECT_EQ(library().loadById(5), -5);

@@ -20,14 +20,14 @@ TEST_F(ModelTest, SkeletalRowEntriesAreWideOrNarrowByTheMask) {
     // G = 4, two keys; key 1's mask 6 makes bones 1 and 2 wide and bone 3
     // narrow. A box table after the rows is read in place only when the
     // entries took 8, 8 and 4 bytes.
-    SkeletalModelSpec spec = chainModel(4, 2);
-    SkeletalAnimationSpec& a = spec.animations[0];
+    SkeletalModelLayout layout = chainModel(4, 2);
+    SkeletalAnimationLayout& a = layout.animations[0];
     a.masks = {6};
     a.entries[0] = {{1, 2, 3, 4000}, {5, 6, 7, 4001}, {9, 10, 11, 4002}};
     a.entries[1] = {{100, 200, 300, 400}, {-100, -200, -300, -400}, {-3, 5, 7, 9}};
-    spec.withBoxes = true;
-    spec.boxes = {{-11, -12, -13, 14, 15, 16}};
-    Model* m = read(writeSkeletalModel(spec));
+    layout.withBoxes = true;
+    layout.boxes = {{-11, -12, -13, 14, 15, 16}};
+    Model* m = read(writeSkeletalModel(layout));
     ASSERT_NE(m, nullptr);
     const SkeletalModel& s = *skeletal(m);
     EXPECT_EQ(s.animations[0].wideCount, 3 + 2);
@@ -40,17 +40,17 @@ TEST_F(ModelTest, SkeletalRowEntriesAreWideOrNarrowByTheMask) {
 }
 
 TEST_F(ModelTest, SkeletalBonesFrom32OnAreAlwaysNarrow) {
-    SkeletalModelSpec spec = chainModel(40, 4);
-    SkeletalAnimationSpec& a = spec.animations[0];
+    SkeletalModelLayout layout = chainModel(40, 4);
+    SkeletalAnimationLayout& a = layout.animations[0];
     a.masks = {0xFFFFFFFFu, 0, 0};
     a.entries[0][32] = {1, 2, 3, 4};     // bone 33 at key 0: four bytes
     a.entries[1][32] = {1, 1, 1, 1};
     a.entries[1][4] = {7, 7, 7, 7};      // bone 5's last wide entry at key 1
     a.entries[2][4] = {1, 2, 3, 4};
     a.entries[3][4] = {-1, -1, -1, -1};
-    spec.withBoxes = true;
-    spec.boxes = {{1, 2, 3, 4, 5, 6}};
-    Model* m = read(writeSkeletalModel(spec));
+    layout.withBoxes = true;
+    layout.boxes = {{1, 2, 3, 4, 5, 6}};
+    Model* m = read(writeSkeletalModel(layout));
     ASSERT_NE(m, nullptr);
     const SkeletalModel& s = *skeletal(m);
     EXPECT_TRUE(same(s.boneRotation(s.animations[0], 0, 33), q(1, 2, 3, 4)));
@@ -64,44 +64,44 @@ TEST_F(ModelTest, SkeletalBonesFrom32OnAreAlwaysNarrow) {
 TEST_F(ModelTest, SkeletalReaderRefusesBadCountsAndIndices) {
     struct Case {
         const char* what;
-        std::function<void(SkeletalModelSpec&)> change;
+        std::function<void(SkeletalModelLayout&)> change;
     };
     const Case cases[] = {
-        {"61 bones", [](SkeletalModelSpec& s) { s = chainModel(61, 1); }},
-        {"a parent after its bone", [](SkeletalModelSpec& s) { s.boneTable[1].rotationParent = 2; }},
-        {"a translation parent of its own", [](SkeletalModelSpec& s) { s.boneTable[0].translationParent = 1; }},
-        {"an influence on a bone past the skeleton", [](SkeletalModelSpec& s) { s.parts[0].skin[1][0].bone = 3; }},
-        {"a negative influence bone", [](SkeletalModelSpec& s) { s.parts[0].skin[1][0].bone = -1; }},
-        {"influences beyond their total", [](SkeletalModelSpec& s) { s.parts[0].influenceTotal = 2; }},
-        {"a face corner past the vertices", [](SkeletalModelSpec& s) { s.parts[0].faces[0].c = 3; }},
-        {"keys past the key table", [](SkeletalModelSpec& s) { s.animations[0].firstKey = 1; }},
-        {"a negative key count", [](SkeletalModelSpec& s) { s.animations[0].keyCount = -1; }},
-        {"wide entries beyond the wide count", [](SkeletalModelSpec& s) { s.animations[0].wideCount = 1; }},
+        {"61 bones", [](SkeletalModelLayout& s) { s = chainModel(61, 1); }},
+        {"a parent after its bone", [](SkeletalModelLayout& s) { s.boneTable[1].rotationParent = 2; }},
+        {"a translation parent of its own", [](SkeletalModelLayout& s) { s.boneTable[0].translationParent = 1; }},
+        {"an influence on a bone past the skeleton", [](SkeletalModelLayout& s) { s.parts[0].skin[1][0].bone = 3; }},
+        {"a negative influence bone", [](SkeletalModelLayout& s) { s.parts[0].skin[1][0].bone = -1; }},
+        {"influences beyond their total", [](SkeletalModelLayout& s) { s.parts[0].influenceTotal = 2; }},
+        {"a face corner past the vertices", [](SkeletalModelLayout& s) { s.parts[0].faces[0].c = 3; }},
+        {"keys past the key table", [](SkeletalModelLayout& s) { s.animations[0].firstKey = 1; }},
+        {"a negative key count", [](SkeletalModelLayout& s) { s.animations[0].keyCount = -1; }},
+        {"wide entries beyond the wide count", [](SkeletalModelLayout& s) { s.animations[0].wideCount = 1; }},
         {"a tag on a bone past the skeleton",
-         [](SkeletalModelSpec& s) { s.parts[0].pointTags.push_back(SkeletalTagSpec{3, 0, 0, 0, {}, 0}); }},
+         [](SkeletalModelLayout& s) { s.parts[0].pointTags.push_back(SkeletalTagLayout{3, 0, 0, 0, {}, 0}); }},
         {"tags beyond the tag total",
-         [](SkeletalModelSpec& s) {
-             s.parts[0].orientedTags.push_back(SkeletalTagSpec{});
+         [](SkeletalModelLayout& s) {
+             s.parts[0].orientedTags.push_back(SkeletalTagLayout{});
              s.orientedTagTotal = 0;
          }},
-        {"a rigid part on a bone past the skeleton", [](SkeletalModelSpec& s) { s.parts.push_back(rigidTriangle(0, 3)); }},
+        {"a rigid part on a bone past the skeleton", [](SkeletalModelLayout& s) { s.parts.push_back(rigidTriangle(0, 3)); }},
         {"a corner track that does not exist",
-         [](SkeletalModelSpec& s) {
+         [](SkeletalModelLayout& s) {
              s.parts[0].flags |= 0x20;
              s.parts[0].tracks.texCoordCorners = {-1, 0, 1};
-             s.parts[0].tracks.texCoord = {TrackSpec{}, TrackSpec{}};
+             s.parts[0].tracks.texCoord = {TrackLayout{}, TrackLayout{}};
          }},
         {"alpha keys beyond their total",
-         [](SkeletalModelSpec& s) {
+         [](SkeletalModelLayout& s) {
              s.parts[0].flags |= 0x10;
-             s.parts[0].tracks.alpha = {TrackSpec{0, {{0, {1}}, {5, {2}}}}};
+             s.parts[0].tracks.alpha = {TrackLayout{0, {{0, {1}}, {5, {2}}}}};
              s.parts[0].tracks.alphaKeys = 1;
          }},
     };
     for (const Case& c : cases) {
-        SkeletalModelSpec spec = chainModel(3, 2);
-        c.change(spec);
-        EXPECT_EQ(read(writeSkeletalModel(spec)), nullptr) << c.what;
+        SkeletalModelLayout layout = chainModel(3, 2);
+        c.change(layout);
+        EXPECT_EQ(read(writeSkeletalModel(layout)), nullptr) << c.what;
         EXPECT_EQ(gGame->liveTriangleCount, 0) << c.what;
     }
     const Bytes good = writeSkeletalModel(chainModel(3, 2));
@@ -116,9 +116,9 @@ TEST_F(ModelTest, SkeletalReaderRefusesBadCountsAndIndices) {
 
 TEST_F(ModelTest, SkeletalBoxesAreReadOrComputed) {
     // Three keys moving the root 10 units a key along x (sixteenths x 16).
-    SkeletalModelSpec spec = chainModel(1, 3);
-    spec.parts.push_back(rigidTriangle(-1, 0));
-    Model* m = read(writeSkeletalModel(spec));
+    SkeletalModelLayout layout = chainModel(1, 3);
+    layout.parts.push_back(rigidTriangle(-1, 0));
+    Model* m = read(writeSkeletalModel(layout));
     ASSERT_NE(m, nullptr);
     // Skinned part 0: vertices at x 0, 10, 20 model units; root z 30 x 16
     // moves the skinned vertices (root motion 0 keeps only z).
@@ -135,9 +135,9 @@ TEST_F(ModelTest, SkeletalBoxesAreReadOrComputed) {
     EXPECT_EQ(rt().poseCache.model, nullptr);
     destroyZeroed(m);
 
-    spec.withBoxes = true;
-    spec.boxes = {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}};
-    m = read(writeSkeletalModel(spec));
+    layout.withBoxes = true;
+    layout.boxes = {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}};
+    m = read(writeSkeletalModel(layout));
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->boxTable[1].minX, 7);
     int32_t lo[3], hi[3];
@@ -150,14 +150,14 @@ TEST_F(ModelTest, SkeletalBoxesAreReadOrComputed) {
 }
 
 TEST_F(ModelTest, SkeletalCompactWeightsTakeAByte) {
-    SkeletalModelSpec spec = chainModel(2, 1);
-    spec.compactWeights = true;
-    spec.parts[0].skin = {{InfluenceSpec{1, 128, 16, 0, 0}}, {InfluenceSpec{0, 64, 0, 0, 0}, InfluenceSpec{1, 64, 0, 0, 0}},
-                          {InfluenceSpec{0, 200, 0, 0, 0}}};
-    spec.withBoxes = true;
-    spec.boxes = {{0, 0, 0, 0, 0, 0}};
-    spec.padTo = 149905;
-    Model* m = read(writeSkeletalModel(spec));
+    SkeletalModelLayout layout = chainModel(2, 1);
+    layout.compactWeights = true;
+    layout.parts[0].skin = {{InfluenceLayout{1, 128, 16, 0, 0}}, {InfluenceLayout{0, 64, 0, 0, 0}, InfluenceLayout{1, 64, 0, 0, 0}},
+                          {InfluenceLayout{0, 200, 0, 0, 0}}};
+    layout.withBoxes = true;
+    layout.boxes = {{0, 0, 0, 0, 0, 0}};
+    layout.padTo = 149905;
+    Model* m = read(writeSkeletalModel(layout));
     ASSERT_NE(m, nullptr);
     const SkeletalPart* p = skeletal(m)->part(0);
     ASSERT_NE(p, nullptr);
@@ -170,31 +170,31 @@ TEST_F(ModelTest, SkeletalCompactWeightsTakeAByte) {
 }
 
 TEST_F(ModelTest, SkeletalRigidPartsBakeAndSkipTheirTracks) {
-    SkeletalModelSpec spec = chainModel(1, 2);
+    SkeletalModelLayout layout = chainModel(1, 2);
     // Baked: a half turn about z and a translation; 30,000 x 256 x 0x4000
     // passes 32 bits.
-    SkeletalPartSpec baked = rigidTriangle(-1, 0);
+    SkeletalPartLayout baked = rigidTriangle(-1, 0);
     baked.flags = 0x101;
     baked.vertices = {{30000, 0, 0}, {0, 100, 0}, {0, 0, 7}};
     baked.translation = {100, 0, 0};
     baked.rotation = {0, 0, 4096, 0};
     baked.ownTrackFlag = 1;  // not read with 0x100
-    spec.parts.push_back(baked);
+    layout.parts.push_back(baked);
     // The second own-track form: a length, two bits a frame, the bytes.
-    SkeletalPartSpec second = rigidTriangle(-1, 0);
+    SkeletalPartLayout second = rigidTriangle(-1, 0);
     second.flags = 0x201;
     second.ownTrackFlag = 1;
     second.ownTrackFrameCount = 20;
     second.secondFormLength = 33;
-    second.pointTags = {SkeletalTagSpec{0, 5, 6, 7, {}, 2}};
-    spec.parts.push_back(second);
+    second.pointTags = {SkeletalTagLayout{0, 5, 6, 7, {}, 2}};
+    layout.parts.push_back(second);
     // The first form keeps its frames.
-    SkeletalPartSpec first = rigidTriangle(-1, 0);
+    SkeletalPartLayout first = rigidTriangle(-1, 0);
     first.ownTrackFlag = 1;
-    first.ownTrack = {OwnTrackFrameSpec{{1, 2, 3}, {4096, 0, 0, 0, 4096, 0, 0, 0, 4096}},
-                      OwnTrackFrameSpec{{4, 5, 6}, {0, 4096, 0, -4096, 0, 0, 0, 0, 4096}}};
-    spec.parts.push_back(first);
-    Model* m = read(writeSkeletalModel(spec));
+    first.ownTrack = {OwnTrackFrameLayout{{1, 2, 3}, {4096, 0, 0, 0, 4096, 0, 0, 0, 4096}},
+                      OwnTrackFrameLayout{{4, 5, 6}, {0, 4096, 0, -4096, 0, 0, 0, 0, 4096}}};
+    layout.parts.push_back(first);
+    Model* m = read(writeSkeletalModel(layout));
     ASSERT_NE(m, nullptr);
     const SkeletalModel& s = *skeletal(m);
     const SkeletalPart* b = s.part(1);
@@ -216,25 +216,25 @@ TEST_F(ModelTest, SkeletalRigidPartsBakeAndSkipTheirTracks) {
 TEST_F(ModelTest, SkeletalLevelModelSelection) {
     // 46 parts: the skinned part 0 with four materials, then empty rigid
     // parts; three animations, the middle one dropped.
-    SkeletalModelSpec spec = chainModel(2, 2);
-    SkeletalPartSpec& p0 = spec.parts[0];
-    p0.skin.assign(6, {InfluenceSpec{0, 8192, 0, 0, 0}});
-    p0.faces = {ModelFaceSpec{0, 1, 2, 3, {}, {}}, ModelFaceSpec{2, 3, 4, 9, {}, {}}, ModelFaceSpec{0, 2, 5, 128, {}, {}},
-                ModelFaceSpec{4, 3, 0, 3, {}, {}}};
+    SkeletalModelLayout layout = chainModel(2, 2);
+    SkeletalPartLayout& p0 = layout.parts[0];
+    p0.skin.assign(6, {InfluenceLayout{0, 8192, 0, 0, 0}});
+    p0.faces = {ModelFaceLayout{0, 1, 2, 3, {}, {}}, ModelFaceLayout{2, 3, 4, 9, {}, {}}, ModelFaceLayout{0, 2, 5, 128, {}, {}},
+                ModelFaceLayout{4, 3, 0, 3, {}, {}}};
     for (int i = 1; i < 46; i++) {
-        SkeletalPartSpec empty = rigidTriangle(-1, 0);
+        SkeletalPartLayout empty = rigidTriangle(-1, 0);
         empty.vertices.clear();
         empty.faces.clear();
-        spec.parts.push_back(empty);
+        layout.parts.push_back(empty);
     }
-    SkeletalAnimationSpec second = spec.animations[0];
+    SkeletalAnimationLayout second = layout.animations[0];
     second.firstKey = 2;
-    SkeletalAnimationSpec third = spec.animations[0];
+    SkeletalAnimationLayout third = layout.animations[0];
     third.firstKey = 4;
-    spec.animations.push_back(second);
-    spec.animations.push_back(third);
-    for (int16_t k = 2; k < 6; k++) spec.keys.push_back(SkeletalKeySpec{{static_cast<int16_t>(100 * k), 0, 0}, {}});
-    spec.withBoxes = false;
+    layout.animations.push_back(second);
+    layout.animations.push_back(third);
+    for (int16_t k = 2; k < 6; k++) layout.keys.push_back(SkeletalKeyLayout{{static_cast<int16_t>(100 * k), 0, 0}, {}});
+    layout.withBoxes = false;
 
     const uint16_t animations[] = {1};
     const uint16_t materials[] = {9};
@@ -247,7 +247,7 @@ TEST_F(ModelTest, SkeletalLevelModelSelection) {
     selection.materialDropCount = 1;
     selection.partGroupDrops = groups;
     selection.partGroupDropCount = 2;
-    Model* m = read(writeSkeletalModel(spec), selection);
+    Model* m = read(writeSkeletalModel(layout), selection);
     ASSERT_NE(m, nullptr);
     const SkeletalModel& s = *skeletal(m);
     for (int p = 0; p < 46; p++)
@@ -283,17 +283,17 @@ TEST_F(ModelTest, SkeletalLevelModelSelection) {
 }
 
 TEST_F(ModelTest, SkeletalLevelModelDropsVerticesOnlyDroppedFacesUse) {
-    SkeletalModelSpec spec = chainModel(2, 1);
-    SkeletalPartSpec& p0 = spec.parts[0];
-    p0.skin.assign(5, {InfluenceSpec{0, 8192, 0, 0, 0}, InfluenceSpec{1, 0, 0, 0, 0}});
+    SkeletalModelLayout layout = chainModel(2, 1);
+    SkeletalPartLayout& p0 = layout.parts[0];
+    p0.skin.assign(5, {InfluenceLayout{0, 8192, 0, 0, 0}, InfluenceLayout{1, 0, 0, 0, 0}});
     p0.influenceTotal = 6;  // room for the kept vertices only
-    p0.faces = {ModelFaceSpec{0, 1, 2, 1, {}, {}}, ModelFaceSpec{2, 3, 4, 2, {}, {}}};
+    p0.faces = {ModelFaceLayout{0, 1, 2, 1, {}, {}}, ModelFaceLayout{2, 3, 4, 2, {}, {}}};
     const uint16_t materials[] = {2};
     ModelSelection selection;
     selection.levelModel = 1;
     selection.materialDrops = materials;
     selection.materialDropCount = 1;
-    auto loaded = load(writeSkeletalModel(spec), selection);
+    auto loaded = load(writeSkeletalModel(layout), selection);
     ASSERT_NE(loaded->model, nullptr);
     const SkeletalPart* p = skeletal(loaded->model)->part(0);
     EXPECT_EQ(p->skin[2].count, 2);
@@ -305,17 +305,17 @@ TEST_F(ModelTest, SkeletalLevelModelDropsVerticesOnlyDroppedFacesUse) {
 }
 
 TEST_F(ModelTest, SkeletalMeshesTakeMaterialsFlagsAndAlphaTracks) {
-    SkeletalModelSpec spec = chainModel(1, 1);
-    SkeletalPartSpec& p = spec.parts[0];
+    SkeletalModelLayout layout = chainModel(1, 1);
+    SkeletalPartLayout& p = layout.parts[0];
     p.flags = 0x073;
-    p.faces = {ModelFaceSpec{0, 1, 2, 5, {1, 2, 3, 4, 5, 6}, {0x0000F8u, 0x00F800u, 0xF80000u}},
-               ModelFaceSpec{2, 1, 0, 6, {}, {}}};
-    p.tracks.alpha = {TrackSpec{6, {{0, {64}}}}, TrackSpec{5, {{0, {32}}}}, TrackSpec{6, {{0, {16}}}}};
+    p.faces = {ModelFaceLayout{0, 1, 2, 5, {1, 2, 3, 4, 5, 6}, {0x0000F8u, 0x00F800u, 0xF80000u}},
+               ModelFaceLayout{2, 1, 0, 6, {}, {}}};
+    p.tracks.alpha = {TrackLayout{6, {{0, {64}}}}, TrackLayout{5, {{0, {32}}}}, TrackLayout{6, {{0, {16}}}}};
     p.tracks.texCoordCorners = {-1, -1, -1, -1, -1, -1};
-    p.tracks.texCoord = {TrackSpec{}};
+    p.tracks.texCoord = {TrackLayout{}};
     p.tracks.colourCorners = {-1, -1, -1, -1, -1, -1};
-    p.tracks.colour = {TrackSpec{}};
-    auto loaded = load(writeSkeletalModel(spec));
+    p.tracks.colour = {TrackLayout{}};
+    auto loaded = load(writeSkeletalModel(layout));
     ASSERT_NE(loaded->model, nullptr);
     ASSERT_NE(loaded->meshes, nullptr);
     const Mesh& mesh = loaded->meshes[0];

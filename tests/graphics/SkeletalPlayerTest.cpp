@@ -17,8 +17,8 @@ protected:
         ModelTest::TearDown();
     }
     // Loads the model and makes its player, animation 0 playing.
-    void start(const SkeletalModelSpec& spec, const ModelSelection& selection = {}) {
-        loaded = load(writeSkeletalModel(spec), selection);
+    void start(const SkeletalModelLayout& layout, const ModelSelection& selection = {}) {
+        loaded = load(writeSkeletalModel(layout), selection);
         ASSERT_NE(loaded->model, nullptr);
         player = static_cast<SkeletalPlayer*>(createAnimationPlayer(loaded->model));
         ASSERT_NE(player, nullptr);
@@ -33,11 +33,11 @@ protected:
 }  // namespace
 
 TEST_F(SkeletalPlayerTest, WholeFramesTakeTheirKeyExactly) {
-    SkeletalModelSpec spec = chainModel(1, 6);
-    spec.animations[0].firstKey = 1;
-    spec.animations[0].keyCount = 5;
-    spec.keys[4] = SkeletalKeySpec{{7, -8, 9}, QuaternionSpec{100, 200, 300, 4000}};
-    start(spec);
+    SkeletalModelLayout layout = chainModel(1, 6);
+    layout.animations[0].firstKey = 1;
+    layout.animations[0].keyCount = 5;
+    layout.keys[4] = SkeletalKeyLayout{{7, -8, 9}, QuaternionLayout{100, 200, 300, 4000}};
+    start(layout);
     player->rootMotion = 1;
     player->time = 3072;
     player->computePose();
@@ -55,13 +55,13 @@ TEST_F(SkeletalPlayerTest, WholeFramesTakeTheirKeyExactly) {
 }
 
 TEST_F(SkeletalPlayerTest, BlendsFollowTheSignOfTheDotProduct) {
-    SkeletalModelSpec spec = chainModel(2, 2);
-    spec.keys[0].rotation = {100, 0, 0, 4096};
-    spec.keys[1].rotation = {0, 0, 0, -4096};
-    spec.keys[1].translation = {30, 20, 50};
-    spec.animations[0].entries[0][0] = {0, 0, 0, 4096};
-    spec.animations[0].entries[1][0] = {20, 0, 0, -8};  // narrow: key 1 is (20, 0, 0, 4088)
-    start(spec);
+    SkeletalModelLayout layout = chainModel(2, 2);
+    layout.keys[0].rotation = {100, 0, 0, 4096};
+    layout.keys[1].rotation = {0, 0, 0, -4096};
+    layout.keys[1].translation = {30, 20, 50};
+    layout.animations[0].entries[0][0] = {0, 0, 0, 4096};
+    layout.animations[0].entries[1][0] = {20, 0, 0, -8};  // narrow: key 1 is (20, 0, 0, 4088)
+    start(layout);
     player->time = 512;
     player->computePose();
     const Quaternion& r0 = rt().poseRows[0][0];
@@ -83,11 +83,11 @@ TEST_F(SkeletalPlayerTest, BlendsFollowTheSignOfTheDotProduct) {
 }
 
 TEST_F(SkeletalPlayerTest, BoneChainCarriesParentsRotationAndOffset) {
-    SkeletalModelSpec spec = chainModel(3, 1);
+    SkeletalModelLayout layout = chainModel(3, 1);
     // Bone 1 turns a quarter about z, taking x onto -y: its child's offset
     // (160, 0, 0) runs along the turned axis.
-    spec.animations[0].entries[0][0] = {0, 0, 2896, 2896};
-    start(spec);
+    layout.animations[0].entries[0][0] = {0, 0, 2896, 2896};
+    start(layout);
     player->computePose();
     EXPECT_EQ(bone(1).m[9], 160);
     EXPECT_EQ(bone(1).m[10], 0);
@@ -149,8 +149,8 @@ TEST_F(SkeletalPlayerTest, UnloadingTheModelForgetsItsPose) {
 }
 
 TEST_F(SkeletalPlayerTest, PoseAtAnotherAnimationOrTime) {
-    SkeletalModelSpec spec = chainModel(1, 3);
-    start(spec);
+    SkeletalModelLayout layout = chainModel(1, 3);
+    start(layout);
     player->time = 2048;
     player->rootMotion = 1;
     player->computePoseAt(0, 1024);
@@ -163,11 +163,11 @@ TEST_F(SkeletalPlayerTest, PoseAtAnotherAnimationOrTime) {
 }
 
 TEST_F(SkeletalPlayerTest, RestoredCrossFadeBlendsThePreviousAnimation) {
-    SkeletalModelSpec spec = chainModel(1, 2);
-    SkeletalAnimationSpec other = spec.animations[0];
-    spec.animations.push_back(other);
-    spec.keys[1].translation = {0, 0, 110};
-    start(spec);
+    SkeletalModelLayout layout = chainModel(1, 2);
+    SkeletalAnimationLayout other = layout.animations[0];
+    layout.animations.push_back(other);
+    layout.keys[1].translation = {0, 0, 110};
+    start(layout);
     player->animationId = 0;
     player->previousId = 1;
     player->time = 0;         // root z 30
@@ -178,11 +178,11 @@ TEST_F(SkeletalPlayerTest, RestoredCrossFadeBlendsThePreviousAnimation) {
 }
 
 TEST_F(SkeletalPlayerTest, SkinnedAndRigidPartsWriteTheirVertices) {
-    SkeletalModelSpec spec = chainModel(2, 1);
-    spec.parts[0].skin[2] = {InfluenceSpec{0, 4096, 160, 0, 0}, InfluenceSpec{1, 4096, 0, 160, 0}};
-    spec.parts.push_back(rigidTriangle(0, 1));
-    spec.parts.back().flags = 0x101;
-    start(spec);
+    SkeletalModelLayout layout = chainModel(2, 1);
+    layout.parts[0].skin[2] = {InfluenceLayout{0, 4096, 160, 0, 0}, InfluenceLayout{1, 4096, 0, 160, 0}};
+    layout.parts.push_back(rigidTriangle(0, 1));
+    layout.parts.back().flags = 0x101;
+    start(layout);
     makePool(8);
     MeshInstance skinned(0), rigid(1);
     ASSERT_NE(loaded->meshes, nullptr);
@@ -213,14 +213,14 @@ TEST_F(SkeletalPlayerTest, SkinnedAndRigidPartsWriteTheirVertices) {
 }
 
 TEST_F(SkeletalPlayerTest, LevelModelSkinsOneMaterialOfPartZero) {
-    SkeletalModelSpec spec = chainModel(1, 2);
-    SkeletalPartSpec& p0 = spec.parts[0];
-    p0.skin.assign(4, {InfluenceSpec{0, 8192, 160, 0, 0}});
-    p0.faces = {ModelFaceSpec{0, 1, 2, 3, {}, {}}, ModelFaceSpec{1, 2, 3, 4, {}, {}}};
-    spec.parts.push_back(rigidTriangle(-1, 0));
+    SkeletalModelLayout layout = chainModel(1, 2);
+    SkeletalPartLayout& p0 = layout.parts[0];
+    p0.skin.assign(4, {InfluenceLayout{0, 8192, 160, 0, 0}});
+    p0.faces = {ModelFaceLayout{0, 1, 2, 3, {}, {}}, ModelFaceLayout{1, 2, 3, 4, {}, {}}};
+    layout.parts.push_back(rigidTriangle(-1, 0));
     ModelSelection selection;
     selection.levelModel = 1;
-    start(spec, selection);
+    start(layout, selection);
     makePool(8);
     ASSERT_NE(loaded->meshes, nullptr);
     MeshInstance part0(0), part1(1);
@@ -243,16 +243,16 @@ TEST_F(SkeletalPlayerTest, LevelModelSkinsOneMaterialOfPartZero) {
 }
 
 TEST_F(SkeletalPlayerTest, PartLinksEndAtAZeroMatrixInACycle) {
-    SkeletalModelSpec spec = chainModel(1, 1);
-    spec.parts.push_back(rigidTriangle(2, 2));  // part 1 follows part 2 ...
-    spec.parts.push_back(rigidTriangle(1, 1));  // ... which follows part 1
-    spec.parts.push_back(rigidTriangle(4, 4));  // part 3 follows the later part 4
-    SkeletalPartSpec root = rigidTriangle(-1, 0);
+    SkeletalModelLayout layout = chainModel(1, 1);
+    layout.parts.push_back(rigidTriangle(2, 2));  // part 1 follows part 2 ...
+    layout.parts.push_back(rigidTriangle(1, 1));  // ... which follows part 1
+    layout.parts.push_back(rigidTriangle(4, 4));  // part 3 follows the later part 4
+    SkeletalPartLayout root = rigidTriangle(-1, 0);
     root.ownTrackFlag = 1;
-    root.ownTrack = {OwnTrackFrameSpec{{160, 320, 480}, {4096, 0, 0, 0, 4096, 0, 0, 0, 4096}}};
-    spec.parts.push_back(root);
-    spec.parts.push_back(rigidTriangle(9, 9));  // an index past the parts
-    start(spec);
+    root.ownTrack = {OwnTrackFrameLayout{{160, 320, 480}, {4096, 0, 0, 0, 4096, 0, 0, 0, 4096}}};
+    layout.parts.push_back(root);
+    layout.parts.push_back(rigidTriangle(9, 9));  // an index past the parts
+    start(layout);
     player->computePose();
     BoneMatrix m;
     const SkeletalModel& s = *static_cast<SkeletalModel*>(loaded->model);
@@ -272,13 +272,13 @@ TEST_F(SkeletalPlayerTest, PartLinksEndAtAZeroMatrixInACycle) {
 }
 
 TEST_F(SkeletalPlayerTest, TagsFollowTheirBoneOrPart) {
-    SkeletalModelSpec spec = chainModel(2, 1);
-    spec.parts[0].pointTags = {SkeletalTagSpec{1, 10, 20, 30, {}, 0}};
-    spec.parts[0].orientedTags = {SkeletalTagSpec{1, 1, 2, 3, {0, 0, 0, 4096}, 1}, SkeletalTagSpec{-1, 4, 5, 6, {1, 2, 3, 4}, 0}};
-    SkeletalPartSpec rigid = rigidTriangle(-1, 0);
-    rigid.pointTags = {SkeletalTagSpec{0, 2, 0, 0, {}, 0}};
-    spec.parts.push_back(rigid);
-    start(spec);
+    SkeletalModelLayout layout = chainModel(2, 1);
+    layout.parts[0].pointTags = {SkeletalTagLayout{1, 10, 20, 30, {}, 0}};
+    layout.parts[0].orientedTags = {SkeletalTagLayout{1, 1, 2, 3, {0, 0, 0, 4096}, 1}, SkeletalTagLayout{-1, 4, 5, 6, {1, 2, 3, 4}, 0}};
+    SkeletalPartLayout rigid = rigidTriangle(-1, 0);
+    rigid.pointTags = {SkeletalTagLayout{0, 2, 0, 0, {}, 0}};
+    layout.parts.push_back(rigid);
+    start(layout);
     player->computePose();
     BoneMatrix m;
     ASSERT_EQ(player->tagMatrix(m, 0, 0, 4), 0);
@@ -309,15 +309,15 @@ TEST_F(SkeletalPlayerTest, TagsFollowTheirBoneOrPart) {
 }
 
 TEST_F(SkeletalPlayerTest, TracksSampleByTheAnimationParameter) {
-    SkeletalModelSpec spec = chainModel(1, 10);
-    SkeletalPartSpec& p = spec.parts[0];
+    SkeletalModelLayout layout = chainModel(1, 10);
+    SkeletalPartLayout& p = layout.parts[0];
     p.flags = 0x071;
-    p.tracks.alpha = {TrackSpec{0, {{0, {0}}, {100, {128}}}}, TrackSpec{0, {{0, {0}}, {100, {300}}}}, TrackSpec{0, {}}};
+    p.tracks.alpha = {TrackLayout{0, {{0, {0}}, {100, {128}}}}, TrackLayout{0, {{0, {0}}, {100, {300}}}}, TrackLayout{0, {}}};
     p.tracks.texCoordCorners = {-1, 0, 2};
-    p.tracks.texCoord = {TrackSpec{0, {{0, {1, 2}}}}, TrackSpec{}, TrackSpec{}, TrackSpec{0, {{0, {30, 40}}, {1000, {130, 140}}}}};
+    p.tracks.texCoord = {TrackLayout{0, {{0, {1, 2}}}}, TrackLayout{}, TrackLayout{}, TrackLayout{0, {{0, {30, 40}}, {1000, {130, 140}}}}};
     p.tracks.colourCorners = {0, 0, 0};
-    p.tracks.colour = {TrackSpec{}, TrackSpec{0, {{0, {0x00FF0010}}, {200, {0x00000020}}}}};
-    start(spec);
+    p.tracks.colour = {TrackLayout{}, TrackLayout{0, {{0, {0x00FF0010}}, {200, {0x00000020}}}}};
+    start(layout);
     // Start 0, end 1000, ten keys: time 5120 is parameter 500.
     player->time = 5120;
     EXPECT_EQ(player->animationParameter(), 500);
@@ -354,10 +354,10 @@ TEST_F(SkeletalPlayerTest, TracksSampleByTheAnimationParameter) {
 }
 
 TEST_F(SkeletalPlayerTest, ParameterWithoutKeysStaysAtItsStart) {
-    SkeletalModelSpec spec = chainModel(1, 0);
-    spec.animations[0].start = 70;
-    spec.keys.clear();
-    start(spec);
+    SkeletalModelLayout layout = chainModel(1, 0);
+    layout.animations[0].start = 70;
+    layout.keys.clear();
+    start(layout);
     player->time = 5000;
     EXPECT_EQ(player->animationParameter(), 70);
     player->computePose();
@@ -367,14 +367,14 @@ TEST_F(SkeletalPlayerTest, ParameterWithoutKeysStaysAtItsStart) {
 }
 
 TEST_F(SkeletalPlayerTest, WritingAppliesTheCornerTracks) {
-    SkeletalModelSpec spec = chainModel(1, 2);
-    SkeletalPartSpec& p = spec.parts[0];
+    SkeletalModelLayout layout = chainModel(1, 2);
+    SkeletalPartLayout& p = layout.parts[0];
     p.flags = 0x061;
     p.tracks.texCoordCorners = {0, 1, -1};
-    p.tracks.texCoord = {TrackSpec{0, {{0, {5, 6}}}}, TrackSpec{0, {{0, {7, 8}}}}, TrackSpec{0, {{0, {9, 10}}}}};
+    p.tracks.texCoord = {TrackLayout{0, {{0, {5, 6}}}}, TrackLayout{0, {{0, {7, 8}}}}, TrackLayout{0, {{0, {9, 10}}}}};
     p.tracks.colourCorners = {-1, -1, 0};
-    p.tracks.colour = {TrackSpec{}, TrackSpec{0, {{0, {0x00332211}}}}};
-    start(spec);
+    p.tracks.colour = {TrackLayout{}, TrackLayout{0, {{0, {0x00332211}}}}};
+    start(layout);
     makePool(4);
     MeshInstance instance(0);
     ASSERT_EQ(instance.bindMesh(&loaded->meshes[0]), 0);

@@ -13,7 +13,7 @@
 
 // ---- Keyframe model (kind bytes 0, 0) ----
 
-struct KeyframeFaceSpec {
+struct KeyframeFaceLayout {
     int16_t a = 0, b = 1, c = 2;
     uint16_t texture = 0;
     uint8_t paletteRow = 0;            // run mode with face flag 0x08 only
@@ -22,18 +22,18 @@ struct KeyframeFaceSpec {
     int16_t extra = 0;
 };
 
-struct KeyframePartSpec {
+struct KeyframePartLayout {
     int16_t vertexCount = 3;
     int16_t extraCount = 0;
     std::string name = "part";
     uint8_t flags = 0x01;
-    std::vector<KeyframeFaceSpec> faces;
+    std::vector<KeyframeFaceLayout> faces;
     // Run headers (length, flags) in the order the reader takes them; empty
     // in run mode: one run over all faces with the part flags' low bits.
     std::vector<std::pair<int16_t, uint8_t>> runs;
 };
 
-struct KeyframeAnimationSpec {
+struct KeyframeAnimationLayout {
     std::string name = "anim";
     // Each frame: the root vector, the parts' vertices and extra points
     // (3 values each), then 7 values per tag.
@@ -43,9 +43,9 @@ struct KeyframeAnimationSpec {
     std::vector<std::pair<int16_t, uint8_t>> runs;
 };
 
-struct KeyframeModelSpec {
-    std::vector<KeyframePartSpec> parts;
-    std::vector<KeyframeAnimationSpec> animations;
+struct KeyframeModelLayout {
+    std::vector<KeyframePartLayout> parts;
+    std::vector<KeyframeAnimationLayout> animations;
     int8_t tagCount = 0;
     // -1: the sum over the parts.
     int32_t vertexTotal = -1;
@@ -53,62 +53,62 @@ struct KeyframeModelSpec {
     int32_t extraTotal = -1;
 };
 
-Bytes writeKeyframeModel(const KeyframeModelSpec& spec);
+Bytes writeKeyframeModel(const KeyframeModelLayout& layout);
 
 // ---- Faces and tracks of the skeletal and version-2 formats ----
 
-struct ModelFaceSpec {
+struct ModelFaceLayout {
     int16_t a = 0, b = 1, c = 2;
     int16_t material = 0;
     std::array<int16_t, 6> uv{};
     std::array<uint32_t, 3> colours{};
 };
 
-struct TrackKeySpec {
+struct TrackKeyLayout {
     uint32_t time = 0;
     std::array<int32_t, 3> value{};  // alpha; u, v; the colour in value[0]
 };
 
-struct TrackSpec {
+struct TrackLayout {
     int16_t material = 0;  // alpha tracks
-    std::vector<TrackKeySpec> keys;
+    std::vector<TrackKeyLayout> keys;
 };
 
-struct PartTracksSpec {
+struct PartTracksLayout {
     int32_t alphaKeys = -1;  // the header's alpha key total; -1: the keys given
-    std::vector<TrackSpec> alpha;
+    std::vector<TrackLayout> alpha;
     std::vector<int16_t> texCoordCorners;  // three per face
-    std::vector<TrackSpec> texCoord;
+    std::vector<TrackLayout> texCoord;
     std::vector<int16_t> colourCorners;
-    std::vector<TrackSpec> colour;
+    std::vector<TrackLayout> colour;
 };
 
 // ---- Skeletal model (0x66, 0, version 1) ----
 
-struct InfluenceSpec {
+struct InfluenceLayout {
     int16_t bone = 0;
     int16_t weight = 8192;  // as stored: a byte in compact form (128 = full)
     int16_t x = 0, y = 0, z = 0;
 };
 
-struct SkeletalTagSpec {
+struct SkeletalTagLayout {
     int16_t bone = 0;  // skinned parts only
     int16_t x = 0, y = 0, z = 0;
     std::array<int16_t, 4> rotation{0, 0, 0, 4096};  // oriented tags
     int16_t keyCount = 0;  // keys written as zeros
 };
 
-struct OwnTrackFrameSpec {
+struct OwnTrackFrameLayout {
     int32_t t[3] = {0, 0, 0};
     int16_t rotation[9] = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096};
 };
 
-struct SkeletalPartSpec {
+struct SkeletalPartLayout {
     bool skinned = true;
     int16_t flags = 0x001;
-    std::vector<ModelFaceSpec> faces;
+    std::vector<ModelFaceLayout> faces;
     // Skinned: the influences of each vertex.
-    std::vector<std::vector<InfluenceSpec>> skin;
+    std::vector<std::vector<InfluenceLayout>> skin;
     int32_t influenceTotal = -1;  // -1: the sum
     // Rigid.
     std::vector<std::array<int16_t, 3>> vertices;
@@ -118,42 +118,42 @@ struct SkeletalPartSpec {
     std::array<int16_t, 4> rotation{0, 0, 0, 4096};
     int16_t ownTrackFlag = 0;
     int16_t ownTrackFrameCount = -1;  // -1: the frames given
-    std::vector<OwnTrackFrameSpec> ownTrack;
+    std::vector<OwnTrackFrameLayout> ownTrack;
     uint32_t secondFormLength = 0;  // flag 0x200: the skipped bytes
-    std::vector<SkeletalTagSpec> pointTags, orientedTags;
-    PartTracksSpec tracks;
+    std::vector<SkeletalTagLayout> pointTags, orientedTags;
+    PartTracksLayout tracks;
 };
 
-struct SkeletalBoneSpec {
+struct SkeletalBoneLayout {
     int16_t rotationParent = 0, translationParent = 0;
     int16_t x = 0, y = 0, z = 0;
 };
 
-struct QuaternionSpec {
+struct QuaternionLayout {
     int16_t x = 0, y = 0, z = 0, w = 4096;
 };
 
-struct SkeletalAnimationSpec {
+struct SkeletalAnimationLayout {
     uint32_t start = 0, end = 0;
     int16_t firstKey = 0, keyCount = 0;
     int32_t wideCount = -1;  // -1: the wide entries written
     // Per key k > 0 its mask (key 0 is all ones).
     std::vector<uint32_t> masks;
     // Per key, per bone 1 .. bones - 1: written wide or as four bytes.
-    std::vector<std::vector<QuaternionSpec>> entries;
+    std::vector<std::vector<QuaternionLayout>> entries;
 };
 
-struct SkeletalKeySpec {
+struct SkeletalKeyLayout {
     std::array<int16_t, 3> translation{};
-    QuaternionSpec rotation;
+    QuaternionLayout rotation;
 };
 
-struct SkeletalModelSpec {
+struct SkeletalModelLayout {
     int16_t bones = 1;
-    std::vector<SkeletalBoneSpec> boneTable;  // bones 1 .. bones - 1
-    std::vector<SkeletalAnimationSpec> animations;
-    std::vector<SkeletalKeySpec> keys;
-    std::vector<SkeletalPartSpec> parts;
+    std::vector<SkeletalBoneLayout> boneTable;  // bones 1 .. bones - 1
+    std::vector<SkeletalAnimationLayout> animations;
+    std::vector<SkeletalKeyLayout> keys;
+    std::vector<SkeletalPartLayout> parts;
     bool compactWeights = false;  // influences in the 8-byte form
     int32_t pointTagTotal = -1, orientedTagTotal = -1;
     // A box table after the parts (an int16, then the boxes).
@@ -163,33 +163,33 @@ struct SkeletalModelSpec {
     size_t padTo = 0;
 };
 
-Bytes writeSkeletalModel(const SkeletalModelSpec& spec);
+Bytes writeSkeletalModel(const SkeletalModelLayout& layout);
 
 // ---- Keyframe model version 2 (0x66, 0, version 2) ----
 
-struct KeyframeV2PartSpec {
+struct KeyframeV2PartLayout {
     int16_t flags = 0x001;
     int16_t vertexCount = 3;
     int16_t extraCount = 0;
     int16_t tagCount = 0;
-    std::vector<ModelFaceSpec> faces;
+    std::vector<ModelFaceLayout> faces;
     // Each frame: 3 values per vertex, then per extra point, then 7 per tag.
     std::vector<std::vector<int16_t>> frames;
-    PartTracksSpec tracks;
+    PartTracksLayout tracks;
 };
 
-struct KeyframeV2AnimationSpec {
+struct KeyframeV2AnimationLayout {
     uint32_t start = 0, end = 0;
     int16_t firstFrame = 0, frameCount = 0;
 };
 
-struct KeyframeModelV2Spec {
-    std::vector<KeyframeV2AnimationSpec> animations;
-    std::vector<SkeletalKeySpec> keys;
-    std::vector<KeyframeV2PartSpec> parts;
+struct KeyframeModelV2Layout {
+    std::vector<KeyframeV2AnimationLayout> animations;
+    std::vector<SkeletalKeyLayout> keys;
+    std::vector<KeyframeV2PartLayout> parts;
 };
 
-Bytes writeKeyframeModelV2(const KeyframeModelV2Spec& spec);
+Bytes writeKeyframeModelV2(const KeyframeModelV2Layout& layout);
 
 // ---- "objectslib.bar" ----
 
