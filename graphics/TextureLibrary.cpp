@@ -6,6 +6,7 @@
 #include "core/Memory.h"
 #include "core/SharedRuntime.h"
 #include "graphics/Texture.h"
+#include "graphics/library/LibraryDirectory.h"
 
 #include <climits>
 #include <cstddef>
@@ -117,16 +118,7 @@ int32_t TextureLibrary::open(TextureArchiveSource& source) {
     return 0;
 }
 
-int32_t TextureLibrary::rowOf(uint16_t id) const {
-    int32_t low = 0, high = count - 1;
-    while (low <= high) {
-        const int32_t middle = (low + high) >> 1;
-        if (id > ids[middle]) low = middle + 1;
-        else if (id < ids[middle]) high = middle - 1;
-        else return middle;
-    }
-    return -1;
-}
+int32_t TextureLibrary::rowOf(uint16_t id) const { return ids ? LibraryDirectory::search(ids, count, id) : -1; }
 
 void TextureLibrary::mark(uint16_t id, uint8_t bits) {
     const int32_t row = rowOf(id);

@@ -5,12 +5,16 @@
 #include "core/files/MemoryStream.h"
 #include "core/files/SaveBuffer.h"
 #include "frontend/Progress.h"
+#include "graphics/meshes/VertexArray.h"
 
 #include <algorithm>
 #include <cstring>
 
 Level::Level() {}
-Level::~Level() { freeMissionTables(); }
+Level::~Level() {
+    freeMissionTables();
+    freeVertexArray(vertexPool);
+}
 
 void Level::freeMissionTables() {
     freeBlock(missionWords);

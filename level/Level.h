@@ -1,13 +1,16 @@
 // The level being played; built once and reused for every level.
 #pragma once
 
+#include "graphics/library/ObjectLibrary.h"
 #include "graphics/TextureLibrary.h"
+#include "level/TransparentQueue.h"
 
 #include <cstdint>
 
 class MemoryStream;
 struct SaveBuffer;
 struct Hero;
+struct Vertex;
 struct CollisionWorld;
 struct Entity;
 
@@ -75,4 +78,17 @@ struct Level {
     int32_t missionTableCount = 0;
     // Frees the per-mission tables.
     void freeMissionTables();
+
+    // Drawing resources of the level: the object library, the vertex pool
+    // that animated meshes share and the queue of translucent objects.
+    ObjectLibrary objectLibrary;
+    // Count-prefixed; sized after loading from vertexPoolSize.
+    Vertex* vertexPool = nullptr;
+    // The largest vertex count of the meshes that share the pool, raised
+    // by the model formats as they build meshes.
+    int32_t vertexPoolSize = 0;
+    TransparentQueue transparentQueue;
+    // Appends a translucent object and the matrix it is drawn with: the new
+    // count, or -1 when 128 are queued.
+    int32_t queueTransparent(MeshInstance* object, const Matrix* matrix);
 };
