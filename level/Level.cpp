@@ -1,9 +1,16 @@
 #include "level/Level.h"
 
 #include "core/Memory.h"
+#include "graphics/effects/BillboardSet.h"
 
 Level::Level() {}
-Level::~Level() { freeMissionTables(); }
+Level::~Level() {
+    freeMissionTables();
+    for (BillboardSet*& set : screenQuads) {
+        destroyZeroed(set);
+        set = nullptr;
+    }
+}
 
 void Level::freeMissionTables() {
     freeBlock(missionWords);
