@@ -2,10 +2,12 @@
 
 #include "core/Memory.h"
 #include "graphics/effects/BillboardSet.h"
+#include "graphics/effects/WeatherField.h"
 
 Level::Level() {}
 Level::~Level() {
     freeMissionTables();
+    destroyZeroed(weather);
     for (BillboardSet*& set : screenQuads) {
         destroyZeroed(set);
         set = nullptr;

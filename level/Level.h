@@ -10,6 +10,7 @@ struct Hero;
 class BillboardSet;
 class MeshInstance;
 struct Texture;
+struct WeatherField;
 struct CollisionWorld;
 struct Entity;
 
@@ -52,6 +53,7 @@ struct Level {
     void freeMissionTables();
 
     TextureLibrary textureLibrary;
+    WeatherField* weather = nullptr;  // nothing in the game makes one
 
     // Translucent objects drawn last, farthest first: the new count, or -1
     // when 128 are queued.

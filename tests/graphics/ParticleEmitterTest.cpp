@@ -3,7 +3,6 @@
 #include "graphics/mesh/Mesh.h"
 #include "tests/graphics/EffectsFixture.h"
 
-
 namespace {
 
 class ParticleTest : public EffectsFixture {
