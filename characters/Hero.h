@@ -16,6 +16,9 @@ enum HeroState : int32_t {
 int32_t healthPerLevel(int32_t difficulty);
 
 struct Hero {
+    // Position in world units (z is up) and facing, 0..4095 a turn.
+    int32_t x = 0, y = 0, z = 0;
+    int32_t heading = 0;
     int32_t state = HeroStand;
     int32_t previousState = HeroStand;
     // Row of the character variant table: the hero's look.

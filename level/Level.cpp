@@ -5,6 +5,8 @@
 #include "core/files/MemoryStream.h"
 #include "core/files/SaveBuffer.h"
 #include "frontend/Progress.h"
+#include "graphics/effects/BillboardSet.h"
+#include "graphics/effects/WeatherField.h"
 #include "graphics/meshes/VertexArray.h"
 
 #include <algorithm>
@@ -14,6 +16,11 @@ Level::Level() {}
 Level::~Level() {
     freeMissionTables();
     freeVertexArray(vertexPool);
+    destroyZeroed(weather);
+    for (BillboardSet*& set : screenQuads) {
+        destroyZeroed(set);
+        set = nullptr;
+    }
 }
 
 void Level::freeMissionTables() {

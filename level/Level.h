@@ -3,7 +3,7 @@
 
 #include "graphics/library/ObjectLibrary.h"
 #include "graphics/TextureLibrary.h"
-#include "level/TransparentQueue.h"
+#include "level/drawing/TransparentQueue.h"
 
 #include <cstdint>
 
@@ -11,10 +11,15 @@ class MemoryStream;
 struct SaveBuffer;
 struct Hero;
 struct Vertex;
+class BillboardSet;
+class MeshInstance;
+struct Texture;
+struct WeatherField;
 struct CollisionWorld;
 struct Entity;
 
 constexpr int kEntityListCount = 9;
+constexpr int kScreenQuadCount = 100;
 
 // The level block in the save buffer begins with this header: magic,
 // mission, level (255: none), full-save flag, progress-only flag.
@@ -87,8 +92,22 @@ struct Level {
     // The largest vertex count of the meshes that share the pool, raised
     // by the model formats as they build meshes.
     int32_t vertexPoolSize = 0;
-    TransparentQueue transparentQueue;
-    // Appends a translucent object and the matrix it is drawn with: the new
-    // count, or -1 when 128 are queued.
+    WeatherField* weather = nullptr;  // nothing in the game makes one
+
+    // Translucent objects drawn last, farthest first: the new count, or -1
+    // when 128 are queued.
     int32_t queueTransparent(MeshInstance* object, const Matrix* matrix);
+    void sortTransparent(int32_t first, int32_t last);
+    void flushTransparent();
+    TransparentQueue transparentQueue;
+
+    // One textured rectangle in screen pixels, top-left corner at (x, y).
+    // Flags: bit 0 mirrors horizontally, bit 1 vertically, 0x800000 blends.
+    // The colour, v and spare arguments are not used.
+    void drawScreenQuad(Texture** slot, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags,
+                        int32_t alpha, uint32_t colour, int32_t uStart, int32_t vStart, int32_t uEnd, int32_t vEnd,
+                        int32_t spare);
+    // Made on first use, kept across levels.
+    BillboardSet* screenQuads[kScreenQuadCount] = {};
+    int32_t screenQuadIndex = 0;
 };

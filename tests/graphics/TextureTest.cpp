@@ -4,6 +4,7 @@
 #include "graphics/TextureLibrary.h"
 #include "tests/graphics/GraphicsFixture.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/MemoryTextureSource.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextureWriter.h"
 
@@ -281,22 +282,7 @@ TEST_F(RendererFixture, PaletteRowSelection) {
 
 // A library held in memory, entries stored unpacked: no archive buffers
 // stand between a test and the library's own allocations.
-class MemorySource : public TextureArchiveSource {
-public:
-    explicit MemorySource(std::vector<uint8_t> b) : bytes(std::move(b)) {}
-    int32_t readRaw(uint32_t offset, void* d, uint32_t n) override {
-        if (offset + n > bytes.size()) return -1;
-        std::memcpy(d, bytes.data() + offset, n);
-        return 0;
-    }
-    int32_t unpackEntry(uint32_t offset, uint32_t length, const uint8_t** data, uint32_t* size) override {
-        if (offset + length > bytes.size()) return -1;
-        *data = bytes.data() + offset;
-        *size = length;
-        return 0;
-    }
-    std::vector<uint8_t> bytes;
-};
+using MemorySource = MemoryTextureSource;
 
 // The library over a "textureslib.bar" in a fresh folder.
 class LibraryTest : public BareGame {
