@@ -96,24 +96,28 @@ int32_t createMainWindow() {
     return 1;
 }
 
-void blitFrame() {
-    if (!gGame || !gGame->frameBuffer || gBlitBusy || !gFrameDibPixels) return;
-    gBlitBusy = 1;
-    const int32_t stepX = (gLogicalWidth * 256) / gWindowWidth;
-    const int32_t stepY = (gLogicalHeight * 256) / gWindowHeight;
-    const uint16_t* source = gGame->frameBuffer;
-    uint16_t* out = gFrameDibPixels;
+void scaleFrame(const uint16_t* frame, int32_t frameWidth, int32_t frameHeight, uint16_t* bitmap, int32_t bitmapWidth,
+                int32_t bitmapHeight) {
+    const int32_t stepX = (frameWidth * 256) / bitmapWidth;
+    const int32_t stepY = (frameHeight * 256) / bitmapHeight;
+    uint16_t* out = bitmap;
     int32_t accY = 0;
-    for (int32_t row = 0; row < gWindowHeight; row++) {
-        const uint16_t* line = source + (accY >> 8) * gLogicalWidth;
+    for (int32_t row = 0; row < bitmapHeight; row++) {
+        const uint16_t* line = frame + (accY >> 8) * frameWidth;
         int32_t accX = 0;
-        for (int32_t col = 0; col < gWindowWidth; col++) {
+        for (int32_t col = 0; col < bitmapWidth; col++) {
             uint32_t s = line[accX >> 8];
             accX += stepX;
             *out++ = static_cast<uint16_t>(((s & 0x7C00u) >> 10) | (((s & 0x03E0u) | (s << 10)) << 1));
         }
         accY += stepY;
     }
+}
+
+void blitFrame() {
+    if (!gGame || !gGame->frameBuffer || gBlitBusy || !gFrameDibPixels) return;
+    gBlitBusy = 1;
+    scaleFrame(gGame->frameBuffer, gLogicalWidth, gLogicalHeight, gFrameDibPixels, gWindowWidth, gWindowHeight);
     int32_t clientW = 0, clientH = 0;
     platform::getClientSize(gWindow, &clientW, &clientH);
     platform::presentDisplay(gWindow, gFrameDib, (clientW - gWindowWidth) >> 1, (clientH - gWindowHeight) >> 1,
