@@ -7,7 +7,9 @@
 //       writes the triangle scene's frame as a PPM picture before measuring;
 //   RendererBench --frames=N --scene=triangles|grid
 //   RendererBench --blits=N --layout=landscape|portrait
-//       draw N frames or blits and end, for instruction counts (bench/README).
+//   RendererBench --fills=N --span=E
+//       draw N frames, blits or full-frame fills by span table entry E and
+//       end, for instruction counts (bench/README).
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "core/Shell.h"
@@ -234,6 +236,10 @@ __attribute__((noinline)) void measuredFrames(Scene& s, RenderScene& which, int 
     for (int i = 0; i < n; i++) drawFrame(s, which);
 }
 
+__attribute__((noinline)) void measuredFill(Renderer& r, SpanFunction span, bool perspective) {
+    fillFrame(r, span, perspective);
+}
+
 __attribute__((noinline)) void measuredBlits(Scene& s, bool portrait, int n) {
     const int32_t w = portrait ? kHeight : kWidth, h = portrait ? kWidth : kHeight;
     for (int i = 0; i < n; i++) scaleFrame(s.frame.data(), w, h, s.display.data(), kDisplayWidth, kDisplayHeight);
@@ -243,7 +249,7 @@ __attribute__((noinline)) void measuredBlits(Scene& s, bool portrait, int n) {
 
 int main(int argc, char** argv) {
     std::vector<char*> rest;
-    int frames = 0, blits = 0;
+    int frames = 0, blits = 0, fills = 0, entry = 7;
     bool grid = false, portrait = false;
     for (int i = 0; i < argc; i++) {
         if (std::strncmp(argv[i], "--ppm=", 6) == 0) {
@@ -254,6 +260,10 @@ int main(int argc, char** argv) {
                         s.triangles.triangles.size());
         } else if (std::strncmp(argv[i], "--frames=", 9) == 0) {
             frames = std::atoi(argv[i] + 9);
+        } else if (std::strncmp(argv[i], "--fills=", 8) == 0) {
+            fills = std::atoi(argv[i] + 8);
+        } else if (std::strncmp(argv[i], "--span=", 7) == 0) {
+            entry = std::atoi(argv[i] + 7) & (kSpanTableSize - 1);
         } else if (std::strncmp(argv[i], "--blits=", 8) == 0) {
             blits = std::atoi(argv[i] + 8);
         } else if (std::strcmp(argv[i], "--scene=grid") == 0) {
@@ -263,6 +273,20 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--scene=triangles") != 0 && std::strcmp(argv[i], "--layout=landscape") != 0) {
             rest.push_back(argv[i]);
         }
+    }
+    if (fills > 0) {
+        Scene& s = scene();
+        Renderer& r = *s.renderer;
+        const bool alpha = entry >= 14, perspective = entry == 8 || entry == 9 || entry == 12 || entry == 13 || (alpha && entry % 2 == 1);
+        r.currentTexture = alpha ? s.alpha : s.opaque;
+        r.polygonAlpha = 24;
+        const int64_t written = pixelsWritten(s, r.spanTable[entry], perspective);
+        for (int i = 0; i < fills; i++) {
+            clearDepth(r);
+            measuredFill(r, r.spanTable[entry], perspective);
+        }
+        std::printf("%d fills of span %d, %lld pixels written each\n", fills, entry, static_cast<long long>(written));
+        return 0;
     }
     if (frames > 0 || blits > 0) {
         Scene& s = scene();
