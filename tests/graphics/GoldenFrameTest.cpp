@@ -199,4 +199,39 @@ TEST_F(GoldenFrameTest, EverySpanEntryOverFullRows) {
     }
 }
 
+// Textures of more than 65,536 texels (here 512 x 256 at two bits a
+// texel) address past 16 bits; the opaque unlit entries over rows of every
+// length up to the full width.
+TEST_F(GoldenFrameTest, WideTextureSpans) {
+    TextureImage image = solidTexture(512, 256, 2, {0x1111, 0x2222, 0x3333, 0x4444}, 0);
+    for (size_t i = 0; i < image.texels.size(); i++) image.texels[i] = static_cast<uint8_t>((i * 7 + (i >> 9) * 3) & 3);
+    const std::vector<uint8_t> bytes = writeTexture(image);
+    Texture* wide = keep(createZeroed<Texture>());
+    ASSERT_EQ(wide->load(bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
+    renderer->currentTexture = wide;
+    const int entries[4] = {7, 9, 11, 13};
+    const char* expected[4][2] = {
+        {"0xA6DA78BF406A9413", "0xC1C1E907782DF643"},
+        {"0xBA65E9E691579F2D", "0xC1C1E907782DF643"},
+        {"0x9C3B8EC38BDAED75", "0x940DBE0B76AEB745"},
+        {"0x8F304CF6077156BB", "0xB5131FDABD5D04C4"},
+    };
+    for (int k = 0; k < 4; k++) {
+        const int entry = entries[k];
+        for (int i = 0; i < 400 * 240; i++) {
+            frame[i] = 0;
+            renderer->depthBuffer[i] = (i % 3) ? 0u : (60000u << 12);
+        }
+        const bool perspective = entry == 9 || entry == 13;
+        renderer->spanSteps = SpanSteps{1 << 10, perspective ? 500000 : 2500, perspective ? 300000 : 1500, 0, 0, 0};
+        // Row r ends at x = 5r / 3: every length from 0 to 399.
+        EdgeRecord left{0, 59000 << 12, 777, 999, 0, 0, 0};
+        const EdgeRecord step{0, 1 << 12, perspective ? 400000 : 300, perspective ? 700000 : 500, 0, 0, 0};
+        int32_t right = 0;
+        renderer->spanTable[entry](*renderer, left, step, 0, 240, right, (5 << 16) / 3);
+        EXPECT_EQ(hex(frameHash()), expected[k][0]) << "entry " << entry;
+        EXPECT_EQ(hex(depthHash()), expected[k][1]) << "entry " << entry;
+    }
+}
+
 }  // namespace
