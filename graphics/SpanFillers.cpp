@@ -156,12 +156,15 @@ struct Sampler {
 // Largest running depth whose reciprocal index lies in the table.
 constexpr uint32_t kLastIndexedDepth = (static_cast<uint32_t>(kReciprocalCount) << 12) - 1;
 
-// True when z stays linear and inside the reciprocal table over n pixels:
-// then both row ends bound every pixel's index.
-inline bool indexedAlong(uint32_t z, uint32_t dz, int32_t n) {
+// The larger end of the running depth over n pixels when z stays linear
+// there (both row ends then bound every pixel's index), else above any
+// indexed depth.
+inline int64_t depthBound(uint32_t z, uint32_t dz, int32_t n) {
     const int64_t last = static_cast<int64_t>(z) + static_cast<int64_t>(static_cast<int32_t>(dz)) * (n - 1);
-    return z <= kLastIndexedDepth && last >= 0 && last <= kLastIndexedDepth;
+    return last < 0 ? INT64_MAX : (last > z ? last : z);
 }
+
+inline bool indexedAlong(uint32_t z, uint32_t dz, int32_t n) { return depthBound(z, dz, n) <= kLastIndexedDepth; }
 
 // What the textured pixel rule reads besides the running values.
 struct TexelRule {
@@ -356,21 +359,33 @@ struct LaneKernel {
             const uint32_t k = static_cast<uint32_t>(skip);
             at0 = _mm_add_epi32(at0, zuv(t.dz * k, t.du * k, t.dv * k));
         }
+        const __m128i lz = _mm_add_epi32(_mm_shuffle_epi32(at0, 0x00), offsetZ);
+        const __m128i lu = _mm_add_epi32(_mm_shuffle_epi32(at0, 0x55), offsetU);
+        const __m128i lv = _mm_add_epi32(_mm_shuffle_epi32(at0, 0xAA), offsetV);
         if constexpr (kMap == Map::Perspective) {
             const uint32_t z0 = static_cast<uint32_t>(_mm_cvtsi128_si32(at0));
-            if (!indexedAlong(z0, t.dz, n)) {
+            const int64_t bound = depthBound(z0, t.dz, n);
+            if (bound > kLastIndexedDepth) {
                 texelPixels<kMap, false, kKeyed, false, AlphaSplit::Opaque, true>(
                     t, px, zb, 0, n, z0, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at0, 1))),
                     static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at0, 2))), 0, 0, 0);
                 return;
             }
+            // Reciprocal indices below 65,536 are taken from 16-bit lanes.
+            if (bound < (int64_t{1} << 28)) return blocks<true>(px, zb, n, lz, lu, lv);
         }
-        __m128i lz = _mm_add_epi32(_mm_shuffle_epi32(at0, 0x00), offsetZ), lu = _mm_add_epi32(_mm_shuffle_epi32(at0, 0x55), offsetU),
-                lv = _mm_add_epi32(_mm_shuffle_epi32(at0, 0xAA), offsetV);
+        blocks<false>(px, zb, n, lz, lu, lv);
+    }
+
+    template <bool kShortIndex>
+    void blocks(uint16_t* px, uint32_t* zb, int32_t n, __m128i lz, __m128i lu, __m128i lv) const {
+        // Depths compare unsigned: both sides move by 2^31 for a signed
+        // compare; the moved lanes step along with the plain ones.
         const __m128i bias = lanes(0x80000000u);
+        __m128i movedZ = _mm_xor_si128(lz, bias);
         for (int32_t i = 0; i < n; i += 4) {
             const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zb + i));
-            __m128i nearer = _mm_cmpgt_epi32(_mm_xor_si128(lz, bias), _mm_xor_si128(stored, bias));
+            __m128i nearer = _mm_cmpgt_epi32(movedZ, _mm_xor_si128(stored, bias));
             // The lanes inside the row.
             const bool partial = n - i < 4;
             __m128i inside{};
@@ -385,8 +400,17 @@ struct LaneKernel {
                     // Lanes past the row's end have no bounded index: they read entry 0.
                     __m128i depthIndex = _mm_srli_epi32(lz, 12);
                     if (partial) depthIndex = _mm_and_si128(depthIndex, inside);
-                    alignas(16) uint32_t index[4];
-                    _mm_store_si128(reinterpret_cast<__m128i*>(index), depthIndex);
+                    uint32_t index[4];
+                    if constexpr (kShortIndex) {
+                        index[0] = static_cast<uint32_t>(_mm_extract_epi16(depthIndex, 0));
+                        index[1] = static_cast<uint32_t>(_mm_extract_epi16(depthIndex, 2));
+                        index[2] = static_cast<uint32_t>(_mm_extract_epi16(depthIndex, 4));
+                        index[3] = static_cast<uint32_t>(_mm_extract_epi16(depthIndex, 6));
+                    } else {
+                        alignas(16) uint32_t lanesOf[4];
+                        _mm_store_si128(reinterpret_cast<__m128i*>(lanesOf), depthIndex);
+                        for (int k = 0; k < 4; k++) index[k] = lanesOf[k];
+                    }
                     // The reciprocals of lanes 0 and 2, and of 1 and 3, each in
                     // the low half of a 64-bit lane; the products' low 32 bits
                     // are the addresses' u/z and v/z.
@@ -423,6 +447,7 @@ struct LaneKernel {
                 }
             }
             lz = _mm_add_epi32(lz, fourZ);
+            movedZ = _mm_add_epi32(movedZ, fourZ);
             lu = _mm_add_epi32(lu, fourU);
             lv = _mm_add_epi32(lv, fourV);
         }
