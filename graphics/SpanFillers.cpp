@@ -291,8 +291,9 @@ inline __m128i lanes(uint32_t value) { return _mm_set1_epi32(static_cast<int32_t
 // texel addresses (in perspective with their reciprocals) for four lanes at
 // once, then each lane's texel fetched and stored. Lanes past the row's end
 // read the depth buffer's next words (it has room behind its last row) and
-// write nothing. The lanes hold the row's first four pixels from row to
-// row. kNarrow: every texel address fits 16 bits (at most 65,536 texels).
+// leave them as they were; they touch no pixel. The lanes hold the row's
+// first four pixels from row to row. kNarrow: every texel address fits 16
+// bits (at most 65,536 texels).
 template <Map kMap, bool kKeyed, bool kNarrow>
 struct LaneKernel {
     static constexpr uint32_t kScale = kMap == Map::Affine ? 16 : 0;
