@@ -236,8 +236,7 @@ int32_t CameraController::lateralOffset(int32_t facing, int32_t left, int32_t ri
     return d;
 }
 
-int32_t CameraController::targetHeight(const Hero& hero, int32_t base) {
-    copyPairIfChanged(level->cameraTargetHeights, kTuneTargetLow);
+int32_t CameraController::targetHeight(const Hero& hero, int32_t base) const {
     const int32_t* tuning = runtime()->cameraTuning;
     const int64_t a = tuning[kTuneTargetLow], b = tuning[kTuneTargetHigh];
     int64_t rise = static_cast<int64_t>(hero.z) * (b - a) / 3200;
@@ -278,7 +277,7 @@ void CameraController::computeFollowTarget() {
     if (!hero) return;
     const bool armed = isArmed(*hero, hero->currentAnimationId());
     const int32_t s = hero->state;
-    // A hero at rest holds the point, unless he steers, fights or stands on a slope.
+    // A hero at rest holds the point, unless he steers, fights or stands on the ground mesh.
     if (!moving && hero->onGroundByte && !level->aimFlag && isIdle(*hero) &&
         !(hero->padHeld || hero->isInFightMode() || onTriangle(*hero))) {
         targetPoint = followPoint;
@@ -297,6 +296,7 @@ void CameraController::computeFollowTarget() {
     const int32_t leadX = sy == 0 ? straight : diagonal;
     targetPoint.x = wrap(static_cast<int64_t>(hero->x) + sx * leadX);
     targetPoint.y = wrap(static_cast<int64_t>(hero->y) + sy * diagonal);
+    copyPairIfChanged(level->cameraTargetHeights, kTuneTargetLow);
     targetPoint.z = armed ? wrap(static_cast<int64_t>(hero->z) + 100) : targetHeight(*hero, hero->z);
 }
 
@@ -332,6 +332,7 @@ void CameraController::computeAltTarget() {
     const int32_t sy = kEighthStepY[eighth(hero->targetHeading)];
     const int32_t ahead = sy < 0 ? up : sy > 0 ? down : 0;
     targetPoint.y = wrap(static_cast<int64_t>(hero->y) + ahead);
+    copyPairIfChanged(level->cameraTargetHeights, kTuneTargetLow);
     int32_t height = armed ? wrap(static_cast<int64_t>(z) + 100) : targetHeight(*hero, wrap(base));
     if (s == 19 && z < 0) height = wrap(std::max<int64_t>(height, static_cast<int64_t>(z) + 188));
     targetPoint.z = height;

@@ -100,7 +100,7 @@ private:
     void stepFollowPoint(int32_t stepX, int32_t stepY, int32_t stepZ);
     void heightAndDistance(const Hero& hero, bool armed, int32_t& height, int32_t& distance) const;
     int32_t lateralOffset(int32_t facing, int32_t left, int32_t right) const;
-    int32_t targetHeight(const Hero& hero, int32_t base);
+    int32_t targetHeight(const Hero& hero, int32_t base) const;
     void setDesiredPoints();
     void applyFieldOfView() const;
 };

@@ -294,12 +294,15 @@ TEST_F(CameraControllerTest, ChangedTuningIsCopiedOnceAndTheLeadsNotWhileArmed) 
     level->cameraHeights[1] = 900;
     level->cameraLeadLimits[0] = -300;
     level->cameraLeadLimits[1] = 300;
+    level->cameraTargetHeights[0] = 180;
     hero.weaponDrawn = 1;
     hero.state = 39;
     controller->followHero();
     EXPECT_EQ(tuning()[kTuneHeightLow], 500);
     EXPECT_EQ(tuning()[kTuneHeightHigh], 900);
     EXPECT_EQ(tuning()[kTuneLeadLeft], -100);
+    // The target heights go in even while armed, when the height does not use them.
+    EXPECT_EQ(tuning()[kTuneTargetLow], 180);
     EXPECT_EQ(level->cameraTuningChanged, 0);
     EXPECT_EQ(level->cameraAltChanged, 0);
     // With the flag clear a changed level pair stays out.
