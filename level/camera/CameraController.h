@@ -13,6 +13,8 @@ struct Hero;
 struct SharedRuntime;
 class MemoryStream;
 
+// The CameraControllerRecord: the seven points, the two fields of view, the
+// three kill-move words and the moving byte, little-endian.
 constexpr int32_t kCameraControllerRecordSize = 105;
 
 // CameraController::state.
@@ -62,8 +64,8 @@ struct CameraController {
     void computeFollowTarget();
     void computeAltTarget();
 
-    // The 105-byte record: 1, or 0 when the stream has no room (nothing
-    // is written).
+    // The CameraControllerRecord: 1, or 0 when the stream has no room
+    // (nothing is written).
     int32_t save(MemoryStream& stream) const;
     // 0, or -1 when the stream holds too few bytes (nothing changes). The
     // state word is not part of the record.
