@@ -17,6 +17,8 @@ struct Texture;
 struct WeatherField;
 struct CollisionWorld;
 struct Entity;
+class Renderer;
+struct Camera;
 
 constexpr int kEntityListCount = 9;
 constexpr int kScreenQuadCount = 100;
@@ -54,6 +56,9 @@ struct Level {
     // Statistics flag 1 and the seven query counters 0.
     void resetCollisionStatistics();
 
+    // The renderer and its camera (not owned).
+    Camera* camera = nullptr;
+    Renderer* renderer = nullptr;
     Hero* hero = nullptr;
     CollisionWorld* collisionWorld = nullptr;
     int32_t levelEndCode = 0;
@@ -110,4 +115,33 @@ struct Level {
     // Made on first use, kept across levels.
     BillboardSet* screenQuads[kScreenQuadCount] = {};
     int32_t screenQuadIndex = 0;
+
+    // The camera words the scripts set. While a changed flag is set the
+    // camera controller copies its words into the shared runtime's tuning.
+    int32_t cameraLeadLimits[2] = {-100, 100};
+    int32_t cameraDistances[2] = {1000, 1200};
+    int32_t cameraHeights[2] = {300, 2600};
+    int32_t cameraTargetHeights[2] = {150, -400};
+    uint8_t cameraTuningChanged = 0;
+    int32_t cameraBand = 150;
+    int32_t cameraLookAhead[2] = {-400, 200};
+    uint8_t cameraAltChanged = 0;
+    // A field-of-view change running over fovFrames camera updates.
+    int32_t fovTarget = 0;
+    int32_t fovStep = 0;
+    int32_t fovFrames = 0;
+    uint8_t fovChanging = 0;
+    // 0 default side view, 1 follow, 2 orbit.
+    int32_t cameraMode = 0;
+    // The orbit camera: centre, a start and an end angle per quarter turn,
+    // look and camera heights above the hero, and its distance beyond him.
+    int32_t orbitCentre[2] = {};
+    int32_t orbitSectors[8] = {};
+    int32_t orbitHeights[2] = {100, 250};
+    int32_t orbitRadius = 800;
+    // Set while the hero holds the ranged weapon.
+    uint8_t aimFlag = 0;
+
+    // Slow motion: percent of normal speed; snap skips the glide.
+    void setGameSpeed(int32_t percent, bool snap);
 };
