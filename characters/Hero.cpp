@@ -13,6 +13,9 @@ void Hero::setState(int32_t newState) {
     state = newState;
 }
 
+// His rope, trail and attachments come with the hero's own spawn.
+int32_t Hero::spawn() { return 0; }
+
 void Hero::playStandAnimation(int32_t) {}
 
 void Hero::applyVariantTexture() {}

@@ -1,9 +1,10 @@
 // The player's character.
 #pragma once
 
-#include <cstdint>
+#include "characters/Character.h"
+#include "graphics/FixedMath.h"
 
-struct Character;
+#include <cstdint>
 
 enum HeroState : int32_t {
     HeroStand = 0,
@@ -15,10 +16,9 @@ enum HeroState : int32_t {
 // Maximum health per health level on a difficulty (0 easiest to 2 hardest).
 int32_t healthPerLevel(int32_t difficulty);
 
-struct Hero {
-    // Position in world units (z is up) and facing, 0..4095 a turn.
-    int32_t x = 0, y = 0, z = 0;
-    int32_t heading = 0;
+struct Hero : Character {
+    // Position in 16.16 metres.
+    Vec3 physPosition{};
     int32_t state = HeroStand;
     int32_t previousState = HeroStand;
     // Row of the character variant table: the hero's look.
@@ -30,6 +30,12 @@ struct Hero {
     Character* opponent = nullptr;
     // 1..5 from the level reached; -1 at birth.
     int32_t abilityGrade = -1;
+    int32_t pendingFightAction = -1;
+    // Set from level 7 on: the fight's lock-on works only while it is set.
+    uint8_t areaFlag = 0;
+
+    // Readies the hero for a level: 0, or -1 when a part of him cannot be made.
+    int32_t spawn();
 
     void setState(int32_t newState);
     // The stand animation for an id; the animations come with the hero's body.
