@@ -1,10 +1,12 @@
 // A guard, civilian or other non-player character.
 #pragma once
 
+#include "characters/Character.h"
+
 #include <cstdint>
 
-struct Npc {
-    virtual ~Npc();
+struct Npc : Character {
+    ~Npc() override;
 
     // Runs the level's trigger zones for the character's position; the
     // zones come with the level's scripts.

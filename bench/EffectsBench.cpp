@@ -1,21 +1,29 @@
 // Effects figures: one frame of the level's effects through the renderer
-// (ten weapon trails, a handful of particle emitters, footprints and the
-// transparent queue's second pass), apart from the renderer's own frames.
+// (scene objects, ten weapon trails, a handful of particle emitters,
+// footprints and the transparent queue's second pass), apart from the
+// renderer's own frames.
 #include "characters/Hero.h"
 #include "core/Game.h"
 #include "core/Memory.h"
+#include "core/SharedRuntime.h"
 #include "core/Shell.h"
 #include "graphics/Camera.h"
 #include "graphics/Renderer.h"
 #include "graphics/effects/FootprintTrail.h"
 #include "graphics/effects/ParticleEmitter.h"
 #include "graphics/effects/TrailEffect.h"
+#include "graphics/meshes/MeshInstance.h"
+#include "graphics/meshes/VertexArray.h"
+#include "graphics/scene/ModelObject.h"
 #include "level/Level.h"
 #include "tests/support/MemoryTextureSource.h"
+#include "tests/support/ModelWriter.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TextureWriter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -26,6 +34,10 @@ namespace {
 constexpr int kWidth = 400;
 constexpr int kHeight = 240;
 constexpr int kTrails = 10;
+constexpr int kSceneObjects = 12;
+constexpr uint16_t kStillModel = 1;
+constexpr uint16_t kAnimatedModel = 2;
+constexpr uint16_t kModelTexture = 7;
 
 struct Scene {
     Renderer* renderer = nullptr;
@@ -35,6 +47,7 @@ struct Scene {
     TrailEffect* trails[kTrails] = {};
     std::vector<ParticleEmitter*> emitters;
     FootprintTrail* footprints = nullptr;
+    ModelObject* objects[kSceneObjects] = {};
     int32_t tick = 0;
 };
 
@@ -56,6 +69,54 @@ std::vector<uint8_t> softTexture() {
     return writeTexture(image);
 }
 
+// A quad of two textured triangles, `frames` frames whose corners sway.
+Bytes quadModel(int32_t frames) {
+    KeyframeModelLayout layout;
+    KeyframePartLayout part;
+    part.vertexCount = 4;
+    for (int16_t k = 0; k < 2; k++) {
+        KeyframeFaceLayout face;
+        face.a = 0;
+        face.b = static_cast<int16_t>(1 + k);
+        face.c = static_cast<int16_t>(2 + k);
+        face.texture = kModelTexture;
+        face.uv = {0, 0, 1023, 0, 1023, 1023};
+        part.faces.push_back(face);
+    }
+    layout.parts.push_back(part);
+    KeyframeAnimationLayout animation;
+    for (int16_t f = 0; f < frames; f++) {
+        const int16_t sway = static_cast<int16_t>(f * 8);
+        animation.frames.push_back({0, 0, 0, -60, 0, 0, 60, 0, 0, 60, sway, 120, -60, sway, 120});
+    }
+    layout.animations.push_back(animation);
+    return writeKeyframeModel(layout);
+}
+
+// Props in rows in front of the camera: still ones, turned ones and
+// animated ones, a few facing the camera.
+void placeSceneObjects(Scene& s) {
+    TempDir folder;
+    std::snprintf(gGame->programFolder, sizeof gGame->programFolder, "%s", folder.path().c_str());
+    if (!writeFileBytes(folder.file("objectslib.bar"),
+                        writeObjectLibrary({{kStillModel, quadModel(1)}, {kAnimatedModel, quadModel(8)}})) ||
+        s.level->objectLibrary.open() != 0)
+        std::abort();
+    for (int i = 0; i < kSceneObjects; i++) {
+        const uint16_t model = i % 3 == 2 ? kAnimatedModel : kStillModel;
+        ModelObject* object = createZeroed<ModelObject>(model, i);
+        if (!object || object->setModel(model) != 0) std::abort();
+        object->transform.m[9] = (-330 + (i % 6) * 130) * 16;
+        object->transform.m[10] = (150 + (i / 6) * 250) * 16;
+        object->heading = static_cast<int16_t>(i * 300);
+        if (i % 4 == 3) object->flags |= kSceneTurnToCamera;
+        if (model == kAnimatedModel) object->playAnimation(0, 1, -1, 0);
+        s.objects[i] = object;
+    }
+    // The animated parts pose into the level's shared pool.
+    s.level->vertexPool = allocVertexArray(s.level->vertexPoolSize);
+}
+
 void startEmitter(ParticleEmitter& e, int32_t x, int32_t y, int32_t z) {
     e.transform = Matrix::identity();
     e.transform.m[9] = x * 16;
@@ -72,6 +133,8 @@ Scene* buildScene() {
     void* memory = allocPlain(sizeof(Game));
     gGame = new (memory) Game;
     gGame->randomSeed = 5000;
+    gGame->sharedRuntime = createZeroed<SharedRuntime>();
+    gGame->sharedRuntime->animationStep = 1706;
     Scene* s = new Scene;
     s->renderer = createZeroed<Renderer>();
     uint8_t* scratch = nullptr;
@@ -85,7 +148,7 @@ Scene* buildScene() {
     s->level->hero = &s->hero;
 
     std::vector<LibraryEntry> entries;
-    for (uint16_t id : {39, 158, 160}) entries.push_back(LibraryEntry{id, softTexture()});
+    for (uint16_t id : {kModelTexture, uint16_t{39}, uint16_t{158}, uint16_t{160}}) entries.push_back(LibraryEntry{id, softTexture()});
     static MemoryTextureSource source(writeTextureLibrary(entries, false));
     TextureLibrary& library = s->level->textureLibrary;
     if (library.open(source) != 0) std::abort();
@@ -105,6 +168,7 @@ Scene* buildScene() {
     }
     s->footprints = createZeroed<FootprintTrail>();
     s->footprints->textureId = 158;
+    placeSceneObjects(*s);
     return s;
 }
 
@@ -113,8 +177,9 @@ Scene& scene() {
     return *s;
 }
 
-// One frame: the camera glides, the trails fly on, finished emitters start
-// again, the feet leave prints, and the queued quads are drawn last.
+// One frame: the camera glides, the scene objects animate and are drawn,
+// the trails fly on, finished emitters start again, the feet leave prints,
+// and the queued quads are drawn last.
 void drawFrame(Scene& s) {
     Renderer& r = *s.renderer;
     Camera& camera = *r.camera;
@@ -125,6 +190,10 @@ void drawFrame(Scene& s) {
     r.beginFrame();
     std::memset(s.frame.data(), 0, s.frame.size() * sizeof(uint16_t));
 
+    for (ModelObject* object : s.objects) {
+        object->update();
+        object->draw(r, kDrawCullBackFaces, 0, 0);
+    }
     for (int i = 0; i < kTrails; i++) {
         TrailEffect& trail = *s.trails[i];
         if (!trail.active) {

@@ -17,3 +17,6 @@ const CharacterVariant* characterVariant(int32_t variant) {
     if (variant < 0 || variant >= kCharacterVariantCount) return nullptr;
     return &CharacterVariantTable[variant];
 }
+
+// The attachments come with the characters' bodies; until then nothing is attached.
+int32_t Character::attachEntity(int32_t, int32_t, int32_t) { return 0; }

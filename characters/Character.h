@@ -1,6 +1,8 @@
-// The base of the hero and of the non-player characters: for now the table
-// of the looks a character can take.
+// The base of the hero and of the non-player characters, and the table of
+// the looks a character can take.
 #pragma once
+
+#include "characters/Entity.h"
 
 #include <cstdint>
 
@@ -19,3 +21,9 @@ extern const CharacterVariant CharacterVariantTable[kCharacterVariantCount];
 
 // The row of a variant, or null for a number outside the table.
 const CharacterVariant* characterVariant(int32_t variant);
+
+struct Character : Entity {
+    // Makes an entity of the model as attachment `slot`, carried at `bone`
+    // (-1 hidden): 0, -1 without memory, or the model's negative load result.
+    int32_t attachEntity(int32_t modelId, int32_t slot, int32_t bone);
+};

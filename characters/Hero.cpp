@@ -15,6 +15,9 @@ void Hero::setState(int32_t newState) {
     state = newState;
 }
 
+// His rope, trail and attachments come with the hero's own spawn.
+int32_t Hero::spawn() { return 0; }
+
 void Hero::playStandAnimation(int32_t) {}
 
 void Hero::applyVariantTexture() {}
@@ -34,7 +37,7 @@ bool Hero::isInFightMode() const {
 namespace {
 
 // The level's collision world, when a level with one is loaded.
-CollisionWorld* levelCollision() { return gGame && gGame->level ? gGame->level->collisionWorld : nullptr; }
+CollisionWorld* levelCollision() { return gGame && gGame->level ? gGame->level->collision : nullptr; }
 
 }  // namespace
 

@@ -1,14 +1,13 @@
 // The player's character.
 #pragma once
 
+#include "characters/Character.h"
 #include "graphics/FixedMath.h"
 #include "level/collision/CollisionWorld.h"
 
 #include <cstdint>
 
-struct Character;
 struct ShootableTrap;
-class AnimationPlayer;
 
 enum HeroState : int32_t {
     HeroStand = 0,
@@ -20,10 +19,7 @@ enum HeroState : int32_t {
 // Maximum health per health level on a difficulty (0 easiest to 2 hardest).
 int32_t healthPerLevel(int32_t difficulty);
 
-struct Hero {
-    // Position in world units (z is up) and the drawn heading, 0..4095 a turn.
-    int32_t x = 0, y = 0, z = 0;
-    int32_t heading = 0;
+struct Hero : Character {
     // The 16.16-metre copy of the position.
     Vec3 physPosition{};
     // The heading he moves along, and where the pad points (he turns toward it).
@@ -45,8 +41,6 @@ struct Hero {
     int32_t turnCounter = 0;
     int32_t turnTimer = -1;
     int32_t cameraDropFrames = 0;
-    // The body's player, or null; the hero owns it once he has a body.
-    AnimationPlayer* animation = nullptr;
     int32_t state = HeroStand;
     int32_t previousState = HeroStand;
     // Row of the character variant table: the hero's look.
@@ -58,6 +52,12 @@ struct Hero {
     Character* opponent = nullptr;
     // 1..5 from the level reached; -1 at birth.
     int32_t abilityGrade = -1;
+    int32_t pendingFightAction = -1;
+    // Set from level 7 on: the fight's lock-on works only while it is set.
+    uint8_t areaFlag = 0;
+
+    // Readies the hero for a level: 0, or -1 when a part of him cannot be made.
+    int32_t spawn();
 
     void setState(int32_t newState);
     // The stand animation for an id; the animations come with the hero's body.

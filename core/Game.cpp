@@ -139,9 +139,10 @@ bool Game::init() {
     outOfMemoryScreen = createZeroed<OutOfMemoryScreen>(this);
     if (!outOfMemoryScreen) return false;
 
-    // 13. Level.
+    // 13. Level; it binds itself to the game as it is built, and a level
+    // without its crowd record cannot start a level.
     level = createZeroed<Level>();
-    if (!level) return false;
+    if (!level || !level->crowdAttitudes) return false;
 
     // 14. Save buffer.
     saveBuffer = createZeroed<SaveBuffer>();

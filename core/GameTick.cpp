@@ -124,7 +124,7 @@ int32_t Game::runGameplayFrame(bool updateLevel) {
         if (screenStack.top() != before) return 0;
     } else {
         if (updateLevel && level) {
-            if (level->collisionWorld) level->resetCollisionStatistics();
+            if (level->collision) level->resetCollisionStatistics();
             Screen* before = screenStack.top();
             result = level->update();
             if (screenStack.top() != before) return 0;
@@ -157,7 +157,7 @@ int32_t Game::runGameplayFrame(bool updateLevel) {
 void Game::drawHudAndMessage() {
     drawHud();
     if (level && level->messageBoxState != 0) {
-        if (level->messageBoxState < 0 || level->messageBoxState == 255) level->messageBoxState = 0;
+        if (level->messageBoxState == 255) level->messageBoxState = 0;
         level->drawMessageBox();
     }
 }

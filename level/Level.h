@@ -1,27 +1,62 @@
-// The level being played; built once and reused for every level.
+// The level being played: its level data, entity lists, collision world,
+// scenery, effects and script and camera state. Built once with the game
+// and reused for every level: loading fills it, clear empties it.
 #pragma once
 
-#include "graphics/library/ObjectLibrary.h"
 #include "graphics/TextureLibrary.h"
+#include "graphics/effects/ParticleEmitter.h"
+#include "graphics/library/ObjectLibrary.h"
+#include "level/EntityList.h"
+#include "level/collision/CollisionWorld.h"
+#include "level/collision/ToggledBoxList.h"
+#include "level/cutscene/CutscenePlayer.h"
+#include "level/data/LevelData.h"
 #include "level/drawing/TransparentQueue.h"
+#include "level/update/PropMover.h"
 
 #include <cstdint>
 
 class MemoryStream;
 struct SaveBuffer;
+struct Game;
+struct Surface;
+struct Camera;
+class Renderer;
 struct Hero;
+struct Npc;
 struct Vertex;
 class BillboardSet;
 class MeshInstance;
+class ModelObject;
+class TrailEffect;
+class CameraController;
 struct Texture;
 struct WeatherField;
-struct CollisionWorld;
+struct FootprintTrail;
 struct Entity;
 class Renderer;
 struct Camera;
+struct PropPool;
+struct AreaController;
+struct FallingBomb;
+struct ShootableTrap;
+struct TreasureChest;
+struct AlarmState;
+struct PositionHistory;
 
-constexpr int kEntityListCount = 9;
 constexpr int kScreenQuadCount = 100;
+constexpr int kEmittersPerKind = 6;
+constexpr int kActiveEffectCount = 10;
+constexpr int kEffectEmitterKind = 6;  // the kind spawnEffect starts
+constexpr int kTimedEntryCount = 16;
+constexpr int kLevelTrailCount = 10;
+constexpr int kFallingBombCount = 3;
+constexpr int kCheckpointModelCount = 6;
+constexpr int kOverheadIconCount = 10;
+constexpr int kKillZoneLimit = 30;
+constexpr int kSparePropGroups = 8;
+// The answer of the ground queries when nothing lies below: -10 m.
+constexpr int32_t kNoGround = -0xA0000;
 
 // The level block in the save buffer begins with this header: magic,
 // mission, level (255: none), full-save flag, progress-only flag.
@@ -34,12 +69,29 @@ int32_t peekLevelSaveHeader(SaveBuffer* buffer, uint8_t head[kLevelSaveHeaderSiz
 // The magic in the first four bytes of a header.
 bool hasLevelSaveMagic(const uint8_t* head);
 
+// A countdown the level ticks once a frame; the entry ends at 0.
+struct TimedEntry {
+    int16_t countdown;
+};
+
+// A group of spare props at the end of list 3.
+struct SparePropGroup {
+    int32_t count;
+    int32_t first;
+};
+
 struct Level {
     Level();
     ~Level();
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
 
-    // Empties the level; keepModels keeps the loaded models for a restart.
-    void clear(bool keepModels);
+    // Takes the game's renderer, camera and frame surface: 0, or -1 when
+    // the crowd attitude record cannot be allocated.
+    int32_t bindGame(Game* newGame);
+    // Empties the level. keepModels keeps the loaded models and the vertex
+    // pool, but only when the same level and mission are loaded again. 0.
+    int32_t clear(bool keepModels);
     int32_t update();
     void draw();
     // Writes the block header and the progress record from the stream's
@@ -50,34 +102,142 @@ struct Level {
     // Fills the progress record, difficulty included, from the saved block:
     // 1, or 0 when there is no block long enough to hold it.
     int32_t readSavedProgress();
-    // The particle emitters, made once at boot: 0 or negative.
+    // The 42 particle emitters, made once at boot: 0, -1 out of memory, or
+    // -2 when an emitter could not allocate its arrays (it stays stored).
     int32_t createEmitters();
+    // Makes, spawns and places the hero with his attachments and the
+    // footprints: 0 or negative.
+    int32_t createHero();
+    // The shadow (model 22): 0, -1 out of memory, -2 no model.
+    int32_t createShadowModel();
+    // The six checkpoint models: 0, or -1 to -6 by the first that failed.
+    int32_t createCheckpointMarkers();
+    // The six checkpoint models at a point (world units) with one alpha.
+    void drawCheckpointMarker(const Vec3& point, int32_t markerAlpha);
+    // The ground under a point, searched from its height: 16.16 in and out,
+    // kNoGround when nothing lies below.
+    int32_t groundHeight(int32_t x, int32_t y, int32_t z);
+    // The same in world units.
+    int32_t groundHeightCm(int32_t x, int32_t y, int32_t z);
+    // The nearest live character other than npc within 300 units on both
+    // axes (height ignored), or null; out gets its squared distance, 90000
+    // when there is none.
+    Npc* nearestNpc(const Npc* npc, int32_t* outSquaredDistance);
+    // Starts an idle effect emitter at a point (world units): its slot 0..9,
+    // or -1 when no slot or no emitter is free.
+    int32_t spawnEffect(int32_t x, int32_t y, int32_t z);
+    void tickTimedEntries();
+    // The game's generator, in the closed range between a and b.
+    int32_t random(int32_t a, int32_t b);
     void drawMessageBox();
     // Statistics flag 1 and the seven query counters 0.
     void resetCollisionStatistics();
 
-    // The renderer and its camera (not owned).
-    Camera* camera = nullptr;
-    Renderer* renderer = nullptr;
-    Hero* hero = nullptr;
-    CollisionWorld* collisionWorld = nullptr;
-    int32_t levelEndCode = 0;
-    int32_t hudPaletteIndex = 0;
-    int32_t messageBoxState = 0;
-    // Frames since the message box opened, and whether it may be dismissed.
-    int32_t messageBoxAge = 0;
-    uint8_t messageBoxReady = 0;
-    uint8_t restartedAfterDeath = 0;
-    // Frames updated; the hero's timer gauge, raised each update up to its limit.
-    int32_t frameCounter = 0;
-    int32_t heroGauge = 0;
-    int32_t heroGaugeLimit = 0;
-    int32_t inputLockFrames = 0;
-    TextureLibrary textureLibrary;
+    // Frees the per-mission tables.
+    void freeMissionTables();
 
-    // The typed entity lists and their counts.
+    // Translucent objects drawn last, farthest first: the new count, or -1
+    // when 128 are queued.
+    int32_t queueTransparent(MeshInstance* object, const Matrix* matrix);
+    void sortTransparent(int32_t first, int32_t last);
+    void flushTransparent();
+
+    // One textured rectangle in screen pixels, top-left corner at (x, y).
+    // Flags: bit 0 mirrors horizontally, bit 1 vertically, 0x800000 blends.
+    // The colour, v and spare arguments are not used.
+    void drawScreenQuad(Texture** slot, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags,
+                        int32_t alpha, uint32_t colour, int32_t uStart, int32_t vStart, int32_t uEnd, int32_t vEnd,
+                        int32_t spare);
+
+    // Script suspension around a cutscene.
+    int32_t suspendedItem = 0;
+    int32_t resumeIndex = 0;
+    int32_t shakeFrames = 0;
+    int32_t shakeAmplitude = 0;
+    // The level is reloaded after the hero failed.
+    uint8_t restartedAfterDeath = 0;
+    int32_t scriptValue = 0;  // -1 after every clear
+    LevelData levelData;
+    CutscenePlayer cutscenePlayer;
+    // The last ground query's hit.
+    CollisionHit groundHit{};
+    Camera* camera = nullptr;  // the renderer's
+    CameraController* cameraController = nullptr;
+    Renderer* renderer = nullptr;
+    Surface* frameSurface = nullptr;  // not owned
+    Game* game = nullptr;
+    WeatherField* weather = nullptr;  // nothing in the game makes one
+    TransparentQueue transparentQueue;
+    int32_t activeTicks = 0;
+    TextureLibrary textureLibrary;
+    ObjectLibrary objectLibrary;
+
+    Hero* hero = nullptr;  // also the only entry of list 0
     Entity** lists[kEntityListCount] = {};
     int32_t listCounts[kEntityListCount] = {};
+    int32_t visibleNpcCount = 0;
+    Npc** visibleNpcs = nullptr;
+
+    // Kind-major; made once at boot and kept across levels.
+    ParticleEmitter* emitters[kEmitterKindCount][kEmittersPerKind] = {};
+    // The running effects, not owned.
+    ParticleEmitter* activeEffects[kActiveEffectCount] = {};
+    PropMover propMovers[kPropMoverCount] = {};
+    PropPool* propPool = nullptr;
+    // The running cutscene's start values, for the checkpoint.
+    int32_t cutsceneNumber = 0;
+    int32_t cutsceneVariant = 0;
+    int32_t hudPaletteIndex = 0;  // palette of sprite bank 16 for the heads-up display
+
+    // The placed scenery.
+    int32_t levelPropCount = 0;
+    ModelObject** levelProps = nullptr;
+    CollisionWorld* collision = nullptr;
+    // The raw entries of block 2 of the level archive.
+    int32_t rawBlockCount = 0;
+    int32_t* rawBlockSizes = nullptr;
+    uint8_t** rawBlocks = nullptr;
+    // Count-prefixed; shared by the animated meshes.
+    Vertex* vertexPool = nullptr;
+    // The largest vertex count of the meshes that share the pool, raised
+    // by the model formats as they build meshes.
+    int32_t vertexPoolSize = 0;
+    TimedEntry timedEntries[kTimedEntryCount] = {};
+    int8_t timedEntryCount = 0;
+    int32_t screenCentreX = 0;
+    int32_t screenCentreY = 0;
+
+    // Objective markers and the shared marker and effect models.
+    int32_t objectiveMarkerCount = 0;
+    ModelObject* objectiveArrow = nullptr;
+    ModelObject* overheadIcons[kOverheadIconCount] = {};
+    ModelObject* hitEffectModelA = nullptr;
+    ModelObject* hitEffectModelB = nullptr;
+    ModelObject* weaponEffectModel = nullptr;
+
+    AlarmState* alarm = nullptr;
+    PositionHistory* positionHistory = nullptr;
+
+    // The end of the mission: 0 playing, 1 next level, 2 with an ending text.
+    uint8_t levelEndCode = 0;
+    uint8_t levelEndCountdown = 0;
+    uint8_t nextLevel = 0;  // 255: the game is over
+    uint8_t nextEntry = 0;
+    int32_t endingCommand = 0;
+
+    int32_t areaControllerCount = 0;
+    AreaController** areaControllers = nullptr;  // the controllers live in their pools
+    // Three attitude words of the crowd, 1, 1, 1 at every level start.
+    int32_t* crowdAttitudes = nullptr;
+    SparePropGroup spareProps[kSparePropGroups] = {};
+
+    // The message box: 0 closed, 1 open, 255 closed in this frame.
+    uint8_t messageBoxState = 0;
+    int16_t messageTextId = 0;
+    // Frames since the box opened, up to 50, and whether it may be closed.
+    uint8_t messageOpenFrames = 0;
+    uint8_t messageCloseable = 0;
+    int32_t messageFrames = 0;  // frames until it closes by itself; 0 none
 
     // Per-mission tables of the current level archive, filled when the
     // archive is opened: four words, a sprite bank byte and a byte that
@@ -86,38 +246,20 @@ struct Level {
     uint8_t* missionBankFlags = nullptr;
     uint8_t* missionProgressFlags = nullptr;
     int32_t missionTableCount = 0;
-    // Frees the per-mission tables.
-    void freeMissionTables();
 
-    // Drawing resources of the level: the object library, the vertex pool
-    // that animated meshes share and the queue of translucent objects.
-    ObjectLibrary objectLibrary;
-    // Count-prefixed; sized after loading from vertexPoolSize.
-    Vertex* vertexPool = nullptr;
-    // The largest vertex count of the meshes that share the pool, raised
-    // by the model formats as they build meshes.
-    int32_t vertexPoolSize = 0;
-    WeatherField* weather = nullptr;  // nothing in the game makes one
+    TrailEffect* trails[kLevelTrailCount] = {};
+    FallingBomb* fallingBombs[kFallingBombCount] = {};
+    ShootableTrap** shootableTraps = nullptr;
+    int32_t shootableTrapCount = 0;
+    TreasureChest* treasureChests = nullptr;  // count-prefixed
+    int32_t treasureChestCount = 0;
+    uint8_t heroResetPending = 0;
+    ModelObject* shadowModel = nullptr;
+    // Models 168, 36, 167, 36, 36, 169.
+    ModelObject* checkpointModels[kCheckpointModelCount] = {};
+    int32_t effectTexture = 0;  // texture id of the effect particles
 
-    // Translucent objects drawn last, farthest first: the new count, or -1
-    // when 128 are queued.
-    int32_t queueTransparent(MeshInstance* object, const Matrix* matrix);
-    void sortTransparent(int32_t first, int32_t last);
-    void flushTransparent();
-    TransparentQueue transparentQueue;
-
-    // One textured rectangle in screen pixels, top-left corner at (x, y).
-    // Flags: bit 0 mirrors horizontally, bit 1 vertically, 0x800000 blends.
-    // The colour, v and spare arguments are not used.
-    void drawScreenQuad(Texture** slot, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags,
-                        int32_t alpha, uint32_t colour, int32_t uStart, int32_t vStart, int32_t uEnd, int32_t vEnd,
-                        int32_t spare);
-    // Made on first use, kept across levels.
-    BillboardSet* screenQuads[kScreenQuadCount] = {};
-    int32_t screenQuadIndex = 0;
-
-    // The camera words the scripts set. While a changed flag is set the
-    // camera controller copies its words into the shared runtime's tuning.
+    // Camera tuning that the scripts change.
     int32_t cameraLeadLimits[2] = {-100, 100};
     int32_t cameraDistances[2] = {1000, 1200};
     int32_t cameraHeights[2] = {300, 2600};
@@ -126,12 +268,21 @@ struct Level {
     int32_t cameraBand = 150;
     int32_t cameraLookAhead[2] = {-400, 200};
     uint8_t cameraAltChanged = 0;
-    // A field-of-view change running over fovFrames camera updates.
     int32_t fovTarget = 0;
     int32_t fovStep = 0;
     int32_t fovFrames = 0;
     uint8_t fovChanging = 0;
-    // 0 default side view, 1 follow, 2 orbit.
+
+    // The level and mission whose models are loaded, -1 none.
+    int32_t loadedLevel = -1;
+    int32_t loadedMission = -1;
+    int32_t respawnPoint[3] = {255, 255, 255};  // 255, 255, 255: none
+
+    // The action prompt: the icon asked for this frame and the one shown
+    // (-1 none), and the shown icon's blinking.
+    int32_t promptIconRequested = 0;
+    int32_t promptIconShown = 0;
+    int32_t promptBlinkCount = 0;
     int32_t cameraMode = 0;
     // The orbit camera: centre, a start and an end angle per quarter turn,
     // look and camera heights above the hero, and its distance beyond him.
@@ -141,7 +292,61 @@ struct Level {
     int32_t orbitRadius = 800;
     // Set while the hero holds the ranged weapon.
     uint8_t aimFlag = 0;
+    // Frames during which the hero ignores input.
+    int32_t inputLockFrames = 0;
+
+    int16_t killZones[kKillZoneLimit] = {};  // LevelItem indices
+    uint8_t killZoneCount = 0;
+    ToggledBoxList toggledBoxes;
+    Npc* uniqueNpc = nullptr;
+    int32_t flashIntensity = 0;
+    int32_t flashColour = 0;
+    int8_t savedCountdown = 0;  // frames of the "saved" notice; negative hidden
+    // Made on first use.
+    BillboardSet* screenQuads[kScreenQuadCount] = {};
+    int32_t screenQuadIndex = 0;
+    FootprintTrail* footprints = nullptr;
+
+    // The hero's timer gauge, raised each update up to its limit.
+    int32_t heroGauge = 0;
+    int32_t heroGaugeLimit = 0;
+    int32_t tutorialEvent = 0;
+    uint8_t newUnlockPending = 0;
+    int32_t frameCounter = 0;  // frames updated
+    uint16_t musicHoldFrames = 0;
+    int32_t delayedScript = -1;  // -1 none
+    int32_t delayedScriptCountdown = 0;
+    int32_t delayedScriptReload = 0;
+    uint8_t delayedScriptAtFullAlarm = 0;
 
     // Slow motion: percent of normal speed; snap skips the glide.
     void setGameSpeed(int32_t percent, bool snap);
+
+private:
+    // Each frees what it names, nulls the pointer and zeroes the count, so
+    // that the teardown can run again.
+    void freeWeather();
+    void freeFootprints();
+    void freeScreenQuads();
+    void freeCameraController();
+    void freePropPool();
+    void freeVertexPool();
+    void freeAreaControllers();
+    void freeCollision();
+    void freeLists();
+    void freeLevelProps();
+    void freeEmitters();
+    void freeRawBlocks();
+    void freeObjectiveModels();
+    void freeAlarmAndHistory();
+    void freeTrails();
+    void freeFallingBombs();
+    void freeShootableTraps();
+    void freeTreasureChests();
+    void freeMarkerModels();
+    void stopActiveEffects();
 };
+
+// Destroys a count-prefixed array of chests, last first, closing the
+// level's message box when one shows; null is ignored.
+void destroyTreasureChests(TreasureChest* chests);

@@ -17,8 +17,8 @@ void NpcEncounterScreen::update() {
     Level* level = game->level;
     // No message box may be dismissed meanwhile.
     if (level && level->messageBoxState != 0) {
-        level->messageBoxAge = 0;
-        level->messageBoxReady = 0;
+        level->messageOpenFrames = 0;
+        level->messageCloseable = 0;
     }
     if (phase == 0) {
         if (counter > -kFrozenTicks) {

@@ -9,7 +9,7 @@
 
 class MemoryStream;
 class Renderer;
-struct AnimationPlayer;
+class AnimationPlayer;
 
 // Scene object flags.
 enum : uint32_t {

@@ -238,15 +238,17 @@ struct ReleaseTrace {
     bool voicesReset = false;
 };
 
+// A part counts once: a later block at the same address is not that part.
 void traceFree(void* block, void* context) {
     ReleaseTrace* trace = static_cast<ReleaseTrace*>(context);
-    for (const auto& [part, name] : trace->parts) {
-        if (part != block) continue;
+    for (auto it = trace->parts.begin(); it != trace->parts.end(); ++it) {
+        if (it->first != block) continue;
         if (!trace->voicesReset && platform::headless::playingBuffers() == 0) {
             trace->voicesReset = true;
             trace->order.push_back("voicesReset");
         }
-        trace->order.push_back(name);
+        trace->order.push_back(it->second);
+        trace->parts.erase(it);
         return;
     }
 }
@@ -273,6 +275,9 @@ TEST_F(ReleaseTest, ReleaseFreesThePartsStepByStepInItsOrder) {
         destroyZeroed(g->spriteBanks[i]);
         g->spriteBanks[i] = createZeroed<SpriteBank>();
     }
+    // Wanted beyond the level's speaker portraits, which the level's own
+    // teardown lets go.
+    g->needFlagsB[30] = 1;
     SharedRuntime* rt = g->sharedRuntime;
     if (!rt->decoderState) rt->decoderState = static_cast<uint8_t*>(allocZeroed(16));
     if (!rt->unpackBuffer) rt->unpackBuffer = static_cast<uint8_t*>(allocZeroed(16));
@@ -303,7 +308,8 @@ TEST_F(ReleaseTest, ReleaseFreesThePartsStepByStepInItsOrder) {
     };
     ASSERT_EQ(g->screenStack.topIndex, 2);
     std::vector<std::string> expected;
-    for (const auto& part : trace.parts) {
+    const auto parts = trace.parts;
+    for (const auto& part : parts) {
         if (part.second == "progress") expected.push_back("voicesReset");
         expected.push_back(part.second);
     }

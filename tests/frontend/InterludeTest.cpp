@@ -232,11 +232,11 @@ TEST_F(EncounterTest, MessageBoxCannotBeDismissedMeanwhile) {
     Level* level = gGame->level;
     level->messageBoxState = 1;
     for (int i = 0; i < 20; i++) {
-        level->messageBoxAge = 30;
-        level->messageBoxReady = 1;
+        level->messageOpenFrames = 30;
+        level->messageCloseable = 1;
         tick();
-        EXPECT_EQ(level->messageBoxAge, 0);
-        EXPECT_EQ(level->messageBoxReady, 0);
+        EXPECT_EQ(level->messageOpenFrames, 0);
+        EXPECT_EQ(level->messageCloseable, 0);
     }
     EXPECT_EQ(top<NpcEncounterScreen>(), s);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/SharedRuntime.h"
+#include "core/files/Archive.h"
 #include "graphics/meshes/Mesh.h"
 #include "graphics/meshes/VertexArray.h"
 #include "graphics/models/Model.h"
@@ -38,6 +39,9 @@ protected:
     void TearDown() override {
         destroyZeroed(gGame->level);
         gGame->level = nullptr;
+        // The level's teardown reloads the sprite banks it lets go, which
+        // may open an archive.
+        Archive::freeSharedBuffers();
         destroyZeroed(gGame->sharedRuntime);
         gGame->sharedRuntime = nullptr;
         Base::TearDown();

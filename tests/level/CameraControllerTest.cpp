@@ -89,6 +89,8 @@ protected:
     }
     void TearDown() override {
         destroyZeroed(controller);
+        level->hero = nullptr;  // the fixture's own, not the level's
+        hero.animation = nullptr;
         destroyZeroed(level);
         gGame->level = nullptr;
         destroyZeroed(runtime);
@@ -424,7 +426,7 @@ TEST_F(CameraControllerTest, DefaultCameraStopsAtAWallUnlessFarOrForced) {
     wall.minZ = -0x40000;
     wall.maxZ = 0x40000;
     world.head = world.tail = &wall;
-    level->collisionWorld = &world;
+    level->collision = &world;
     placeHero(100, 0, 0);
     hero.state = hero.previousState = 4;
     hero.facing = 1024;
@@ -440,7 +442,7 @@ TEST_F(CameraControllerTest, DefaultCameraStopsAtAWallUnlessFarOrForced) {
     EXPECT_EQ(controller->cameraPoint.x, 62);
     EXPECT_EQ(hero.turnCounter, 8);
     world.head = world.tail = nullptr;
-    level->collisionWorld = nullptr;
+    level->collision = nullptr;
 }
 
 TEST_F(CameraControllerTest, OrbitStandsBeyondTheHeroAndTurnsHisControls) {
