@@ -1,16 +1,41 @@
 #include "level/Level.h"
 
+#include "characters/Hero.h"
 #include "core/Game.h"
 #include "core/Memory.h"
+#include "core/SharedRuntime.h"
+#include "core/files/LevelArchive.h"
 #include "core/files/MemoryStream.h"
 #include "core/files/SaveBuffer.h"
 #include "frontend/Progress.h"
+#include "level/AlarmState.h"
+#include "level/CameraController.h"
 
 #include <algorithm>
 #include <cstring>
 
 Level::Level() {}
-Level::~Level() { freeMissionTables(); }
+
+Level::~Level() {
+    freeContents();
+    freeMissionTables();
+}
+
+void Level::freeContents() {
+    for (int k = 0; k < kEntityListCount; k++) {
+        if (lists[k])
+            for (int32_t i = 0; i < listCounts[k]; i++) destroyZeroed(lists[k][i]);
+        freeBlock(lists[k]);
+        lists[k] = nullptr;
+        listCounts[k] = 0;
+    }
+    hero = nullptr;
+    destroyZeroed(cameraController);
+    cameraController = nullptr;
+    destroyZeroed(alarm);
+    alarm = nullptr;
+    levelData.release();
+}
 
 void Level::freeMissionTables() {
     freeBlock(missionWords);
@@ -22,8 +47,61 @@ void Level::freeMissionTables() {
     missionTableCount = 0;
 }
 
-// The level runtime fills these in; an empty level does nothing.
-void Level::clear(bool) {}
+// The level runtime fills in the rest of the teardown.
+void Level::clear(bool) {
+    tutorialEvent = 0;
+    newUnlockPending = 0;
+    messageBoxState = 0;
+    freeContents();
+    savedCountdown = -1;
+    if (gGame && gGame->progress) gGame->progress->levelSpawnCount = 0;
+    if (gGame && gGame->sharedRuntime) gGame->sharedRuntime->loadingStep = 0;
+}
+
+int32_t Level::loadStep(int32_t mission, int32_t) {
+    const int32_t index = gGame ? gGame->levelIndex() : -1;
+    const LevelArchive* archive = index >= 0 ? gGame->levelArchives[index] : nullptr;
+    if (!archive) return -1;
+    if (mission < 0 || mission >= archive->missionCount) return -100;
+    // The blocks' contents come with the level runtime.
+    return 0;
+}
+
+int32_t Level::loadStage(int32_t stage) {
+    switch (stage) {
+        case 1: {
+            const int32_t code = createHero();
+            if (code < 0) return code;
+            cameraController = createZeroed<CameraController>();
+            return cameraController ? 0 : -1;
+        }
+        case 4:
+            if (gGame && gGame->progress) gGame->progress->beginLevel();
+            return 0;
+        default: return 0;
+    }
+}
+
+int32_t Level::createHero() {
+    lists[0] = static_cast<Entity**>(allocZeroed(sizeof(Entity*)));
+    if (!lists[0]) return -9;
+    listCounts[0] = 1;
+    hero = createZeroed<Hero>();
+    if (!hero) return -1;
+    lists[0][0] = hero;
+    hero->health = hero->maxHealth();
+    if (gGame) {
+        gGame->updateHealthGauge();
+        gGame->hud.hudDamageFlash = 0;
+        gGame->hud.hudHealFlash = 0;
+    }
+    // Whether he owns a sword is decided by the level's scripts.
+    hero->itemCounts[2] = -1;
+    return 0;
+}
+
+// The scripts and cutscenes come with the level runtime.
+int32_t Level::markSpeakerBanks() { return 0; }
 
 int32_t Level::update() {
     frameCounter++;
@@ -31,7 +109,11 @@ int32_t Level::update() {
     return 0;
 }
 
-void Level::draw() {}
+// The level's own drawing comes with the level runtime; its overlays end
+// with the heads-up display's pulse and gauge.
+void Level::draw() {
+    if (gGame) gGame->animateHud();
+}
 int32_t peekLevelSaveHeader(SaveBuffer* buffer, uint8_t head[kLevelSaveHeaderSize]) {
     std::memset(head, 0, kLevelSaveHeaderSize);
     if (!buffer || !buffer->bodyStream) return 0;

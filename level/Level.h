@@ -2,6 +2,8 @@
 #pragma once
 
 #include "graphics/TextureLibrary.h"
+#include "level/CutscenePlayer.h"
+#include "level/data/LevelData.h"
 
 #include <cstdint>
 
@@ -10,8 +12,19 @@ struct SaveBuffer;
 struct Hero;
 struct CollisionWorld;
 struct Entity;
+struct AlarmState;
+struct CameraController;
 
 constexpr int kEntityListCount = 9;
+// Groups of spare props at the end of list 3, in the spawner's order.
+constexpr int kSparePropGroupCount = 8;
+constexpr int32_t kMaxKillZones = 30;
+
+// One group of spare props: how many, and the list-3 index of the first.
+struct SparePropGroup {
+    int32_t count = 0;
+    int32_t first = 0;
+};
 
 // The level block in the save buffer begins with this header: magic,
 // mission, level (255: none), full-save flag, progress-only flag.
@@ -30,6 +43,13 @@ struct Level {
 
     // Empties the level; keepModels keeps the loaded models for a restart.
     void clear(bool keepModels);
+    // Block `step` (0..4) of the current level's archive for a mission, and
+    // the stages after the blocks: 0, or negative.
+    int32_t loadStep(int32_t mission, int32_t step);
+    int32_t loadStage(int32_t stage);
+    // Marks the portrait banks of the speakers that the scripts and
+    // cutscenes need; the number of marks.
+    int32_t markSpeakerBanks();
     int32_t update();
     void draw();
     // Writes the block header and the progress record from the stream's
@@ -48,9 +68,16 @@ struct Level {
 
     Hero* hero = nullptr;
     CollisionWorld* collisionWorld = nullptr;
+    LevelData levelData;
+    CutscenePlayer cutscenePlayer;
+    CameraController* cameraController = nullptr;
+    AlarmState* alarm = nullptr;
+    SparePropGroup spareProps[kSparePropGroupCount];
     int32_t levelEndCode = 0;
     int32_t hudPaletteIndex = 0;
     int32_t messageBoxState = 0;
+    // The id of the text the message box shows.
+    int16_t messageTextId = 0;
     // Frames since the message box opened, and whether it may be dismissed.
     int32_t messageBoxAge = 0;
     uint8_t messageBoxReady = 0;
@@ -60,6 +87,29 @@ struct Level {
     int32_t heroGauge = 0;
     int32_t heroGaugeLimit = 0;
     int32_t inputLockFrames = 0;
+    // Set with the input lock when play starts.
+    uint8_t inputLockByte = 0;
+    int32_t inputLockWord = 0;
+    // The characters' throw loop.
+    uint8_t npcThrowLoop = 0;
+    int32_t npcThrowLoopWord = 0;
+    // Starts the mission's music once set.
+    int32_t levelMusicPending = 0;
+    int32_t levelMusicTime = 0;
+    // The tutorial event shown (one bit, 0 none) and its frames.
+    int32_t tutorialEvent = 0;
+    int32_t tutorialEventFrames = 0;
+    uint8_t newUnlockPending = 0;
+    // The action hint a script asked for, left for the heads-up display.
+    uint8_t deferredHint = 0;
+    // The aim view: set while the hero holds the arrows.
+    uint8_t aimFlag = 0;
+    uint8_t aimView = 0;
+    // Frames of the "saved" notice; negative hides it.
+    int8_t savedCountdown = -1;
+    // The type-4 items that kill the guards standing in them.
+    int16_t killZones[kMaxKillZones] = {};
+    uint8_t killZoneCount = 0;
     TextureLibrary textureLibrary;
 
     // The typed entity lists and their counts.
@@ -75,4 +125,8 @@ struct Level {
     int32_t missionTableCount = 0;
     // Frees the per-mission tables.
     void freeMissionTables();
+
+private:
+    int32_t createHero();
+    void freeContents();
 };

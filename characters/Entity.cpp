@@ -1,0 +1,3 @@
+#include "characters/Entity.h"
+
+Entity::~Entity() {}
