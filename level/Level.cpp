@@ -169,5 +169,9 @@ int32_t Level::readSavedProgress() {
 }
 
 int32_t Level::createEmitters() { return 0; }
-void Level::drawMessageBox() {}
+// The box itself comes with the level runtime; the gameplay screen needs
+// to know that it showed.
+void Level::drawMessageBox() {
+    if (gGame) gGame->messageBoxDrawn = 1;
+}
 void Level::resetCollisionStatistics() {}
