@@ -111,7 +111,7 @@ void FrontendFixture::stop() {
 void FrontendFixture::setBlock(const Bytes& body, int committed) {
     SaveBuffer* b = gGame->saveBuffer;
     ASSERT_LE(body.size(), static_cast<size_t>(kSaveBodyRoom));
-    std::memcpy(b->record + kSaveRecordHeadSize, body.data(), body.size());
+    if (!body.empty()) std::memcpy(b->record + kSaveRecordHeadSize, body.data(), body.size());
     const int length = committed < 0 ? static_cast<int>(body.size()) : committed;
     b->record[4] = static_cast<uint8_t>(length);
     b->record[5] = static_cast<uint8_t>(length >> 8);
