@@ -139,8 +139,7 @@ void Game::animateHud() {
 
     if (SpriteBank* gauge = loadedSpriteBank(this, kGaugeBank)) {
         gauge->blendPalettes(a, b, std::abs(sinFixed(hud.hudPulsePhase)));
-        if (gauge->paletteCount > kBlendedPalette && gauge->palettes)
-            gauge->currentPalette = gauge->palettes[kBlendedPalette];
+        gauge->usePalette(kBlendedPalette);
     }
     drawHealthGauge();
 }

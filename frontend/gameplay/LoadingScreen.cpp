@@ -58,10 +58,6 @@ void wantLanguageBank(Game* g) {
     g->languageBank = static_cast<uint16_t>(bank);
 }
 
-void usePalette(SpriteBank* bank, int32_t p) {
-    if (bank && bank->palettes && p < bank->paletteCount) bank->currentPalette = bank->palettes[p];
-}
-
 // The palette of the in-level banks by level; -1 leaves them as they are.
 int32_t levelPalette(int32_t level) {
     switch (level) {
@@ -149,7 +145,7 @@ int32_t finishLevel(Game* g) {
     if (p >= 0)
         for (int32_t bank : {static_cast<int32_t>(kLevelMenuBank), static_cast<int32_t>(g->hud.hudIconBank),
                              static_cast<int32_t>(kMessageBank)})
-            usePalette(loadedSpriteBank(g, bank), p);
+            if (SpriteBank* b = loadedSpriteBank(g, bank)) b->usePalette(p);
     g->loadSpriteBanks();
 
     level->inputLockFrames = -1;
