@@ -1,19 +1,26 @@
 // Renderer figures: the fill rate of each span filler family on the
-// 400 x 240 frame, and a synthetic frame of about 2,000 textured, lit,
-// partly clipped triangles through the whole pipeline.
+// 400 x 240 frame, two whole frames through the pipeline (the synthetic
+// grid, and 2,000 small textured triangles as the level draws its objects)
+// and the blit of the frame to the 800 x 480 display in both layouts.
 //
 //   RendererBench [--ppm=frame.ppm] [benchmark options]
-// writes the synthetic frame as a PPM picture before measuring.
+//       writes the triangle scene's frame as a PPM picture before measuring;
+//   RendererBench --frames=N --scene=triangles|grid
+//   RendererBench --blits=N --layout=landscape|portrait
+//   RendererBench --fills=N --span=E
+//       draw N frames, blits or full-frame fills by span table entry E and
+//       end, for instruction counts (bench/README).
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "core/Shell.h"
 #include "graphics/Camera.h"
 #include "graphics/Renderer.h"
 #include "graphics/Texture.h"
-#include "tests/support/TextureWriter.h"
+#include "tests/support/RenderScenes.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,78 +32,18 @@ namespace {
 
 constexpr int kWidth = 400;
 constexpr int kHeight = 240;
+constexpr int kDisplayWidth = 800;
+constexpr int kDisplayHeight = 480;
 
 struct Scene {
     Renderer* renderer = nullptr;
     Texture* opaque = nullptr;
     Texture* alpha = nullptr;
     std::vector<uint16_t> frame = std::vector<uint16_t>(kWidth * kHeight);
-    std::vector<Vertex> vertices;
-    std::vector<Triangle> triangles;
+    std::vector<uint16_t> display = std::vector<uint16_t>(kDisplayWidth * kDisplayHeight);
+    RenderScene grid;
+    RenderScene triangles;
 };
-
-Texture* makeTexture(uint8_t format) {
-    TextureImage image;
-    image.width = image.height = 64;
-    image.format = format;
-    image.entryByte = format == 6 ? 8 : 0;
-    // Warm stone greys; format 6 keeps eight of them.
-    std::vector<uint16_t> palette(format == 6 ? 8 : 256);
-    for (size_t i = 0; i < palette.size(); i++) {
-        const uint32_t level = format == 6 ? 8 + static_cast<uint32_t>(i) * 3 : 6 + static_cast<uint32_t>(i) * 25 / 255;
-        palette[i] = static_cast<uint16_t>(level | (level * 7 / 8) << 5 | (level * 5 / 8) << 10);
-    }
-    image.palettes.push_back(palette);
-    image.texels.resize(64 * 64);
-    // Bricks of 16 x 8 with dark mortar and a little grain.
-    for (int y = 0; y < 64; y++)
-        for (int x = 0; x < 64; x++) {
-            const int shifted = x + ((y >> 3) & 1) * 8;
-            const bool mortar = (y & 7) == 0 || (shifted & 15) == 0;
-            const uint8_t shade = mortar ? 10 : static_cast<uint8_t>(150 + ((x * 13 + y * 7) % 17) * 6 + ((shifted >> 4) * 23 + (y >> 3) * 11) % 40);
-            image.texels[y * 64 + x] = format == 6 ? static_cast<uint8_t>(((x * 31 / 63) << 3) | (shade & 7)) : shade;
-        }
-    const std::vector<uint8_t> bytes = writeTexture(image);
-    Texture* t = createZeroed<Texture>();
-    if (t->load(bytes.data(), static_cast<uint32_t>(bytes.size())) != 0) std::abort();
-    return t;
-}
-
-// A grid of quads between four corners (world units, camera space).
-void addGrid(Scene& s, const int32_t origin[3], const int32_t across[3], const int32_t along[3], int n, int m,
-             uint32_t mode) {
-    const size_t base = s.vertices.size();
-    if (base + static_cast<size_t>(n + 1) * (m + 1) > s.vertices.capacity()) std::abort();
-    for (int j = 0; j <= m; j++)
-        for (int i = 0; i <= n; i++) {
-            Vertex v{};
-            v.modelX = origin[0] + across[0] * i / n + along[0] * j / m;
-            v.modelY = origin[1] + across[1] * i / n + along[1] * j / m;
-            v.modelZ = origin[2] + across[2] * i / n + along[2] * j / m;
-            s.vertices.push_back(v);
-        }
-    auto corner = [&](TriangleCorner& c, int i, int j) {
-        c.vertex = &s.vertices[base + static_cast<size_t>(j) * (n + 1) + i];
-        c.u = static_cast<uint16_t>(i * 512);
-        c.v = static_cast<uint16_t>(j * 512);
-        c.r = static_cast<uint8_t>(120 + (i * 37 + j * 11) % 136);
-        c.g = static_cast<uint8_t>(120 + (i * 13 + j * 29) % 136);
-        c.b = static_cast<uint8_t>(120 + (i * 7 + j * 41) % 136);
-    };
-    for (int j = 0; j < m; j++)
-        for (int i = 0; i < n; i++) {
-            for (int half = 0; half < 2; half++) {
-                Triangle t;
-                t.mode = mode;
-                if (half == 0) {
-                    corner(t.corners[0], i, j), corner(t.corners[1], i + 1, j), corner(t.corners[2], i + 1, j + 1);
-                } else {
-                    corner(t.corners[0], i, j), corner(t.corners[1], i + 1, j + 1), corner(t.corners[2], i, j + 1);
-                }
-                s.triangles.push_back(t);
-            }
-        }
-}
 
 Scene* buildScene() {
     gLogicalWidth = kWidth;
@@ -110,21 +57,10 @@ Scene* buildScene() {
     if (s->renderer->init() != 0 || s->renderer->allocateDepthBuffer(&scratch, &words) != 0) std::abort();
     s->renderer->setViewport(s->frame.data(), 0, 0, kWidth, kHeight);
     s->renderer->setFieldOfView(45);
-    s->opaque = makeTexture(0);
-    s->alpha = makeTexture(6);
-
-    // Corners point into the vertex array, so it must not move.
-    s->vertices.reserve(4096);
-    // Textured, lit, perspective-correct (affine when flat in depth).
-    const uint32_t mode = triangleMode(0, 1, 6, 8);
-    // Ground from behind the eye to far ahead, wider than the view.
-    const int32_t groundOrigin[3] = {-1500, -150, 200}, groundAcross[3] = {3000, 0, 0}, groundAlong[3] = {0, 0, -5000};
-    addGrid(*s, groundOrigin, groundAcross, groundAlong, 24, 24, mode);
-    // Two walls that leave the view at its sides and top.
-    const int32_t leftOrigin[3] = {-500, -150, 0}, leftAcross[3] = {0, 0, -4000}, up[3] = {0, 900, 0};
-    addGrid(*s, leftOrigin, leftAcross, up, 16, 12, mode);
-    const int32_t rightOrigin[3] = {500, -150, -4000}, rightAcross[3] = {0, 0, 4000};
-    addGrid(*s, rightOrigin, rightAcross, up, 16, 12, mode);
+    s->opaque = makeBrickTexture(0);
+    s->alpha = makeBrickTexture(6);
+    buildGridScene(s->grid, s->opaque);
+    buildTriangleScene(s->triangles, s->opaque);
     return s;
 }
 
@@ -133,19 +69,32 @@ Scene& scene() {
     return *s;
 }
 
-void drawFrame(Scene& s) {
+void drawFrame(Scene& s, RenderScene& which) { drawScene(*s.renderer, which, s.frame.data(), kWidth * kHeight); }
+
+// Pixels a frame writes, overdraw included: every scene here is opaque and
+// an opaque filler only writes a nearer depth, so each write changes the
+// depth buffer. Counted triangle by triangle, outside the timing.
+int64_t pixelsWrittenPerFrame(Scene& s, RenderScene& which) {
     Renderer& r = *s.renderer;
     r.camera->view = Matrix::identity();
+    std::fill(s.frame.begin(), s.frame.end(), 0);
     r.beginFrame();
-    std::memset(s.frame.data(), 0, s.frame.size() * sizeof(uint16_t));
-    r.currentTexture = s.opaque;
-    for (Vertex& v : s.vertices) r.transformVertex(v);
-    for (Triangle& t : s.triangles) {
+    r.currentTexture = which.texture;
+    for (Vertex& v : which.vertices) r.transformVertex(v);
+    std::vector<uint32_t> before(r.depthBuffer, r.depthBuffer + kWidth * kHeight);
+    int64_t written = 0;
+    for (Triangle& t : which.triangles) {
         const uint32_t a = t.corners[0].vertex->clipFlags, b = t.corners[1].vertex->clipFlags,
                        c = t.corners[2].vertex->clipFlags;
         if ((a & b & c) != 0 || ((a | b | c) & kClipDropped)) continue;
         r.drawPrimitive(t);
+        for (size_t i = 0; i < before.size(); i++) {
+            if (r.depthBuffer[i] == before[i]) continue;
+            written++;
+            before[i] = r.depthBuffer[i];
+        }
     }
+    return written;
 }
 
 void writePpm(const std::string& path, const std::vector<uint16_t>& frame) {
@@ -163,40 +112,96 @@ void writePpm(const std::string& path, const std::vector<uint16_t>& frame) {
     std::fclose(f);
 }
 
-// One filler over every row of the frame, the depth rising each pass so
-// that the opaque members keep drawing.
+// One filler over every row of the frame.
+void fillFrame(Renderer& r, SpanFunction span, bool perspective) {
+    // Perspective: u/z and v/z for the reciprocal depth near z >> 12.
+    const uint32_t z = 1 << 22;
+    const int32_t zc = static_cast<int32_t>(z >> 12);
+    r.spanSteps = SpanSteps{0, perspective ? 3 * zc : 300, perspective ? 2 * zc : 200, 40, -30, 20};
+    EdgeRecord left{0, static_cast<int32_t>(z), 0, 0, 100 << 16, 200 << 16, 150 << 16};
+    const EdgeRecord step{0, 0, perspective ? 5 * zc : 500, perspective ? 7 * zc : 700, 0, 0, 0};
+    int32_t right = kWidth << 16;
+    span(r, left, step, 0, kHeight, right, 0);
+}
+
+void clearDepth(Renderer& r) { std::memset(r.depthBuffer, 0, sizeof(uint32_t) * kWidth * kHeight); }
+
+// Pixels a filler writes on a cleared depth buffer: a pixel counts when it
+// changes over a black or a white frame (no colour is both).
+int64_t pixelsWritten(Scene& s, SpanFunction span, bool perspective) {
+    int64_t written = 0;
+    std::vector<uint8_t> changed(s.frame.size(), 0);
+    for (uint16_t background : {uint16_t{0}, uint16_t{0x7FFF}}) {
+        std::fill(s.frame.begin(), s.frame.end(), background);
+        clearDepth(*s.renderer);
+        fillFrame(*s.renderer, span, perspective);
+        for (size_t i = 0; i < s.frame.size(); i++) changed[i] |= s.frame[i] != background;
+    }
+    for (uint8_t c : changed) written += c;
+    return written;
+}
+
+// Every run starts from a cleared depth buffer, so the opaque members draw
+// rather than fail the depth test; the figure is pixels written a second.
 void fillRate(benchmark::State& state, SpanFunction span, bool alphaTexture, bool perspective) {
     Scene& s = scene();
     Renderer& r = *s.renderer;
     r.currentTexture = alphaTexture ? s.alpha : s.opaque;
     r.polygonAlpha = 24;
-    uint32_t z = 1 << 20;
+    const int64_t written = pixelsWritten(s, span, perspective);
     for (auto _ : state) {
-        z += 4096;
-        // Perspective: u/z and v/z for a reciprocal depth near z >> 12.
-        const int32_t zc = static_cast<int32_t>(z >> 12);
-        r.spanSteps = SpanSteps{0, perspective ? 3 * zc : 300, perspective ? 2 * zc : 200, 40, -30, 20};
-        EdgeRecord left{0, static_cast<int32_t>(z), 0, 0, 100 << 16, 200 << 16, 150 << 16};
-        const EdgeRecord step{0, 0, perspective ? 5 * zc : 500, perspective ? 7 * zc : 700, 0, 0, 0};
-        int32_t right = kWidth << 16;
-        span(r, left, step, 0, kHeight, right, 0);
+        state.PauseTiming();
+        clearDepth(r);
+        state.ResumeTiming();
+        fillFrame(r, span, perspective);
         benchmark::DoNotOptimize(s.frame.data());
     }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-    state.SetLabel("pixels/s");
+    state.SetItemsProcessed(state.iterations() * written);
+    state.counters["written"] = static_cast<double>(written) / (kWidth * kHeight);
+    state.SetLabel("pixels written/s");
 }
 
-void BM_FrameThroughPipeline(benchmark::State& state) {
+void frameThroughPipeline(benchmark::State& state, RenderScene Scene::*which) {
     Scene& s = scene();
+    RenderScene& drawn = s.*which;
+    const int64_t written = pixelsWrittenPerFrame(s, drawn);
     for (auto _ : state) {
-        drawFrame(s);
+        drawFrame(s, drawn);
         benchmark::DoNotOptimize(s.frame.data());
     }
+    state.SetItemsProcessed(state.iterations() * written);
+    state.SetLabel("pixels written/s");
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["triangles"] = static_cast<double>(s.triangles.size());
+    state.counters["triangles"] = static_cast<double>(drawn.triangles.size());
     state.counters["drawn"] = static_cast<double>(s.renderer->trianglesDrawn);
+    state.counters["written"] = static_cast<double>(written);
 }
+
+void BM_FrameThroughPipeline(benchmark::State& state) { frameThroughPipeline(state, &Scene::grid); }
 BENCHMARK(BM_FrameThroughPipeline)->Unit(benchmark::kMicrosecond);
+
+void BM_TriangleSceneFrame(benchmark::State& state) { frameThroughPipeline(state, &Scene::triangles); }
+BENCHMARK(BM_TriangleSceneFrame)->Unit(benchmark::kMicrosecond);
+
+// The frame scaled and converted to the display bitmap; the figure is
+// output pixels a second.
+void blit(benchmark::State& state, bool portrait) {
+    Scene& s = scene();
+    drawFrame(s, s.triangles);
+    const int32_t w = portrait ? kHeight : kWidth, h = portrait ? kWidth : kHeight;
+    for (auto _ : state) {
+        scaleFrame(s.frame.data(), w, h, s.display.data(), kDisplayWidth, kDisplayHeight);
+        benchmark::DoNotOptimize(s.display.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kDisplayWidth * kDisplayHeight);
+    state.SetLabel("output pixels/s");
+}
+
+void BM_BlitLandscape(benchmark::State& state) { blit(state, false); }
+BENCHMARK(BM_BlitLandscape)->Unit(benchmark::kMicrosecond);
+
+void BM_BlitPortrait(benchmark::State& state) { blit(state, true); }
+BENCHMARK(BM_BlitPortrait)->Unit(benchmark::kMicrosecond);
 
 #define FILL(name, span, alpha, perspective)                                           \
     void BM_Fill_##name(benchmark::State& state) { fillRate(state, span, alpha, perspective); } \
@@ -225,19 +230,73 @@ FILL(AlphaAffineOverOpaqueTexture, Renderer::spanAlphaAffine, false, false)
 
 #undef FILL
 
+// The work of --frames and --blits, kept out of line so that an instruction
+// count can be collected for it alone.
+__attribute__((noinline)) void measuredFrames(Scene& s, RenderScene& which, int n) {
+    for (int i = 0; i < n; i++) drawFrame(s, which);
+}
+
+__attribute__((noinline)) void measuredFill(Renderer& r, SpanFunction span, bool perspective) {
+    fillFrame(r, span, perspective);
+}
+
+__attribute__((noinline)) void measuredBlits(Scene& s, bool portrait, int n) {
+    const int32_t w = portrait ? kHeight : kWidth, h = portrait ? kWidth : kHeight;
+    for (int i = 0; i < n; i++) scaleFrame(s.frame.data(), w, h, s.display.data(), kDisplayWidth, kDisplayHeight);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<char*> rest;
+    int frames = 0, blits = 0, fills = 0, entry = 7;
+    bool grid = false, portrait = false;
     for (int i = 0; i < argc; i++) {
         if (std::strncmp(argv[i], "--ppm=", 6) == 0) {
             Scene& s = scene();
-            drawFrame(s);
+            drawFrame(s, s.triangles);
             writePpm(argv[i] + 6, s.frame);
-            std::printf("wrote %s: %d of %zu triangles drawn\n", argv[i] + 6, s.renderer->trianglesDrawn, s.triangles.size());
-        } else {
+            std::printf("wrote %s: %d of %zu triangles drawn\n", argv[i] + 6, s.renderer->trianglesDrawn,
+                        s.triangles.triangles.size());
+        } else if (std::strncmp(argv[i], "--frames=", 9) == 0) {
+            frames = std::atoi(argv[i] + 9);
+        } else if (std::strncmp(argv[i], "--fills=", 8) == 0) {
+            fills = std::atoi(argv[i] + 8);
+        } else if (std::strncmp(argv[i], "--span=", 7) == 0) {
+            entry = std::atoi(argv[i] + 7) & (kSpanTableSize - 1);
+        } else if (std::strncmp(argv[i], "--blits=", 8) == 0) {
+            blits = std::atoi(argv[i] + 8);
+        } else if (std::strcmp(argv[i], "--scene=grid") == 0) {
+            grid = true;
+        } else if (std::strcmp(argv[i], "--layout=portrait") == 0) {
+            portrait = true;
+        } else if (std::strcmp(argv[i], "--scene=triangles") != 0 && std::strcmp(argv[i], "--layout=landscape") != 0) {
             rest.push_back(argv[i]);
         }
+    }
+    if (fills > 0) {
+        Scene& s = scene();
+        Renderer& r = *s.renderer;
+        const bool alpha = entry >= 14, perspective = entry == 8 || entry == 9 || entry == 12 || entry == 13 || (alpha && entry % 2 == 1);
+        r.currentTexture = alpha ? s.alpha : s.opaque;
+        r.polygonAlpha = 24;
+        const int64_t written = pixelsWritten(s, r.spanTable[entry], perspective);
+        for (int i = 0; i < fills; i++) {
+            clearDepth(r);
+            measuredFill(r, r.spanTable[entry], perspective);
+        }
+        std::printf("%d fills of span %d, %lld pixels written each\n", fills, entry, static_cast<long long>(written));
+        return 0;
+    }
+    if (frames > 0 || blits > 0) {
+        Scene& s = scene();
+        RenderScene& which = grid ? s.grid : s.triangles;
+        drawFrame(s, which);  // warm
+        if (frames > 0) measuredFrames(s, which, frames);
+        if (blits > 0) measuredBlits(s, portrait, blits);
+        std::printf("%d frames (%d of %zu triangles drawn), %d blits\n", frames, s.renderer->trianglesDrawn,
+                    which.triangles.size(), blits);
+        return 0;
     }
     int count = static_cast<int>(rest.size());
     benchmark::Initialize(&count, rest.data());

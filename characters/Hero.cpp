@@ -2,6 +2,7 @@
 
 #include "core/Game.h"
 #include "frontend/Progress.h"
+#include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
 
 int32_t healthPerLevel(int32_t difficulty) {
@@ -14,8 +15,9 @@ void Hero::setState(int32_t newState) {
     state = newState;
 }
 
-// The body and its animation player come with the hero's model.
-void Hero::setAnimation(int32_t id, int32_t) { animationId = id; }
+void Hero::setAnimation(int32_t id, int32_t playFlags) {
+    if (animation) animation->setAnimation(id, playFlags, 0);
+}
 
 void Hero::selectWeapon(int32_t item, int32_t keep) {
     weapon = static_cast<uint8_t>(keep ? item : kNoItem);
@@ -34,4 +36,37 @@ void Hero::applyVariantTexture() {}
 int32_t Hero::maxHealth() const {
     const Progress* p = gGame ? gGame->progress : nullptr;
     return p ? healthPerLevel(p->difficulty) * p->healthLevel : 0;
+}
+
+int32_t Hero::currentAnimationId() const { return animation ? animation->animationId : -1; }
+
+bool Hero::isInFightMode() const {
+    if (state >= 39 && state <= 80) return true;
+    return weaponDrawn && (state == 0 || state == 3 || state == 4);
+}
+
+namespace {
+
+// The level's collision world, when a level with one is loaded.
+CollisionWorld* levelCollision() { return gGame && gGame->level ? gGame->level->collisionWorld : nullptr; }
+
+}  // namespace
+
+int32_t Hero::isObstacleAhead() const {
+    const int32_t sector = ((facing + 256) >> 9) & 7;
+    if (sector != 7 && sector != 0 && sector != 1) return 0;
+    CollisionWorld* world = levelCollision();
+    if (!world) return 0;
+    const Vec3& p = physPosition;
+    const AxisBox box{p.x - 0x4000, p.x + 0x4000, p.y - 0xA0000, p.y + 0x4000, p.z + 31457, p.z + 117964};
+    return world->collideBox(box) ? 1 : 0;
+}
+
+int32_t Hero::canStandAt(int32_t px, int32_t py, int32_t pz) const {
+    CollisionWorld* world = levelCollision();
+    if (!world) return 1;
+    // Crouching, the body reaches 1.12 m instead of 1.8 m.
+    const int32_t top = state == 1 || state == 2 ? 73400 : 117964;
+    const AxisBox box{px - 0x4000, px + 0x4000, py - 0x4000, py + 0x4000, pz + 31457, pz + top};
+    return world->collideBox(box) ? 0 : 1;
 }

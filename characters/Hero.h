@@ -2,10 +2,14 @@
 #pragma once
 
 #include "characters/Entity.h"
+#include "graphics/FixedMath.h"
+#include "level/collision/CollisionWorld.h"
 
 #include <cstdint>
 
 struct Character;
+struct ShootableTrap;
+class AnimationPlayer;
 
 enum HeroState : int32_t {
     HeroStand = 0,
@@ -29,6 +33,32 @@ constexpr int32_t kHeroItemCount = 5;
 constexpr uint8_t kNoItem = 5;
 
 struct Hero : Entity {
+    // Position in world units (z is up) and the drawn heading, 0..4095 a turn.
+    int32_t x = 0, y = 0, z = 0;
+    int32_t heading = 0;
+    // The 16.16-metre copy of the position.
+    Vec3 physPosition{};
+    // The heading he moves along, and where the pad points (he turns toward it).
+    int32_t facing = 1024;
+    int32_t targetHeading = 1024;
+    // Added to every pad direction; the orbit camera writes it.
+    int32_t cameraHeadingOffset = 0;
+    uint8_t padHeld = 0;        // a direction is held this tick
+    uint8_t onGroundByte = 0;   // he stands on the ground
+    uint8_t movedWithNode = 0;  // the box he stands on moved him this tick
+    uint8_t weaponDrawn = 0;
+    // 0x2 walk mode.
+    uint32_t modeFlags = 0;
+    // The last ground query; its kind says what he stands on.
+    CollisionHit groundRecord{};
+    // The trap whose area he stands in this tick.
+    ShootableTrap* trapArea = nullptr;
+    // The camera's two lead counters and its count of frames in the hanging states.
+    int32_t turnCounter = 0;
+    int32_t turnTimer = -1;
+    int32_t cameraDropFrames = 0;
+    // The body's player, or null; the hero owns it once he has a body.
+    AnimationPlayer* animation = nullptr;
     int32_t state = HeroStand;
     int32_t previousState = HeroStand;
     // Row of the character variant table: the hero's look.
@@ -40,7 +70,6 @@ struct Hero : Entity {
     Character* opponent = nullptr;
     // 1..5 from the level reached; -1 at birth.
     int32_t abilityGrade = -1;
-    uint32_t modeFlags = 0;
     // The selected item.
     uint8_t weapon = kNoItem;
     int32_t itemCounts[kHeroItemCount] = {};
@@ -51,13 +80,10 @@ struct Hero : Entity {
     Entity* heldObject = nullptr;
     int32_t heldBone = 0;
     Character* throwTarget = nullptr;
-    // The animation playing; -1 while none has started.
-    int32_t animationId = -1;
 
     void setState(int32_t newState);
+    // Starts an animation on the body's player, when he has one.
     void setAnimation(int32_t id, int32_t playFlags);
-    // The animation playing, -1 without one.
-    int32_t currentAnimationId() const { return animationId; }
     // Selects an item (keep 0: none) and asks the heads-up display to redraw.
     void selectWeapon(int32_t item, int32_t keep);
     // The stand animation for an id; the animations come with the hero's body.
@@ -66,4 +92,14 @@ struct Hero : Entity {
     void applyVariantTexture();
     // The health level's worth on the current difficulty.
     int32_t maxHealth() const;
+
+    // The id of the running animation, -1 without a player.
+    int32_t currentAnimationId() const;
+    // Whether the sword is out; the sword attachments come with the body.
+    int32_t isWeaponDrawn() const { return weaponDrawn; }
+    bool isInFightMode() const;
+    // 1 when he faces toward -y and geometry stands in the box ahead of him.
+    int32_t isObstacleAhead() const;
+    // 1 when his body box at the 16.16 point is free of the collision world.
+    int32_t canStandAt(int32_t x, int32_t y, int32_t z) const;
 };

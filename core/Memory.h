@@ -21,6 +21,14 @@ T* createZeroed(Args&&... args) {
     return new (p) T(std::forward<Args>(args)...);
 }
 
+// A zero-filled array of n plain records, or null (also for a size that
+// does not fit); at least one byte is taken, so an empty table is a block.
+template <class T>
+T* allocZeroedArray(int64_t n) {
+    if (n < 0 || static_cast<uint64_t>(n) > SIZE_MAX / sizeof(T)) return nullptr;
+    return static_cast<T*>(allocZeroed(sizeof(T) * static_cast<size_t>(n)));
+}
+
 // Destroys an object made by createZeroed (through its virtual destructor
 // when it has one) and frees its memory.
 template <class T>

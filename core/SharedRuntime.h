@@ -2,9 +2,27 @@
 // pools, decoder buffers, menu rows and the shared pose storage.
 #pragma once
 
+#include "graphics/Matrix.h"
+
 #include <cstdint>
 
 struct BehaviourController;
+class Model;
+
+// Bones of the one skeletal pose every player shares.
+constexpr int32_t kPoseBoneCount = 60;
+
+// What the last computed pose was computed from; a pose asked for with
+// the same key is already in place.
+struct PoseCache {
+    const Model* model = nullptr;  // null: no pose is cached
+    int32_t animation = 0;
+    int32_t time = 0;
+    int32_t blend = 0;
+    int32_t previous = 0;       // the animation itself when not cross-faded
+    int32_t crossFadeTime = 0;  // 0 when not cross-faded
+    uint8_t rootMotion = 0;
+};
 
 // Head of one pool list of behaviour controllers.
 struct ControllerPool {
@@ -40,11 +58,13 @@ struct SharedRuntime {
     char markupBuffer[512]{};
     uint32_t glyphMask[3]{};
     int32_t animationStep{};
-    int32_t poseWords[12]{};
-    int32_t poseMatrices[60][12]{};
-    int16_t poseKeysA[60][4]{};
-    int16_t poseKeysB[60][4]{};
-    int16_t poseKeysC[60][4]{};
+    // The shared skeletal pose: bone b's matrix, the current and the
+    // previous animation's bone rotations, the part matrix a player leaves
+    // for the mesh it writes, and what the pose was computed from.
+    BoneMatrix boneMatrices[kPoseBoneCount]{};
+    Quaternion poseRows[2][kPoseBoneCount]{};
+    Matrix partMatrix{};
+    PoseCache poseCache{};
     int32_t heroWord{};
     int32_t heroWords[12]{};
 

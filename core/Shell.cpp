@@ -4,6 +4,7 @@
 #include "core/screens/Input.h"
 #include "core/sound/SoundPlayer.h"
 
+#include <cstddef>
 #include <cstring>
 
 int32_t gLogicalWidth = 400;
@@ -123,24 +124,93 @@ int32_t createMainWindow() {
     return 1;
 }
 
+namespace {
+
+// 5-5-5 with red low to the display's 5-6-5 with red high; green's low bit
+// stays 0.
+inline uint16_t displayPixel(uint32_t s) {
+    return static_cast<uint16_t>(((s & 0x7C00u) >> 10) | (((s & 0x03E0u) | (s << 10)) << 1));
+}
+
+// Blocks of eight pixels of fixed size, which the compiler turns into
+// vector code: n pixels converted, each written once or twice over.
+template <bool kTwice>
+void convertRow(const uint16_t* __restrict line, uint16_t* __restrict out, int32_t n) {
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int32_t k = 0; k < 8; k++) {
+            const uint16_t c = displayPixel(line[i + k]);
+            if constexpr (kTwice) {
+                out[2 * (i + k)] = c;
+                out[2 * (i + k) + 1] = c;
+            } else {
+                out[i + k] = c;
+            }
+        }
+    for (; i < n; i++) {
+        const uint16_t c = displayPixel(line[i]);
+        if constexpr (kTwice) {
+            out[2 * i] = c;
+            out[2 * i + 1] = c;
+        } else {
+            out[i] = c;
+        }
+    }
+}
+
+}  // namespace
+
+void scaleFrame(const uint16_t* frame, int32_t frameWidth, int32_t frameHeight, uint16_t* bitmap, int32_t bitmapWidth,
+                int32_t bitmapHeight) {
+    const int32_t stepX = (frameWidth * 256) / bitmapWidth;
+    const int32_t stepY = (frameHeight * 256) / bitmapHeight;
+    // Each source row is converted once, into the bitmap row itself when the
+    // scale is two, else into this row from which the columns are taken.
+    constexpr int32_t kRowRoom = 1024;
+    uint16_t converted[kRowRoom];
+    uint16_t columns[2 * kRowRoom];
+    const bool mapped = stepX != 128 && frameWidth <= kRowRoom && bitmapWidth <= 2 * kRowRoom;
+    if (mapped) {
+        int32_t accX = 0;
+        for (int32_t col = 0; col < bitmapWidth; col++, accX += stepX) columns[col] = static_cast<uint16_t>(accX >> 8);
+    }
+    int32_t accY = 0, previous = -1;
+    for (int32_t row = 0; row < bitmapHeight; row++, accY += stepY) {
+        uint16_t* out = bitmap + static_cast<ptrdiff_t>(row) * bitmapWidth;
+        const int32_t sourceRow = accY >> 8;
+        // A source row shown again is a copy of the bitmap row above.
+        if (sourceRow == previous) {
+            std::memcpy(out, out - bitmapWidth, sizeof(uint16_t) * static_cast<size_t>(bitmapWidth));
+            continue;
+        }
+        previous = sourceRow;
+        const uint16_t* line = frame + static_cast<ptrdiff_t>(sourceRow) * frameWidth;
+        if (stepX == 128) {
+            convertRow<true>(line, out, bitmapWidth >> 1);
+            if (bitmapWidth & 1) out[bitmapWidth - 1] = displayPixel(line[((bitmapWidth - 1) * 128) >> 8]);
+            continue;
+        }
+        if (mapped) {
+            convertRow<false>(line, converted, frameWidth);
+            int32_t col = 0;
+            for (; col + 4 <= bitmapWidth; col += 4) {
+                out[col] = converted[columns[col]];
+                out[col + 1] = converted[columns[col + 1]];
+                out[col + 2] = converted[columns[col + 2]];
+                out[col + 3] = converted[columns[col + 3]];
+            }
+            for (; col < bitmapWidth; col++) out[col] = converted[columns[col]];
+        } else {
+            int32_t accX = 0;
+            for (int32_t col = 0; col < bitmapWidth; col++, accX += stepX) out[col] = displayPixel(line[accX >> 8]);
+        }
+    }
+}
+
 void blitFrame() {
     if (!gGame || !gGame->frameBuffer || gBlitBusy || !gFrameDibPixels) return;
     gBlitBusy = 1;
-    const int32_t stepX = (gLogicalWidth * 256) / gWindowWidth;
-    const int32_t stepY = (gLogicalHeight * 256) / gWindowHeight;
-    const uint16_t* source = gGame->frameBuffer;
-    uint16_t* out = gFrameDibPixels;
-    int32_t accY = 0;
-    for (int32_t row = 0; row < gWindowHeight; row++) {
-        const uint16_t* line = source + (accY >> 8) * gLogicalWidth;
-        int32_t accX = 0;
-        for (int32_t col = 0; col < gWindowWidth; col++) {
-            uint32_t s = line[accX >> 8];
-            accX += stepX;
-            *out++ = static_cast<uint16_t>(((s & 0x7C00u) >> 10) | (((s & 0x03E0u) | (s << 10)) << 1));
-        }
-        accY += stepY;
-    }
+    scaleFrame(gGame->frameBuffer, gLogicalWidth, gLogicalHeight, gFrameDibPixels, gWindowWidth, gWindowHeight);
     int32_t clientW = 0, clientH = 0;
     platform::getClientSize(gWindow, &clientW, &clientH);
     platform::presentDisplay(gWindow, gFrameDib, (clientW - gWindowWidth) >> 1, (clientH - gWindowHeight) >> 1,

@@ -44,6 +44,10 @@ void layoutWindow();
 int32_t createFrameDib();
 int32_t releaseFrameDib();
 void blitFrame();
+// The blit's scaling: nearest neighbour with 8 fraction bits a step on
+// both axes, each pixel converted from 5-5-5 to 5-6-5.
+void scaleFrame(const uint16_t* frame, int32_t frameWidth, int32_t frameHeight, uint16_t* bitmap, int32_t bitmapWidth,
+                int32_t bitmapHeight);
 void checkPortraitMode(platform::Window* window);
 int32_t mainWindowProc(platform::Window* window, const platform::Message& message);
 

@@ -50,6 +50,27 @@ int32_t isqrt(uint32_t x) {
     return static_cast<int32_t>(t[i] + (((static_cast<uint32_t>(t[i + 1]) - t[i]) * f) >> 20));
 }
 
+uint64_t exactSqrt64(uint64_t x) {
+    // Digit by digit, two bits of x a step.
+    uint64_t root = 0, bit = uint64_t{1} << 62;
+    while (bit > x) bit >>= 2;
+    while (bit != 0) {
+        if (x >= root + bit) {
+            x -= root + bit;
+            root = (root >> 1) + bit;
+        } else {
+            root >>= 1;
+        }
+        bit >>= 2;
+    }
+    return root;
+}
+
+int32_t isqrt64(uint64_t x) {
+    if (x <= 0xFFFFFFFFu) return isqrt(static_cast<uint32_t>(x));
+    return static_cast<int32_t>(exactSqrt64(x));
+}
+
 namespace {
 
 // Table index of the slope small / large (small <= large): magnitudes up to

@@ -17,6 +17,10 @@ inline int32_t sinFixed(int32_t angle) { return sineTable[angle & 4095]; }
 inline int32_t cosFixed(int32_t angle) { return sineTable[(angle + 1024) & 4095]; }
 
 int32_t isqrt(uint32_t x);
+// Squares past 32 bits: isqrt below 2^32, the exact floor root above.
+int32_t isqrt64(uint64_t x);
+// The truncated root of any 64-bit value, exactly.
+uint64_t exactSqrt64(uint64_t x);
 // Angle of (x, y): 0 along +x, 1024 along +y; 0..4096 inclusive.
 int32_t atan2Fixed(int32_t x, int32_t y);
 // Of angle and angle -/+ 4096, the one nearest the reference (ties keep angle).

@@ -119,6 +119,13 @@ void rotateByMatrix(const Matrix& m, const Vec3& v, Vec3& out) {
     out = Vec3{r[0], r[1], r[2]};
 }
 
+void translateMatrix(Matrix& target, int32_t x, int32_t y, int32_t z) {
+    const int32_t p[3] = {x, y, z};
+    int32_t t[3];
+    translationProduct(t, p, target.m, 8);
+    for (int j = 0; j < 3; j++) target.m[9 + j] = static_cast<int32_t>(static_cast<uint32_t>(target.m[9 + j]) + static_cast<uint32_t>(t[j]));
+}
+
 void boneMatrixFromQuaternion(BoneMatrix& target, int32_t x, int32_t y, int32_t z, int32_t w) {
     const int64_t X = int64_t{x} * 4, Y = int64_t{y} * 4, Z = int64_t{z} * 4, W = int64_t{w} * 4;
     auto p = [](int64_t a, int64_t b) { return (a * b) >> 13; };

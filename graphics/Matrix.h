@@ -38,6 +38,9 @@ void matrixFromAxisAngle(Matrix& target, const Vec3& axis, int32_t angle);
 // A basis whose third row is d; translation zero.
 void matrixFromDirection(Matrix& target, const Vec3& d);
 void rotateByMatrix(const Matrix& m, const Vec3& v, Vec3& out);
+// Moves the matrix to a point given in world units in its own space:
+// translation += (p x R) >> 8.
+void translateMatrix(Matrix& target, int32_t x, int32_t y, int32_t z);
 
 // Quaternion with 12 fraction bits.
 void boneMatrixFromQuaternion(BoneMatrix& target, int32_t x, int32_t y, int32_t z, int32_t w);

@@ -103,13 +103,17 @@ using SetupFunction = void (*)(Renderer& renderer, const TriangleCorner& top, co
 constexpr int kMatrixStackDepth = 8;
 
 struct MatrixStack {
-    Matrix* matrices;
-    int32_t current;
-    int32_t depth;
+    Matrix* matrices = nullptr;
+    int32_t current = 0;
+    int32_t depth = 0;
+    // Pushes past the depth: they draw into the scratch slot and their pops
+    // only count down, so every pop matches its push and the parents stay.
+    int32_t overflow = 0;
+    Matrix scratch{};
 
     int32_t init();
     void release();
-    Matrix& top() { return matrices[current]; }
+    Matrix& top() { return overflow != 0 ? scratch : matrices[current]; }
 };
 
 struct ColourFade {

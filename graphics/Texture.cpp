@@ -1,6 +1,7 @@
 #include "graphics/Texture.h"
 
 #include "core/Game.h"
+#include "core/files/BoundedReader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,11 +19,9 @@ int32_t log2Of(uint32_t v) {
 
 bool validSize(uint32_t v) { return v >= 8 && v <= 1024 && (v & (v - 1)) == 0; }
 
-uint16_t readU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
 }  // namespace
 
-Texture::Texture() { clearFields(); }
+Texture::Texture() = default;
 
 Texture::~Texture() { reset(); }
 
@@ -54,9 +53,12 @@ void Texture::reset() {
 }
 
 int32_t Texture::load(const uint8_t* data, uint32_t size) {
-    reset();
+    // Only the fields are cleared: giving the old blocks back would lower
+    // the pool tops below the textures loaded after this one.
+    clearFields();
     if (!gGame || !data || size < 7) return kTextureBadData;
-    const uint32_t width = readU16(data), height = readU16(data + 2);
+    BoundedReader header(data, 4);
+    const uint32_t width = header.u16(), height = header.u16();
     if (!validSize(width)) return kTextureBadWidth;
     if (!validSize(height)) return kTextureBadHeight;
     const uint8_t formatByte = data[4];
@@ -74,8 +76,8 @@ int32_t Texture::load(const uint8_t* data, uint32_t size) {
     if (7 + paletteBytes + packed > size) return kTextureBadData;
 
     // Room in both pools is checked before either block is taken.
-    const uint32_t texelBlock = (count + 3) & ~3u;
-    const uint32_t paletteBlock = (paletteBytes + 15) & ~15u;
+    const uint32_t texelBlock = texelBlockSize(count);
+    const uint32_t paletteBlock = paletteBlockSize(paletteBytes);
     if (gGame->texelPoolTop < 0 || gGame->palettePoolTop < 0 ||
         static_cast<uint32_t>(gGame->texelPoolTop) + texelBlock > static_cast<uint32_t>(kTexelPoolSize) ||
         static_cast<uint32_t>(gGame->palettePoolTop) + paletteBlock > static_cast<uint32_t>(kPalettePoolSize))
@@ -103,7 +105,8 @@ int32_t Texture::load(const uint8_t* data, uint32_t size) {
     gGame->palettePoolTop += static_cast<int32_t>(paletteBlock);
     texels = out;
     paletteBase = reinterpret_cast<uint16_t*>(gGame->palettePool + paletteOffset);
-    for (uint32_t i = 0; i < palettes * entries; i++) paletteBase[i] = readU16(data + 7 + 2 * i);
+    BoundedReader colours(data + 7, paletteBytes);
+    for (uint32_t i = 0; i < palettes * entries; i++) paletteBase[i] = colours.u16();
     currentPalette = paletteBase;
     log2Width = static_cast<uint8_t>(log2Of(width));
     log2Height = static_cast<uint8_t>(log2Of(height));
@@ -117,7 +120,7 @@ int32_t Texture::load(const uint8_t* data, uint32_t size) {
 }
 
 int32_t Texture::makeDefault() {
-    reset();
+    clearFields();
     if (!gGame) return kTextureBadData;
     if (gGame->texelPoolTop < 0 || gGame->palettePoolTop < 0 || gGame->texelPoolTop + 64 > kTexelPoolSize ||
         gGame->palettePoolTop + 32 > kPalettePoolSize)

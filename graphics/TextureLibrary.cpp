@@ -1,10 +1,12 @@
 #include "graphics/TextureLibrary.h"
 
 #include "core/files/Archive.h"
+#include "core/files/BoundedReader.h"
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "core/SharedRuntime.h"
 #include "graphics/Texture.h"
+#include "graphics/library/LibraryDirectory.h"
 
 #include <climits>
 #include <cstddef>
@@ -18,11 +20,6 @@ int32_t groupOf(uint16_t id) {
     if (id < 30000) return kTextureGroupMiddle;
     if (id != 65535) return kTextureGroupHigh;
     return 0;
-}
-
-uint32_t readU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
 }
 
 const char kLibraryFile[] = "textureslib.bar";
@@ -112,24 +109,16 @@ int32_t TextureLibrary::open(TextureArchiveSource& source) {
     for (uint32_t i = 0; i < rows; i++) {
         uint8_t row[6];
         if (source.readRaw(2 + 6 * i, row, 6) < 0) return release(), -1;
-        const uint64_t offset = static_cast<uint64_t>(readU32(row)) + base;
+        BoundedReader fields(row, sizeof row);
+        const uint64_t offset = static_cast<uint64_t>(fields.u32()) + base;
         if (offset > UINT32_MAX) return release(), -1;
         offsets[i] = static_cast<uint32_t>(offset);
-        ids[i] = static_cast<uint16_t>(row[4] | row[5] << 8);
+        ids[i] = fields.u16();
     }
     return 0;
 }
 
-int32_t TextureLibrary::rowOf(uint16_t id) const {
-    int32_t low = 0, high = count - 1;
-    while (low <= high) {
-        const int32_t middle = (low + high) >> 1;
-        if (id > ids[middle]) low = middle + 1;
-        else if (id < ids[middle]) high = middle - 1;
-        else return middle;
-    }
-    return -1;
-}
+int32_t TextureLibrary::rowOf(uint16_t id) const { return ids ? LibraryDirectory::search(ids, count, id) : -1; }
 
 void TextureLibrary::mark(uint16_t id, uint8_t bits) {
     const int32_t row = rowOf(id);
@@ -151,16 +140,6 @@ void TextureLibrary::destroyEntry(int32_t entry, Texture* replacement) {
     if (t && t != placeholder) destroyZeroed(t);
     textures[entry] = t == placeholder && !replacement ? placeholder : replacement;
 }
-
-namespace {
-
-uint32_t texelBlockOf(const Texture& t) { return ((1u << (t.log2Width + t.log2Height)) + 3) & ~3u; }
-
-uint32_t paletteBlockOf(const Texture& t) {
-    return (static_cast<uint32_t>(t.paletteCount) * t.paletteStride + 15) & ~15u;
-}
-
-}  // namespace
 
 void TextureLibrary::compactPool(bool palettes) {
     if (!gGame) return;
@@ -187,7 +166,7 @@ void TextureLibrary::compactPool(bool palettes) {
         if (!next) return;
         cursorOffset = nextOffset;
         cursorEntry = nextEntry;
-        const uint32_t size = palettes ? paletteBlockOf(*next) : texelBlockOf(*next);
+        const uint32_t size = palettes ? next->paletteBlock() : next->texelBlock();
         if (nextOffset > top) {
             std::memmove(pool + top, pool + nextOffset, size);
             if (palettes) {

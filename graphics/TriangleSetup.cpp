@@ -20,23 +20,39 @@ struct CornerValues {
     int32_t c[3];  // colour x 4
 };
 
-template <Mapping kMap>
-CornerValues cornerValues(const Renderer& r, const TriangleCorner& corner) {
+// The corners' reciprocal depths, R[depth index] >> 2, looked up once per
+// triangle for the flatness test and the corner values alike.
+struct CornerDepths {
+    int32_t top, middle, bottom;
+};
+
+CornerDepths cornerDepths(const Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b) {
+    return CornerDepths{static_cast<int32_t>(r.reciprocal(t.vertex->depthIndex) >> 2),
+                        static_cast<int32_t>(r.reciprocal(m.vertex->depthIndex) >> 2),
+                        static_cast<int32_t>(r.reciprocal(b.vertex->depthIndex) >> 2)};
+}
+
+template <bool kColour, Mapping kMap>
+inline CornerValues cornerValues(const TriangleCorner& corner, int32_t z) {
     CornerValues out;
     const Vertex& v = *corner.vertex;
     out.x = v.screenX;
     out.y = v.screenY;
-    out.z = static_cast<int32_t>(r.reciprocal(v.depthIndex) >> 2);
+    out.z = z;
     if constexpr (kMap == Mapping::Perspective) {
-        out.u = static_cast<int32_t>(static_cast<uint32_t>(corner.u) * static_cast<uint32_t>(out.z));
-        out.v = static_cast<int32_t>(static_cast<uint32_t>(corner.v) * static_cast<uint32_t>(out.z));
+        out.u = static_cast<int32_t>(static_cast<uint32_t>(corner.u) * static_cast<uint32_t>(z));
+        out.v = static_cast<int32_t>(static_cast<uint32_t>(corner.v) * static_cast<uint32_t>(z));
     } else {
         out.u = corner.u;
         out.v = corner.v;
     }
-    out.c[0] = corner.r * 4;
-    out.c[1] = corner.g * 4;
-    out.c[2] = corner.b * 4;
+    if constexpr (kColour) {
+        out.c[0] = corner.r * 4;
+        out.c[1] = corner.g * 4;
+        out.c[2] = corner.b * 4;
+    } else {
+        out.c[0] = out.c[1] = out.c[2] = 0;
+    }
     return out;
 }
 
@@ -98,19 +114,31 @@ void advance(EdgeRecord& e, int64_t rows, const EdgeRecord& s) {
 
 template <bool kColour, Mapping kMap>
 void setupTriangle(Renderer& r, const TriangleCorner& top, const TriangleCorner& middle, const TriangleCorner& bottom,
-                   SpanFunction span) {
+                   SpanFunction span, const CornerDepths& z) {
     if (!span) return;
-    const CornerValues T = cornerValues<kMap>(r, top), M = cornerValues<kMap>(r, middle),
-                       B = cornerValues<kMap>(r, bottom);
+    const CornerValues T = cornerValues<kColour, kMap>(top, z.top), M = cornerValues<kColour, kMap>(middle, z.middle),
+                       B = cornerValues<kColour, kMap>(bottom, z.bottom);
     const int32_t h = r.viewHeight;
     const int32_t dy = B.y - T.y;
     if (dy < 1) return;
+    const int64_t rowsDown = r.reciprocal(dy);
 
-    // Fraction of the long edge at the middle row (16 fraction bits).
-    const int64_t f = (static_cast<int64_t>(r.reciprocal(dy)) * (static_cast<int64_t>(M.y) - T.y)) >> 6;
+    // Fraction of the long edge at the middle row (16 fraction bits). With a
+    // flat bottom the middle row is the long edge's end: the reciprocal's
+    // rounding would put it a pixel short there, and a sliver beside a
+    // neighbour would lose its one-pixel width.
+    const int64_t f = M.y == B.y ? int64_t{1} << 16 : (rowsDown * (static_cast<int64_t>(M.y) - T.y)) >> 6;
     const int64_t xl = T.x + (((static_cast<int64_t>(B.x) - T.x) * f) >> 16);
-    const int64_t w = M.x - xl;
-    if (w == 0) return;
+    int64_t w = M.x - xl;
+    if (w == 0) {
+        // A middle corner on the long edge leaves no area. One less than a
+        // pixel from it still covers pixels that its neighbours leave to
+        // it; no row of such a sliver is two pixels wide, so a width of one
+        // serves for the steps.
+        const int64_t side = (static_cast<int64_t>(M.x) - T.x) * dy - (static_cast<int64_t>(B.x) - T.x) * (M.y - T.y);
+        if (side == 0) return;
+        w = side > 0 ? 1 : -1;
+    }
     const int64_t rw = w > 0 ? static_cast<int64_t>(r.reciprocal(w)) : -static_cast<int64_t>(r.reciprocal(-w));
 
     SpanSteps& ps = r.spanSteps;
@@ -135,7 +163,7 @@ void setupTriangle(Renderer& r, const TriangleCorner& top, const TriangleCorner&
     EdgeRecord& longEdge = r.longEdge;
     EdgeRecord& longStep = r.longStep;
     edgeStart<kColour, kMap>(longEdge, T);
-    edgeSteps<kColour, kMap>(longStep, T, B, r.reciprocal(dy));
+    edgeSteps<kColour, kMap>(longStep, T, B, rowsDown);
 
     EdgeRecord& lower = r.lowerEdge;
     EdgeRecord& lowerStep = r.lowerStep;
@@ -143,21 +171,23 @@ void setupTriangle(Renderer& r, const TriangleCorner& top, const TriangleCorner&
     EdgeRecord& upperStep = r.upperStep;
     const bool lowerRuns = M.y < h && M.y != B.y;
     const bool upperRuns = M.y >= 0 && M.y != T.y;
+    const int64_t lowerRows = lowerRuns ? r.reciprocal(B.y - M.y) : 0;
+    const int64_t upperRows = upperRuns ? r.reciprocal(M.y - T.y) : 0;
     bool shortLeft = false;
     if (lowerRuns) {
-        lowerStep.x = stepOf(static_cast<int64_t>(B.x) - M.x, r.reciprocal(B.y - M.y), 6);
+        lowerStep.x = stepOf(static_cast<int64_t>(B.x) - M.x, lowerRows, 6);
         if (lowerStep.x == longStep.x) return;
         shortLeft = lowerStep.x > longStep.x;
     }
     if (upperRuns) {
-        upperStep.x = stepOf(static_cast<int64_t>(M.x) - T.x, r.reciprocal(M.y - T.y), 6);
+        upperStep.x = stepOf(static_cast<int64_t>(M.x) - T.x, upperRows, 6);
         if (upperStep.x == longStep.x) return;
         shortLeft = longStep.x >= upperStep.x;
     }
     if (lowerRuns) {
         if (shortLeft) {
             edgeStart<kColour, kMap>(lower, M);
-            edgeSteps<kColour, kMap>(lowerStep, M, B, r.reciprocal(B.y - M.y));
+            edgeSteps<kColour, kMap>(lowerStep, M, B, lowerRows);
             if (M.y < 0) advance<kColour, kMap>(lower, -static_cast<int64_t>(M.y), lowerStep);
         } else {
             lower.x = static_cast<int32_t>(static_cast<uint32_t>(M.x) << 16);
@@ -167,7 +197,7 @@ void setupTriangle(Renderer& r, const TriangleCorner& top, const TriangleCorner&
     if (upperRuns) {
         if (shortLeft) {
             upper = longEdge;
-            edgeSteps<kColour, kMap>(upperStep, T, M, r.reciprocal(M.y - T.y));
+            edgeSteps<kColour, kMap>(upperStep, T, M, upperRows);
             if (T.y < 0) advance<kColour, kMap>(upper, -static_cast<int64_t>(T.y), upperStep);
         } else {
             upper.x = longEdge.x;
@@ -198,39 +228,38 @@ void setupTriangle(Renderer& r, const TriangleCorner& top, const TriangleCorner&
 }
 
 // Perspective is skipped when the three reciprocal depths lie within 32.
-bool flatInDepth(const Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b) {
-    const int32_t zt = static_cast<int32_t>(r.reciprocal(t.vertex->depthIndex) >> 2);
-    const int32_t zm = static_cast<int32_t>(r.reciprocal(m.vertex->depthIndex) >> 2);
-    const int32_t zb = static_cast<int32_t>(r.reciprocal(b.vertex->depthIndex) >> 2);
-    return std::abs(zb - zt) < 32 && std::abs(zm - zt) < 32 && std::abs(zb - zm) < 32;
+bool flatInDepth(const CornerDepths& z) {
+    return std::abs(z.bottom - z.top) < 32 && std::abs(z.middle - z.top) < 32 && std::abs(z.bottom - z.middle) < 32;
 }
 
 }  // namespace
 
 void Renderer::setupGouraud(Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b) {
-    setupTriangle<true, Mapping::None>(r, t, m, b, r.currentAffineSpan);
+    setupTriangle<true, Mapping::None>(r, t, m, b, r.currentAffineSpan, cornerDepths(r, t, m, b));
 }
 
 void Renderer::setupTexturedGouraudPerspective(Renderer& r, const TriangleCorner& t, const TriangleCorner& m,
                                                const TriangleCorner& b) {
-    if (flatInDepth(r, t, m, b)) return setupTexturedGouraudAffine(r, t, m, b);
-    setupTriangle<true, Mapping::Perspective>(r, t, m, b, r.currentPerspectiveSpan);
+    const CornerDepths z = cornerDepths(r, t, m, b);
+    if (flatInDepth(z)) return setupTriangle<true, Mapping::Affine>(r, t, m, b, r.currentAffineSpan, z);
+    setupTriangle<true, Mapping::Perspective>(r, t, m, b, r.currentPerspectiveSpan, z);
 }
 
 void Renderer::setupTexturedGouraudAffine(Renderer& r, const TriangleCorner& t, const TriangleCorner& m,
                                           const TriangleCorner& b) {
-    setupTriangle<true, Mapping::Affine>(r, t, m, b, r.currentAffineSpan);
+    setupTriangle<true, Mapping::Affine>(r, t, m, b, r.currentAffineSpan, cornerDepths(r, t, m, b));
 }
 
 void Renderer::setupTexturedPerspective(Renderer& r, const TriangleCorner& t, const TriangleCorner& m,
                                         const TriangleCorner& b) {
-    if (flatInDepth(r, t, m, b)) return setupTexturedAffine(r, t, m, b);
-    setupTriangle<false, Mapping::Perspective>(r, t, m, b, r.currentPerspectiveSpan);
+    const CornerDepths z = cornerDepths(r, t, m, b);
+    if (flatInDepth(z)) return setupTriangle<false, Mapping::Affine>(r, t, m, b, r.currentAffineSpan, z);
+    setupTriangle<false, Mapping::Perspective>(r, t, m, b, r.currentPerspectiveSpan, z);
 }
 
 void Renderer::setupTexturedAffine(Renderer& r, const TriangleCorner& t, const TriangleCorner& m,
                                    const TriangleCorner& b) {
-    setupTriangle<false, Mapping::Affine>(r, t, m, b, r.currentAffineSpan);
+    setupTriangle<false, Mapping::Affine>(r, t, m, b, r.currentAffineSpan, cornerDepths(r, t, m, b));
 }
 
 void Renderer::rewindEdge5(EdgeRecord& values, int32_t rows, const EdgeRecord& steps) {

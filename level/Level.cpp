@@ -8,8 +8,11 @@
 #include "core/files/MemoryStream.h"
 #include "core/files/SaveBuffer.h"
 #include "frontend/Progress.h"
+#include "graphics/effects/BillboardSet.h"
+#include "graphics/effects/WeatherField.h"
+#include "graphics/meshes/VertexArray.h"
 #include "level/AlarmState.h"
-#include "level/CameraController.h"
+#include "level/camera/CameraController.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +22,12 @@ Level::Level() {}
 Level::~Level() {
     freeContents();
     freeMissionTables();
+    freeVertexArray(vertexPool);
+    destroyZeroed(weather);
+    for (BillboardSet*& set : screenQuads) {
+        destroyZeroed(set);
+        set = nullptr;
+    }
 }
 
 void Level::freeContents() {
@@ -72,8 +81,10 @@ int32_t Level::loadStage(int32_t stage) {
         case 1: {
             const int32_t code = createHero();
             if (code < 0) return code;
-            cameraController = createZeroed<CameraController>();
-            return cameraController ? 0 : -1;
+            cameraController = createZeroed<CameraController>(this);
+            if (!cameraController) return -1;
+            cameraController->reset();
+            return 0;
         }
         case 4:
             if (gGame && gGame->progress) gGame->progress->beginLevel();

@@ -1,21 +1,31 @@
 // The level being played; built once and reused for every level.
 #pragma once
 
+#include "graphics/library/ObjectLibrary.h"
 #include "graphics/TextureLibrary.h"
 #include "level/CutscenePlayer.h"
 #include "level/data/LevelData.h"
+#include "level/drawing/TransparentQueue.h"
 
 #include <cstdint>
 
 class MemoryStream;
 struct SaveBuffer;
 struct Hero;
+struct Vertex;
+class BillboardSet;
+class MeshInstance;
+struct Texture;
+struct WeatherField;
 struct CollisionWorld;
 struct Entity;
 struct AlarmState;
 struct CameraController;
+class Renderer;
+struct Camera;
 
 constexpr int kEntityListCount = 9;
+constexpr int kScreenQuadCount = 100;
 // Groups of spare props at the end of list 3, in the spawner's order.
 constexpr int kSparePropGroupCount = 8;
 constexpr int32_t kMaxKillZones = 30;
@@ -66,6 +76,9 @@ struct Level {
     // Statistics flag 1 and the seven query counters 0.
     void resetCollisionStatistics();
 
+    // The renderer and its camera (not owned).
+    Camera* camera = nullptr;
+    Renderer* renderer = nullptr;
     Hero* hero = nullptr;
     CollisionWorld* collisionWorld = nullptr;
     LevelData levelData;
@@ -102,8 +115,7 @@ struct Level {
     uint8_t newUnlockPending = 0;
     // The action hint a script asked for, left for the heads-up display.
     uint8_t deferredHint = 0;
-    // The aim view: set while the hero holds the arrows.
-    uint8_t aimFlag = 0;
+    // The second aim-view byte, beside aimFlag.
     uint8_t aimView = 0;
     // Frames of the "saved" notice; negative hides it.
     int8_t savedCountdown = -1;
@@ -125,6 +137,62 @@ struct Level {
     int32_t missionTableCount = 0;
     // Frees the per-mission tables.
     void freeMissionTables();
+
+    // Drawing resources of the level: the object library, the vertex pool
+    // that animated meshes share and the queue of translucent objects.
+    ObjectLibrary objectLibrary;
+    // Count-prefixed; sized after loading from vertexPoolSize.
+    Vertex* vertexPool = nullptr;
+    // The largest vertex count of the meshes that share the pool, raised
+    // by the model formats as they build meshes.
+    int32_t vertexPoolSize = 0;
+    WeatherField* weather = nullptr;  // nothing in the game makes one
+
+    // Translucent objects drawn last, farthest first: the new count, or -1
+    // when 128 are queued.
+    int32_t queueTransparent(MeshInstance* object, const Matrix* matrix);
+    void sortTransparent(int32_t first, int32_t last);
+    void flushTransparent();
+    TransparentQueue transparentQueue;
+
+    // One textured rectangle in screen pixels, top-left corner at (x, y).
+    // Flags: bit 0 mirrors horizontally, bit 1 vertically, 0x800000 blends.
+    // The colour, v and spare arguments are not used.
+    void drawScreenQuad(Texture** slot, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags,
+                        int32_t alpha, uint32_t colour, int32_t uStart, int32_t vStart, int32_t uEnd, int32_t vEnd,
+                        int32_t spare);
+    // Made on first use, kept across levels.
+    BillboardSet* screenQuads[kScreenQuadCount] = {};
+    int32_t screenQuadIndex = 0;
+
+    // The camera words the scripts set. While a changed flag is set the
+    // camera controller copies its words into the shared runtime's tuning.
+    int32_t cameraLeadLimits[2] = {-100, 100};
+    int32_t cameraDistances[2] = {1000, 1200};
+    int32_t cameraHeights[2] = {300, 2600};
+    int32_t cameraTargetHeights[2] = {150, -400};
+    uint8_t cameraTuningChanged = 0;
+    int32_t cameraBand = 150;
+    int32_t cameraLookAhead[2] = {-400, 200};
+    uint8_t cameraAltChanged = 0;
+    // A field-of-view change running over fovFrames camera updates.
+    int32_t fovTarget = 0;
+    int32_t fovStep = 0;
+    int32_t fovFrames = 0;
+    uint8_t fovChanging = 0;
+    // 0 default side view, 1 follow, 2 orbit.
+    int32_t cameraMode = 0;
+    // The orbit camera: centre, a start and an end angle per quarter turn,
+    // look and camera heights above the hero, and its distance beyond him.
+    int32_t orbitCentre[2] = {};
+    int32_t orbitSectors[8] = {};
+    int32_t orbitHeights[2] = {100, 250};
+    int32_t orbitRadius = 800;
+    // Set while the hero holds the ranged weapon.
+    uint8_t aimFlag = 0;
+
+    // Slow motion: percent of normal speed; snap skips the glide.
+    void setGameSpeed(int32_t percent, bool snap);
 
 private:
     int32_t createHero();

@@ -8,7 +8,7 @@
 #include "core/drawing/SpriteBank.h"
 #include "frontend/gameplay/LevelBlockWrite.h"
 #include "frontend/gameplay/ShopScreens.h"
-#include "level/CameraController.h"
+#include "level/camera/CameraController.h"
 #include "level/Level.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "frontend/Progress.h"
 #include "graphics/FixedMath.h"
 #include "level/AlarmState.h"
-#include "level/CameraController.h"
+#include "level/camera/CameraController.h"
 #include "level/Level.h"
 
 #include <cstdio>

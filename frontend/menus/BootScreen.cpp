@@ -60,9 +60,11 @@ int32_t BootScreen::stepSequence() {
             if (now - enterTime < kFirstLogoMs) phase--;
             return 0;
         case 2: {
-            // ObjectLibrary::open comes first here: the object library's
-            // directory is read before the emitters are made.
-            int32_t result = game->level->createEmitters();
+            // The object library's directory is read before the emitters
+            // are made.
+            int32_t result = game->level->objectLibrary.open();
+            if (result < 0) return result;
+            result = game->level->createEmitters();
             if (result < 0) return result;
             result = game->level->textureLibrary.open();
             if (result < 0) return result;

@@ -14,32 +14,11 @@ int32_t sqrtFixed(uint32_t value) {
     }
 }
 
-namespace {
-
-// Truncated integer root of a 64-bit value.
-uint64_t isqrt64(uint64_t v) {
-    uint64_t root = 0;
-    uint64_t bit = uint64_t{1} << 62;
-    while (bit > v) bit >>= 2;
-    while (bit) {
-        if (v >= root + bit) {
-            v -= root + bit;
-            root = (root >> 1) + bit;
-        } else {
-            root >>= 1;
-        }
-        bit >>= 2;
-    }
-    return root;
-}
-
-}  // namespace
-
 int64_t sqrtFixed64(uint64_t x) {
     if (x <= 0xFFFFFFFFu) return sqrtFixed(static_cast<uint32_t>(x));
     // The root of x in 16.16 is the integer root of x x 2^16.
-    if (x < (uint64_t{1} << 48)) return static_cast<int64_t>(isqrt64(x << 16));
-    return static_cast<int64_t>(isqrt64(x) << 8);
+    if (x < (uint64_t{1} << 48)) return static_cast<int64_t>(exactSqrt64(x << 16));
+    return static_cast<int64_t>(exactSqrt64(x) << 8);
 }
 
 int64_t normalizeVector(Vec3& out, const Vec3& in) {

@@ -126,6 +126,7 @@ void GameplayFixture::startPlay(FrontendFiles files) {
 Hero* GameplayFixture::giveHero() {
     EXPECT_EQ(level()->loadStage(1), 0);
     hero = level()->hero;
+    if (hero) hero->animation = &body;
     return hero;
 }
 

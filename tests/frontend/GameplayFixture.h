@@ -6,6 +6,7 @@
 #include "actors/objects/Prop.h"
 #include "characters/Hero.h"
 #include "frontend/gameplay/GameplayScreen.h"
+#include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
 #include "tests/frontend/FrontendFixture.h"
 
@@ -47,13 +48,27 @@ Bytes gameplayLanguagePack();
 // for black, or 1 for anything else.
 uint16_t gaugeColourAt(uint16_t pixel);
 
+// A body's player that only keeps which animation runs.
+class StubAnimationPlayer : public AnimationPlayer {
+public:
+    StubAnimationPlayer() : AnimationPlayer(nullptr) {}
+    int32_t tagPositionRotation(Vec3&, int32_t*, int32_t, int32_t, int32_t) override { return 0; }
+    int32_t tagPosition(Vec3&, int32_t, int32_t, int32_t) override { return 0; }
+    int32_t writeVertices(MeshInstance&, int32_t, int32_t) override { return 0; }
+    void rootPosition(Vec3& out, int32_t, int32_t) override { out = Vec3{}; }
+    void rootPositionShifted(Vec3& out, int32_t, int32_t) override { out = Vec3{}; }
+    void rootRotation(Quaternion&, int32_t, int32_t) override {}
+};
+
 class GameplayFixture : public FrontendFixture {
 protected:
     // Starts over these files with the banks of play (unless they bring
     // their own) loaded.
     void startPlay(FrontendFiles files = {});
-    // The level's hero through its hero stage, in level 1 mission 0.
+    // The level's hero through its hero stage, in level 1 mission 0, with
+    // the stub player as his body's.
     Hero* giveHero();
+    void playAnimation(int32_t id) { body.animationId = static_cast<int16_t>(id); }
     // Spare props in list 3: the groups 3 to 6 (bombs, fireball, the two
     // one-shot animations), one prop each.
     void giveSpareProps();
@@ -75,5 +90,7 @@ protected:
         return at(x + m.x, y + m.y) == 100 + f;
     }
     Level* level() { return gGame->level; }
+    // Outlives the game, and with it the hero that points to it.
+    StubAnimationPlayer body;
     Hero* hero = nullptr;
 };

@@ -4,7 +4,7 @@
 #include "core/screens/OutOfMemoryScreen.h"
 #include "frontend/Progress.h"
 #include "frontend/gameplay/ShopScreens.h"
-#include "level/CameraController.h"
+#include "level/camera/CameraController.h"
 #include "tests/frontend/GameplayFixture.h"
 
 #include <vector>
@@ -421,7 +421,7 @@ TEST_F(GameplayScreenTest, AttackButtonTakesABombIntoTheHand) {
         hero->weapon = c.weapon;
         hero->itemCounts[3] = c.bombs;
         hero->state = HeroStand;
-        hero->animationId = 1;
+        playAnimation(1);
         hero->carriedObject = hero->heldObject = nullptr;
         hero->heldBone = 0;
         hero->throwTarget = reinterpret_cast<Character*>(hero);

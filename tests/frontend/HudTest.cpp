@@ -5,7 +5,7 @@
 #include "frontend/gameplay/Hud.h"
 #include "graphics/FixedMath.h"
 #include "level/AlarmState.h"
-#include "level/CameraController.h"
+#include "level/camera/CameraController.h"
 #include "tests/frontend/GameplayFixture.h"
 #include "tests/support/SpriteBankWriter.h"
 
@@ -411,7 +411,7 @@ TEST_F(HudTest, ItemSelectionSwitchesAndSendsTheItemsEvent) {
         SCOPED_TRACE(testing::Message() << "weapon " << int(c.weapon) << " animation " << c.animation);
         for (int k = 0; k < 5; k++) hero->itemCounts[k] = c.counts[k];
         hero->weapon = c.weapon;
-        hero->animationId = c.animation;
+        playAnimation(c.animation);
         level()->messageBoxState = c.box;
         level()->aimFlag = level()->aimView = 1;
         gGame->hud.hudRedraw = 0;
@@ -459,7 +459,7 @@ TEST_F(HudTest, ActionHintAsksOnceWhenTheWeaponAllows) {
         SCOPED_TRACE(testing::Message() << int(c.weapon) << " " << c.animation);
         for (int k = 0; k < 5; k++) hero->itemCounts[k] = 0;
         hero->weapon = c.weapon;
-        hero->animationId = c.animation;
+        playAnimation(c.animation);
         p->tutorialBits = c.bits;
         level()->tutorialEvent = 0;
         level()->cameraController->state = 0;

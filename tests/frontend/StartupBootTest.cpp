@@ -199,7 +199,10 @@ TEST_F(StartupBootTest, BootFailuresShowTheOutOfMemoryScreen) {
         const char* missing;
         bool duringEnter;
     };
-    const Case cases[] = {{"language pack", true}, {"sprite banks", true}, {"texture library", false}};
+    const Case cases[] = {{"language pack", true},
+                          {"sprite banks", true},
+                          {"texture library", false},
+                          {"object library", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.missing);
         FrontendFiles files;
@@ -207,6 +210,7 @@ TEST_F(StartupBootTest, BootFailuresShowTheOutOfMemoryScreen) {
         files.language = missing != "language pack";
         files.sprites = missing != "sprite banks";
         files.textures = missing != "texture library";
+        files.objects = missing != "object library";
         startWith(files);
         tick(3);
         Screen* oom = gGame->outOfMemoryScreen;

@@ -10,4 +10,5 @@ const FuzzTarget kFuzzTargets[kFuzzTargetCount] = {
     {"texture", fuzzTexture},
     {"texture_library", fuzzTextureLibrary},
     {"level_archive", fuzzLevelArchive},
+    {"model_stream", fuzzModelStream},
 };

@@ -25,11 +25,14 @@ int fuzzTexture(const uint8_t* data, size_t size);
 int fuzzTextureLibrary(const uint8_t* data, size_t size);
 // "level00.bar" through Game::openLevelArchive.
 int fuzzLevelArchive(const uint8_t* data, size_t size);
+// One model stream of "objectslib.bar", plain and as the level model, then
+// its meshes and its player through every operation.
+int fuzzModelStream(const uint8_t* data, size_t size);
 
 struct FuzzTarget {
     const char* name;
     int (*run)(const uint8_t* data, size_t size);
 };
 
-constexpr int kFuzzTargetCount = 9;
+constexpr int kFuzzTargetCount = 10;
 extern const FuzzTarget kFuzzTargets[kFuzzTargetCount];

@@ -7,6 +7,7 @@
 #include "tests/support/BarWriter.h"
 #include "tests/support/LanguagePackWriter.h"
 #include "tests/support/LevelArchiveWriter.h"
+#include "tests/support/ModelWriter.h"
 #include "tests/support/SaveFileWriter.h"
 #include "tests/support/SpriteBankWriter.h"
 #include "tests/support/TextureWriter.h"
@@ -215,6 +216,92 @@ std::vector<Bytes> levelArchiveSeeds() {
     };
 }
 
+std::vector<Bytes> modelStreamSeeds() {
+    // Keyframe: run-mode faces, packed frames, a tag, two parts.
+    KeyframeModelLayout keyframe;
+    KeyframePartLayout plain;
+    plain.vertexCount = 3;
+    plain.faces.push_back(KeyframeFaceLayout{0, 1, 2, 4, 0, {1, 2, 3, 4, 5, 6}, {0xFF0000, 0x00FF00, 0x0000FF}, 0});
+    KeyframePartLayout runs = plain;
+    runs.flags = 0x17;
+    runs.runs = {{1, 0x0B}, {0, 0x06}};
+    runs.faces.push_back(KeyframeFaceLayout{2, 1, 0, 3, 1, {}, {0xFFFF, 0x1234, 0}, 9});
+    keyframe.parts = {plain, runs};
+    keyframe.tagCount = 1;
+    KeyframeAnimationLayout walk;
+    walk.runs = {{2, 1}, {0, 0}};
+    for (int16_t f = 0; f < 3; f++)
+        walk.frames.push_back(std::vector<int16_t>(3 * 7 + 7, static_cast<int16_t>(f * 40 + 1)));
+    keyframe.animations = {walk, walk};
+
+    // Skeletal: skinned with tags and tracks, rigid parts on a bone, the
+    // root and another part, a baked one.
+    SkeletalModelLayout skeletal;
+    skeletal.bones = 3;
+    skeletal.boneTable = {SkeletalBoneLayout{0, 0, 160, 0, 0}, SkeletalBoneLayout{1, 0, 0, 160, 0}};
+    SkeletalAnimationLayout anim{0, 500, 0, 3, -1, {6, 0}, {{{0, 0, 0, 4096}, {0, 0, 100, 4000}}, {{1, 2, 3, 4}, {9, 9, 9, 9}}, {{1, 1, 1, 1}, {2, 2, 2, 2}}}};
+    skeletal.animations = {anim, SkeletalAnimationLayout{0, 100, 1, 2, -1, {0}, {{{0, 0, 0, 4096}, {0, 0, 0, 4096}}, {}}}};
+    for (int16_t k = 0; k < 3; k++) skeletal.keys.push_back(SkeletalKeyLayout{{static_cast<int16_t>(k * 8), 0, 16}, {}});
+    SkeletalPartLayout skinned;
+    skinned.flags = 0x073;
+    skinned.faces = {ModelFaceLayout{0, 1, 2, 3, {1, 2, 3, 4, 5, 6}, {0xF8, 0xF800, 0xF80000}}, ModelFaceLayout{2, 1, 0, 7, {}, {}}};
+    skinned.skin = {{InfluenceLayout{0, 8192, 0, 0, 0}}, {InfluenceLayout{1, 4096, 16, 0, 0}, InfluenceLayout{2, 4096, 0, 16, 0}},
+                    {InfluenceLayout{2, 8192, 0, 0, 16}}};
+    skinned.pointTags = {SkeletalTagLayout{1, 1, 2, 3, {}, 1}};
+    skinned.orientedTags = {SkeletalTagLayout{2, 4, 5, 6, {0, 0, 0, 4096}, 1}};
+    skinned.tracks.alpha = {TrackLayout{3, {{0, {0}}, {100, {128}}}}};
+    skinned.tracks.texCoordCorners = {-1, 0, -1, 0, -1, 0};
+    skinned.tracks.texCoord = {TrackLayout{0, {{0, {0, 0}}}}, TrackLayout{0, {{0, {10, 10}}, {300, {50, 90}}}}};
+    skinned.tracks.colourCorners = {0, -1, -1, -1, -1, 0};
+    skinned.tracks.colour = {TrackLayout{}, TrackLayout{0, {{0, {0x00FFFFFF}}, {400, {0x00102030}}}}};
+    SkeletalPartLayout onBone;
+    onBone.skinned = false;
+    onBone.vertices = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
+    onBone.link = 0;
+    onBone.linkIndex = 2;
+    onBone.faces.push_back(ModelFaceLayout{0, 1, 2, 3, {}, {}});
+    SkeletalPartLayout onRoot = onBone;
+    onRoot.link = -1;
+    onRoot.ownTrackFlag = 1;
+    onRoot.ownTrack = {OwnTrackFrameLayout{}, OwnTrackFrameLayout{}, OwnTrackFrameLayout{}};
+    onRoot.pointTags = {SkeletalTagLayout{0, 7, 7, 7, {}, 0}};
+    SkeletalPartLayout onPart = onBone;
+    onPart.link = 2;
+    onPart.linkIndex = 2;
+    onPart.flags = 0x101;
+    SkeletalPartLayout second = onBone;
+    second.link = 3;
+    second.linkIndex = 1;
+    second.flags = 0x201;
+    second.ownTrackFlag = 1;
+    second.ownTrackFrameCount = 3;
+    second.secondFormLength = 5;
+    skeletal.parts = {skinned, onBone, onRoot, onPart, second};
+    SkeletalModelLayout boxed = skeletal;
+    boxed.withBoxes = true;
+    boxed.boxes.assign(10, {-1, -2, -3, 4, 5, 6});
+
+    // Version 2: two parts with tracks, extra points and a tag.
+    KeyframeModelV2Layout v2;
+    v2.animations = {{0, 100, 0, 2}, {0, 50, 1, 2}};
+    v2.keys.assign(3, SkeletalKeyLayout{{1, 2, 3}, {}});
+    KeyframeV2PartLayout part;
+    part.flags = 0x073;
+    part.extraCount = 1;
+    part.tagCount = 1;
+    part.faces = {ModelFaceLayout{0, 1, 2, 3, {}, {0xFFFFFF, 0, 0}}};
+    part.frames.assign(3, std::vector<int16_t>(9 + 3 + 7, 5));
+    part.tracks.alpha = {TrackLayout{3, {{0, {64}}}}};
+    part.tracks.texCoordCorners = {-1, -1, -1};
+    part.tracks.texCoord = {TrackLayout{0, {{0, {1, 1}}}}};
+    part.tracks.colourCorners = {-1, -1, -1};
+    part.tracks.colour = {TrackLayout{0, {{0, {0x123456}}}}};
+    v2.parts = {part, part};
+
+    return {writeKeyframeModel(keyframe), writeSkeletalModel(skeletal), writeSkeletalModel(boxed),
+            writeKeyframeModelV2(v2)};
+}
+
 }  // namespace
 
 std::vector<Bytes> fuzzSeeds(const char* target) {
@@ -228,5 +315,6 @@ std::vector<Bytes> fuzzSeeds(const char* target) {
     if (name == "texture") return textureSeeds();
     if (name == "texture_library") return textureLibrarySeeds();
     if (name == "level_archive") return levelArchiveSeeds();
+    if (name == "model_stream") return modelStreamSeeds();
     return {};
 }

@@ -1,5 +1,7 @@
 #include "tests/graphics/GraphicsFixture.h"
 
+#include <ostream>
+
 namespace {
 
 // Signed area of a piece in camera x/y: positive keeps the winding.
@@ -86,6 +88,59 @@ TEST_F(ClipTest, WhollyOutsideIsDroppedWhollyInsideKept) {
     EXPECT_EQ(renderer->clipPieceCount, 1);
 }
 
+struct Corner {
+    int32_t x, y, u;
+};
+bool operator==(const Corner& a, const Corner& b) { return a.x == b.x && a.y == b.y && a.u == b.u; }
+std::ostream& operator<<(std::ostream& o, const Corner& c) { return o << "(" << c.x << "," << c.y << " u " << c.u << ")"; }
+
+Corner cornerOf(const TriangleCorner& c) { return Corner{c.vertex->cameraX, c.vertex->cameraY, c.u}; }
+
+TEST_F(ClipTest, SplitTable) {
+    // Corners c0 (0, 0), c1 (1600, 0), c2 (1600, 1600) with u 0, 1000, 2000.
+    // Distances of 10 either side cut at t = 8191 of 16384 from the inside
+    // corner, so a cut point rounds toward the outside one's side: P0 is
+    // (800, 0) when c0 is outside, (799, 0) when c1 is.
+    struct SplitRow {
+        const char* row;
+        int32_t d[3];
+        Corner piece[3];
+        bool added;
+        Corner extra[3];
+    };
+    const SplitRow rows[] = {
+        {"edges 0 and 2, c0 out: quad P0 c1 c2 P2", {10, -10, -10},
+         {{800, 0, 500}, {1600, 0, 1000}, {1600, 1600, 2000}}, true,
+         {{800, 0, 500}, {1600, 1600, 2000}, {800, 800, 1000}}},
+        {"edges 0 and 1, c0 out: triangle P0 c1 P1", {10, -10, 10},
+         {{800, 0, 500}, {1600, 0, 1000}, {1600, 799, 1499}}, false, {}},
+        {"edges 0 and 2, c0 in: triangle c0 P0 P2", {-10, 10, 10},
+         {{0, 0, 0}, {799, 0, 499}, {799, 799, 999}}, false, {}},
+        {"edges 0 and 1, c0 in: quad c0 P0 P1 c2", {-10, 10, -10},
+         {{0, 0, 0}, {799, 0, 499}, {1600, 800, 1500}}, true,
+         {{0, 0, 0}, {1600, 800, 1500}, {1600, 1600, 2000}}},
+        {"edges 1 and 2, c0 in: quad c0 c1 P1 P2", {-10, -10, 10},
+         {{0, 0, 0}, {1600, 0, 1000}, {1600, 799, 1499}}, true,
+         {{0, 0, 0}, {1600, 799, 1499}, {799, 799, 999}}},
+        {"edges 1 and 2, c0 out: triangle P1 c2 P2", {10, 10, -10},
+         {{1600, 800, 1500}, {1600, 1600, 2000}, {800, 800, 1000}}, false, {}},
+    };
+    for (const SplitRow& r : rows) {
+        Triangle& p = pieceZero();
+        renderer->clipTriangles[1]->flags = 0;
+        renderer->clipTriangles[1]->mode = 0;
+        renderer->splitPolygon(p, r.d);
+        for (int k = 0; k < 3; k++) EXPECT_EQ(cornerOf(p.corners[k]), r.piece[k]) << r.row << ", corner " << k;
+        EXPECT_FALSE(p.flags & kTriangleDropped) << r.row;
+        ASSERT_EQ(renderer->clipPieceCount, r.added ? 2 : 1) << r.row;
+        if (!r.added) continue;
+        const Triangle& q = *renderer->clipTriangles[1];
+        for (int k = 0; k < 3; k++) EXPECT_EQ(cornerOf(q.corners[k]), r.extra[k]) << r.row << ", new corner " << k;
+        EXPECT_EQ(q.flags, 1u) << r.row;
+        EXPECT_EQ(q.mode, 0x1234u) << r.row;
+    }
+}
+
 TEST_F(ClipTest, LargeDistancesKeepTheReciprocalIndexInItsTable) {
     Triangle& p = pieceZero();
     const int32_t d[3] = {-2000000000, -2000000000, 2000000000};
@@ -110,6 +165,44 @@ struct CameraTriangle {
         t.mode = triangleMode(0, 0, 4, 5);
     }
 };
+
+TEST_F(ClipTest, CutPointOfEachPlane) {
+    // One corner outside one plane (world units, camera = 16 x world). The
+    // left and lower planes shift the negated normal component, (-a) >> 4:
+    // -839 and -944 rather than -838 and -943, which moves their cut points.
+    struct PlaneCase {
+        const char* plane;
+        int32_t model[3][3];
+        uint32_t flag;
+        int32_t p0[3], p2[3];  // cut points on edges c0-c1 and c2-c0
+    };
+    const PlaneCase cases[] = {
+        {"right", {{1500, 37, -1000}, {0, 213, -1003}, {0, -187, -997}}, kClipRight,
+         {11245, 2088, -16026}, {11216, -1318, -15975}},
+        {"left", {{-1500, 37, -1000}, {0, -187, -997}, {0, 213, -1003}}, kClipLeft,
+         {-11207, -1319, -15975}, {-11239, 2089, -16026}},
+        {"upper", {{23, 890, -1000}, {-300, 0, -1003}, {300, 0, -997}}, kClipUpper,
+         {-2349, 6754, -16026}, {2703, 6735, -15975}},
+        {"lower", {{23, -890, -1000}, {300, 0, -997}, {-300, 0, -1003}}, kClipLower,
+         {2705, -6729, -15975}, {-2352, -6746, -16026}},
+        {"near", {{2, 2, -60}, {-300, -100, -1500}, {300, -100, -1500}}, kClipNear,
+         {17, 27, -1031}, {46, 27, -1031}},
+    };
+    for (const PlaneCase& c : cases) {
+        CameraTriangle t(*renderer, c.model, 0);
+        ASSERT_EQ(t.v[0].clipFlags | t.v[1].clipFlags | t.v[2].clipFlags, c.flag) << c.plane;
+        Renderer::drawPolygon(*renderer, t.t);
+        ASSERT_EQ(renderer->clipPieceCount, 2) << c.plane;
+        const Vertex& p0 = *renderer->clipTriangles[0]->corners[0].vertex;
+        const Vertex& p2 = *renderer->clipTriangles[1]->corners[2].vertex;
+        EXPECT_EQ(p0.cameraX, c.p0[0]) << c.plane;
+        EXPECT_EQ(p0.cameraY, c.p0[1]) << c.plane;
+        EXPECT_EQ(p0.cameraZ, c.p0[2]) << c.plane;
+        EXPECT_EQ(p2.cameraX, c.p2[0]) << c.plane;
+        EXPECT_EQ(p2.cameraY, c.p2[1]) << c.plane;
+        EXPECT_EQ(p2.cameraZ, c.p2[2]) << c.plane;
+    }
+}
 
 TEST_F(ClipTest, UnclippedTrianglesUseTheirOwnVertices) {
     renderer->clipVertices[0].screenX = -777;

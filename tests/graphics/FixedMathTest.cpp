@@ -44,6 +44,31 @@ struct AngleCase {
     int32_t x, y, angle;
 };
 
+TEST(FixedMathIsqrt, WideRoot) {
+    // Below 2^32 the table root, so results match wherever the 32-bit one served.
+    for (uint32_t x : {0u, 15u, 4095u, 65535u, 1000000u, 0xFFFFFFFFu}) EXPECT_EQ(isqrt64(x), isqrt(x)) << x;
+    const struct {
+        uint64_t x;
+        int32_t root;
+    } exact[] = {{uint64_t{1} << 32, 65536},
+                 {40000000000ull, 200000},
+                 {40000000000ull - 1, 199999},
+                 {(uint64_t{1} << 62) - 1, 2147483647}};
+    for (const auto& c : exact) EXPECT_EQ(isqrt64(c.x), c.root) << c.x;
+}
+
+TEST(MatrixProducts, TranslateThroughTheRotation) {
+    Matrix m = Matrix::identity();
+    rotateMatrixZ(m, 1024);
+    m.m[9] = 160;
+    translateMatrix(m, 10, 20, 30);
+    // (10, 20, 30) x Rz(90 degrees) = (-20, 10, 30), in sixteenths.
+    EXPECT_EQ(m.m[9], 160 - 320);
+    EXPECT_EQ(m.m[10], 160);
+    EXPECT_EQ(m.m[11], 480);
+    EXPECT_EQ(m.m[0], 0);
+}
+
 TEST(FixedMathAtan2, Quadrants) {
     const AngleCase cases[] = {
         {0, 0, 1024},      {0, 5, 1024},      {0, -5, 3072},   {5, 0, 0},       {1000, -1, 4096},

@@ -211,6 +211,37 @@ TEST_F(RendererFixture, MatrixStackCopiesOnPush) {
     EXPECT_EQ(renderer->matrixStack.current, 7);
 }
 
+TEST_F(RendererFixture, PushesPastTheDepthLeaveTheParentsAndBalance) {
+    renderer->currentMatrix() = Matrix::identity();
+    // Seven pushes fill the stack; each level marks its own slot.
+    for (int level = 1; level < kMatrixStackDepth; level++) renderer->pushMatrix().m[9] = level;
+    ASSERT_EQ(renderer->matrixStack.current, kMatrixStackDepth - 1);
+    // Two past the depth: each starts from its parent and draws into a copy.
+    Matrix& deeper = renderer->pushMatrix();
+    EXPECT_EQ(deeper.m[9], 7);
+    deeper.m[9] = 100;
+    Matrix& deepest = renderer->pushMatrix();
+    EXPECT_EQ(deepest.m[9], 100);
+    deepest.m[9] = 200;
+    EXPECT_EQ(renderer->currentMatrix().m[9], 200);
+    renderer->popMatrix();
+    renderer->popMatrix();
+    // Every pop matched its push: back at level 7, its matrix untouched.
+    EXPECT_EQ(renderer->matrixStack.current, 7);
+    EXPECT_EQ(renderer->currentMatrix().m[9], 7);
+    for (int level = kMatrixStackDepth - 2; level >= 0; level--) {
+        renderer->popMatrix();
+        EXPECT_EQ(renderer->currentMatrix().m[9], level);
+    }
+    EXPECT_EQ(renderer->matrixStack.current, 0);
+    // A frame starts with no overflow left from the last one.
+    renderer->pushMatrix();
+    for (int i = 0; i < 10; i++) renderer->pushMatrix();
+    renderer->beginFrame();
+    EXPECT_EQ(renderer->matrixStack.overflow, 0);
+    EXPECT_EQ(&renderer->currentMatrix(), &renderer->matrixStack.matrices[0]);
+}
+
 TEST_F(RendererFixture, ColourFadeSteps) {
     ColourFade& f = renderer->fade;
     f.stepCount = 0;

@@ -202,6 +202,74 @@ TEST_F(SpanTest, WholeByteFillersReadPastThePalette) {
     EXPECT_EQ(pixel(4, 0), rgb(26, 26, 26));  // alpha 28: a = 27, 31 x 27 >> 5
 }
 
+TEST_F(SpanTest, EveryEntryOfTheSpanTable) {
+    // Row 0 of the texture holds 0, 1, 0, 2, 3, 4: over five pixels the
+    // affine fillers read columns 0, 1, 1, 1 and the perspective ones
+    // columns 2, 3, 4, 5 (u/z x R[1048] steps a column a pixel), so
+    // texel 0 comes first in both. Running colours 128 light to half,
+    // polygon alpha 16 blends 15 of 32 over the grey below, and the fifth
+    // pixel's stored depth is never passed.
+    const std::vector<uint16_t> palette = {rgb(2, 4, 6), rgb(30, 0, 10), rgb(0, 20, 30), rgb(16, 16, 16), rgb(31, 31, 31), 0, 0, 0};
+    TextureImage image = solidTexture(8, 8, 0, palette, 0);
+    const uint8_t row[8] = {0, 1, 0, 2, 3, 4, 0, 0};
+    for (int i = 0; i < 8; i++) image.texels[i] = row[i];
+    useTexture(image);
+    renderer->polygonAlpha = 16;
+    renderer->spanSteps = SpanSteps{0, 134160, 0, 0, 0, 0};
+    const uint16_t grey = rgb(10, 10, 10);
+    const uint32_t z = 1048 << 12;
+    struct EntryCase {
+        int entry;
+        uint16_t pixels[4];
+        const char* depth;  // per pixel: Z written, or . left
+    };
+    const uint16_t half1 = rgb(15, 0, 5), half2 = rgb(0, 10, 15), blend1 = rgb(19, 5, 10), litBlend1 = rgb(12, 5, 7);
+    const EntryCase cases[] = {
+        {0, {grey, grey, grey, grey}, "...."},
+        {1, {grey, grey, grey, grey}, "...."},
+        {2, {rgb(11, 11, 11), rgb(11, 11, 11), rgb(11, 11, 11), rgb(11, 11, 11)}, "...."},
+        {3, {rgb(11, 11, 11), rgb(11, 11, 11), rgb(11, 11, 11), rgb(11, 11, 11)}, "...."},
+        {4, {rgb(16, 16, 16), rgb(16, 16, 16), rgb(16, 16, 16), rgb(16, 16, 16)}, "ZZZZ"},
+        {5, {rgb(16, 16, 16), rgb(16, 16, 16), rgb(16, 16, 16), rgb(16, 16, 16)}, "ZZZZ"},
+        {6, {rgb(1, 2, 3), half1, half1, half1}, "ZZZZ"},
+        {7, {palette[0], palette[1], palette[1], palette[1]}, "ZZZZ"},
+        {8, {rgb(1, 2, 3), half2, rgb(8, 8, 8), rgb(15, 15, 15)}, "ZZZZ"},
+        {9, {palette[0], palette[2], palette[3], palette[4]}, "ZZZZ"},
+        {10, {grey, half1, half1, half1}, ".ZZZ"},
+        {11, {grey, palette[1], palette[1], palette[1]}, ".ZZZ"},
+        {12, {grey, half2, rgb(8, 8, 8), rgb(15, 15, 15)}, ".ZZZ"},
+        {13, {grey, palette[2], palette[3], palette[4]}, ".ZZZ"},
+        {14, {rgb(5, 6, 6), litBlend1, litBlend1, litBlend1}, "...."},
+        {15, {rgb(5, 6, 6), rgb(5, 10, 12), rgb(9, 9, 9), rgb(12, 12, 12)}, "...."},
+        {16, {grey, litBlend1, litBlend1, litBlend1}, "...."},
+        {17, {grey, rgb(5, 10, 12), rgb(9, 9, 9), rgb(12, 12, 12)}, "...."},
+        {18, {rgb(6, 7, 8), blend1, blend1, blend1}, "...."},
+        {19, {rgb(6, 7, 8), rgb(5, 14, 19), rgb(12, 12, 12), rgb(19, 19, 19)}, "...."},
+        {20, {grey, blend1, blend1, blend1}, "...."},
+        {21, {grey, rgb(5, 14, 19), rgb(12, 12, 12), rgb(19, 19, 19)}, "...."},
+    };
+    for (const EntryCase& c : cases) {
+        for (int x = 0; x < 5; x++) {
+            pixel(x, 0) = grey;
+            depth(x, 0) = x < 4 ? 0 : ~0u;
+        }
+        // u/z 268302 x R[1048] is column 2; as affine u << 16 it is 0.75.
+        run(renderer->spanTable[c.entry], EdgeRecord{0, static_cast<int32_t>(z), 268302, 0, 128 << 16, 128 << 16, 128 << 16}, 0, 5);
+        for (int x = 0; x < 4; x++) {
+            EXPECT_EQ(pixel(x, 0), c.pixels[x]) << "entry " << c.entry << ", pixel " << x;
+            EXPECT_EQ(depth(x, 0), c.depth[x] == 'Z' ? z : 0u) << "entry " << c.entry << ", pixel " << x;
+        }
+        EXPECT_EQ(pixel(4, 0), grey) << "entry " << c.entry;
+        EXPECT_EQ(depth(4, 0), ~0u) << "entry " << c.entry;
+    }
+    // Entries past the named ones draw nothing.
+    for (int entry = 22; entry < kSpanTableSize; entry++) {
+        pixel(0, 0) = grey;
+        run(renderer->spanTable[entry], EdgeRecord{0, static_cast<int32_t>(z), 0, 0, 0, 0, 0}, 0, 4);
+        EXPECT_EQ(pixel(0, 0), grey) << "entry " << entry;
+    }
+}
+
 TEST_F(SpanTest, SpanTableNamesEveryFiller) {
     EXPECT_EQ(renderer->spanTable[2], renderer->spanTable[3]);
     EXPECT_EQ(renderer->spanTable[4], Renderer::spanGouraud);

@@ -4,10 +4,12 @@
 #include "graphics/TextureLibrary.h"
 #include "tests/graphics/GraphicsFixture.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/MemoryTextureSource.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextureWriter.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -211,6 +213,42 @@ TEST_F(TextureTest, ReleasingAMiddleTextureLowersTheTops) {
     EXPECT_EQ(gGame->texelPoolTop, 0);
 }
 
+static_assert(!std::is_copy_constructible_v<Texture> && !std::is_copy_assignable_v<Texture>,
+              "a copy would give the pool blocks back twice");
+
+TEST_F(TextureTest, LoadingALowerTextureAgainKeepsTheOnesAbove) {
+    const std::vector<uint8_t> small = writeTexture(solidTexture(8, 8, 0, {0, 0}, 7));
+    const std::vector<uint8_t> wide = writeTexture(solidTexture(16, 8, 0, {0x1234, 0x4321}, 9));
+    Texture* lower = createZeroed<Texture>();
+    Texture* upper = createZeroed<Texture>();
+    ASSERT_EQ(lower->load(small.data(), static_cast<uint32_t>(small.size())), 0);
+    ASSERT_EQ(upper->load(wide.data(), static_cast<uint32_t>(wide.size())), 0);
+    ASSERT_EQ(gGame->texelPoolTop, 64 + 128);
+    ASSERT_EQ(gGame->palettePoolTop, 32);
+    // The lower texture takes new blocks on top; nothing below is given back.
+    ASSERT_EQ(lower->load(small.data(), static_cast<uint32_t>(small.size())), 0);
+    EXPECT_EQ(lower->texelOffset, 192);
+    EXPECT_EQ(lower->paletteOffset, 32);
+    EXPECT_EQ(gGame->texelPoolTop, 256);
+    EXPECT_EQ(gGame->palettePoolTop, 48);
+    // So a later load cannot land on the texture above it.
+    Texture* later = createZeroed<Texture>();
+    ASSERT_EQ(later->load(small.data(), static_cast<uint32_t>(small.size())), 0);
+    EXPECT_EQ(later->texelOffset, 256);
+    for (int i = 0; i < 128; i++) ASSERT_EQ(upper->texels[i], 9) << i;
+    EXPECT_EQ(upper->currentPalette[0], 0x1234);
+    // A failed load of a loaded texture leaves it empty and the tops alone.
+    std::vector<uint8_t> bad = small;
+    bad[0] = 12;
+    EXPECT_EQ(upper->load(bad.data(), static_cast<uint32_t>(bad.size())), kTextureBadWidth);
+    EXPECT_EQ(upper->loaded, 0);
+    EXPECT_EQ(upper->texels, nullptr);
+    EXPECT_EQ(gGame->texelPoolTop, 320);
+    destroyZeroed(later);
+    destroyZeroed(upper);
+    destroyZeroed(lower);
+}
+
 TEST_F(TextureTest, Placeholder) {
     texture = createZeroed<Texture>();
     EXPECT_EQ(texture->makeDefault(), 0);
@@ -244,22 +282,7 @@ TEST_F(RendererFixture, PaletteRowSelection) {
 
 // A library held in memory, entries stored unpacked: no archive buffers
 // stand between a test and the library's own allocations.
-class MemorySource : public TextureArchiveSource {
-public:
-    explicit MemorySource(std::vector<uint8_t> b) : bytes(std::move(b)) {}
-    int32_t readRaw(uint32_t offset, void* d, uint32_t n) override {
-        if (offset + n > bytes.size()) return -1;
-        std::memcpy(d, bytes.data() + offset, n);
-        return 0;
-    }
-    int32_t unpackEntry(uint32_t offset, uint32_t length, const uint8_t** data, uint32_t* size) override {
-        if (offset + length > bytes.size()) return -1;
-        *data = bytes.data() + offset;
-        *size = length;
-        return 0;
-    }
-    std::vector<uint8_t> bytes;
-};
+using MemorySource = MemoryTextureSource;
 
 // The library over a "textureslib.bar" in a fresh folder.
 class LibraryTest : public BareGame {

@@ -152,6 +152,81 @@ TEST_F(SetupTest, StepsComeFromTheWidestRow) {
     EXPECT_EQ(renderer->spanSteps.v, 0);
 }
 
+TEST_F(SetupTest, FlatBottomEndsExactlyAtTheBottomCorner) {
+    struct SliverCase {
+        int32_t xy[3][2];
+        size_t spans;
+    };
+    // Less than a pixel wide at the middle row, yet covering pixels beside
+    // their neighbours: the long edge's end at the flat bottom is the
+    // bottom corner itself (160, not 159 from the reciprocal of 200), and a
+    // sliver off the long edge by under a pixel takes a width of one.
+    const SliverCase cases[] = {
+        {{{100, 0}, {159, 200}, {160, 200}}, 1},
+        {{{103, 51}, {0, 166}, {0, 167}}, 2},
+    };
+    for (const SliverCase& c : cases) {
+        gCalls.clear();
+        place(c.xy[0][0], c.xy[0][1], c.xy[1][0], c.xy[1][1], c.xy[2][0], c.xy[2][1]);
+        corner[0].r = corner[2].r = 0;
+        corner[1].r = 255;
+        gouraud();
+        EXPECT_EQ(gCalls.size(), c.spans) << c.xy[0][0];
+        // Width -1: the whole difference 1020 in one pixel, to the left.
+        EXPECT_EQ(renderer->spanSteps.r, -1020 << 14) << c.xy[0][0];
+    }
+}
+
+TEST_F(SetupTest, PerspectiveStepsOfUAndVOverZ) {
+    // Reciprocal depths 1048, 524 and 699 at the top, middle and bottom;
+    // u/z and v/z are u x Z and v x Z.
+    place(10, 10, 60, 30, 20, 50);
+    const int32_t index[3] = {1000, 2000, 1500};
+    const uint16_t us[3] = {0, 1024, 512}, vs[3] = {0, 0, 2048};
+    for (int k = 0; k < 3; k++) {
+        v[k].depthIndex = index[k];
+        corner[k].u = us[k];
+        corner[k].v = vs[k];
+    }
+    Renderer::setupTexturedPerspective(*renderer, corner[0], corner[1], corner[2]);
+    ASSERT_EQ(gCalls.size(), 2u);
+    EXPECT_TRUE(gCalls[0].perspective);
+    // Middle row fraction 32767, long edge at x 14 there: width 46. The u/z
+    // difference 536576 - ((32767 x (357888 >> 8)) >> 8) = 357666 gives
+    // ((357666 >> 8) x R[46]) >> 14 per pixel; v/z likewise from -178944.
+    EXPECT_EQ(renderer->spanSteps.u, 7774);
+    EXPECT_EQ(renderer->spanSteps.v, -15561);
+    EXPECT_EQ(renderer->spanSteps.z, -31076);
+    // Per row on the long edge: ((357888 >> 8) x R[40]) >> 14.
+    EXPECT_EQ(renderer->longStep.u, 8947);
+    EXPECT_EQ(renderer->longStep.v, 35788);
+    EXPECT_EQ(gCalls[0].left.u, 0);
+}
+
+TEST_F(SetupTest, NegativeWidthNegatesTheReciprocal) {
+    // Middle corner 40 pixels left of a vertical long edge: the step is
+    // 1020 x -R[40] >> 8, rounded down, not the positive step negated.
+    place(50, 10, 10, 30, 50, 50);
+    corner[0].r = corner[2].r = 0;
+    corner[1].r = 255;
+    gouraud();
+    ASSERT_EQ(gCalls.size(), 2u);
+    EXPECT_EQ(renderer->spanSteps.r, -417790);
+    EXPECT_EQ(gCalls[0].left.x, 50 << 16);  // the short edges lead from the top corner
+}
+
+TEST_F(SetupTest, ColourOnTheLongEdgeIsRounded) {
+    // f = R[30] x 10 >> 6 = 21845: the long edge's red at the middle row is
+    // (1020 x 21845 + 0x7FFF) >> 16 = 340, not 339; the middle corner's 400
+    // leaves 60 over the width 31.
+    place(10, 0, 50, 10, 40, 30);
+    corner[0].r = 0;
+    corner[1].r = 100;
+    corner[2].r = 255;
+    gouraud();
+    EXPECT_EQ(renderer->spanSteps.r, (60 * 135300) >> 8);
+}
+
 TEST(EdgeRewind, NegativeRowsMoveDown) {
     EdgeRecord e{100, 200, 300, 400, 500, 600, 700};
     const EdgeRecord s{1, 2, 3, 4, 5, 6, 7};

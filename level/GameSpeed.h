@@ -1,0 +1,11 @@
+// The game speed: the shared runtime's time step (1706 = normal speed)
+// glides toward its target and gives the animation players their step.
+#pragma once
+
+struct SharedRuntime;
+
+constexpr int kNormalTimeStep = 1706;
+
+// Recomputes the animation step from the current time step; at normal
+// speed the step is left as it is.
+void refreshAnimationStep(SharedRuntime& runtime);

@@ -1,0 +1,42 @@
+// The level's queue of translucent objects: drawn after everything else of
+// the 3D pass, farthest first, each with the matrix it was queued with.
+#pragma once
+
+#include "graphics/Matrix.h"
+
+#include <cstdint>
+
+class MeshInstance;
+
+constexpr int32_t kTransparentQueueSize = 128;
+
+struct TransparentQueue {
+    int32_t count = 0;
+    MeshInstance* objects[kTransparentQueueSize] = {};  // not owned
+    Matrix matrices[kTransparentQueueSize] = {};
+    int32_t order[kTransparentQueueSize] = {};  // drawing order
+};
+
+// Ascending quicksort of items[first..last] by key(item): the pivot is the
+// middle element, and the tail is sorted by the loop rather than a call.
+template <class T, class KeyOf>
+void sortAscending(T* items, int32_t first, int32_t last, KeyOf key) {
+    while (first < last) {
+        const auto pivot = key(items[(first + last) / 2]);
+        int32_t i = first, j = last;
+        do {
+            while (i < last && key(items[i]) < pivot) i++;
+            while (j > first && key(items[j]) > pivot) j--;
+            if (i <= j) {
+                T swap = items[i];
+                items[i] = items[j];
+                items[j] = swap;
+                i++;
+                j--;
+            }
+        } while (i <= j);
+        if (first < j) sortAscending(items, first, j, key);
+        if (i >= last) return;
+        first = i;
+    }
+}

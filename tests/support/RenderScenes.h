@@ -1,0 +1,42 @@
+// Scenes that the renderer benchmarks measure and the golden frame test
+// pins: built once, seeded, and drawn the way the level draws its objects
+// (every vertex transformed, the reject test, then drawPrimitive).
+#pragma once
+
+#include "graphics/Renderer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct Texture;
+
+struct RenderScene {
+    // Corners point into the vertices, so the array is reserved once and
+    // never grows after the triangles are made.
+    std::vector<Vertex> vertices;
+    std::vector<Triangle> triangles;
+    Texture* texture = nullptr;  // current for the whole scene, not owned
+};
+
+// A 64 x 64 texture of bricks in warm greys; format 6 keeps alpha in the
+// top five bits. Loaded into the game's pools (a game object must exist).
+Texture* makeBrickTexture(uint8_t format);
+
+// The synthetic frame: a ground grid from behind the eye to far ahead and
+// two walls leaving the view at its sides and top; textured, lit and
+// perspective-correct (setup kind 1, spans 6 and 8), about 1,200 triangles.
+void buildGridScene(RenderScene& scene, Texture* texture);
+
+// 2,000 textured, depth-tested triangles of 80 to 150 pixels on a 400 x 240
+// view with the 45-degree field of view, about 17% of them crossing a frame
+// edge, each with its own three vertices; setup kind 5 with the affine and
+// perspective textured spans (7 and 9), half of them flat in depth.
+void buildTriangleScene(RenderScene& scene, Texture* texture, uint32_t seed = 20240611u);
+
+// One frame: the frame and the depth buffer cleared, every vertex through
+// the current view, every triangle that no plane rejects drawn.
+void drawScene(Renderer& renderer, RenderScene& scene, uint16_t* frame, int32_t pixelCount);
+
+// FNV-1a over a block of bytes, for pinning whole frames.
+uint64_t hashBytes(const void* data, size_t size);
