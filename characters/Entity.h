@@ -32,4 +32,6 @@ struct Entity {
     int32_t classMask = 0;
     int32_t itemIndex = -1;  // the LevelItem it was placed from
     AnimationPlayer* animation = nullptr;  // owned
+
+    bool isLive() const { return (flags & kEntityLive) != 0; }
 };

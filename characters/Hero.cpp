@@ -15,8 +15,28 @@ void Hero::setState(int32_t newState) {
     state = newState;
 }
 
-// His rope, trail and attachments come with the hero's own spawn.
-int32_t Hero::spawn() { return 0; }
+// His rope, trail and attachments come with the hero's own spawn; for now
+// he starts with full health and no sword.
+int32_t Hero::spawn() {
+    health = maxHealth();
+    if (gGame) {
+        gGame->updateHealthGauge();
+        gGame->hud.hudDamageFlash = 0;
+        gGame->hud.hudHealFlash = 0;
+    }
+    itemCounts[2] = -1;
+    return 0;
+}
+
+void Hero::selectWeapon(int32_t item, int32_t keep) {
+    weapon = static_cast<uint8_t>(keep ? item : kNoItem);
+    if (!gGame) return;
+    if (gGame->level) {
+        gGame->level->aimFlag = 0;
+        gGame->level->aimView = 0;
+    }
+    gGame->hud.hudRedraw = 1;
+}
 
 void Hero::playStandAnimation(int32_t) {}
 

@@ -11,13 +11,24 @@ struct ShootableTrap;
 
 enum HeroState : int32_t {
     HeroStand = 0,
+    HeroCrouch = 1,
+    HeroWalk = 3,
+    HeroFightStand = 39,
+    HeroRangedAim = 47,
     HeroDying = 102,
     HeroDead = 103,
     HeroFailed = 104,
+    HeroAimThrow = 109,
 };
 
 // Maximum health per health level on a difficulty (0 easiest to 2 hardest).
 int32_t healthPerLevel(int32_t difficulty);
+
+// Hero mode flag: walk mode.
+constexpr uint32_t kHeroWalkMode = 0x2;
+// Items 0..4: knives, arrows, sword, bombs, fireballs; 5 none.
+constexpr int32_t kHeroItemCount = 5;
+constexpr uint8_t kNoItem = 5;
 
 struct Hero : Character {
     // The 16.16-metre copy of the position.
@@ -58,8 +69,20 @@ struct Hero : Character {
 
     // Readies the hero for a level: 0, or -1 when a part of him cannot be made.
     int32_t spawn();
+    // The selected item.
+    uint8_t weapon = kNoItem;
+    int32_t itemCounts[kHeroItemCount] = {};
+    int32_t health = 0;
+    // 16.16 metres per frame.
+    int32_t velocity[3] = {};
+    Entity* carriedObject = nullptr;
+    Entity* heldObject = nullptr;
+    int32_t heldBone = 0;
+    Character* throwTarget = nullptr;
 
     void setState(int32_t newState);
+    // Selects an item (keep 0: none) and asks the heads-up display to redraw.
+    void selectWeapon(int32_t item, int32_t keep);
     // The stand animation for an id; the animations come with the hero's body.
     void playStandAnimation(int32_t id);
     // Re-textures the body for its variant; the body has no meshes yet.

@@ -124,8 +124,9 @@ bool Game::init() {
     for (int i = 0; i < kLevelCount; i++) std::snprintf(levelFileNames[i], sizeof levelFileNames[i], "level%02d.bar", i);
 
     // 10. Heads-up display start values.
-    for (int16_t& v : hud.values) v = -1;
-    hud.word = 0;
+    hud.hudIconBank = hud.menuBank = hud.messageBank = -1;
+    for (int16_t& v : hud.speakerBanks) v = -1;
+    hud.hudLastHealth = 0;
 
     // 11. Sprite banks (a failure shows later, when a bank is drawn).
     for (int bank : {7, 8, 9, 13, 14}) needFlagsA[bank] = 1;

@@ -28,12 +28,25 @@ constexpr int kPalettePoolSize = 20000;
 // Room past the palette pool for a texel that indexes beyond its palette.
 constexpr int kPalettePoolPadding = 512;
 
-// Six i16 and a word: the heads-up display's start values.
+// The heads-up display's working values. At start-up the six bank words
+// are -1 (none) and the last health 0.
 struct HudState {
-    int16_t values[6] = {};
-    int32_t word = 0;
-    uint8_t hudRefresh = 0;
+    // Angle 0..4095 of the gauge's pulse.
+    uint16_t hudPulsePhase = 0;
+    // Frames left of the damage and the healing flash.
+    int8_t hudDamageFlash = 0;
+    int8_t hudHealFlash = 0;
+    int32_t hudLastHealth = 0;
+    // Sprite banks of the icons, the in-level menus and the message box.
+    int16_t hudIconBank = 0;
+    int16_t menuBank = 0;
+    int16_t messageBank = 0;
+    // Portrait banks the message box may show.
     int16_t speakerBanks[3] = {};
+    // Asks the gameplay frame to make the HUD palette current again.
+    uint8_t hudRefresh = 0;
+    // Set whenever the hero's selected item changes.
+    uint8_t hudRedraw = 0;
 };
 
 struct Game {
@@ -65,6 +78,8 @@ struct Game {
     int32_t currentLevel = 0;
     int32_t currentMission = 0;
     uint8_t messageBoxDrawn = 0;
+    // The bank of the current language's own pictures.
+    uint16_t languageBank = 0;
     LevelArchive* levelArchives[kLevelCount]{};
     char levelFileNames[kLevelCount][256]{};
     ArchiveDirectory directory{};
@@ -121,6 +136,10 @@ struct Game {
     void drawHud();
     void animateHud();
     void drawActionPrompt();
+    void updateHealthGauge();
+    void drawHealthGauge();
+    void drawHudIcons();
+    void updateItemSelection();
 
     // Current level as an index into the per-level tables, or -1 when no
     // valid level is chosen (saved values are range-checked here).

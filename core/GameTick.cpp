@@ -111,8 +111,7 @@ int32_t Game::runGameplayFrame(bool updateLevel) {
         if (miniGameLevel) {
             if (SpriteBank* bank = loadedSpriteBank(this, 22)) bank->useFirstPalette();
         } else if (SpriteBank* bank = loadedSpriteBank(this, 16)) {
-            int32_t p = level ? level->hudPaletteIndex : 0;
-            if (p >= 0 && p < bank->paletteCount && bank->palettes) bank->currentPalette = bank->palettes[p];
+            bank->usePalette(level ? level->hudPaletteIndex : 0);
         }
         hud.hudRefresh = 0;
     }

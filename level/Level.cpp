@@ -338,7 +338,11 @@ int32_t Level::update() {
     return 0;
 }
 
-void Level::draw() {}
+// The level's own drawing comes with the level runtime; its overlays end
+// with the heads-up display's pulse and gauge.
+void Level::draw() {
+    if (game) game->animateHud();
+}
 
 int32_t peekLevelSaveHeader(SaveBuffer* buffer, uint8_t head[kLevelSaveHeaderSize]) {
     std::memset(head, 0, kLevelSaveHeaderSize);
@@ -394,7 +398,11 @@ int32_t Level::readSavedProgress() {
     return gGame->progress->read(body, true);
 }
 
-void Level::drawMessageBox() {}
+// The box itself comes with the level runtime; the gameplay screen needs
+// to know that it showed.
+void Level::drawMessageBox() {
+    if (game) game->messageBoxDrawn = 1;
+}
 
 void Level::resetCollisionStatistics() {
     if (collision) collision->resetStatistics();

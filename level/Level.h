@@ -92,6 +92,13 @@ struct Level {
     // Empties the level. keepModels keeps the loaded models and the vertex
     // pool, but only when the same level and mission are loaded again. 0.
     int32_t clear(bool keepModels);
+    // Block `step` (0..4) of the current level's archive for a mission, and
+    // the stages after the blocks: 0, or negative.
+    int32_t loadStep(int32_t mission, int32_t step);
+    int32_t loadStage(int32_t stage);
+    // Marks the portrait banks of the speakers that the scripts and
+    // cutscenes need; the number of marks.
+    int32_t markSpeakerBanks();
     int32_t update();
     void draw();
     // Writes the block header and the progress record from the stream's
@@ -294,6 +301,19 @@ struct Level {
     uint8_t aimFlag = 0;
     // Frames during which the hero ignores input.
     int32_t inputLockFrames = 0;
+    // Set with the input lock when play starts.
+    uint8_t inputLockByte = 0;
+    int32_t inputLockWord = 0;
+    // The characters' throw loop.
+    uint8_t npcThrowLoop = 0;
+    int32_t npcThrowLoopWord = 0;
+    // Starts the mission's music once set.
+    int32_t levelMusicPending = 0;
+    int32_t levelMusicTime = 0;
+    // The action hint a script asked for, left for the heads-up display.
+    uint8_t deferredHint = 0;
+    // The second aim-view byte, beside aimFlag.
+    uint8_t aimView = 0;
 
     int16_t killZones[kKillZoneLimit] = {};  // LevelItem indices
     uint8_t killZoneCount = 0;
@@ -310,7 +330,8 @@ struct Level {
     // The hero's timer gauge, raised each update up to its limit.
     int32_t heroGauge = 0;
     int32_t heroGaugeLimit = 0;
-    int32_t tutorialEvent = 0;
+    int32_t tutorialEvent = 0;  // one bit, 0 none
+    int32_t tutorialEventFrames = 0;
     uint8_t newUnlockPending = 0;
     int32_t frameCounter = 0;  // frames updated
     uint16_t musicHoldFrames = 0;

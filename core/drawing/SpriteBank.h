@@ -121,6 +121,10 @@ struct SpriteBank {
     void useFirstPalette() {
         if (paletteCount > 0 && palettes) currentPalette = palettes[0];
     }
+    // Points the next draws at palette p, when the bank has it.
+    void usePalette(int32_t p) {
+        if (palettes && p >= 0 && p < paletteCount) currentPalette = palettes[p];
+    }
 
     // Bitmap fonts: glyph g is frame module g of frame 0.
     int32_t glyphAdvance(int32_t glyph) const;

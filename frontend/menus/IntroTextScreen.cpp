@@ -17,10 +17,6 @@ constexpr int32_t kFontBank = 64;
 constexpr SoundId kTitleMusic = 35;
 constexpr int32_t kPromptText = 49;
 
-void usePalette(SpriteBank* bank, int32_t p) {
-    if (bank && p < bank->paletteCount && bank->palettes) bank->currentPalette = bank->palettes[p];
-}
-
 // The story of a level (and mission), 0 for a level without its own.
 uint8_t storyText(int32_t level, int32_t mission) {
     switch (level) {
@@ -101,7 +97,7 @@ void IntroTextScreen::draw() {
     s.setClip(boxX, boxY, boxW, boxH);
     SpriteBank* font = loadedSpriteBank(game, kFontBank);
     if (font) {
-        if (font->paletteCount > 1) usePalette(font, 1);
+        if (font->paletteCount > 1) font->usePalette(1);
         const char* story = getText(textId);
         const int32_t lines = font->wrapText(story, lineTable, kLineTableSize, boxW - 2);
         const int32_t height = lines * (font->moduleHeight(0) + 2 * font->lineSpacing);
@@ -115,10 +111,10 @@ void IntroTextScreen::draw() {
 
     if (font) {
         if (!(game->frameCounter & 8)) {
-            if (font->paletteCount > 2) usePalette(font, 2);
+            if (font->paletteCount > 2) font->usePalette(2);
             font->wrapAndDrawText(getText(kPromptText), w / 2, h - 2, w - 50, TextAlign::Centre | TextAlign::Bottom);
         }
-        usePalette(font, 0);
+        font->usePalette(0);
     }
     drawHaze();
 }

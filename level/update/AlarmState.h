@@ -17,4 +17,7 @@ struct AlarmState {
     NoiseEvent noises[kNoiseLimit] = {};
     int32_t count = 0;  // noises stored this frame
     int32_t timer = 0;
+
+    // 0 only when calm, 100 only right after an alarm is raised.
+    int32_t alarmPercent() const { return timer * 100 / kAlarmTicks; }
 };

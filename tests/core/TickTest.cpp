@@ -411,6 +411,8 @@ protected:
         SpriteBankContents spec = minimalSpriteBank();
         spec.palettes.assign(3, identityPalette());
         for (int32_t bank : {16, 22}) {
+            // Held as the game holds its banks, so no bank load drops them.
+            gGame->needFlagsA[bank] = 1;
             installBank(bank, load(spec));
             SpriteBank* b = gGame->spriteBanks[bank];
             b->currentPalette = b->palettes[1];
@@ -444,6 +446,7 @@ TEST_F(HudRefreshTest, RefreshSwitchesTheHudPaletteOnce) {
         gGame->runGameplayFrame(false);
         EXPECT_EQ(bank(16)->currentPalette, bank(16)->palettes[c.bank16]);
         EXPECT_EQ(bank(22)->currentPalette, bank(22)->palettes[c.bank22]);
-        EXPECT_EQ(gGame->hud.hudRefresh, 0);
+        // Taken before the frame; the heads-up display asks again for the next.
+        EXPECT_EQ(gGame->hud.hudRefresh, 1);
     }
 }

@@ -47,15 +47,17 @@ Spec framesBank(int n, uint8_t w, uint8_t h) {
 
 }  // namespace
 
-Bytes frontendSpritesBar() {
+std::vector<Bytes> frontendSpriteBanks() {
     std::vector<Bytes> banks(kSpriteBankCount);
     const Bytes font = writeSpriteBank(fontSpec(100, {4}, kGlyphHeight));
     for (int i : {0, 1, 2, 3, 20, 64}) banks[i] = font;
     banks[6] = writeSpriteBank(menuBank());
     banks[7] = writeSpriteBank(framesBank(5, 10, kOverlayHeight));
     banks[10] = writeSpriteBank(framesBank(10, kPictureWidth, kPictureHeight));
-    return spritesBarFile(banks);
+    return banks;
 }
+
+Bytes frontendSpritesBar() { return spritesBarFile(frontendSpriteBanks()); }
 
 Bytes frontendLanguagePack(const std::vector<std::string>& stories) {
     std::vector<std::vector<std::string>> sections(45);
@@ -85,7 +87,7 @@ void FrontendFixture::TearDown() {
 void FrontendFixture::startWith(const FrontendFiles& files) {
     for (const char* name : {"sprites.bar", "UK_Brenvik.bar", "textureslib.bar", "objectslib.bar", "data.sav"})
         std::filesystem::remove(folder.file(name));
-    if (files.sprites) put("sprites.bar", frontendSpritesBar());
+    if (files.sprites) put("sprites.bar", files.spriteBanks.empty() ? frontendSpritesBar() : spritesBarFile(files.spriteBanks));
     if (files.language) put("UK_Brenvik.bar", frontendLanguagePack(files.stories));
     if (files.textures) {
         TextureImage image = solidTexture(8, 8, 0, {0, 0x7FFF}, 1);
@@ -109,7 +111,7 @@ void FrontendFixture::stop() {
 void FrontendFixture::setBlock(const Bytes& body, int committed) {
     SaveBuffer* b = gGame->saveBuffer;
     ASSERT_LE(body.size(), static_cast<size_t>(kSaveBodyRoom));
-    std::memcpy(b->record + kSaveRecordHeadSize, body.data(), body.size());
+    if (!body.empty()) std::memcpy(b->record + kSaveRecordHeadSize, body.data(), body.size());
     const int length = committed < 0 ? static_cast<int>(body.size()) : committed;
     b->record[4] = static_cast<uint8_t>(length);
     b->record[5] = static_cast<uint8_t>(length >> 8);

@@ -37,6 +37,7 @@ struct FrontendFiles {
     bool objects = true;
     Bytes save;  // empty: no "data.sav"
     std::vector<std::string> stories;  // texts 188 to 194 when given
+    std::vector<Bytes> spriteBanks;  // the 67 banks of "sprites.bar"; empty: the front end's
 };
 
 // No data files at all.
@@ -46,7 +47,8 @@ inline FrontendFiles noFiles() {
     return f;
 }
 
-// "sprites.bar" with the 67 banks the front end draws from.
+// The 67 banks the front end draws from, and "sprites.bar" made of them.
+std::vector<Bytes> frontendSpriteBanks();
 Bytes frontendSpritesBar();
 // "UK_Brenvik.bar": texts n of section 0 read "T<n>", of section 1 "M<n>",
 // with the named texts in between.

@@ -1,11 +1,16 @@
+#include "frontend/gameplay/GameplayScreen.h"
+#include "frontend/gameplay/LoadingScreen.h"
 #include "frontend/menus/BootScreen.h"
+#include "frontend/menus/IntroTextScreen.h"
 #include "frontend/menus/MainMenuScreen.h"
 #include "frontend/menus/SaveScreen.h"
 #include "frontend/menus/SoundQuestionScreen.h"
 #include "frontend/menus/StartupScreen.h"
 #include "frontend/menus/TitleScreen.h"
-#include "tests/frontend/FrontendFixture.h"
+#include "tests/frontend/GameplayFixture.h"
 #include "level/Level.h"
+#include "tests/support/BmpWriter.h"
+#include "tests/support/LevelArchiveWriter.h"
 #include "tests/support/SaveFileWriter.h"
 
 #include <string>
@@ -24,7 +29,30 @@ std::string screenName(Screen* s) {
     if (dynamic_cast<SoundQuestionScreen*>(s)) return "sound question";
     if (dynamic_cast<TitleScreen*>(s)) return "title";
     if (dynamic_cast<MainMenuScreen*>(s)) return "main menu";
+    if (dynamic_cast<IntroTextScreen*>(s)) return "intro";
+    if (dynamic_cast<LoadingScreen*>(s)) return "loading";
+    if (dynamic_cast<GameplayScreen*>(s)) return "gameplay";
     return s ? "other" : "none";
+}
+
+// Passes of the main loop until the named screen is on top, noting each
+// screen that was on top on the way.
+void runUntil(const std::string& until, std::vector<std::string>& seen, int passes = 400) {
+    for (int pass = 0; pass < passes && screenName(gGame->screenStack.top()) != until; pass++) {
+        hl::advanceClock(100);
+        ASSERT_TRUE(runLoopPass());
+        const std::string name = screenName(gGame->screenStack.top());
+        if (seen.empty() || seen.back() != name) seen.push_back(name);
+    }
+    ASSERT_EQ(screenName(gGame->screenStack.top()), until);
+}
+
+// The key goes down and up between two ticks, a tick after the last one.
+void pressAction() {
+    hl::advanceClock(100);
+    ASSERT_TRUE(runLoopPass());
+    hl::postMessage(platform::Message{platform::MsgKeyDown, 0x0D, 0});
+    hl::postMessage(platform::Message{platform::MsgKeyUp, 0x0D, 0});
 }
 
 // From the game object's start, through the main loop, to the main menu:
@@ -32,22 +60,7 @@ std::string screenName(Screen* s) {
 TEST_F(HeadlessRunTest, FromStartToTheMainMenu) {
     start();
     std::vector<std::string> seen;
-    auto run = [&](const std::string& until) {
-        for (int pass = 0; pass < 400 && screenName(gGame->screenStack.top()) != until; pass++) {
-            hl::advanceClock(100);
-            ASSERT_TRUE(runLoopPass());
-            const std::string name = screenName(gGame->screenStack.top());
-            if (seen.empty() || seen.back() != name) seen.push_back(name);
-        }
-        ASSERT_EQ(screenName(gGame->screenStack.top()), until);
-    };
-    // The key goes down and up between two ticks, a tick after the last one.
-    auto pressAction = [] {
-        hl::advanceClock(100);
-        ASSERT_TRUE(runLoopPass());
-        hl::postMessage(platform::Message{platform::MsgKeyDown, 0x0D, 0});
-        hl::postMessage(platform::Message{platform::MsgKeyUp, 0x0D, 0});
-    };
+    auto run = [&](const std::string& until) { runUntil(until, seen); };
     run("sound question");
     EXPECT_EQ(get("data.sav"), saveFileBytes(saveRecord({})));
     pressAction();
@@ -67,6 +80,69 @@ TEST_F(HeadlessRunTest, FromStartToTheMainMenu) {
     EXPECT_EQ(gGame->level->textureLibrary.entryCount(), 1);
     // Nothing else was written.
     EXPECT_EQ(get("data.sav"), saveFileBytes(saveRecord({})));
+}
+
+using HeadlessPlayTest = GameplayFixture;
+
+// A new game from the main menu through the intro and the loading of a
+// small level to play, then 200 frames with the pad held to the right.
+// The last picture is left in headless_play_last_frame.bmp.
+TEST_F(HeadlessPlayTest, NewGameLoadsALevelAndPlaysWithThePadHeld) {
+    FrontendFiles files;
+    files.spriteBanks = gameplaySpriteBanks();
+    startWith(files);
+    putLevel(1, levelArchiveFile(simpleLevelLayout(1)));
+    std::vector<std::string> seen;
+    runUntil("sound question", seen);
+    pressAction();
+    runUntil("title", seen);
+    pressAction();
+    runUntil("main menu", seen);
+    // The menu takes a press once its rows are in; new game goes by the
+    // difficulty menu.
+    for (int pass = 0; pass < 20; pass++) {
+        hl::advanceClock(100);
+        ASSERT_TRUE(runLoopPass());
+    }
+    pressAction();
+    runUntil("other", seen, 20);
+    runUntil("intro", seen);
+    pressAction();
+    runUntil("gameplay", seen, 40);
+    const std::vector<std::string> expected = {"save",  "startup", "boot",    "sound question", "title", "main menu",
+                                               "other", "intro", "loading", "save", "loading", "gameplay"};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(gGame->currentLevel, 1);
+    EXPECT_EQ(gGame->currentMission, 0);
+    ASSERT_NE(gGame->level->hero, nullptr);
+    // The new game's progress went into the file before the level loaded.
+    EXPECT_FALSE(get("data.sav").empty());
+
+    // The pen goes down on the pad's right part in the pass that takes the message.
+    hl::postMessage(platform::Message{platform::MsgLButtonDown, 0, platform::packPosition(2 * 100, 2 * 175)});
+    ASSERT_TRUE(runLoopPass());
+    GameplayScreen* play = top<GameplayScreen>();
+    const int32_t levelFrames = gGame->level->frameCounter;
+    for (int pass = 0; pass < 200; pass++) {
+        hl::advanceClock(76);
+        ASSERT_TRUE(runLoopPass());
+        ASSERT_EQ(gGame->screenStack.top(), play) << pass;
+        ASSERT_NE(gGame->heldButtons & Button::Right, 0u) << pass;
+    }
+    EXPECT_EQ(play->padCode, 8);
+    EXPECT_EQ(gGame->level->frameCounter, levelFrames + 200);
+    EXPECT_EQ(gGame->fade.direction, 0);
+    // The start checkpoint is in the save buffer.
+    const uint8_t* body = gGame->saveBuffer->record + kSaveRecordHeadSize;
+    EXPECT_EQ(body[5], 1);
+    EXPECT_EQ(body[6], 1);
+    EXPECT_EQ(body[7], 0);
+    // The lit pad part shows on the display: frame 8 at (0, 120), scaled by two.
+    ASSERT_NE(hl::displayPixels(), nullptr);
+    const Marker m = markerOffset(8);
+    EXPECT_NE(hl::displayPixels()[(2 * (120 + m.y)) * hl::displayWidth() + 2 * m.x], 0);
+    EXPECT_TRUE(writeFileBytes("headless_play_last_frame.bmp",
+                               bmpFromRgb565(hl::displayPixels(), hl::displayWidth(), hl::displayHeight())));
 }
 
 }  // namespace

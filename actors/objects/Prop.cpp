@@ -1,0 +1,3 @@
+#include "actors/objects/Prop.h"
+
+Prop::~Prop() {}
