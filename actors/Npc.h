@@ -16,4 +16,6 @@ struct Npc : Character {
     int32_t variant = 3;
     // The NpcState number.
     int32_t state = 0;
+    // Set by the level's drawing while within 1600 units of the hero on x.
+    uint8_t nearHero = 0;
 };

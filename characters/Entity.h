@@ -6,6 +6,7 @@
 
 struct Level;
 class AnimationPlayer;
+class Renderer;
 
 // Entity flags.
 constexpr uint32_t kEntityLive = 0x80000000;     // takes part in the level
@@ -21,6 +22,8 @@ struct Entity {
     // Starts an animation (play flags 17 loop forwards); the player, or
     // null without one.
     virtual AnimationPlayer* setAnimation(int32_t animationId, int32_t playFlags);
+    // Draws the entity; an entity without a body draws nothing.
+    virtual void render(Renderer& renderer);
 
     int32_t listIndex = 0;  // the EntityList that holds the entity
     int32_t listSlot = 0;   // its index in that list

@@ -80,6 +80,7 @@ Level::~Level() {
     freeWeather();
     freeFootprints();
     freeLists();
+    freeVisibleNpcs();
     freeEmitters();
     freeLevelProps();
     freeCollision();
@@ -152,6 +153,10 @@ void Level::freeLists() {
     }
     hero = nullptr;
     uniqueNpc = nullptr;
+    // The characters drawn last frame and the locked target are gone with
+    // the list.
+    visibleNpcCount = 0;
+    lockedTarget = nullptr;
 }
 
 void Level::freeLevelProps() {
@@ -338,12 +343,6 @@ int32_t Level::update() {
     return 0;
 }
 
-// The level's own drawing comes with the level runtime; its overlays end
-// with the heads-up display's pulse and gauge.
-void Level::draw() {
-    if (game) game->animateHud();
-}
-
 int32_t peekLevelSaveHeader(SaveBuffer* buffer, uint8_t head[kLevelSaveHeaderSize]) {
     std::memset(head, 0, kLevelSaveHeaderSize);
     if (!buffer || !buffer->bodyStream) return 0;
@@ -396,12 +395,6 @@ int32_t Level::readSavedProgress() {
     MemoryStream* body = buffer->bodyStream;
     body->skip(kLevelSaveHeaderSize);
     return gGame->progress->read(body, true);
-}
-
-// The box itself comes with the level runtime; the gameplay screen needs
-// to know that it showed.
-void Level::drawMessageBox() {
-    if (game) game->messageBoxDrawn = 1;
 }
 
 void Level::resetCollisionStatistics() {

@@ -81,10 +81,11 @@ protected:
     GameplayScreen* openGameplay();
     void putLevel(int level, const Bytes& file);
 
-    // Whether frame f of bank 18, 65 or 66 drew at (x, y).
+    // Whether frame f of bank 18, 65 or 66 drew at (x, y). The level's
+    // frame clear leaves black with bit 15 set, which counts as nothing.
     bool drewFrame(int f, int x, int y) {
         const Marker m = markerOffset(f);
-        return at(x + m.x, y + m.y) != 0;
+        return (at(x + m.x, y + m.y) & 0x7FFF) != 0;
     }
     // The opaque pixel frame f leaves at (x, y).
     bool drewOpaque(int f, int x, int y) {
