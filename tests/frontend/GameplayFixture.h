@@ -9,6 +9,7 @@
 #include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
 #include "tests/frontend/FrontendFixture.h"
+#include "tests/support/StubAnimationPlayer.h"
 
 #include <string>
 #include <vector>
@@ -48,17 +49,6 @@ Bytes gameplayLanguagePack();
 // for black, or 1 for anything else.
 uint16_t gaugeColourAt(uint16_t pixel);
 
-// A body's player that only keeps which animation runs.
-class StubAnimationPlayer : public AnimationPlayer {
-public:
-    StubAnimationPlayer() : AnimationPlayer(nullptr) {}
-    int32_t tagPositionRotation(Vec3&, int32_t*, int32_t, int32_t, int32_t) override { return 0; }
-    int32_t tagPosition(Vec3&, int32_t, int32_t, int32_t) override { return 0; }
-    int32_t writeVertices(MeshInstance&, int32_t, int32_t) override { return 0; }
-    void rootPosition(Vec3& out, int32_t, int32_t) override { out = Vec3{}; }
-    void rootPositionShifted(Vec3& out, int32_t, int32_t) override { out = Vec3{}; }
-    void rootRotation(Quaternion&, int32_t, int32_t) override {}
-};
 
 class GameplayFixture : public FrontendFixture {
 protected:

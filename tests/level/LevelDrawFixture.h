@@ -12,6 +12,7 @@
 #include "tests/graphics/EffectsFixture.h"
 #include "tests/level/LevelFixture.h"
 #include "tests/support/SpriteBankWriter.h"
+#include "tests/support/StubAnimationPlayer.h"
 
 #include <vector>
 
@@ -20,18 +21,6 @@ inline std::vector<const Entity*> gRendered;
 
 struct RecordingNpc : Npc {
     void render(Renderer&) override { gRendered.push_back(this); }
-};
-
-// A player without a model, for the entities' animation ids and times.
-class StubPlayer : public AnimationPlayer {
-public:
-    StubPlayer() : AnimationPlayer(nullptr) {}
-    int32_t tagPositionRotation(Vec3&, int32_t*, int32_t, int32_t, int32_t) override { return 0; }
-    int32_t tagPosition(Vec3&, int32_t, int32_t, int32_t) override { return 0; }
-    int32_t writeVertices(MeshInstance&, int32_t, int32_t) override { return 0; }
-    void rootPosition(Vec3& out, int32_t, int32_t) override { out = Vec3{}; }
-    void rootPositionShifted(Vec3& out, int32_t, int32_t) override { out = Vec3{}; }
-    void rootRotation(Quaternion&, int32_t, int32_t) override {}
 };
 
 class LevelDrawTest : public LevelTest {
@@ -88,15 +77,7 @@ protected:
         s.palettes.push_back(identityPalette());
         return s;
     }
-    void recordSetups() {
-        renderer->setupTable[0] = recordSetup<0>;
-        renderer->setupTable[1] = recordSetup<1>;
-        renderer->setupTable[2] = recordSetup<2>;
-        renderer->setupTable[3] = recordSetup<3>;
-        renderer->setupTable[4] = recordSetup<4>;
-        renderer->setupTable[5] = recordSetup<5>;
-        renderer->setupTable[6] = recordSetup<6>;
-    }
+    void recordSetups() { recordSetupsOf(*renderer); }
     // List k made of the given entities; the level owns them.
     void setList(int k, const std::vector<Entity*>& entities) {
         Level& l = level();
