@@ -37,6 +37,13 @@ inline int32_t lerp14(int32_t a, int32_t b, int64_t t) {
 
 }  // namespace
 
+void Renderer::selectPaletteRow(uint8_t row) {
+    Texture* t = currentTexture;
+    if (!t || row >= t->paletteCount) return;
+    t->currentRow = row;
+    t->currentPalette = t->paletteBase + static_cast<size_t>(row) * (t->paletteStride / 2);
+}
+
 // Primitives 2 and 3 name nothing to draw.
 void Renderer::drawNoPrimitive(Renderer&, Triangle&) {}
 

@@ -373,13 +373,6 @@ void Renderer::loadSettings(MemoryStream& stream) {
     applyRangePreset();
 }
 
-void Renderer::selectPaletteRow(uint8_t row) {
-    Texture* t = currentTexture;
-    if (!t || row >= t->paletteCount) return;
-    t->currentRow = row;
-    t->currentPalette = t->paletteBase + static_cast<size_t>(row) * (t->paletteStride / 2);
-}
-
 namespace {
 
 // What the two sprite rectangles share: bounds, steps and clipping.
