@@ -1,6 +1,7 @@
 // The span fillers: one trapezoid row by row into the frame and depth
 // buffers. Each family member is one instantiation of a row kernel, so the
 // inner loops carry only what the member needs.
+#include "graphics/Inlining.h"
 #include "graphics/PixelBlend.h"
 #include "graphics/Renderer.h"
 #include "graphics/Texture.h"
@@ -9,14 +10,6 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-
-// The row loop and its kernels are one body per filler: inlined whatever
-// the optimiser's size limits.
-#if defined(__GNUC__)
-#define MORVANE_INLINE inline __attribute__((always_inline))
-#else
-#define MORVANE_INLINE inline
 #endif
 
 namespace {
@@ -591,7 +584,6 @@ MORVANE_SPAN(spanAlphaAffineKeyed, texturedSpan<Map::Affine, false, true, true>)
 MORVANE_SPAN(spanAlphaPerspectiveKeyed, texturedSpan<Map::Perspective, false, true, true>)
 
 #undef MORVANE_SPAN
-#undef MORVANE_INLINE
 
 void Renderer::installSpanFunctions() {
     const SpanFunction named[22] = {spanNothing,
