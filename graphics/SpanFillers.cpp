@@ -66,10 +66,12 @@ MORVANE_INLINE void forEachRow(Renderer& r, EdgeRecord& left, const EdgeRecord& 
     const int32_t width = r.viewWidth;
     const ptrdiff_t stride = r.screenWidth;
     uint32_t x = static_cast<uint32_t>(left.x), right = static_cast<uint32_t>(rightX);
+    // Depth writes could alias the step record: its x is read once.
+    const int32_t stepX = step.x;
     uint16_t* pixelRow = r.pixels + static_cast<ptrdiff_t>(row) * stride;
     uint32_t* depthRow = r.depthBuffer + static_cast<ptrdiff_t>(row) * stride;
     const int64_t lastRow = count - 1;
-    const int64_t l0 = left.x, l1 = l0 + lastRow * step.x, r0 = rightX, r1 = r0 + lastRow * rightStep;
+    const int64_t l0 = left.x, l1 = l0 + lastRow * stepX, r0 = rightX, r1 = r0 + lastRow * rightStep;
     const uint64_t limit = static_cast<uint64_t>(width + 1) << 16;
     const bool inside = static_cast<uint64_t>(l0) < limit && static_cast<uint64_t>(l1) < limit &&
                         static_cast<uint64_t>(r0) < limit && static_cast<uint64_t>(r1) < limit;
@@ -79,7 +81,7 @@ MORVANE_INLINE void forEachRow(Renderer& r, EdgeRecord& left, const EdgeRecord& 
             const int32_t l = static_cast<int32_t>(x) >> 16, rr = static_cast<int32_t>(right) >> 16;
             if (l < rr) kernel.template row<true>(pixelRow + l, depthRow + l, rr - l, 0);
             kernel.next();
-            x = add(x, step.x);
+            x = add(x, stepX);
             right = add(right, rightStep);
         }
     } else {
@@ -91,7 +93,7 @@ MORVANE_INLINE void forEachRow(Renderer& r, EdgeRecord& left, const EdgeRecord& 
             const int32_t from = l > 0 ? l : 0, to = rr < width ? rr : width;
             if (from < to) kernel.template row<false>(pixelRow + from, depthRow + from, to - from, from - l);
             kernel.next();
-            x = add(x, step.x);
+            x = add(x, stepX);
             right = add(right, rightStep);
         }
     }
