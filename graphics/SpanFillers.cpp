@@ -356,16 +356,22 @@ struct LaneKernel {
     static __m128i zuv(uint32_t z, uint32_t u, uint32_t v) {
         return _mm_setr_epi32(static_cast<int32_t>(z), static_cast<int32_t>(u), static_cast<int32_t>(v), 0);
     }
+    // The z, u and v that follow one another in an edge or the pixel steps,
+    // in the running forms (lane 3 is the next field, never read).
+    static __m128i zuvFrom(const int32_t* z) {
+        const __m128i read = _mm_loadu_si128(reinterpret_cast<const __m128i*>(z));
+        if constexpr (kScale == 0) return read;
+        const __m128i scaled = _mm_slli_epi32(read, static_cast<int>(kScale));
+        return _mm_castps_si128(_mm_move_ss(_mm_castsi128_ps(scaled), _mm_castsi128_ps(read)));
+    }
 
     LaneKernel(const Renderer& renderer, const Texture& texture, const EdgeRecord& left, const EdgeRecord& s)
-        : t(texelRule(renderer, texture, kMap)),
-          start(zuv(static_cast<uint32_t>(left.z), static_cast<uint32_t>(left.u) << kScale, static_cast<uint32_t>(left.v) << kScale)),
-          rowStep(zuv(static_cast<uint32_t>(s.z), static_cast<uint32_t>(s.u) << kScale, static_cast<uint32_t>(s.v) << kScale)),
+        : t(texelRule(renderer, texture, kMap)), start(zuvFrom(&left.z)), rowStep(zuvFrom(&s.z)),
           shiftU(_mm_cvtsi32_si128(static_cast<int32_t>(t.s.shiftU))),
           shiftV(_mm_cvtsi32_si128(static_cast<int32_t>(t.s.shiftV))), rowMask(lanes(t.s.rowMask)) {
         // One to three pixel steps of z, u and v side by side, turned into
         // the lanes of each.
-        const __m128i one = zuv(t.dz, t.du, t.dv), two = _mm_add_epi32(one, one), three = _mm_add_epi32(two, one);
+        const __m128i one = zuvFrom(&renderer.spanSteps.z), two = _mm_add_epi32(one, one), three = _mm_add_epi32(two, one);
         const __m128i zero = _mm_setzero_si128();
         const __m128i low = _mm_unpacklo_epi32(zero, one), high = _mm_unpacklo_epi32(two, three);
         offsetZ = _mm_unpacklo_epi64(low, high);
