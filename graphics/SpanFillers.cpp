@@ -53,7 +53,7 @@ inline void moveEdge(EdgeRecord& e, const EdgeRecord& step, int32_t rows) {
 // the kernel, which starts them at the left edge's values of the row and
 // keeps those values itself, stepping what it reads once a row; both edges
 // leave advanced by the row count. The edge x, the right x and the row
-// pointers stay in locals for the whole trapezoid.
+// offset stay in locals for the whole trapezoid.
 //
 // Both edges are linear over the rows, so their ends bound every row: when
 // the ends lie inside the viewport no row needs its ends kept there, and a
@@ -68,8 +68,10 @@ MORVANE_INLINE void forEachRow(Renderer& r, EdgeRecord& left, const EdgeRecord& 
     uint32_t x = static_cast<uint32_t>(left.x), right = static_cast<uint32_t>(rightX);
     // Depth writes could alias the step record: its x is read once.
     const int32_t stepX = step.x;
-    uint16_t* pixelRow = r.pixels + static_cast<ptrdiff_t>(row) * stride;
-    uint32_t* depthRow = r.depthBuffer + static_cast<ptrdiff_t>(row) * stride;
+    // One offset into both buffers, the rows' and the pixels'.
+    uint16_t* const pixels = r.pixels;
+    uint32_t* const depths = r.depthBuffer;
+    ptrdiff_t offset = static_cast<ptrdiff_t>(row) * stride;
     const int64_t lastRow = count - 1;
     const int64_t l0 = left.x, l1 = l0 + lastRow * stepX, r0 = rightX, r1 = r0 + lastRow * rightStep;
     const uint64_t limit = static_cast<uint64_t>(width + 1) << 16;
@@ -77,21 +79,21 @@ MORVANE_INLINE void forEachRow(Renderer& r, EdgeRecord& left, const EdgeRecord& 
                         static_cast<uint64_t>(r0) < limit && static_cast<uint64_t>(r1) < limit;
     const int64_t widest = ((r0 - l0 > r1 - l1 ? r0 - l0 : r1 - l1) >> 16) + 1;
     if (inside && kernel.provenOver(count, widest)) {
-        for (int32_t n = count; n > 0; n--, pixelRow += stride, depthRow += stride) {
+        for (int32_t n = count; n > 0; n--, offset += stride) {
             const int32_t l = static_cast<int32_t>(x) >> 16, rr = static_cast<int32_t>(right) >> 16;
-            if (l < rr) kernel.template row<true>(pixelRow + l, depthRow + l, rr - l, 0);
+            if (l < rr) kernel.template row<true>(pixels + (offset + l), depths + (offset + l), rr - l, 0);
             kernel.next();
             x = add(x, stepX);
             right = add(right, rightStep);
         }
     } else {
-        for (int32_t n = count; n > 0; n--, pixelRow += stride, depthRow += stride) {
+        for (int32_t n = count; n > 0; n--, offset += stride) {
             // The corners are clamped to the viewport; the row's ends are
             // kept inside it only against rounding. Pixels cut off at the
             // left are skipped over by the kernel.
             const int32_t l = static_cast<int32_t>(x) >> 16, rr = static_cast<int32_t>(right) >> 16;
             const int32_t from = l > 0 ? l : 0, to = rr < width ? rr : width;
-            if (from < to) kernel.template row<false>(pixelRow + from, depthRow + from, to - from, from - l);
+            if (from < to) kernel.template row<false>(pixels + (offset + from), depths + (offset + from), to - from, from - l);
             kernel.next();
             x = add(x, stepX);
             right = add(right, rightStep);
