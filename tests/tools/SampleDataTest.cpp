@@ -27,7 +27,6 @@
 #include "tests/support/RenderScenes.h"
 #include "tests/support/TempDir.h"
 
-#include <chrono>
 #include <cstring>
 #include <set>
 #include <string>
@@ -46,11 +45,7 @@ uint64_t setHash(const std::vector<SampleFile>& files) {
 }
 
 TEST(SampleDataSetTest, SameBytesOnEveryRun) {
-    const auto start = std::chrono::steady_clock::now();
     const std::vector<SampleFile> first = sampleDataSet();
-    // How long one set takes, for a person to read; speed is measured in bench/.
-    RecordProperty("generation_ms",
-                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()));
     EXPECT_EQ(setHash(first), setHash(sampleDataSet()));
     // Written to a folder, the files hold those bytes under unique names.
     TempDir folder;
