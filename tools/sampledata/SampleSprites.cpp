@@ -463,20 +463,31 @@ Bytes gaugeBank() {
     return b.finish(5);
 }
 
-// Bank 61: the shop's background (10 landscape, 24 portrait), its buttons
-// and the box corners (modules 34 and 36).
+// Bank 61: the shop's background (10 landscape, 24 portrait), the unlock
+// icons' places, its buttons and the box corners (modules 34 and 36).
 Bytes shopBank() {
     Builder b;
     const uint16_t background = b.add(panel(200, 240, Brown));
     const uint16_t button = b.add(panel(32, 24, Gold, true));
-    const uint16_t card = b.add(panel(60, 80, Sand, true));
+    const uint16_t card = b.add(panel(29, 29, Sand, true));
     while (b.bank.modules.size() < 34) b.add(panel(10, 10, Gold));
     b.add(panel(12, 12, Gold, true));
     b.add(panel(12, 12, Gold));
     b.add(panel(12, 12, Gold, true));
     b.setFrame(10, {{background, 0, 0, 0}, {background, 200, 0, 0}}, 0, 0, 255, 240);
     b.setFrame(24, {{background, 0, 0, 0}, {background, 0, 240, 0}}, 0, 0, 200, 255);
-    for (int f : {2, 6, 7, 8, 11, 12, 28}) b.frameOf(f, f == 2 || f == 28 ? card : button);
+    for (int f : {6, 7, 8, 11, 12}) b.frameOf(f, button);
+    // Frames 2 (landscape) and 28 (portrait): the places of the sixteen
+    // unlock icons, ten of page A then six of page B, as frame modules.
+    for (int f : {2, 28}) {
+        std::vector<Bank::FrameModule> places;
+        const int columns = f == 2 ? 5 : 4;
+        for (int n = 0; n < 16; n++) {
+            const int i = n < 10 ? n : n - 10;
+            places.push_back({card, static_cast<int16_t>(20 + (i % columns) * 40), static_cast<int16_t>(50 + (i / columns) * 40), 0});
+        }
+        b.setFrame(f, places, 0, 0, 220, 170);
+    }
     b.padFrames(40, button);
     return b.finish(5);
 }

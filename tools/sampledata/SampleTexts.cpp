@@ -49,6 +49,9 @@ const std::pair<int, const char*> kTexts[] = {
     {9, "You need %d more coins."},
     {10, "Price: %d"},
     {11, "This is not on sale now."},
+    {28, "Coins"},
+    {29, "Better health"},
+    {30, "Better sword"},
     {47, "Finish more missions\nto unlock it."},
     {48, "Locked"},
     {164, "Welcome to the shop: spend your coins here."},
@@ -141,6 +144,20 @@ const std::pair<int, const char*> kTexts[] = {
     {1064, "Restart from checkpoint"},
     {1066, "Main menu"},
     {1067, "Quit"},
+    {1083, "The training ground"},
+    {1084, "Brenvik town"},
+    {1085, "Level 2"},
+    {1086, "Level 3"},
+    {1087, "Level 4"},
+    {1088, "Level 5"},
+    {1089, "Level 6"},
+    {1090, "Level 7"},
+    {1091, "Level 8"},
+    {1092, "Level 9"},
+    {1093, "Level 10"},
+    {1094, "Level 11"},
+    {1095, "Level 12"},
+    {1096, "Level 13"},
     {1098, "mission"},
     {1099, "Level"},
     {1130, "Press %c %c %c %c to move."},
@@ -188,6 +205,11 @@ std::vector<std::vector<std::string>> sampleSections(const std::string& legal) {
     };
     put(0, legal);
     for (const auto& [id, text] : kTexts) put(id, text);
+    // The sixteen unlocks: names 12 to 27, what they give 31 to 46.
+    for (int n = 0; n < 16; n++) {
+        put(12 + n, "Unlock " + std::to_string(n + 1));
+        put(31 + n, "What unlock " + std::to_string(n + 1) + " gives.");
+    }
     // The credits roll on blank lines after their last words.
     for (int id = kCreditsTitle + 6; id <= kLastCreditsLine; id++) put(id, " ");
     return sections;
