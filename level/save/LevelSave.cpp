@@ -371,7 +371,10 @@ int32_t Level::readSave(bool* stateRestored) {
     // The level as loaded, to go back to when the record does not fit it.
     LevelRecordScratch loaded;
     if (!loaded.ready() || !writeSave(&loaded.stream(), false, true)) return 0;
+    // The record reads a few things back inexactly (the alarm by its
+    // percent, the progress with its arrow switch on): those are kept whole.
     const int32_t alarmTimer = alarm ? alarm->timer : 0;
+    const Progress progressBefore = *game->progress;
     const int32_t requestedLayout = game->requestedLayoutMode, layoutPending = game->layoutChangePending;
 
     LevelStateReader reader(*this, saved.in, true);
@@ -386,6 +389,7 @@ int32_t Level::readSave(bool* stateRestored) {
     back.skip(kLevelSaveHeaderSize);
     LevelStateReader(*this, back, false).read();
     if (alarm) alarm->timer = alarmTimer;
+    *game->progress = progressBefore;
     game->requestedLayoutMode = requestedLayout;
     game->layoutChangePending = layoutPending;
     return 0;
