@@ -391,6 +391,28 @@ TEST_F(LevelSaveTest, ARunningCutsceneStartsAgainWithItsSuspendedScript) {
     EXPECT_EQ(level().heroGaugeLimit, 7);
 }
 
+TEST_F(LevelSaveTest, TheLastLoadStageRestoresOnlyALevelState) {
+    load();
+    hero().cameraHeadingOffset = 700;
+    ASSERT_EQ(level().saveAtCheckpoint(1), 1);
+    const Bytes checkpoint = committedBody();
+    ASSERT_EQ(level().saveGame(true, true), 1);
+    const Bytes settings = committedBody();
+    const struct {
+        const char* name;
+        Bytes block;
+        bool restores;
+    } cases[] = {{"checkpoint", checkpoint, true}, {"settings", settings, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reload();
+        putBlock(c.block);
+        ASSERT_EQ(level().loadStage(4), 0);
+        EXPECT_EQ(hero().x == 1500, c.restores);
+        EXPECT_EQ(hero().cameraHeadingOffset == 700, c.restores);
+    }
+}
+
 // ---- What is not saved, and records that do not fit -----------------------------------------
 
 TEST_F(LevelSaveTest, NothingIsSavedDuringACutsceneOrWhileTheHeroDies) {
