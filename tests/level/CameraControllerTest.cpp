@@ -1,5 +1,6 @@
 #include "characters/Hero.h"
 #include "core/SharedRuntime.h"
+#include "core/files/Archive.h"
 #include "core/files/MemoryStream.h"
 #include "graphics/Camera.h"
 #include "graphics/models/AnimationPlayer.h"
@@ -93,6 +94,9 @@ protected:
         hero.animation = nullptr;
         destroyZeroed(level);
         gGame->level = nullptr;
+        // The level's teardown reloads the sprite banks, which takes the
+        // archives' shared buffers.
+        Archive::freeSharedBuffers();
         destroyZeroed(runtime);
         gGame->sharedRuntime = nullptr;
         RendererFixture::TearDown();
