@@ -6,8 +6,8 @@
 #include "graphics/Camera.h"
 #include "graphics/effects/WeatherField.h"
 #include "graphics/models/AnimationPlayer.h"
-#include "graphics/models/Model.h"
 #include "level/collision/CollisionBox.h"
+#include "tests/graphics/FrameCountModel.h"
 #include "tests/level/CollisionFixture.h"
 #include "tests/level/SmallLevelFixture.h"
 
@@ -15,29 +15,6 @@
 #include <cstring>
 
 namespace {
-
-// A model whose animations all have ten frames.
-class TenFrameModel : public Model {
-public:
-    int32_t read(ModelStream&, const ModelSelection&, int64_t) override { return 0; }
-    int32_t buildMeshes(Mesh*, int32_t) override { return 0; }
-    int32_t frameCount(int32_t) const override { return 10; }
-    int32_t duration(int32_t) const override { return 0; }
-    int32_t partVertexCount(int32_t) const override { return 0; }
-    int32_t partFlags(int32_t) const override { return 0; }
-    bool hasPart(int32_t) const override { return false; }
-};
-
-class PlainPlayer : public AnimationPlayer {
-public:
-    explicit PlainPlayer(Model* model) : AnimationPlayer(model) {}
-    int32_t tagPositionRotation(Vec3&, int32_t[4], int32_t, int32_t, int32_t) override { return 0; }
-    int32_t tagPosition(Vec3&, int32_t, int32_t, int32_t) override { return 0; }
-    int32_t writeVertices(MeshInstance&, int32_t, int32_t) override { return 0; }
-    void rootPosition(Vec3&, int32_t, int32_t) override {}
-    void rootPositionShifted(Vec3&, int32_t, int32_t) override {}
-    void rootRotation(Quaternion&, int32_t, int32_t) override {}
-};
 
 // The point at which the level's one box stands, 16.16.
 constexpr Vec3 kBoxPoint{0x10000, 0x10000, 0x10000};
@@ -67,6 +44,7 @@ protected:
         block.boxes = {boxOf(0, 0x20000, 0, 0x20000, 0, 0x20000)};
         level().collision = createZeroed<CollisionWorld>();
         ASSERT_EQ(loadWorld(*level().collision, collisionBlockBytes(block)), 0);
+        model.frames = {{1, 10}, {5, 10}};
         hero().animation = createZeroed<PlainPlayer>(&model);
     }
     void reload(int32_t levelPropCount = 2) {
@@ -138,7 +116,7 @@ protected:
         ASSERT_EQ(buffer().commitBlock(), 0);
     }
 
-    TenFrameModel model;
+    FrameCountModel model;
     LevelArchive* archive = nullptr;
 };
 
