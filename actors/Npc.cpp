@@ -1,5 +1,21 @@
 #include "actors/Npc.h"
 
+#include "core/files/MemoryStream.h"
+
 Npc::~Npc() {}
 
 void Npc::checkTriggerZones() {}
+
+void Npc::returnToIdle(int32_t) {}
+
+// The record keeps, for now, the live flag, position, heading and state;
+// the rest of it comes with the character's AI.
+void Npc::save(MemoryStream& stream) const {
+    writePlacement(stream);
+    stream.writeI32(state);
+}
+
+void Npc::load(MemoryStream& stream) {
+    readPlacement(stream);
+    state = stream.readI32();
+}

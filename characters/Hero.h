@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct ShootableTrap;
+class MemoryStream;
 
 enum HeroState : int32_t {
     HeroStand = 0,
@@ -67,8 +68,6 @@ struct Hero : Character {
     int32_t pendingFightAction = -1;
     // Set from level 7 on: the fight's lock-on works only while it is set.
     uint8_t areaFlag = 0;
-    // 5 when a message box or a cutscene ends: the input waits that long.
-    int32_t resumePauseCountdown = 0;
     // Non-zero allows tutorial event 32.
     int32_t tutorialWord = 0;
 
@@ -78,14 +77,27 @@ struct Hero : Character {
     uint8_t weapon = kNoItem;
     int32_t itemCounts[kHeroItemCount] = {};
     int32_t health = 0;
-    // 16.16 metres per frame.
+    // 16.16 metres per frame, and per frame squared.
     int32_t velocity[3] = {};
+    int32_t acceleration[3] = {};
+    // The rope he hangs on, null none.
+    Entity* heldRope = nullptr;
+    // 5 after a dialogue or a cutscene; the shove at nothing waits for it.
+    int32_t resumePauseCountdown = 0;
     Entity* carriedObject = nullptr;
     Entity* heldObject = nullptr;
     int32_t heldBone = 0;
     Character* throwTarget = nullptr;
 
     void setState(int32_t newState);
+    // What a hit he survives does in his state (DamageType); the reactions
+    // come with his fight and climbing states.
+    void reactToHit(int32_t damageType);
+    // Hides the swords; they come with his attachments.
+    void sheatheWeapon();
+    // HeroSaveRecord: his part of the checkpoint, read back byte for byte.
+    void save(MemoryStream& stream) const;
+    void load(MemoryStream& stream);
     // Selects an item (keep 0: none) and asks the heads-up display to redraw.
     void selectWeapon(int32_t item, int32_t keep);
     // The stand animation for an id; the animations come with the hero's body.

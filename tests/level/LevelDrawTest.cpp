@@ -186,9 +186,9 @@ TEST_F(LevelDrawPassTest, CutsceneDrawsItsLiveActorsOnly) {
     CutscenePlayer& player = level().cutscenePlayer;
     player.running = 1;
     player.actorCount = 3;
-    player.actors[0] = CutsceneActorSlot{bound, 4};
-    player.actors[1] = CutsceneActorSlot{gone, 5};
-    player.actors[2] = CutsceneActorSlot{nullptr, -1};
+    player.actors[0] = CutsceneActor{bound, 4};
+    player.actors[1] = CutsceneActor{gone, 5};
+    player.actors[2] = CutsceneActor{nullptr, -1};
     level().draw();
     EXPECT_EQ(gRendered, (std::vector<const Entity*>{bound}));
     EXPECT_EQ(bound->nearHero, 1);
