@@ -9,7 +9,7 @@
 #include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
 #include "tests/frontend/FrontendFixture.h"
-#include "tests/support/StubAnimationPlayer.h"
+#include "tests/graphics/FrameCountModel.h"
 
 #include <string>
 #include <vector>
@@ -49,7 +49,6 @@ Bytes gameplayLanguagePack();
 // for black, or 1 for anything else.
 uint16_t gaugeColourAt(uint16_t pixel);
 
-
 class GameplayFixture : public FrontendFixture {
 protected:
     // Starts over these files with the banks of play (unless they bring
@@ -84,6 +83,6 @@ protected:
     }
     Level* level() { return gGame->level; }
     // The hero's body player; the hero owns it.
-    StubAnimationPlayer* body = nullptr;
+    PlainPlayer* body = nullptr;
     Hero* hero = nullptr;
 };

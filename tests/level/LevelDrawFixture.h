@@ -12,7 +12,7 @@
 #include "tests/graphics/EffectsFixture.h"
 #include "tests/level/LevelFixture.h"
 #include "tests/support/SpriteBankWriter.h"
-#include "tests/support/StubAnimationPlayer.h"
+#include "tests/graphics/FrameCountModel.h"
 
 #include <vector>
 

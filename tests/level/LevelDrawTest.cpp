@@ -154,7 +154,7 @@ TEST_F(LevelDrawPassTest, CharactersWithin1600AlongXAreDrawnByAnimation) {
         if (!c.live) npc->flags &= ~kEntityLive;
         npc->nearHero = c.nearBefore;
         if (c.animation >= 0) {
-            npc->animation = createZeroed<StubAnimationPlayer>();
+            npc->animation = createZeroed<PlainPlayer>(nullptr);
             npc->animation->animationId = c.animation;
         }
         npcs.push_back(npc);
@@ -343,7 +343,7 @@ TEST_F(LevelDrawPassTest, HealthBarFillsByValue) {
 }
 
 TEST_F(LevelDrawPassTest, AimStateFollowsTheRangedWeapon) {
-    StubAnimationPlayer* body = createZeroed<StubAnimationPlayer>();
+    PlainPlayer* body = createZeroed<PlainPlayer>(nullptr);
     hero->animation = body;
     Character target;
     const struct {
