@@ -29,6 +29,7 @@ struct Npc : Character {
     // 1 walking to the walk target, 3 playing a scripted animation.
     int32_t walkMode = 0;
     Vec3 walkTarget{};
-    // Its update runs only while set (within reach of the hero).
+    // Set by the level's drawing while within 1600 units of the hero on x;
+    // its update runs only while set.
     uint8_t nearHero = 0;
 };

@@ -23,6 +23,9 @@ extern const CharacterVariant CharacterVariantTable[kCharacterVariantCount];
 const CharacterVariant* characterVariant(int32_t variant);
 
 struct Character : Entity {
+    // A per-state countdown or counter; the hero's game-over wait.
+    int32_t stateTimer = 0;
+
     // Makes an entity of the model as attachment `slot`, carried at `bone`
     // (-1 hidden): 0, -1 without memory, or the model's negative load result.
     int32_t attachEntity(int32_t modelId, int32_t slot, int32_t bone);

@@ -17,6 +17,8 @@ Entity::~Entity() {
 // stands without one.
 int32_t Entity::loadModel(int32_t) { return 0; }
 
+void Entity::render(Renderer&) {}
+
 AnimationPlayer* Entity::setAnimation(int32_t animationId, int32_t playFlags) {
     if (!animation) return nullptr;
     animation->setAnimation(animationId, playFlags, 0);

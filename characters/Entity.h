@@ -7,6 +7,7 @@
 struct Level;
 class AnimationPlayer;
 class MemoryStream;
+class Renderer;
 
 // Entity flags.
 constexpr uint32_t kEntityLive = 0x80000000;     // takes part in the level
@@ -26,6 +27,8 @@ struct Entity {
     virtual AnimationPlayer* setAnimation(int32_t animationId, int32_t playFlags);
     // One tick of the animation: 1 when it ended.
     virtual int32_t advanceAnimation(int32_t stopAtEnd, int32_t rootMotionByte);
+    // Draws the entity; an entity without a body draws nothing.
+    virtual void render(Renderer& renderer);
     // The per-frame update; the base does nothing: 0.
     virtual int32_t update();
 

@@ -14,6 +14,7 @@ enum HeroState : int32_t {
     HeroStand = 0,
     HeroCrouch = 1,
     HeroWalk = 3,
+    HeroKillMove = 33,
     HeroFightStand = 39,
     HeroRangedAim = 47,
     HeroDying = 102,
@@ -67,6 +68,8 @@ struct Hero : Character {
     int32_t pendingFightAction = -1;
     // Set from level 7 on: the fight's lock-on works only while it is set.
     uint8_t areaFlag = 0;
+    // Non-zero allows tutorial event 32.
+    int32_t tutorialWord = 0;
 
     // Readies the hero for a level: 0, or -1 when a part of him cannot be made.
     int32_t spawn();

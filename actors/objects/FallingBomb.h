@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class ModelObject;
+class Renderer;
 struct Level;
 
 struct FallingBomb {
@@ -12,4 +13,7 @@ struct FallingBomb {
     uint8_t active = 0;
     Level* level = nullptr;
     int32_t index = 0;
+
+    // The bomb, or its blast by its countdown: 0.
+    int32_t draw(Renderer& renderer);
 };

@@ -127,7 +127,7 @@ Hero* GameplayFixture::giveHero() {
     EXPECT_EQ(level()->loadStage(1), 0);
     hero = level()->hero;
     if (hero) {
-        body = createZeroed<StubAnimationPlayer>();
+        body = createZeroed<PlainPlayer>(nullptr);
         hero->animation = body;
     }
     return hero;
