@@ -1,4 +1,6 @@
-// A guard, civilian or other non-player character.
+// A guard, civilian or other non-player character: for now the words the
+// characters' blasts and the front end read and write, and a takeDamage
+// that keeps what it was given.
 #pragma once
 
 #include "characters/Character.h"
@@ -6,14 +8,27 @@
 #include <cstdint>
 
 struct Npc : Character {
+    Npc();
     ~Npc() override;
 
     // Runs the level's trigger zones for the character's position; the
     // zones come with the level's scripts.
     void checkTriggerZones();
+    // The reactions come with the character's damage; until then a hit is
+    // only counted and its amount and DamageType kept.
+    void takeDamage(int32_t amount, int32_t type);
 
-    // Row of the character variant table; 3 at birth.
-    int32_t variant = 3;
-    // The NpcState number.
+    // Ticks of a scripted wait and its length.
+    int32_t waitTicks = 0;
+    int32_t waitLength = -1;
+    // The NpcState number, and the one to return to.
     int32_t state = 0;
+    int32_t previousState = 0;
+    // Side, forward and upward speed and acceleration, 16.16 metres per tick.
+    Vec3 velocity{};
+    Vec3 acceleration{};
+
+    int32_t hitsTaken = 0;
+    int32_t lastHitAmount = 0;
+    int32_t lastHitType = -1;
 };

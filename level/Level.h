@@ -55,6 +55,7 @@ constexpr int kCheckpointModelCount = 6;
 constexpr int kOverheadIconCount = 10;
 constexpr int kKillZoneLimit = 30;
 constexpr int kSparePropGroups = 8;
+constexpr int kHitEffectSlots = 4;
 // The answer of the ground queries when nothing lies below: -10 m.
 constexpr int32_t kNoGround = -0xA0000;
 
@@ -97,7 +98,7 @@ struct Level {
     int32_t loadStep(int32_t mission, int32_t step);
     int32_t loadStage(int32_t stage);
     // Marks the portrait banks of the speakers that the scripts and
-    // cutscenes need; the number of marks.
+    // cutscenes need (their text entries); the number of marks.
     int32_t markSpeakerBanks();
     int32_t update();
     void draw();
@@ -126,6 +127,10 @@ struct Level {
     int32_t groundHeight(int32_t x, int32_t y, int32_t z);
     // The same in world units.
     int32_t groundHeightCm(int32_t x, int32_t y, int32_t z);
+    // The last live entity of the list whose body box (half width 0.25 m,
+    // 0.35 m wide; from the feet to 1.8 m) the 16.16 segment crosses, or
+    // null; clip gets the entry point of each hit.
+    Entity* segmentHitsCharacter(const Vec3& p0, const Vec3& p1, int32_t list, Vec3& clip, bool wide);
     // The nearest live character other than npc within 300 units on both
     // axes (height ignored), or null; out gets its squared distance, 90000
     // when there is none.
@@ -220,7 +225,20 @@ struct Level {
     ModelObject* overheadIcons[kOverheadIconCount] = {};
     ModelObject* hitEffectModelA = nullptr;
     ModelObject* hitEffectModelB = nullptr;
+    // Model 54, the stun effect the characters place at their weapon.
     ModelObject* weaponEffectModel = nullptr;
+    // Group A and B of the hit effects: a point (world units) and 0 free,
+    // else 1 + the frame shown.
+    int32_t hitEffectPointsA[kHitEffectSlots][3] = {};
+    int32_t hitEffectPointsB[kHitEffectSlots][3] = {};
+    uint8_t hitEffectFramesA[kHitEffectSlots] = {};
+    uint8_t hitEffectFramesB[kHitEffectSlots] = {};
+    // The characters' body tint: red, green, blue.
+    int32_t lightColour[3] = {255, 255, 255};
+    // The throwers' target and their request; the last target thrown at
+    // is lockedTarget.
+    Entity* throwTarget = nullptr;
+    uint8_t throwRequest = 0;
 
     AlarmState* alarm = nullptr;
     PositionHistory* positionHistory = nullptr;

@@ -1,3 +1,5 @@
 #include "actors/objects/Prop.h"
 
 Prop::~Prop() {}
+
+void Prop::breakApart() { timesBroken++; }

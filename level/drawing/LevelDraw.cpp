@@ -1,4 +1,5 @@
 // The level's drawing pass and the services it offers the other drawers.
+#include "characters/Entity.h"
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "graphics/Renderer.h"
@@ -43,4 +44,24 @@ void Level::drawScreenQuad(Texture** slot, int32_t x, int32_t y, int32_t width, 
     set.drawDefault(*renderer, 0x40000000u);
     renderer->popMatrix();
     renderer->projectionMode = 0;
+}
+
+Entity* Level::segmentHitsCharacter(const Vec3& p0, const Vec3& p1, int32_t list, Vec3& clip, bool wide) {
+    if (list < 0 || list >= kEntityListCount || !lists[list]) return nullptr;
+    const int32_t e = wide ? 0x5999 : 0x4000;
+    Entity* hit = nullptr;
+    for (int32_t i = 0; i < listCounts[list]; i++) {
+        Entity* entity = lists[list][i];
+        if (!entity || !(entity->flags & kEntityLive)) continue;
+        const Vec3 at = worldToFixed(Vec3{entity->x, entity->y, entity->z});
+        CollisionBox body{};
+        body.minX = at.x - e;
+        body.maxX = at.x + e;
+        body.minY = at.y - e;
+        body.maxY = at.y + e;
+        body.minZ = at.z;
+        body.maxZ = at.z + 0x1CCCC;
+        if (clipSegmentToBox(p0, p1, body, clip)) hit = entity;
+    }
+    return hit;
 }
