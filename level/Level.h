@@ -98,7 +98,7 @@ struct Level {
     int32_t loadStep(int32_t mission, int32_t step);
     int32_t loadStage(int32_t stage);
     // Marks the portrait banks of the speakers that the scripts and
-    // cutscenes need (their text entries); the number of marks.
+    // cutscenes need (markTextEntries); the number of marks.
     int32_t markSpeakerBanks();
     int32_t update();
     void draw();
@@ -225,10 +225,10 @@ struct Level {
     ModelObject* overheadIcons[kOverheadIconCount] = {};
     ModelObject* hitEffectModelA = nullptr;
     ModelObject* hitEffectModelB = nullptr;
-    // Model 54, the stun effect the characters place at their weapon.
+    // Model 54, the stunEffect the characters place at their weapon.
     ModelObject* weaponEffectModel = nullptr;
-    // Group A and B of the hit effects: a point (world units) and 0 free,
-    // else 1 + the frame shown.
+    // The hit effects (hitEffectsA, hitEffectsB), four slots a group: a
+    // point (world units) and 0 free, else 1 + the frame shown.
     int32_t hitEffectPointsA[kHitEffectSlots][3] = {};
     int32_t hitEffectPointsB[kHitEffectSlots][3] = {};
     uint8_t hitEffectFramesA[kHitEffectSlots] = {};
@@ -236,7 +236,7 @@ struct Level {
     // The characters' body tint: red, green, blue.
     int32_t lightColour[3] = {255, 255, 255};
     // The throwers' target and their request; the last target thrown at
-    // is lockedTarget.
+    // (lastThrowTarget) is lockedTarget.
     Entity* throwTarget = nullptr;
     uint8_t throwRequest = 0;
 
@@ -315,7 +315,8 @@ struct Level {
     int32_t orbitSectors[8] = {};
     int32_t orbitHeights[2] = {100, 250};
     int32_t orbitRadius = 800;
-    // Set while the hero holds the ranged weapon.
+    // Set while the hero holds the ranged weapon (aimTarget; lockedTarget
+    // is aimHit).
     uint8_t aimFlag = 0;
     // Frames during which the hero ignores input.
     int32_t inputLockFrames = 0;
@@ -345,7 +346,8 @@ struct Level {
     int32_t screenQuadIndex = 0;
     FootprintTrail* footprints = nullptr;
 
-    // The hero's timer gauge, raised each update up to its limit.
+    // The hero's timer gauge, raised each update up to its limit: the
+    // action prompt's progressCounter and progressLimit.
     int32_t heroGauge = 0;
     int32_t heroGaugeLimit = 0;
     int32_t tutorialEvent = 0;  // one bit, 0 none
