@@ -4,8 +4,6 @@
 #include "actors/Npc.h"
 #include "core/Game.h"
 #include "core/Memory.h"
-#include "core/SharedRuntime.h"
-#include "core/Shell.h"
 #include "core/files/BoundedReader.h"
 #include "graphics/Camera.h"
 #include "graphics/Renderer.h"
@@ -14,6 +12,7 @@
 #include "level/Level.h"
 #include "tests/support/LevelDataWriter.h"
 #include "tests/support/ModelWriter.h"
+#include "tests/support/RenderScenes.h"
 #include "tests/support/TempDir.h"
 
 #include <benchmark/benchmark.h>
@@ -21,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 namespace {
@@ -85,22 +83,10 @@ LevelDataFile waypointGraph() {
 }
 
 World* buildWorld() {
-    gLogicalWidth = kWidth;
-    gLogicalHeight = kHeight;
-    gGame = new (allocPlain(sizeof(Game))) Game;
-    gGame->randomSeed = 5000;
-    gGame->sharedRuntime = createZeroed<SharedRuntime>();
-    gGame->sharedRuntime->animationStep = 1706;
     World* w = new World;
-    w->renderer = createZeroed<Renderer>();
-    uint8_t* scratch = nullptr;
-    int32_t words = 0;
-    if (w->renderer->init() != 0 || w->renderer->allocateDepthBuffer(&scratch, &words) != 0) std::abort();
-    w->renderer->setViewport(w->frame.data(), 0, 0, kWidth, kHeight);
-    w->renderer->setFieldOfView(45);
-    gGame->renderer = w->renderer;
-    w->level = createZeroed<Level>();
-    gGame->level = w->level;
+    const BenchGame game = startBenchGame(w->frame.data());
+    w->renderer = game.renderer;
+    w->level = game.level;
 
     TempDir folder;
     std::snprintf(gGame->programFolder, sizeof gGame->programFolder, "%s", folder.path().c_str());

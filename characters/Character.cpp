@@ -6,7 +6,6 @@
 #include "core/files/BoundedWriter.h"
 #include "core/files/MemoryStream.h"
 #include "graphics/meshes/CountedArray.h"
-#include "graphics/meshes/Mesh.h"
 #include "graphics/meshes/MeshInstance.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "graphics/models/Model.h"
@@ -100,24 +99,8 @@ int32_t Character::loadModel(int32_t modelId) {
     destroy();
     const CharacterVariant* row = characterVariant(variant);
     if (!row) return kLoadBadVariant;
-    Model* model = nullptr;
-    Mesh* parts = nullptr;
-    const int32_t found = findLibraryModel(level, modelId, model, parts);
-    if (found < 0) return found;
-    if (allocateMeshes(row->partCount) < 0) return kLoadNoPartArray;
-    const int32_t available = Mesh::arrayCount(parts);
-    for (int32_t i = 0; i < meshCount; i++) {
-        const int32_t part = row->firstPart + i;
-        // A part past the model, or one the model released, stays empty.
-        if (part >= model->partCount || !model->hasAnimation(part, row->firstPart)) continue;
-        meshes[i] = createZeroed<MeshInstance>(static_cast<int16_t>(part));
-        if (!meshes[i]) return kLoadNoPart;
-        if (meshes[i]->bindMesh(part < available ? &parts[part] : nullptr) != 0) return kLoadBindFailed;
-    }
-    const int32_t played = attachPlayer(model);
-    if (played < 0) return played;
-    for (int32_t i = meshCount - 1; i >= 0; i--)
-        if (meshes[i]) meshes[i]->resolveTextures();
+    const int32_t loaded = loadModelParts(modelId, row->firstPart, row->partCount);
+    if (loaded < 0) return loaded;
     firstDrawnPart = 0;
     endDrawnPart = static_cast<uint8_t>(row->partCount);
     applyVariantTexture();

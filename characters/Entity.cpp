@@ -102,18 +102,24 @@ int32_t Entity::attachPlayer(Model* model) {
     return 0;
 }
 
-int32_t Entity::loadModel(int32_t modelId) {
+int32_t Entity::loadModel(int32_t modelId) { return loadModelParts(modelId, 0, -1); }
+
+int32_t Entity::loadModelParts(int32_t modelId, int32_t firstPart, int32_t count) {
     destroy();
     Model* model = nullptr;
     Mesh* parts = nullptr;
     const int32_t found = findLibraryModel(level, modelId, model, parts);
     if (found < 0) return found;
-    if (allocateMeshes(model->partCount) < 0) return kLoadNoPartArray;
+    const bool whole = count < 0;
+    if (allocateMeshes(whole ? model->partCount : count) < 0) return kLoadNoPartArray;
     const int32_t available = Mesh::arrayCount(parts);
     for (int32_t i = 0; i < meshCount; i++) {
-        meshes[i] = createZeroed<MeshInstance>(static_cast<int16_t>(i));
+        const int32_t part = firstPart + i;
+        // A part past the model, or one the model released, stays empty.
+        if (!whole && (part >= model->partCount || !model->hasAnimation(part, firstPart))) continue;
+        meshes[i] = createZeroed<MeshInstance>(static_cast<int16_t>(part));
         if (!meshes[i]) return kLoadNoPart;
-        if (meshes[i]->bindMesh(i < available ? &parts[i] : nullptr) != 0) return kLoadBindFailed;
+        if (meshes[i]->bindMesh(part < available ? &parts[part] : nullptr) != 0) return kLoadBindFailed;
     }
     const int32_t played = attachPlayer(model);
     if (played < 0) return played;

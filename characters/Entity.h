@@ -161,6 +161,10 @@ struct Entity {
 protected:
     // Pushes the renderer's matrix moved to the object and turned by its heading.
     Matrix& pushPlacement(Renderer& renderer) const;
+    // Loads the model with one mesh instance for each of `count` parts from
+    // `firstPart` on, a part the model lacks or released left empty; a
+    // negative count takes every part. 0 or a loadModel result.
+    int32_t loadModelParts(int32_t modelId, int32_t firstPart, int32_t count);
     // The mesh array for n parts: 0, or kLoadNoPartArray.
     int32_t allocateMeshes(int32_t n);
     // The animation player for the model, started on animation 0; a static
