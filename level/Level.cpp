@@ -152,6 +152,7 @@ void Level::freeLists() {
     }
     hero = nullptr;
     uniqueNpc = nullptr;
+    throwTarget = nullptr;
 }
 
 void Level::freeLevelProps() {
