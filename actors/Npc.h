@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class MemoryStream;
+
 struct Npc : Character {
     Npc();
     ~Npc() override;
@@ -17,6 +19,13 @@ struct Npc : Character {
     // The reactions come with the character's damage; until then a hit is
     // only counted and its amount and DamageType kept.
     void takeDamage(int32_t amount, int32_t type);
+    // Back to the idle state with the stand animation; the states come
+    // with the character's AI.
+    void returnToIdle(int32_t playStand);
+
+    // The character's part of the checkpoint, read back byte for byte.
+    void save(MemoryStream& stream) const;
+    void load(MemoryStream& stream);
 
     // Ticks of a scripted wait and its length.
     int32_t waitTicks = 0;
@@ -27,6 +36,11 @@ struct Npc : Character {
     // Side, forward and upward speed and acceleration, 16.16 metres per tick.
     Vec3 velocity{};
     Vec3 acceleration{};
+    // 1 walking to the walk target, 3 playing a scripted animation.
+    int32_t walkMode = 0;
+    Vec3 walkTarget{};
+    // Its update runs only while set (within reach of the hero).
+    uint8_t nearHero = 0;
 
     int32_t hitsTaken = 0;
     int32_t lastHitAmount = 0;

@@ -10,6 +10,7 @@
 #include "graphics/models/AnimationPlayer.h"
 #include "graphics/models/Model.h"
 #include "level/Level.h"
+#include "level/collision/CollisionMath.h"
 
 #include <algorithm>
 

@@ -3,7 +3,6 @@
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "core/drawing/Surface.h"
-#include "core/files/ByteOrder.h"
 #include "core/files/MemoryStream.h"
 #include "graphics/Camera.h"
 #include "graphics/Renderer.h"
@@ -274,19 +273,32 @@ int32_t Entity::canStandAt(int32_t, int32_t, int32_t) const { return 0; }
 
 void Entity::snapToGround() {
     if (!groundSnap || !level) return;
-    z = fixedToWorld(level->groundHeight(worldToFixed(x), worldToFixed(y), worldToFixed(z + kSnapSearchHeight)));
+    z = level->groundHeightCm(x, y, z + kSnapSearchHeight);
 }
 
 bool Entity::isWalkingOrRunning() const { return animation && holds(kWalkRunAnimations, animation->animationId); }
 
 void writeEntityRef(MemoryStream& stream, const Entity* entity) {
-    uint8_t words[8];
     if (!entity) {
-        storeU32(words, static_cast<uint32_t>(-1));
-        stream.write(words, 4);
+        stream.writeI32(-1);
         return;
     }
-    storeU32(words, static_cast<uint32_t>(entity->listIndex));
-    storeU32(words + 4, static_cast<uint32_t>(entity->listSlot));
-    stream.write(words, 8);
+    stream.writeI32(entity->listIndex);
+    stream.writeI32(entity->listSlot);
+}
+
+void Entity::writePlacement(MemoryStream& stream) const {
+    stream.writeI32(static_cast<int32_t>(flags));
+    stream.writeI32(x);
+    stream.writeI32(y);
+    stream.writeI32(z);
+    stream.writeI32(heading);
+}
+
+void Entity::readPlacement(MemoryStream& stream) {
+    flags = static_cast<uint32_t>(stream.readI32());
+    x = stream.readI32();
+    y = stream.readI32();
+    z = stream.readI32();
+    heading = stream.readI32();
 }

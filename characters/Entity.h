@@ -128,6 +128,11 @@ struct Entity {
     bool isItemEnabled() const;
     Matrix& buildWorldMatrix(Matrix& out) const;
 
+    // The live flag, position and heading: what a placed object's saved
+    // record keeps until its own record comes with its class.
+    void writePlacement(MemoryStream& stream) const;
+    void readPlacement(MemoryStream& stream);
+
     bool isLive() const { return (flags & kEntityLive) != 0; }
 
     int32_t listIndex = 0;  // the EntityList that holds the object

@@ -8,6 +8,7 @@
 #include "characters/Hero.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
+#include "level/collision/CollisionMath.h"
 #include "level/update/AlarmState.h"
 
 #include <initializer_list>

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct ShootableTrap;
+class MemoryStream;
 
 enum HeroState : int32_t {
     HeroStand = 0,
@@ -64,8 +65,13 @@ struct Hero : Character {
     // His seven attachment slots: the bag, two empty ones and the four swords.
     static constexpr int32_t kAttachmentSlots = 7;
     int32_t itemCounts[kHeroItemCount] = {};
-    // 16.16 metres per frame.
+    // 16.16 metres per frame, and per frame squared.
     int32_t velocity[3] = {};
+    int32_t acceleration[3] = {};
+    // The rope he hangs on, null none.
+    Entity* heldRope = nullptr;
+    // 5 after a dialogue or a cutscene; the shove at nothing waits for it.
+    int32_t resumePauseCountdown = 0;
     Entity* carriedObject = nullptr;
     Character* throwTarget = nullptr;
 
@@ -74,6 +80,14 @@ struct Hero : Character {
     void selectWeapon(int32_t item, int32_t keep);
     // The stand animation for an id; the animations come with the hero's body.
     void playStandAnimation(int32_t id);
+    // What a hit he survives does in his state (DamageType); the reactions
+    // come with his fight and climbing states.
+    void reactToHit(int32_t damageType);
+    // Hides the swords; they come with his attachments.
+    void sheatheWeapon() override;
+    // HeroSaveRecord: his part of the checkpoint, read back byte for byte.
+    void save(MemoryStream& stream) const;
+    void load(MemoryStream& stream);
     // The health level's worth on the current difficulty.
     int32_t maxHealth() const override;
     // Whether the sword is out; the sword attachments come with the body.

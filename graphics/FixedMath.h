@@ -16,12 +16,6 @@ extern uint8_t atanTable[513];
 inline int32_t sinFixed(int32_t angle) { return sineTable[angle & 4095]; }
 inline int32_t cosFixed(int32_t angle) { return sineTable[(angle + 1024) & 4095]; }
 
-// World units (hundredths of a metre) to 16.16 metres, toward zero, and back
-// (floored); the product is widened so that no position overflows it.
-inline int32_t worldToFixed(int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 65536 / 100); }
-inline int32_t fixedToWorld(int32_t v) { return static_cast<int32_t>((static_cast<int64_t>(v) * 100) >> 16); }
-inline Vec3 worldToFixed(const Vec3& v) { return Vec3{worldToFixed(v.x), worldToFixed(v.y), worldToFixed(v.z)}; }
-
 int32_t isqrt(uint32_t x);
 // Squares past 32 bits: isqrt below 2^32, the exact floor root above.
 int32_t isqrt64(uint64_t x);

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class MemoryStream;
+
 // The kinds of the spare groups that a thrown bomb or fireball ties up.
 constexpr int32_t kPropBomb = 0x2000;
 constexpr int32_t kPropFireball = 0x4000;
@@ -24,6 +26,10 @@ struct Prop : Entity {
 
     // The breaking comes with the props' own behaviour; until then it is counted.
     void breakApart();
+
+    // The prop's part of the checkpoint, read back byte for byte.
+    void save(MemoryStream& stream) const;
+    void load(MemoryStream& stream);
 
     int32_t state = 0;
     // Flight in 16.16 metres: position, per tick and per tick squared.

@@ -6,6 +6,7 @@
 #include "graphics/effects/BillboardSet.h"
 #include "graphics/meshes/Mesh.h"
 #include "level/Level.h"
+#include "level/collision/CollisionMath.h"
 
 #include <algorithm>
 

@@ -25,8 +25,7 @@ class HeroCreationTest : public LevelTest {
 protected:
     void SetUp() override {
         LevelTest::SetUp();
-        ASSERT_TRUE(writeFileBytes(folder.file("objectslib.bar"), stillModelLibrary(heroModelIds())));
-        ASSERT_EQ(level().objectLibrary.open(), 0);
+        writeHeroModels();
     }
     void useItems(std::vector<LevelItem> placed) {
         items = std::move(placed);
