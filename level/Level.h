@@ -267,6 +267,7 @@ struct Level {
     int8_t timedEntryCount = 0;
     // Set by script commands 217 and 327; the checkpoint keeps the first.
     uint8_t scriptFlagByte = 0;
+    // npcBlockingOff: while set, characters do not block each other.
     uint8_t secondScriptFlagByte = 0;
     int32_t screenCentreX = 0;
     int32_t screenCentreY = 0;
