@@ -2,9 +2,21 @@
 
 #include "core/files/MemoryStream.h"
 
+// A civilian standing on the ground until its setup says otherwise.
+Npc::Npc() {
+    classMask = 1;
+    onGround = 1;
+}
+
 Npc::~Npc() {}
 
 void Npc::checkTriggerZones() {}
+
+void Npc::takeDamage(int32_t amount, int32_t type) {
+    hitsTaken++;
+    lastHitAmount = amount;
+    lastHitType = type;
+}
 
 void Npc::returnToIdle(int32_t) {}
 

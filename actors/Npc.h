@@ -1,19 +1,24 @@
-// A guard, civilian or other non-player character.
+// A guard, civilian or other non-player character: for now the words the
+// characters' blasts and the front end read and write, and a takeDamage
+// that keeps what it was given.
 #pragma once
 
 #include "characters/Character.h"
-#include "graphics/FixedMath.h"
 
 #include <cstdint>
 
 class MemoryStream;
 
 struct Npc : Character {
+    Npc();
     ~Npc() override;
 
     // Runs the level's trigger zones for the character's position; the
     // zones come with the level's scripts.
     void checkTriggerZones();
+    // The reactions come with the character's damage; until then a hit is
+    // only counted and its amount and DamageType kept.
+    void takeDamage(int32_t amount, int32_t type);
     // Back to the idle state with the stand animation; the states come
     // with the character's AI.
     void returnToIdle(int32_t playStand);
@@ -22,14 +27,23 @@ struct Npc : Character {
     void save(MemoryStream& stream) const;
     void load(MemoryStream& stream);
 
-    // Row of the character variant table; 3 at birth.
-    int32_t variant = 3;
-    // The NpcState number.
+    // Ticks of a scripted wait and its length.
+    int32_t waitTicks = 0;
+    int32_t waitLength = -1;
+    // The NpcState number, and the one to return to.
     int32_t state = 0;
+    int32_t previousState = 0;
+    // Side, forward and upward speed and acceleration, 16.16 metres per tick.
+    Vec3 velocity{};
+    Vec3 acceleration{};
     // 1 walking to the walk target, 3 playing a scripted animation.
     int32_t walkMode = 0;
     Vec3 walkTarget{};
     // Set by the level's drawing while within 1600 units of the hero on x;
     // its update runs only while set.
     uint8_t nearHero = 0;
+
+    int32_t hitsTaken = 0;
+    int32_t lastHitAmount = 0;
+    int32_t lastHitType = -1;
 };

@@ -18,9 +18,11 @@ void Hero::setState(int32_t newState) {
     state = newState;
 }
 
-// His rope, trail and attachments come with the hero's own spawn; for now
-// he starts with full health and no sword.
+// His rope and trail come with the hero's own spawn; for now he starts in
+// his own look with full health, no sword and empty attachment slots.
 int32_t Hero::spawn() {
+    variant = 0;
+    if (createAttachmentSlots(kAttachmentSlots) != 0) return -1;
     health = maxHealth();
     if (gGame) {
         gGame->updateHealthGauge();
@@ -77,14 +79,10 @@ void Hero::selectWeapon(int32_t item, int32_t keep) {
 
 void Hero::playStandAnimation(int32_t) {}
 
-void Hero::applyVariantTexture() {}
-
 int32_t Hero::maxHealth() const {
     const Progress* p = gGame ? gGame->progress : nullptr;
     return p ? healthPerLevel(p->difficulty) * p->healthLevel : 0;
 }
-
-int32_t Hero::currentAnimationId() const { return animation ? animation->animationId : -1; }
 
 bool Hero::isInFightMode() const {
     if (state >= 39 && state <= 80) return true;

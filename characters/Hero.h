@@ -30,7 +30,7 @@ int32_t healthPerLevel(int32_t difficulty);
 constexpr uint32_t kHeroWalkMode = 0x2;
 // Items 0..4: knives, arrows, sword, bombs, fireballs; 5 none.
 constexpr int32_t kHeroItemCount = 5;
-constexpr uint8_t kNoItem = 5;
+constexpr uint8_t kNoItem = kNoWeapon;
 
 struct Hero : Character {
     // The 16.16-metre copy of the position.
@@ -43,7 +43,6 @@ struct Hero : Character {
     uint8_t padHeld = 0;        // a direction is held this tick
     uint8_t onGroundByte = 0;   // he stands on the ground
     uint8_t movedWithNode = 0;  // the box he stands on moved him this tick
-    uint8_t weaponDrawn = 0;
     // 0x2 walk mode.
     uint32_t modeFlags = 0;
     // The last ground query; its kind says what he stands on.
@@ -56,13 +55,6 @@ struct Hero : Character {
     int32_t cameraDropFrames = 0;
     int32_t state = HeroStand;
     int32_t previousState = HeroStand;
-    // Row of the character variant table: the hero's look.
-    int32_t variant = 0;
-    // The drawn body parts, first and one past the last.
-    uint8_t firstDrawnPart = 0;
-    uint8_t endDrawnPart = 1;
-    // The partner of the current fight exchange.
-    Character* opponent = nullptr;
     // 1..5 from the level reached; -1 at birth.
     int32_t abilityGrade = -1;
     int32_t pendingFightAction = -1;
@@ -73,10 +65,9 @@ struct Hero : Character {
 
     // Readies the hero for a level: 0, or -1 when a part of him cannot be made.
     int32_t spawn();
-    // The selected item.
-    uint8_t weapon = kNoItem;
+    // His seven attachment slots: the bag, two empty ones and the four swords.
+    static constexpr int32_t kAttachmentSlots = 7;
     int32_t itemCounts[kHeroItemCount] = {};
-    int32_t health = 0;
     // 16.16 metres per frame, and per frame squared.
     int32_t velocity[3] = {};
     int32_t acceleration[3] = {};
@@ -85,35 +76,28 @@ struct Hero : Character {
     // 5 after a dialogue or a cutscene; the shove at nothing waits for it.
     int32_t resumePauseCountdown = 0;
     Entity* carriedObject = nullptr;
-    Entity* heldObject = nullptr;
-    int32_t heldBone = 0;
     Character* throwTarget = nullptr;
 
     void setState(int32_t newState);
-    // What a hit he survives does in his state (DamageType); the reactions
-    // come with his fight and climbing states.
-    void reactToHit(int32_t damageType);
-    // Hides the swords; they come with his attachments.
-    void sheatheWeapon();
-    // HeroSaveRecord: his part of the checkpoint, read back byte for byte.
-    void save(MemoryStream& stream) const;
-    void load(MemoryStream& stream);
     // Selects an item (keep 0: none) and asks the heads-up display to redraw.
     void selectWeapon(int32_t item, int32_t keep);
     // The stand animation for an id; the animations come with the hero's body.
     void playStandAnimation(int32_t id);
-    // Re-textures the body for its variant; the body has no meshes yet.
-    void applyVariantTexture();
+    // What a hit he survives does in his state (DamageType); the reactions
+    // come with his fight and climbing states.
+    void reactToHit(int32_t damageType);
+    // Hides the swords; they come with his attachments.
+    void sheatheWeapon() override;
+    // HeroSaveRecord: his part of the checkpoint, read back byte for byte.
+    void save(MemoryStream& stream) const;
+    void load(MemoryStream& stream);
     // The health level's worth on the current difficulty.
-    int32_t maxHealth() const;
-
-    // The id of the running animation, -1 without a player.
-    int32_t currentAnimationId() const;
+    int32_t maxHealth() const override;
     // Whether the sword is out; the sword attachments come with the body.
-    int32_t isWeaponDrawn() const { return weaponDrawn; }
+    bool isWeaponDrawn() const override { return weaponDrawn != 0; }
     bool isInFightMode() const;
     // 1 when he faces toward -y and geometry stands in the box ahead of him.
     int32_t isObstacleAhead() const;
     // 1 when his body box at the 16.16 point is free of the collision world.
-    int32_t canStandAt(int32_t x, int32_t y, int32_t z) const;
+    int32_t canStandAt(int32_t x, int32_t y, int32_t z) const override;
 };

@@ -155,6 +155,7 @@ void Level::freeLists() {
     // the list.
     visibleNpcCount = 0;
     lockedTarget = nullptr;
+    throwTarget = nullptr;
 }
 
 void Level::freeLevelProps() {

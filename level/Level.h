@@ -92,7 +92,7 @@ struct Level {
     int32_t loadStep(int32_t mission, int32_t step);
     int32_t loadStage(int32_t stage);
     // Marks the portrait banks of the speakers that the scripts and
-    // cutscenes need; the number of marks.
+    // cutscenes need (markTextEntries); the number of marks.
     int32_t markSpeakerBanks();
     int32_t update();
     // ---- Checkpoint save and restore (level/save/) ----
@@ -281,6 +281,7 @@ struct Level {
     int8_t timedEntryCount = 0;
     // Set by script commands 217 and 327; the checkpoint keeps the first.
     uint8_t scriptFlagByte = 0;
+    // npcBlockingOff: while set, characters do not block each other.
     uint8_t secondScriptFlagByte = 0;
     int32_t screenCentreX = 0;
     int32_t screenCentreY = 0;
@@ -296,7 +297,8 @@ struct Level {
     int32_t objectiveTargetScreen[kObjectiveMarkerLimit][2] = {};
     int32_t objectiveTargetFlags[kObjectiveMarkerLimit] = {};  // kind, 0x8000 clamped to the edge
     int32_t objectiveArrowPhase = 0;
-    // Hit sparks: a point and a frame byte per slot (0 free, else 1 + frame).
+    // Hit sparks (hitEffectsA, hitEffectsB): a point (world units) and a
+    // frame byte per slot (0 free, else 1 + frame).
     Vec3 hitEffectPointsA[kHitEffectSlots] = {};
     Vec3 hitEffectPointsB[kHitEffectSlots] = {};
     uint8_t hitEffectFramesA[kHitEffectSlots] = {};
@@ -305,7 +307,14 @@ struct Level {
     ModelObject* overheadIcons[kOverheadIconCount] = {};
     ModelObject* hitEffectModelA = nullptr;
     ModelObject* hitEffectModelB = nullptr;
+    // Model 54, the stunEffect the characters place at their weapon.
     ModelObject* weaponEffectModel = nullptr;
+    // The characters' body tint: red, green, blue.
+    int32_t lightColour[3] = {255, 255, 255};
+    // The throwers' target and their request; the last target thrown at
+    // (lastThrowTarget) is lockedTarget.
+    Entity* throwTarget = nullptr;
+    uint8_t throwRequest = 0;
 
     AlarmState* alarm = nullptr;
     PositionHistory* positionHistory = nullptr;
@@ -388,7 +397,8 @@ struct Level {
     int32_t orbitSectors[8] = {};
     int32_t orbitHeights[2] = {100, 250};
     int32_t orbitRadius = 800;
-    // Set while the hero holds the ranged weapon.
+    // Set while the hero holds the ranged weapon (aimTarget; lockedTarget
+    // is aimHit).
     uint8_t aimFlag = 0;
     // The character a special throw locked on; the projectiles clear it.
     Character* lockedTarget = nullptr;
@@ -422,7 +432,8 @@ struct Level {
     int32_t screenQuadIndex = 0;
     FootprintTrail* footprints = nullptr;
 
-    // The hero's timer gauge, raised each update up to its limit.
+    // The hero's timer gauge, raised each update up to its limit: the
+    // action prompt's progressCounter and progressLimit.
     int32_t heroGauge = 0;
     int32_t heroGaugeLimit = 0;
     int32_t tutorialEvent = 0;  // one bit, 0 none

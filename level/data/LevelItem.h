@@ -4,10 +4,15 @@
 
 #include <cstdint>
 
-// Item flag bit 0: the item is disabled.
+// Item flag bit 0: the item is disabled; bit 1: a character claimed it.
 constexpr uint32_t kItemDisabled = 0x1;
-// Waypoint flag bit 1: a character spawns here.
+constexpr uint32_t kItemClaimed = 0x2;
+// Waypoint flag bit 1: a character spawns here, and so holds it; the
+// navigation claims waypoints through the same bit.
 constexpr int16_t kWaypointSpawn = 0x2;
+constexpr int16_t kWaypointClaimed = kWaypointSpawn;
+// An owner word of no character.
+constexpr int16_t kNoOwner = -1;
 
 // Item shapes of trigger zones.
 constexpr int16_t kItemShapeCircle = 1;
@@ -36,4 +41,5 @@ struct LevelItem {
     int16_t* listB;  // linked item indices
     Waypoint* waypoints;
     int16_t countdown;
+    int16_t owner;  // listSlot of the character that claimed the item, -1 free
 };

@@ -24,6 +24,7 @@
 #include "graphics/models/AnimationPlayer.h"
 #include "graphics/scene/ModelObject.h"
 #include "level/Level.h"
+#include "level/collision/CollisionMath.h"
 
 #include <algorithm>
 

@@ -118,6 +118,10 @@ void GameplayFixture::startPlay(FrontendFiles files) {
     ASSERT_EQ(pack->load(), 0);
     for (int b : {15, 16, 18, 61, 62, 63, 65, 66}) gGame->needFlagsA[b] = 1;
     ASSERT_EQ(gGame->loadSpriteBanks(), 0);
+    // The directory the boot reads: the hero stage takes his models from it.
+    if (files.objects) {
+        ASSERT_EQ(gGame->level->objectLibrary.open(), 0);
+    }
     gGame->hud.hudIconBank = 65;
     gGame->currentLevel = 1;
     gGame->currentMission = 0;

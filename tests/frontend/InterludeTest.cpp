@@ -185,6 +185,10 @@ protected:
         FrontendFixture::SetUp();
         start();
         hero = createZeroed<Hero>();
+        // In his own look, as the level's hero stage leaves him.
+        hero->variant = 0;
+        hero->firstDrawnPart = 0;
+        hero->endDrawnPart = 1;
         npc = createZeroed<Npc>();
         gGame->level->hero = hero;
     }

@@ -33,6 +33,7 @@ protected:
         gGame->spriteBanks = allocZeroedArray<SpriteBank*>(kSpriteBankCount);
         ASSERT_NE(gGame->spriteBanks, nullptr);
         gGame->progress->healthLevel = 5;  // 300 health on the easiest difficulty
+        writeHeroModels();
         ASSERT_EQ(level().createHero(), 0);
         hero = level().hero;
         renderer->camera->setPosition(0, 0, 0);
