@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class MemoryStream;
+class TrailEffect;
 
 // The kinds of the spare groups that a thrown bomb or fireball ties up.
 constexpr int32_t kPropBomb = 0x2000;
@@ -41,4 +42,11 @@ struct Prop : Entity {
     Entity* owner = nullptr;
 
     int32_t timesBroken = 0;
+
+    // What the hero's carrying, throws and hits move.
+    uint8_t changed = 0;
+    // Bounds around the position, world units: min x, max x, min y, max y, min z, max z.
+    int32_t localBox[6] = {};
+    TrailEffect* trail = nullptr;  // follows the prop; not owned
+    int32_t timer = 0;
 };

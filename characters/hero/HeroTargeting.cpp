@@ -1,0 +1,3 @@
+#include "characters/hero/Hero.h"
+
+void Hero::releaseCarriedObject(int32_t, int32_t, int32_t) {}
