@@ -58,3 +58,8 @@ void Npc::knockDown(int32_t knockHeading) {
     knockDowns++;
     lastKnockHeading = knockHeading;
 }
+
+void Npc::enterState(int32_t newState, int32_t animationId) {
+    state = newState;
+    setAnimation(animationId, 17);
+}

@@ -64,4 +64,8 @@ struct Npc : Character {
     uint8_t orderHeld = 0;
     int32_t knockDowns = 0;
     int32_t lastKnockHeading = -1;
+
+    // Sent into an NpcState with its animation (the hero's barge); the
+    // states come with the character's AI.
+    void enterState(int32_t newState, int32_t animationId);
 };

@@ -263,4 +263,26 @@ struct Hero : Character {
     // What the level's tutorial events read.
     // Non-zero allows tutorial event 32.
     int32_t tutorialWord = 0;
+
+    // Ground, air and climbing states.
+    // The horizontal speed after this frame's speed cap (16.16 m per frame).
+    int32_t horizontalSpeed = 0;
+    // The horizontal push of the force volumes acting on him this frame.
+    int32_t forceVolumePush[2] = {};
+    // The state bodies of the frame, by family; each switches on the state.
+    void updateGroundState();
+    void updateAirState();
+    void updateClimbState();
+    // Lets a pending knife go once the throw animation reaches its frame.
+    void releasePendingKnife();
+    // TEMPORARY until the probes land.
+    int32_t tryHangWhenSteppingOff(int32_t tryBeamBelowFirst);
+    int32_t probeBesideNarrowBox(const CollisionBox* box, int32_t a, int32_t b);
+    int32_t tryHangOnTurnBack();
+    int32_t tryGrabLedgeAhead();
+    int32_t probeLedgeAhead(const Vec3& point, int32_t a, int32_t b, EdgeProbe& out);
+    int32_t grabWallInAir(const Vec3& before);
+    int32_t canClimbWallAt(int32_t heading, int32_t x, int32_t y, int32_t z);
+    int32_t dropOffEdge();
+    void rerunFrame();
 };

@@ -1,0 +1,55 @@
+// Small shared steps of the hero's state bodies: distances in 16.16
+// metres, the direction steps of a heading, and the moves that several
+// families make alike.
+#pragma once
+
+#include "characters/EightDirectionTable.h"
+#include "characters/hero/Hero.h"
+
+#include <cstdint>
+
+// Centimetres in 16.16 metres, as the game converts them (toward zero).
+constexpr int32_t cm(int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 65536 / 100); }
+
+// The eight-direction and the quadrant steps of a heading.
+inline int32_t dir8X(int32_t heading) { return kEightDirectionX[eightDirectionIndex(heading)]; }
+inline int32_t dir8Y(int32_t heading) { return kEightDirectionY[eightDirectionIndex(heading)]; }
+inline int32_t dir4X(int32_t heading) { return kEightDirectionX[quadrantIndex(heading) * 2]; }
+inline int32_t dir4Y(int32_t heading) { return kEightDirectionY[quadrantIndex(heading) * 2]; }
+
+// The speed along a heading: heading h points along (sin h, -cos h).
+inline int32_t alongHeadingX(int32_t heading, int32_t speed) {
+    return static_cast<int32_t>((static_cast<int64_t>(speed) * sinFixed(heading)) >> 12);
+}
+inline int32_t alongHeadingY(int32_t heading, int32_t speed) {
+    return static_cast<int32_t>(-((static_cast<int64_t>(speed) * cosFixed(heading)) >> 12));
+}
+
+// On the ground on a triangle whose normal z is at most 63301 (15 degrees).
+bool isOnSteepGround(const Hero& h);
+// Not facing downhill along dir8 of the heading.
+bool isFacingUphill(const Hero& h);
+
+// Makes the box the one he stands on or hangs from, its corner remembered.
+inline void takeStandingNode(Hero& h, CollisionBox* box) {
+    h.standingNode = box;
+    if (box) h.nodeLastPosition = Vec3{box->minX, box->minY, box->minZ};
+}
+
+// Puts him `offset` outside the face of the box that a squared heading looks at.
+inline void placeOffFace(Hero& h, const CollisionBox& box, int32_t faceHeading, int32_t offset) {
+    switch (faceHeading) {
+        case 2048: h.physPosition.y = box.minY - offset; break;
+        case 0: h.physPosition.y = box.maxY + offset; break;
+        case 1024: h.physPosition.x = box.minX - offset; break;
+        case 3072: h.physPosition.x = box.maxX + offset; break;
+        default: break;
+    }
+}
+
+// The fall starts here, with the given animation.
+inline void startFall(Hero& h, int32_t animation) {
+    h.setAnimation(animation, 17);
+    h.setState(9);
+    h.fallStartZ = h.physPosition.z;
+}
