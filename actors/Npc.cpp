@@ -1,6 +1,7 @@
 #include "actors/Npc.h"
 
 #include "core/files/MemoryStream.h"
+#include "graphics/models/AnimationPlayer.h"
 
 // A civilian standing on the ground until its setup says otherwise.
 Npc::Npc() {
@@ -61,5 +62,5 @@ void Npc::knockDown(int32_t knockHeading) {
 
 void Npc::enterState(int32_t newState, int32_t animationId) {
     state = newState;
-    setAnimation(animationId, 17);
+    setAnimation(animationId, kPlayLoopForward);
 }

@@ -5,6 +5,7 @@
 #include "characters/hero/HeroSteps.h"
 #include "core/Game.h"
 #include "core/sound/SoundPlayer.h"
+#include "graphics/models/AnimationPlayer.h"
 
 namespace {
 
@@ -38,13 +39,13 @@ constexpr JumpLanding kJumpLandings[] = {
 
 void updateWindUp(Hero& h) {
     // 387 takes over from the 384 that the jump key started.
-    h.setAnimation(387, 17);
+    h.setAnimation(387, kPlayLoopForward);
     if (!h.animationEnded) return;
     h.velocity[2] = h.standJumpSpeed;
     h.onGroundByte = 0;
     h.standingNode = nullptr;
     h.jumpChain = 0;
-    h.setAnimation(21, 17);
+    h.setAnimation(21, kPlayLoopForward);
     h.setState(7);
     h.fallStartZ = h.physPosition.z;
 }
@@ -62,7 +63,7 @@ void hitWallInJump(Hero& h) {
     placeOffFace(h, *wall, h.facing, cm(35));
     h.velocity[0] = h.velocity[1] = h.velocity[2] = 0;
     h.stateTimer = 30;
-    h.setAnimation(78, 17);
+    h.setAnimation(78, kPlayLoopForward);
     h.setState(8);
 }
 
@@ -80,12 +81,12 @@ void updateJump(Hero& h) {
             if (row.playing == current) next = row;
         }
         // The frame keeps the fall start at the jump's highest point.
-        h.setAnimation(next.next, 17);
+        h.setAnimation(next.next, kPlayLoopForward);
         h.setState(next.state);
         return;
     }
     for (const JumpLanding& row : kJumpLandings) {
-        if (row.playing == current) h.setAnimation(row.landing, 17);
+        if (row.playing == current) h.setAnimation(row.landing, kPlayLoopForward);
     }
     h.setState(10);
 }
@@ -93,7 +94,7 @@ void updateJump(Hero& h) {
 void updateWallRun(Hero& h) {
     if (h.onGroundByte) {
         h.velocity[2] = 0;
-        h.setAnimation(22, 17);
+        h.setAnimation(22, kPlayLoopForward);
         h.setState(10);
         return;
     }
@@ -103,7 +104,7 @@ void updateWallRun(Hero& h) {
         startFall(h, 19);
     } else if (h.animationEnded) {
         // Level along the wall for ten frames, then sliding down it.
-        h.setAnimation(h.stateTimer < 21 ? 393 : 78, 17);
+        h.setAnimation(h.stateTimer < 21 ? 393 : 78, kPlayLoopForward);
     }
 }
 
@@ -123,7 +124,7 @@ void chargeCatch(Hero& h) {
     if (h.currentAnimationId() == 236) {
         h.die();
     } else {
-        h.setAnimation(173, 17);
+        h.setAnimation(173, kPlayLoopForward);
         h.setState(102);
     }
     requestSound(6);
@@ -176,7 +177,7 @@ void updateWallRunUp(Hero& h) {
     if (!isSoundPlaying(14)) requestSound(14);
     if (!h.animationEnded) return;
     if (h.currentAnimationId() == 29) h.physPosition.z += cm(58);
-    h.setAnimation(30, 17);
+    h.setAnimation(30, kPlayLoopForward);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "characters/hero/Hero.h"
 
 #include "characters/hero/HeroSteps.h"
+#include "graphics/models/AnimationPlayer.h"
 #include "level/collision/CollisionMath.h"
 
 namespace {
@@ -138,7 +139,7 @@ void updateBalance(Hero& h) {
     h.stateTimer--;
     if (h.stateTimer <= 0) {
         h.velocity[0] = h.velocity[1] = h.velocity[2] = 0;
-        h.setAnimation(120, 17);
+        h.setAnimation(120, kPlayLoopForward);
         h.setState(16);
         h.stateTimer = 40;
         return;
@@ -161,9 +162,9 @@ void updateBalance(Hero& h) {
             const bool acrossLength = runsAlongX(*node) ? dir4X(h.facing) == 0 : dir4Y(h.facing) == 0;
             pose = acrossLength ? 122 : 88;
         }
-        h.setAnimation(pose, 17);
+        h.setAnimation(pose, kPlayLoopForward);
     } else if (h.animationEnded && h.horizontalSpeed != 0) {
-        h.setAnimation(89, 17);
+        h.setAnimation(89, kPlayLoopForward);
     }
 }
 
@@ -238,7 +239,7 @@ void updateVaultUp(Hero& h) {
     }
     h.onGroundByte = 1;
     h.stateTimer = 40;
-    h.setAnimation(88, 17);
+    h.setAnimation(88, kPlayLoopForward);
     h.setState(15);
 }
 
@@ -254,12 +255,12 @@ void updateLowerToLedge(Hero& h) {
     }
     if (h.grabWallInAir(h.physPosition)) return;
     h.onGroundByte = 1;
-    h.setAnimation(24, 17);
+    h.setAnimation(24, kPlayLoopForward);
     h.setState(18);
 }
 
 void hangHere(Hero& h) {
-    h.setAnimation(24, 17);
+    h.setAnimation(24, kPlayLoopForward);
     h.setState(18);
 }
 
@@ -288,7 +289,7 @@ void updateHangFaceClimb(Hero& h) {
     const int64_t nextZ = static_cast<int64_t>(h.physPosition.z) + h.velocity[2];
     if (node && nextZ + cm(180) > node->maxZ) {
         stopMoving(h);
-        h.setAnimation(83, 17);
+        h.setAnimation(83, kPlayLoopForward);
         h.setState(19);
         return;
     }
@@ -300,7 +301,7 @@ void updateHangFaceClimb(Hero& h) {
         return;
     }
     moveByVelocity(h);
-    if (h.animationEnded) h.setAnimation(81, 17);
+    if (h.animationEnded) h.setAnimation(81, kPlayLoopForward);
 }
 
 void updateWallHold(Hero& h) {
@@ -309,7 +310,7 @@ void updateWallHold(Hero& h) {
         letGo(h);
         startFall(h, 22);
     } else if (h.animationEnded) {
-        h.setAnimation(h.state == 28 ? 252 : 255, 17);
+        h.setAnimation(h.state == 28 ? 252 : 255, kPlayLoopForward);
     }
 }
 
@@ -325,31 +326,31 @@ void Hero::updateClimbState() {
             if (!standingNode || forceVolumePush[0] != 0 || forceVolumePush[1] != 0) {
                 dropOffEdge();
             } else if (animationEnded) {
-                setAnimation(24, 17);
+                setAnimation(24, kPlayLoopForward);
             }
             break;
         case 19: updateVaultUp(*this); break;
         case 20: updateLowerToLedge(*this); break;
         case 21: updateSideJump(*this); break;
         case 22:
-            if (animationEnded) setAnimation(77, 17);
+            if (animationEnded) setAnimation(77, kPlayLoopForward);
             break;
         case 23: updateHangFaceClimb(*this); break;
         case 24:
             if (animationEnded) {
                 stepAlongHeading(*this, -cm(60), -cm(189));
                 velocity[0] = velocity[1] = velocity[2] = 0;
-                setAnimation(77, 17);
+                setAnimation(77, kPlayLoopForward);
                 setState(22);
             }
             break;
         case 25:
-            if (animationEnded) setAnimation(237, 17);
+            if (animationEnded) setAnimation(237, kPlayLoopForward);
             break;
         case 26:
             if (animationEnded) {
                 moveByVelocity(*this);
-                setAnimation(237, 17);
+                setAnimation(237, kPlayLoopForward);
                 setState(25);
             }
             break;
@@ -357,7 +358,7 @@ void Hero::updateClimbState() {
             if (animationEnded) {
                 moveByVelocity(*this);
                 if (canClimbWallAt(facing, physPosition.x, physPosition.y, physPosition.z) == 0) {
-                    setAnimation(237, 17);
+                    setAnimation(237, kPlayLoopForward);
                     setState(25);
                 } else {
                     velocity[0] = velocity[1] = velocity[2] = 0;

@@ -10,6 +10,9 @@
 #include "graphics/models/AnimationPlayer.h"
 #include "level/collision/CollisionWorld.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 // A ground triangle at most this steep (normal z, 16.16) counts as a slope.
@@ -36,7 +39,7 @@ void leaveGround(Hero& h) {
         h.velocity[0] /= 4;
         h.velocity[1] /= 4;
     }
-    h.setAnimation(animation, 17);
+    h.setAnimation(animation, kPlayLoopForward);
     h.setState(9);
     h.fallStartZ = h.physPosition.z;
 }
@@ -63,7 +66,7 @@ void updateCrouch(Hero& h) {
     if (!h.onGroundByte) {
         leaveGround(h);
     } else if (h.animationEnded) {
-        h.setAnimation(187, 17);
+        h.setAnimation(187, kPlayLoopForward);
     }
 }
 
@@ -79,7 +82,7 @@ void updateCrouchMove(Hero& h) {
         return;
     }
     h.velocity[0] = h.velocity[1] = h.velocity[2] = 0;
-    h.setAnimation(187, 17);
+    h.setAnimation(187, kPlayLoopForward);
     h.setState(1);
 }
 
@@ -94,32 +97,32 @@ void updateWalk(Hero& h) {
     if (isOnSteepGround(h)) {
         const bool uphill = isFacingUphill(h);
         if (!walkMode) {
-            h.setAnimation(uphill ? 145 : 146, 17);
+            h.setAnimation(uphill ? 145 : 146, kPlayLoopForward);
         } else if (h.animationEnded) {
-            h.setAnimation(uphill ? 145 : walkAnimation(h), 17);
+            h.setAnimation(uphill ? 145 : walkAnimation(h), kPlayLoopForward);
         } else if (uphill) {
-            if (current != 145) h.setAnimation(145, 17);
+            if (current != 145) h.setAnimation(145, kPlayLoopForward);
         } else if (current != 3 && current != 210) {
-            h.setAnimation(walkAnimation(h), 17);
+            h.setAnimation(walkAnimation(h), kPlayLoopForward);
         }
         return;
     }
     // A draw asked for while walking takes over the walk.
     if (h.weaponDrawSync == 2) {
         h.weaponDrawn = 1;
-        h.setAnimation(359, 17);
+        h.setAnimation(359, kPlayLoopForward);
         h.setState(44);
         return;
     }
     if (!walkMode) {
-        h.setAnimation(runAnimation(h), 17);
+        h.setAnimation(runAnimation(h), kPlayLoopForward);
         h.setState(4);
     } else if (h.animationEnded) {
-        h.setAnimation(walkAnimation(h), 17);
+        h.setAnimation(walkAnimation(h), kPlayLoopForward);
     } else if (!blending && (current == 145 || current == 210)) {
-        h.setAnimation(3, 17);
+        h.setAnimation(3, kPlayLoopForward);
     } else if (blending && (current == 145 || current == 3)) {
-        h.setAnimation(210, 17);
+        h.setAnimation(210, kPlayLoopForward);
     }
 }
 
@@ -130,7 +133,8 @@ bool findObstacleGround(Hero& h, const CollisionBox& node, int32_t faceHeading, 
     const CollisionWorld* world = gGame && gGame->level ? gGame->level->collision : nullptr;
     const int32_t aheadX = h.physPosition.x + dir8X(faceHeading) * cm(64);
     const int32_t aheadY = h.physPosition.y + dir8Y(faceHeading) * cm(64);
-    const int64_t ceiling = world ? world->maxZ : node.maxZ;
+    // The body box reaches 1.8 m above the probe, which must stay a height.
+    const int64_t ceiling = std::min<int64_t>(world ? world->maxZ : node.maxZ, INT32_MAX - cm(180) - cm(64));
     int64_t height = static_cast<int64_t>(h.physPosition.z) + cm(32);
     while (!h.canStandAt(aheadX, aheadY, static_cast<int32_t>(height))) {
         height += cm(64);
@@ -174,7 +178,7 @@ bool tryObstacleMount(Hero& h) {
         placeOffFace(h, *node, faceHeading, cm(35));
         h.velocity[0] = h.velocity[1] = h.velocity[2] = 0;
         h.wallRunTop = h.physPosition.z + cm(200);
-        h.setAnimation(29, 17);
+        h.setAnimation(29, kPlayLoopForward);
         h.setState(11);
         return true;
     }
@@ -197,7 +201,7 @@ bool tryObstacleMount(Hero& h) {
     } else {
         h.physPosition.z = ground - cm(192);
     }
-    h.setAnimation(animationId, 17);
+    h.setAnimation(animationId, kPlayLoopForward);
     h.setState(5);
     return true;
 }
@@ -219,25 +223,25 @@ void updateRun(Hero& h) {
     if (isOnSteepGround(h)) {
         const bool uphill = isFacingUphill(h);
         if (walkMode) {
-            h.setAnimation(uphill ? 145 : walkAnimation(h), 17);
+            h.setAnimation(uphill ? 145 : walkAnimation(h), kPlayLoopForward);
             h.setState(3);
         } else {
             const int32_t slope = uphill ? 145 : 146;
-            if (h.animationEnded || current != slope) h.setAnimation(slope, 17);
+            if (h.animationEnded || current != slope) h.setAnimation(slope, kPlayLoopForward);
         }
         return;
     }
     if (walkMode) {
-        h.setAnimation(walkAnimation(h), 17);
+        h.setAnimation(walkAnimation(h), kPlayLoopForward);
         h.setState(3);
     } else if (!h.animationEnded) {
-        if (current == 145) h.setAnimation(5, 17);
+        if (current == 145) h.setAnimation(5, kPlayLoopForward);
     } else if (h.weaponDrawSync == 2) {
         h.weaponDrawn = 1;
-        h.setAnimation(357, 17);
+        h.setAnimation(357, kPlayLoopForward);
         h.setState(43);
     } else {
-        h.setAnimation(runAnimation(h), 17);
+        h.setAnimation(runAnimation(h), kPlayLoopForward);
     }
 }
 
@@ -263,7 +267,7 @@ bool updateStepUp(Hero& h) {
     h.physPosition.z += up;
     if (h.startFallIfUnsupported(19)) return true;
     if (h.padHeld) {
-        h.setAnimation(5, 17);
+        h.setAnimation(5, kPlayLoopForward);
         h.setState(4);
     } else {
         h.playStandAnimation(1);
