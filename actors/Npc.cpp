@@ -1,6 +1,7 @@
 #include "actors/Npc.h"
 
 #include "core/files/MemoryStream.h"
+#include "core/sound/SoundPlayer.h"
 #include "graphics/models/AnimationPlayer.h"
 
 // A civilian standing on the ground until its setup says otherwise.
@@ -58,6 +59,14 @@ const int16_t* Npc::combatRow(int32_t rowSkill) const {
 void Npc::knockDown(int32_t knockHeading) {
     knockDowns++;
     lastKnockHeading = knockHeading;
+}
+
+int32_t Npc::onPushed(int32_t, int32_t, int32_t, int32_t, int32_t) { return 1; }
+
+int32_t Npc::acceptsTakedown(int32_t, int32_t) { return controller ? 1 : 0; }
+
+void Npc::playFallCry() {
+    if (!isSoundPlaying(22)) requestSound(22);
 }
 
 void Npc::enterState(int32_t newState, int32_t animationId) {

@@ -9,4 +9,7 @@ struct Pendulum : Entity {
     // Its part of the checkpoint, read back byte for byte.
     void save(MemoryStream& stream) const;
     void load(MemoryStream& stream);
+
+    // The swing strength; a harmless swing knocks the hero back by it.
+    int32_t gravity = 0;
 };

@@ -12,3 +12,7 @@ int32_t Rope::allocSegments() {
     segmentCount = segments ? kHookRopeSegments : 0;
     return segments ? 0 : -1;
 }
+
+void Rope::attachToward(int32_t, int32_t, int32_t, Entity*) {}
+
+int32_t Rope::update() { return 0; }

@@ -10,4 +10,6 @@ struct TriggerVolume : Entity {
     // them and the checkpoint keeps them.
     int32_t strength = 0;
     int32_t pushHeading = 0;
+    // The box, 16.16 metres.
+    int32_t minX = 0, maxX = 0, minY = 0, maxY = 0, minZ = 0, maxZ = 0;
 };

@@ -163,7 +163,7 @@ void updateBalance(Hero& h) {
             pose = acrossLength ? 122 : 88;
         }
         h.setAnimation(pose, kPlayLoopForward);
-    } else if (h.animationEnded && h.horizontalSpeed != 0) {
+    } else if (h.animationEnded && (h.velocity[0] != 0 || h.velocity[1] != 0)) {
         h.setAnimation(89, kPlayLoopForward);
     }
 }
@@ -221,7 +221,7 @@ void updateVaultUp(Hero& h) {
     }
     // Onto a beam: beside his hands and within the beam along his facing.
     moveByRootMotion(h);
-    h.physPosition.z += cm(9);
+    h.physPosition.z += kHandRise;
     const int32_t sx = dir8X(h.facing), sy = dir8Y(h.facing);
     Vec3& p = h.physPosition;
     if (sy == -1) {
@@ -273,7 +273,7 @@ void updateSideJump(Hero& h) {
     const int32_t index = ((h.facing + 512) >> 9) & 6;
     const int32_t a = kEightDirectionX[index], b = kEightDirectionY[index];
     const Vec3 hands{h.physPosition.x + h.velocity[0] - a * cm(8), h.physPosition.y + h.velocity[1] - b * cm(8),
-                     h.physPosition.z + h.velocity[2] + cm(9)};
+                     h.physPosition.z + h.velocity[2] + kHandRise};
     EdgeProbe probe{};
     if (!h.probeLedgeAhead(hands, a, b, probe) || probe.found != 1) {
         h.velocity[0] = h.velocity[1] = h.velocity[2] = 0;

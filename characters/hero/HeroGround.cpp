@@ -127,8 +127,9 @@ void updateWalk(Hero& h) {
 }
 
 // The height of what he ran into: the body box is raised in 0.64 m steps
-// ahead of him until it is free. Above the world's highest top there is
-// nothing left to climb, so the search ends there without a mount.
+// ahead of him until it is free. Once the box lies above the world's
+// highest top there is nothing left to climb, so the search ends there
+// without a mount instead of rising for ever.
 bool findObstacleGround(Hero& h, const CollisionBox& node, int32_t faceHeading, int32_t& outGround) {
     const CollisionWorld* world = gGame && gGame->level ? gGame->level->collision : nullptr;
     const int32_t aheadX = h.physPosition.x + dir8X(faceHeading) * cm(64);
@@ -137,8 +138,9 @@ bool findObstacleGround(Hero& h, const CollisionBox& node, int32_t faceHeading, 
     const int64_t ceiling = std::min<int64_t>(world ? world->maxZ : node.maxZ, INT32_MAX - cm(180) - cm(64));
     int64_t height = static_cast<int64_t>(h.physPosition.z) + cm(32);
     while (!h.canStandAt(aheadX, aheadY, static_cast<int32_t>(height))) {
+        // A body box already above every top that is still blocked: stop.
+        if (height + cm(48) > ceiling) return false;
         height += cm(64);
-        if (height > ceiling) return false;
     }
     int32_t ground = h.groundHeightAt(aheadX, aheadY, static_cast<int32_t>(height) + cm(48));
     if (ground < node.maxZ) ground = node.maxZ;
@@ -314,7 +316,7 @@ void Hero::updateGroundState() {
         case 80: updateRun(*this); break;
         case 5:
             // A step up that ends over nothing falls at once, in this tick.
-            if (updateStepUp(*this)) rerunFrame();
+            if (updateStepUp(*this)) update();
             break;
         case 36:
             if (animationEnded) {

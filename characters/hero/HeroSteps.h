@@ -10,19 +10,15 @@
 
 // Centimetres in 16.16 metres, as the game converts them (toward zero).
 constexpr int32_t cm(int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 65536 / 100); }
-
-// The eight-direction and the quadrant steps of a heading.
-inline int32_t dir8X(int32_t heading) { return kEightDirectionX[eightDirectionIndex(heading)]; }
-inline int32_t dir8Y(int32_t heading) { return kEightDirectionY[eightDirectionIndex(heading)]; }
-inline int32_t dir4X(int32_t heading) { return kEightDirectionX[quadrantIndex(heading) * 2]; }
-inline int32_t dir4Y(int32_t heading) { return kEightDirectionY[quadrantIndex(heading) * 2]; }
+// The small rise of the hands over a ledge's edge, as the game keeps it.
+constexpr int32_t kHandRise = 5899;
 
 // The speed along a heading: heading h points along (sin h, -cos h).
 inline int32_t alongHeadingX(int32_t heading, int32_t speed) {
     return static_cast<int32_t>((static_cast<int64_t>(speed) * sinFixed(heading)) >> 12);
 }
 inline int32_t alongHeadingY(int32_t heading, int32_t speed) {
-    return static_cast<int32_t>(-((static_cast<int64_t>(speed) * cosFixed(heading)) >> 12));
+    return static_cast<int32_t>((static_cast<int64_t>(speed) * -cosFixed(heading)) >> 12);
 }
 
 // On the ground on a triangle whose normal z is at most 63301 (15 degrees).

@@ -60,6 +60,24 @@ protected:
 // the world's boxes by their order in the block, and the probe answers.
 class HeroStateTest : public HeroTest {
 protected:
+    // As the hero's fixture, but with a body whose animations play (four
+    // frames each, for every animation id the states start).
+    void SetUp() override {
+        CharacterTest::SetUp();
+        gGame->progress->difficulty = 0;
+        gGame->progress->healthLevel = 5;
+        std::vector<ObjectLibraryItem> items;
+        for (uint16_t id : heroModelIds()) {
+            items.push_back({id, id == 0 ? writeKeyframeModel(linearRootModel(kAnimations, 4)) : stillKeyframeModel()});
+        }
+        writeLibrary(items);
+        useWorld(floorWorld());
+        ASSERT_EQ(level().createHero(), 0);
+        ASSERT_NE(level().hero, nullptr);
+        ASSERT_NE(level().hero->animation, nullptr);
+    }
+    static constexpr int32_t kAnimations = 461;
+
     // A 40 m floor at height 0, or one that ends at x = floorEnd, with the boxes.
     void useBoxes(std::vector<CollisionBlock::Box> boxes, int32_t floorEnd = 20 * 65536) {
         CollisionBlock block;
@@ -85,6 +103,11 @@ protected:
         h.animationEnded = 0;
         h.onGroundByte = onGround ? 1 : 0;
         h.standingGround = CollisionHit{};
+        h.standingNode = nullptr;
+        h.modeFlags = 0;
+        h.collisionStatus = 0;
+        h.wallProbe[0] = h.wallProbe[1] = -1;
+        h.probeAnswers = HeroProbeAnswers{};
     }
     // The last physics step met this box's face.
     void metFace(CollisionBox* box, int32_t faceHeading, int32_t faceKind, int32_t status = 3) {

@@ -59,7 +59,7 @@ TEST_F(HeroGroundTest, ObstacleMountByHeightAndRoom) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         runAtBox(c.top, c.kind, c.floorEnd);
-        heroProbeAnswers().besideNarrowBox = c.room;
+        hero().probeAnswers.besideNarrowBox = c.room;
         Hero& h = hero();
         h.updateGroundState();
         EXPECT_EQ(h.state, 5);
@@ -190,7 +190,6 @@ TEST_F(HeroGroundTest, LeavingTheGround) {
         SCOPED_TRACE(c.state);
         enter(c.state, c.animation, false);
         Hero& h = hero();
-        heroProbeAnswers().hangWhenSteppingOff = 0;
         placeHero(0, 0, cmFixed(30));
         h.velocity[0] = 4000;
         h.velocity[1] = -4000;
@@ -203,9 +202,10 @@ TEST_F(HeroGroundTest, LeavingTheGround) {
     }
     // A hang caught when stepping off leaves the state to it.
     enter(3, 3, false);
-    heroProbeAnswers().hangWhenSteppingOff = 1;
+    hero().probeAnswers.hangWhenSteppingOff = 1;
     hero().updateGroundState();
     EXPECT_EQ(hero().state, 3);
+    EXPECT_EQ(hero().probeAnswers.hangWhenSteppingOffCalls, 1);
 }
 
 TEST_F(HeroGroundTest, WalkAndRunSwapByWalkMode) {
