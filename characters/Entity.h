@@ -179,6 +179,10 @@ protected:
 
 // Writes the EntityRef of an object: its list and slot, or -1 for none.
 void writeEntityRef(MemoryStream& stream, const Entity* entity);
+// Reads an EntityRef and finds its object in the level's lists: null for
+// -1, and for a list outside the mask (bit n allows list n) or a slot
+// beyond its list.
+Entity* readEntityRef(MemoryStream& stream, const Level* level, uint32_t listMask);
 
 // The model of an id in the level's object library, loaded on first use,
 // and its part meshes: 0, kLoadBadModelId or kLoadLibraryFailed.

@@ -441,6 +441,7 @@ struct Level {
     uint8_t newUnlockPending = 0;
     int32_t frameCounter = 0;  // frames updated
     uint16_t musicHoldFrames = 0;
+    int32_t deathTime = 0;  // game milliseconds of the hero's death
     int32_t delayedScript = -1;  // -1 none
     int32_t delayedScriptCountdown = 0;
     int32_t delayedScriptReload = 0;

@@ -40,6 +40,8 @@ enum DamageType : int32_t {
 int32_t healthPerLevel(int32_t difficulty);
 // Whether an animation is one of the dying animations.
 bool isDyingAnimation(int32_t id);
+// The death animation of a paired reaction (a PairedMove), 0 for none.
+int32_t pairedDeathAnimation(int32_t move);
 
 // Hero mode flags.
 constexpr uint32_t kHeroWalkMode = 0x2;
