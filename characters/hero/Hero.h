@@ -40,6 +40,8 @@ enum DamageType : int32_t {
 int32_t healthPerLevel(int32_t difficulty);
 // Whether an animation is one of the dying animations.
 bool isDyingAnimation(int32_t id);
+// The fall damage of a drop (16.16 m) on the current difficulty; 0 below 4 m.
+int32_t fallDamageForDrop(int64_t drop);
 // The death animation of a paired reaction (a PairedMove), 0 for none.
 int32_t pairedDeathAnimation(int32_t move);
 

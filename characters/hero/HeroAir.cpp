@@ -108,16 +108,11 @@ void updateWallRun(Hero& h) {
     }
 }
 
-// TEMPORARY until the fall damage table lands.
-int32_t fallDamageForDrop(int64_t) { return 0; }
-
 // A ledge caught after a long fall costs health by the whole metres fallen.
 void chargeCatch(Hero& h) {
     const CollisionBox* node = h.standingNode;
     if (!node) return;
-    const int64_t drop = static_cast<int64_t>(h.fallStartZ) - node->maxZ;
-    if (drop < 0x40000) return;
-    const int32_t amount = fallDamageForDrop(drop);
+    const int32_t amount = fallDamageForDrop(static_cast<int64_t>(h.fallStartZ) - node->maxZ);
     if (amount == 0) return;
     h.takeDamage(amount, DamageFall);
     if (h.health > 0) return;

@@ -1,4 +1,4 @@
-#include "tests/characters/hero/HeroFixture.h"
+#include "tests/characters/hero/HeroStateFixture.h"
 
 #include "actors/objects/ShootableTrap.h"
 #include "characters/hero/HeroProbes.h"
@@ -18,7 +18,7 @@ protected:
     // Running along +x at a box that starts 1.0 m ahead of the origin and
     // is 0.4 m deep; he stands 0.32 m off its face.
     void runAtBox(int32_t top, int32_t faceKind, int32_t floorEnd = 20 * 65536) {
-        useBoxes({box(cmFixed(100), cmFixed(140), -cmFixed(100), cmFixed(100), 0, top)}, floorEnd);
+        useBoxes({boxOf(cmFixed(100), cmFixed(140), -cmFixed(100), cmFixed(100), 0, top)}, floorEnd);
         enter(4, 5);
         Hero& h = hero();
         h.facing = h.targetHeading = 1000;
