@@ -34,22 +34,12 @@ inline int32_t alongY(int32_t v, int32_t h) { return static_cast<int32_t>((stati
 
 }  // namespace
 
-// Bit by bit, four bits short of the full root: the root of value x 65536
-// to a sixteenth, in 64 bits so that speeds of a metre a frame and more
-// keep their value.
+// The integer root of a 16.16 value, in 16.16: the root of value x 65536,
+// taken in 64 bits so that speeds of a metre a frame and more keep their value.
 int32_t heroSpeedRoot(int64_t value) {
     if (value <= 0) return 0;
-    uint64_t op = static_cast<uint64_t>(value) << 16;
-    uint64_t result = 0;
-    for (uint64_t bit = uint64_t{1} << 62; bit > 255; bit >>= 2) {
-        if (op >= result + bit) {
-            op -= result + bit;
-            result = (result >> 1) + bit;
-        } else {
-            result >>= 1;
-        }
-    }
-    return result > INT32_MAX ? INT32_MAX : static_cast<int32_t>(result);
+    const uint64_t root = exactSqrt64(static_cast<uint64_t>(value) << 16);
+    return root > INT32_MAX ? INT32_MAX : static_cast<int32_t>(root);
 }
 
 void Hero::applyForceVolumes() {

@@ -246,7 +246,8 @@ TEST_F(HeroMoveTest, DyingOnTheGroundAndDeathInTheAir) {
     hero().onGroundByte = 0;
     hero().physPosition.z = metres(3);
     frame();
-    EXPECT_NE(hero().state, HeroDying);
+    EXPECT_EQ(hero().state, HeroDead);
+    EXPECT_EQ(hero().currentAnimationId(), 236);
 
     for (int32_t s : {HeroDead, HeroFailed, HeroKnockedDown}) {
         standAt(0, 0, 0);
