@@ -1,5 +1,5 @@
 // The hero's state bodies on small worlds: a floor with boxes of the
-// test's own, the boxes by their order in the block, and the hero put into
+// test's own, the boxes in the world's min x order, and the hero put into
 // a state with its animation.
 #pragma once
 
@@ -16,6 +16,7 @@ protected:
         block.addTriangle({-e, -e, 0}, {floorEnd, -e, 0}, {floorEnd, e, 0});
         block.addTriangle({-e, -e, 0}, {floorEnd, e, 0}, {-e, e, 0});
         block.boxes = std::move(boxes);
+        sortBoxesByMinX(block);
         useWorld(block);
     }
     CollisionBox* worldBox(int32_t i) { return &level().collision->boxes[i]; }
