@@ -46,7 +46,7 @@ void updateWindUp(Hero& h) {
     h.standingNode = nullptr;
     h.jumpChain = 0;
     h.setAnimation(21, kPlayLoopForward);
-    h.setState(7);
+    h.setState(HeroJump);
     h.fallStartZ = h.physPosition.z;
 }
 
@@ -64,7 +64,7 @@ void hitWallInJump(Hero& h) {
     h.velocity[0] = h.velocity[1] = h.velocity[2] = 0;
     h.stateTimer = 30;
     h.setAnimation(78, kPlayLoopForward);
-    h.setState(8);
+    h.setState(HeroWallRun);
 }
 
 void updateJump(Hero& h) {
@@ -88,14 +88,14 @@ void updateJump(Hero& h) {
     for (const JumpLanding& row : kJumpLandings) {
         if (row.playing == current) h.setAnimation(row.landing, kPlayLoopForward);
     }
-    h.setState(10);
+    h.setState(HeroHardLanding);
 }
 
 void updateWallRun(Hero& h) {
     if (h.onGroundByte) {
         h.velocity[2] = 0;
         h.setAnimation(22, kPlayLoopForward);
-        h.setState(10);
+        h.setState(HeroHardLanding);
         return;
     }
     h.stateTimer--;
@@ -120,7 +120,7 @@ void chargeCatch(Hero& h) {
         h.die();
     } else {
         h.setAnimation(173, kPlayLoopForward);
-        h.setState(102);
+        h.setState(HeroDying);
     }
     requestSound(6);
 }
@@ -160,7 +160,7 @@ void updateLanding(Hero& h) {
         h.physPosition.y += dir8Y(h.facing) * cm(82);
     }
     h.playStandAnimation(1);
-    h.setState(0);
+    h.setState(HeroStand);
 }
 
 void updateWallRunUp(Hero& h) {

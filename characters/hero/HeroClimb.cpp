@@ -101,7 +101,7 @@ void updateOntoBeam(Hero& h) {
     }
     const CollisionHit ground{h.physPosition.x, h.physPosition.y, h.physPosition.z, kHitBox, nullptr, node};
     h.playLandingAnimation(ground);
-    h.setState(15);
+    h.setState(HeroBalance);
 }
 
 void updateStepOntoBeam(Hero& h) {
@@ -140,7 +140,7 @@ void updateBalance(Hero& h) {
     if (h.stateTimer <= 0) {
         h.velocity[0] = h.velocity[1] = h.velocity[2] = 0;
         h.setAnimation(120, kPlayLoopForward);
-        h.setState(16);
+        h.setState(HeroBeamTurn);
         h.stateTimer = 40;
         return;
     }
@@ -216,7 +216,7 @@ void updateVaultUp(Hero& h) {
         stepAlongHeading(h, cm(52), cm(189));
         h.onGroundByte = 1;
         h.playStandAnimation(1);
-        h.setState(0);
+        h.setState(HeroStand);
         return;
     }
     // Onto a beam: beside his hands and within the beam along his facing.
@@ -240,7 +240,7 @@ void updateVaultUp(Hero& h) {
     h.onGroundByte = 1;
     h.stateTimer = 40;
     h.setAnimation(88, kPlayLoopForward);
-    h.setState(15);
+    h.setState(HeroBalance);
 }
 
 void updateLowerToLedge(Hero& h) {
@@ -256,12 +256,12 @@ void updateLowerToLedge(Hero& h) {
     if (h.grabWallInAir(h.physPosition)) return;
     h.onGroundByte = 1;
     h.setAnimation(24, kPlayLoopForward);
-    h.setState(18);
+    h.setState(HeroHang);
 }
 
 void hangHere(Hero& h) {
     h.setAnimation(24, kPlayLoopForward);
-    h.setState(18);
+    h.setState(HeroHang);
 }
 
 void updateSideJump(Hero& h) {
@@ -290,7 +290,7 @@ void updateHangFaceClimb(Hero& h) {
     if (node && nextZ + cm(180) > node->maxZ) {
         stopMoving(h);
         h.setAnimation(83, kPlayLoopForward);
-        h.setState(19);
+        h.setState(HeroVaultUp);
         return;
     }
     // Below the face's bottom, or with the face gone, he lets go.
@@ -341,7 +341,7 @@ void Hero::updateClimbState() {
                 stepAlongHeading(*this, -cm(60), -cm(189));
                 velocity[0] = velocity[1] = velocity[2] = 0;
                 setAnimation(77, kPlayLoopForward);
-                setState(22);
+                setState(HeroHangFaceHold);
             }
             break;
         case 25:
@@ -351,7 +351,7 @@ void Hero::updateClimbState() {
             if (animationEnded) {
                 moveByVelocity(*this);
                 setAnimation(237, kPlayLoopForward);
-                setState(25);
+                setState(HeroWallClimb);
             }
             break;
         case 27:
@@ -359,7 +359,7 @@ void Hero::updateClimbState() {
                 moveByVelocity(*this);
                 if (canClimbWallAt(facing, physPosition.x, physPosition.y, physPosition.z) == 0) {
                     setAnimation(237, kPlayLoopForward);
-                    setState(25);
+                    setState(HeroWallClimb);
                 } else {
                     velocity[0] = velocity[1] = velocity[2] = 0;
                     startFall(*this, 19);

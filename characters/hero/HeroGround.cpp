@@ -6,8 +6,8 @@
 #include "characters/hero/HeroSteps.h"
 #include "core/Game.h"
 #include "core/sound/SoundPlayer.h"
-#include "level/Level.h"
 #include "graphics/models/AnimationPlayer.h"
+#include "level/Level.h"
 #include "level/collision/CollisionWorld.h"
 
 #include <algorithm>
@@ -27,6 +27,23 @@ bool inWalkMode(const Hero& h) { return (h.modeFlags & kHeroWalkMode) != 0; }
 int32_t runAnimation(const Hero& h) { return h.trapArea && h.trapAreaGrace > 0 ? 352 : 5; }
 int32_t walkAnimation(const Hero& h) { return isBlending(h) ? 210 : 3; }
 
+// On the ground on a triangle whose normal z is at most 63301 (15 degrees).
+bool isOnSteepGround(const Hero& h) {
+    return h.onGroundByte && h.standingGround.kind == kHitTriangle && h.standingGround.triangle &&
+           h.standingGround.triangle->normal.z <= kSteepNormalZ;
+}
+
+// Not facing downhill along dir8 of the heading.
+bool isFacingUphill(const Hero& h) { return !h.isFacingDownhill(dir8X(h.facing), dir8Y(h.facing)); }
+
+// The slide's speed along the heading: heading h points along (sin h, -cos h).
+int32_t alongHeadingX(int32_t heading, int32_t speed) {
+    return static_cast<int32_t>((static_cast<int64_t>(speed) * sinFixed(heading)) >> 12);
+}
+int32_t alongHeadingY(int32_t heading, int32_t speed) {
+    return static_cast<int32_t>((static_cast<int64_t>(speed) * -cosFixed(heading)) >> 12);
+}
+
 // Off the ground a ledge below or beside may catch him; else he falls.
 void leaveGround(Hero& h) {
     if (h.tryHangWhenSteppingOff(1)) return;
@@ -40,7 +57,7 @@ void leaveGround(Hero& h) {
         h.velocity[1] /= 4;
     }
     h.setAnimation(animation, kPlayLoopForward);
-    h.setState(9);
+    h.setState(HeroFall);
     h.fallStartZ = h.physPosition.z;
 }
 
@@ -83,7 +100,7 @@ void updateCrouchMove(Hero& h) {
     }
     h.velocity[0] = h.velocity[1] = h.velocity[2] = 0;
     h.setAnimation(187, kPlayLoopForward);
-    h.setState(1);
+    h.setState(HeroCrouch);
 }
 
 void updateWalk(Hero& h) {
@@ -111,12 +128,12 @@ void updateWalk(Hero& h) {
     if (h.weaponDrawSync == 2) {
         h.weaponDrawn = 1;
         h.setAnimation(359, kPlayLoopForward);
-        h.setState(44);
+        h.setState(HeroDrawWalking);
         return;
     }
     if (!walkMode) {
         h.setAnimation(runAnimation(h), kPlayLoopForward);
-        h.setState(4);
+        h.setState(HeroRun);
     } else if (h.animationEnded) {
         h.setAnimation(walkAnimation(h), kPlayLoopForward);
     } else if (!blending && (current == 145 || current == 210)) {
@@ -181,7 +198,7 @@ bool tryObstacleMount(Hero& h) {
         h.velocity[0] = h.velocity[1] = h.velocity[2] = 0;
         h.wallRunTop = h.physPosition.z + cm(200);
         h.setAnimation(29, kPlayLoopForward);
-        h.setState(11);
+        h.setState(HeroWallRunUp);
         return true;
     }
     placeOffFace(h, *node, faceHeading, cm(32));
@@ -204,7 +221,7 @@ bool tryObstacleMount(Hero& h) {
         h.physPosition.z = ground - cm(192);
     }
     h.setAnimation(animationId, kPlayLoopForward);
-    h.setState(5);
+    h.setState(HeroStepUp);
     return true;
 }
 
@@ -226,7 +243,7 @@ void updateRun(Hero& h) {
         const bool uphill = isFacingUphill(h);
         if (walkMode) {
             h.setAnimation(uphill ? 145 : walkAnimation(h), kPlayLoopForward);
-            h.setState(3);
+            h.setState(HeroWalk);
         } else {
             const int32_t slope = uphill ? 145 : 146;
             if (h.animationEnded || current != slope) h.setAnimation(slope, kPlayLoopForward);
@@ -235,13 +252,13 @@ void updateRun(Hero& h) {
     }
     if (walkMode) {
         h.setAnimation(walkAnimation(h), kPlayLoopForward);
-        h.setState(3);
+        h.setState(HeroWalk);
     } else if (!h.animationEnded) {
         if (current == 145) h.setAnimation(5, kPlayLoopForward);
     } else if (h.weaponDrawSync == 2) {
         h.weaponDrawn = 1;
         h.setAnimation(357, kPlayLoopForward);
-        h.setState(43);
+        h.setState(HeroDrawRunning);
     } else {
         h.setAnimation(runAnimation(h), kPlayLoopForward);
     }
@@ -270,10 +287,10 @@ bool updateStepUp(Hero& h) {
     if (h.startFallIfUnsupported(19)) return true;
     if (h.padHeld) {
         h.setAnimation(5, kPlayLoopForward);
-        h.setState(4);
+        h.setState(HeroRun);
     } else {
         h.playStandAnimation(1);
-        h.setState(0);
+        h.setState(HeroStand);
     }
     return false;
 }
@@ -281,7 +298,7 @@ bool updateStepUp(Hero& h) {
 void updateBarge(Hero& h) {
     if (h.animationEnded) {
         h.playStandAnimation(1);
-        h.setState(0);
+        h.setState(HeroStand);
         return;
     }
     // Only a character of the level's character list is barged aside.
@@ -297,12 +314,6 @@ void updateBarge(Hero& h) {
 
 }  // namespace
 
-bool isOnSteepGround(const Hero& h) {
-    return h.onGroundByte && h.standingGround.kind == kHitTriangle && h.standingGround.triangle &&
-           h.standingGround.triangle->normal.z <= kSteepNormalZ;
-}
-
-bool isFacingUphill(const Hero& h) { return !h.isFacingDownhill(dir8X(h.facing), dir8Y(h.facing)); }
 
 void Hero::updateGroundState() {
     switch (state) {
@@ -321,7 +332,7 @@ void Hero::updateGroundState() {
         case 36:
             if (animationEnded) {
                 playStandAnimation(1);
-                setState(0);
+                setState(HeroStand);
             }
             break;
         case 114: updateBarge(*this); break;

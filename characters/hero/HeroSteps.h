@@ -1,10 +1,10 @@
 // Small shared steps of the hero's state bodies: distances in 16.16
-// metres, the direction steps of a heading, and the moves that several
-// families make alike.
+// metres and the moves that several state families make alike.
 #pragma once
 
 #include "characters/EightDirectionTable.h"
 #include "characters/hero/Hero.h"
+#include "graphics/models/AnimationPlayer.h"
 
 #include <cstdint>
 
@@ -12,19 +12,6 @@
 constexpr int32_t cm(int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 65536 / 100); }
 // The small rise of the hands over a ledge's edge, as the game keeps it.
 constexpr int32_t kHandRise = 5899;
-
-// The speed along a heading: heading h points along (sin h, -cos h).
-inline int32_t alongHeadingX(int32_t heading, int32_t speed) {
-    return static_cast<int32_t>((static_cast<int64_t>(speed) * sinFixed(heading)) >> 12);
-}
-inline int32_t alongHeadingY(int32_t heading, int32_t speed) {
-    return static_cast<int32_t>((static_cast<int64_t>(speed) * -cosFixed(heading)) >> 12);
-}
-
-// On the ground on a triangle whose normal z is at most 63301 (15 degrees).
-bool isOnSteepGround(const Hero& h);
-// Not facing downhill along dir8 of the heading.
-bool isFacingUphill(const Hero& h);
 
 // Makes the box the one he stands on or hangs from, its corner remembered.
 inline void takeStandingNode(Hero& h, CollisionBox* box) {
@@ -45,7 +32,7 @@ inline void placeOffFace(Hero& h, const CollisionBox& box, int32_t faceHeading, 
 
 // The fall starts here, with the given animation.
 inline void startFall(Hero& h, int32_t animation) {
-    h.setAnimation(animation, 17);
-    h.setState(9);
+    h.setAnimation(animation, kPlayLoopForward);
+    h.setState(HeroFall);
     h.fallStartZ = h.physPosition.z;
 }
