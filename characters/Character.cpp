@@ -1,5 +1,8 @@
 #include "characters/Character.h"
 
+#include <algorithm>
+#include <climits>
+
 const CharacterVariant CharacterVariantTable[kCharacterVariantCount] = {
     {0, 0, 76, 1, 0, 0},      {0, 1, 15, 1, 0, 0},    {0, 61, 15, 1, 132, 71}, {0, 91, 15, 1, 0, 0},
     {0, 76, 15, 1, 0, 0},     {0, 0, 1, 9, 0, 0},     {0, 0, 1, 10, 0, 0},     {0, 0, 1, 11, 0, 0},
@@ -20,3 +23,14 @@ const CharacterVariant* characterVariant(int32_t variant) {
 
 // The attachments come with the characters' bodies; until then nothing is attached.
 int32_t Character::attachEntity(int32_t, int32_t, int32_t) { return 0; }
+
+int32_t Character::setHealth(int32_t value) {
+    const int32_t maximum = maxHealth();
+    health = value < 0 ? 0 : value > maximum ? maximum : value;
+    return maximum;
+}
+
+int32_t Character::addHealth(int32_t delta) {
+    const int64_t sum = static_cast<int64_t>(health) + delta;
+    return setHealth(static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX)));
+}

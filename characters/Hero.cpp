@@ -18,6 +18,7 @@ void Hero::setState(int32_t newState) {
 // His rope, trail and attachments come with the hero's own spawn; for now
 // he starts with full health and no sword.
 int32_t Hero::spawn() {
+    variant = 0;
     health = maxHealth();
     if (gGame) {
         gGame->updateHealthGauge();
@@ -40,12 +41,36 @@ void Hero::selectWeapon(int32_t item, int32_t keep) {
 
 void Hero::playStandAnimation(int32_t) {}
 
-void Hero::applyVariantTexture() {}
-
 int32_t Hero::maxHealth() const {
     const Progress* p = gGame ? gGame->progress : nullptr;
     return p ? healthPerLevel(p->difficulty) * p->healthLevel : 0;
 }
+
+int32_t Hero::setHealth(int32_t value) {
+    const int32_t maximum = Character::setHealth(value);
+    if (gGame) gGame->updateHealthGauge();
+    return maximum;
+}
+
+// The sounds and reactions of a hit come with the hero's damage.
+void Hero::takeDamage(int32_t amount, int32_t) {
+    if (state >= HeroDying && state <= HeroFailed) return;
+    addHealth(amount);
+    if (health == 0) setState(HeroDying);
+}
+
+// The takedown moves come with the hero's paired moves; for now he only
+// enters the state.
+void Hero::startTakedown(Character* target, int32_t flag) {
+    if (!target) return;
+    setState(flag ? HeroKillMove : HeroTakedown);
+}
+
+void Hero::reactToHit(int32_t) {}
+
+// The input handling and the state machine come with the hero's own update.
+void Hero::handleInput(ButtonMask, ButtonMask) {}
+int32_t Hero::update() { return 0; }
 
 int32_t Hero::currentAnimationId() const { return animation ? animation->animationId : -1; }
 

@@ -12,9 +12,15 @@ struct ShootableTrap;
 enum HeroState : int32_t {
     HeroStand = 0,
     HeroCrouch = 1,
+    HeroCrouchMove = 2,
     HeroWalk = 3,
+    HeroRun = 4,
+    HeroTakedown = 32,
+    HeroKillMove = 33,
+    HeroShove = 35,
     HeroFightStand = 39,
     HeroRangedAim = 47,
+    HeroPickUp = 81,
     HeroDying = 102,
     HeroDead = 103,
     HeroFailed = 104,
@@ -31,8 +37,9 @@ constexpr int32_t kHeroItemCount = 5;
 constexpr uint8_t kNoItem = 5;
 
 struct Hero : Character {
-    // The 16.16-metre copy of the position.
-    Vec3 physPosition{};
+    // His look is variant 0 from the start.
+    Hero() { variant = 0; }
+
     // The heading he moves along, and where the pad points (he turns toward it).
     int32_t facing = 1024;
     int32_t targetHeading = 1024;
@@ -41,8 +48,7 @@ struct Hero : Character {
     uint8_t padHeld = 0;        // a direction is held this tick
     uint8_t onGroundByte = 0;   // he stands on the ground
     uint8_t movedWithNode = 0;  // the box he stands on moved him this tick
-    uint8_t weaponDrawn = 0;
-    // 0x2 walk mode.
+    // 0x2 walk mode, 0x8 slowed in a trap area, 0x80 no standing jump.
     uint32_t modeFlags = 0;
     // The last ground query; its kind says what he stands on.
     CollisionHit groundRecord{};
@@ -54,13 +60,6 @@ struct Hero : Character {
     int32_t cameraDropFrames = 0;
     int32_t state = HeroStand;
     int32_t previousState = HeroStand;
-    // Row of the character variant table: the hero's look.
-    int32_t variant = 0;
-    // The drawn body parts, first and one past the last.
-    uint8_t firstDrawnPart = 0;
-    uint8_t endDrawnPart = 1;
-    // The partner of the current fight exchange.
-    Character* opponent = nullptr;
     // 1..5 from the level reached; -1 at birth.
     int32_t abilityGrade = -1;
     int32_t pendingFightAction = -1;
@@ -69,31 +68,49 @@ struct Hero : Character {
 
     // Readies the hero for a level: 0, or -1 when a part of him cannot be made.
     int32_t spawn();
-    // The selected item.
-    uint8_t weapon = kNoItem;
     int32_t itemCounts[kHeroItemCount] = {};
-    int32_t health = 0;
     // 16.16 metres per frame.
     int32_t velocity[3] = {};
     Entity* carriedObject = nullptr;
-    Entity* heldObject = nullptr;
-    int32_t heldBone = 0;
     Character* throwTarget = nullptr;
+    // 256 normal speed.
+    int32_t speedFactor = 256;
+    // 2 at birth; -1 blocks the hero's input. A script word.
+    int32_t maxJumpChain = 2;
+    // Set by the scripts (their script byte).
+    uint8_t scriptByte = 0;
+    // Non-zero allows tutorial event 32.
+    int32_t tutorialWord = 0;
+    // Where a restart puts him; 255, 255, 255 none.
+    int32_t respawnPoint[3] = {255, 255, 255};
+    // 5 after a dialogue or a cutscene; counts down each frame.
+    int32_t resumePauseCountdown = 0;
+    // The orbit camera's word, cleared by the camera mode command.
+    int32_t cameraWord = 0;
+    // Set to 5 by the level's last load stage.
+    uint8_t startByte = 0;
 
     void setState(int32_t newState);
     // Selects an item (keep 0: none) and asks the heads-up display to redraw.
     void selectWeapon(int32_t item, int32_t keep);
     // The stand animation for an id; the animations come with the hero's body.
     void playStandAnimation(int32_t id);
-    // Re-textures the body for its variant; the body has no meshes yet.
-    void applyVariantTexture();
     // The health level's worth on the current difficulty.
-    int32_t maxHealth() const;
+    int32_t maxHealth() const override;
+    // Health changes also move the heads-up gauge.
+    int32_t setHealth(int32_t value) override;
+    // Changes his health by the amount (negative hurts), dying at 0;
+    // nothing while dying, dead or failed.
+    void takeDamage(int32_t amount, int32_t type);
+    // Turns to the target and starts the kill move (flag set) or the takedown.
+    void startTakedown(Character* target, int32_t flag);
+    // What a surviving hit does in his current state.
+    void reactToHit(int32_t type);
+    void handleInput(ButtonMask held, ButtonMask pressed) override;
+    int32_t update() override;
 
     // The id of the running animation, -1 without a player.
     int32_t currentAnimationId() const;
-    // Whether the sword is out; the sword attachments come with the body.
-    int32_t isWeaponDrawn() const { return weaponDrawn; }
     bool isInFightMode() const;
     // 1 when he faces toward -y and geometry stands in the box ahead of him.
     int32_t isObstacleAhead() const;

@@ -38,6 +38,10 @@ struct SharedRuntime {
     int16_t drawHalfB{};
     int32_t drawWord{};
     ControllerPool controllerPools[12]{};
+    // The two shared groups: the alarmed guards' combat group and the
+    // search group; null while none exists.
+    BehaviourController* combatGroup{};
+    BehaviourController* searchGroup{};
     // Shared by every archive: one entry is open at a time game-wide.
     uint8_t* decoderState{};          // the decoder's working memory
     uint8_t* unpackBuffer{};          // the open entry's unpacked data

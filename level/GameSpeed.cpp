@@ -25,3 +25,6 @@ void Level::setGameSpeed(int32_t percent, bool snap) {
     }
     refreshAnimationStep(*runtime);
 }
+
+// The glide toward the target comes with the game-speed steps.
+void Level::stepGameSpeed() {}

@@ -252,7 +252,7 @@ int32_t Level::clear(bool keepModels) {
     heroGaugeLimit = 0;
     tutorialEvent = 0;
     newUnlockPending = 0;
-    endingCommand = 0;
+    endingCommand = nullptr;
     promptIconRequested = -1;
     promptIconShown = -1;
 
@@ -284,6 +284,12 @@ int32_t Level::clear(bool keepModels) {
 
     // The controllers go before the characters they steer.
     purgePatrolControllers();
+    if (SharedRuntime* runtime = game ? game->sharedRuntime : nullptr) {
+        for (BehaviourController** shared : {&runtime->combatGroup, &runtime->searchGroup}) {
+            if (*shared) (*shared)->clear();
+            destroyAndNull(*shared);
+        }
+    }
     purgeTrailControllers();
     purgeAreaReactControllers();
     purgeAreaLookControllers();
@@ -387,6 +393,10 @@ int32_t Level::saveProgressOnly() {
     buffer->bodyStream->rewind();
     return 0;
 }
+
+// The level's own state in the save comes with the checkpoint.
+int32_t Level::saveAtCheckpoint(int32_t) { return 0; }
+int32_t Level::readSave() { return 0; }
 
 int32_t Level::readSavedProgress() {
     SaveBuffer* buffer = gGame ? gGame->saveBuffer : nullptr;

@@ -11,6 +11,7 @@
 #include "level/collision/ToggledBoxList.h"
 #include "level/cutscene/CutscenePlayer.h"
 #include "level/data/LevelData.h"
+#include "level/drawing/ObjectiveMarker.h"
 #include "level/drawing/TransparentQueue.h"
 #include "level/update/PropMover.h"
 
@@ -43,6 +44,9 @@ struct ShootableTrap;
 struct TreasureChest;
 struct AlarmState;
 struct PositionHistory;
+struct LevelItem;
+struct LevelScript;
+struct ScriptCommand;
 
 constexpr int kScreenQuadCount = 100;
 constexpr int kEmittersPerKind = 6;
@@ -72,6 +76,14 @@ bool hasLevelSaveMagic(const uint8_t* head);
 // A countdown the level ticks once a frame; the entry ends at 0.
 struct TimedEntry {
     int16_t countdown;
+};
+
+// The prompt shown over an enemy whose attack can be countered.
+struct CounterPrompt {
+    int16_t screenX, screenY;
+    uint8_t visible;
+    uint8_t icon;  // 14 or 16
+    uint8_t blinkCounter;
 };
 
 // A group of spare props at the end of list 3.
@@ -216,6 +228,7 @@ struct Level {
 
     // Objective markers and the shared marker and effect models.
     int32_t objectiveMarkerCount = 0;
+    ObjectiveMarker objectiveMarkers[kObjectiveMarkerLimit] = {};
     ModelObject* objectiveArrow = nullptr;
     ModelObject* overheadIcons[kOverheadIconCount] = {};
     ModelObject* hitEffectModelA = nullptr;
@@ -230,7 +243,7 @@ struct Level {
     uint8_t levelEndCountdown = 0;
     uint8_t nextLevel = 0;  // 255: the game is over
     uint8_t nextEntry = 0;
-    int32_t endingCommand = 0;
+    const ScriptCommand* endingCommand = nullptr;  // its first argument is the text
 
     int32_t areaControllerCount = 0;
     AreaController** areaControllers = nullptr;  // the controllers live in their pools
@@ -290,6 +303,9 @@ struct Level {
     int32_t promptIconRequested = 0;
     int32_t promptIconShown = 0;
     int32_t promptBlinkCount = 0;
+    // The prompt over an enemy whose attack can be countered; its visible
+    // byte is cleared at the start of every update.
+    CounterPrompt counterPrompt{};
     int32_t cameraMode = 0;
     // The orbit camera: centre, a start and an end angle per quarter turn,
     // look and camera heights above the hero, and its distance beyond him.
@@ -335,15 +351,78 @@ struct Level {
     uint8_t newUnlockPending = 0;
     int32_t frameCounter = 0;  // frames updated
     uint16_t musicHoldFrames = 0;
+    int32_t deathTime = 0;  // game milliseconds of the hero's death
     int32_t delayedScript = -1;  // -1 none
     int32_t delayedScriptCountdown = 0;
     int32_t delayedScriptReload = 0;
     uint8_t delayedScriptAtFullAlarm = 0;
+    // The scripts' two flag bytes: the hero's wall jumps (saved), and the
+    // characters not blocking one another.
+    uint8_t wallJumpByte = 0;
+    uint8_t npcBlockingOff = 0;
 
     // Slow motion: percent of normal speed; snap skips the glide.
     void setGameSpeed(int32_t percent, bool snap);
 
+    // Loading, spawning, the per-frame update, trigger zones and scripts.
+    // The area controllers of the type-10 items, and the hero turned toward
+    // the last start-up zone: 0.
+    int32_t createAreaControllers();
+    // Turns the placed items into the level's entities: 0 or negative.
+    int32_t spawnObjects();
+    // The tick while a cutscene plays.
+    void updateCutscene();
+    // The scripted turns of level props.
+    void updatePropMovers();
+    // Chooses the camera's update for the hero's state and the mode.
+    void updateCamera();
+    // The explosion of a thrown bomb or fireball prop.
+    void onBlast(Entity* object);
+    // 1 when trigger zone `item` fires this frame, else 0.
+    int32_t testTrigger(int32_t item);
+    // The trigger pass from `first` (its script from `resume`), then the
+    // kill zones: 0.
+    int32_t updateTriggers(int32_t first, int32_t resume);
+    // Runs script n for an item from command `start`: 0, 1 when a cutscene
+    // suspended it, -1 when there is no such script, or a failed spawn's
+    // code.
+    int32_t runScript(int32_t n, int32_t item, int32_t start);
+    // Brings a spare character into the level: 0, -1 for a type that does
+    // not spawn, or the set-up's negative code.
+    int32_t spawnNpc(Npc* npc, int32_t type, int32_t variant, int32_t item, int32_t column, int32_t fadeIn);
+
+    // Called here; built with the drawing, the messages, the tutorials and
+    // the checkpoint.
+    void stepGameSpeed();
+    void raiseTutorialEvent(int32_t bit);
+    void runTutorialEvent();
+    void trackObjectives();
+    void updateHitEffects();
+    int32_t createObjectiveArrow();
+    int32_t createOverheadIcons();
+    int32_t createEffectModels();
+    void showMessage(int32_t textId, int32_t style, int32_t speaker, int32_t mode);
+    int32_t closeMessage();
+    int32_t saveAtCheckpoint(int32_t item);
+    int32_t readSave();
+
 private:
+    // The load steps and stages, and the shake of the camera.
+    int32_t loadFreshState(int32_t mission);
+    int32_t loadRawBlocks();
+    int32_t loadMarkerModels();
+    int32_t loadMissionBlock(int32_t mission);
+    int32_t loadSceneryModels();
+    int32_t startLevelState();
+    void shakeCamera(bool throughCameraUpdate);
+    // The music rules of one frame.
+    void updateMusic();
+    // The failure reload and the level end: true when the frame ends here.
+    bool endOfLevel();
+    // One script command: 1 suspends the script, a negative value ends it
+    // with that value, 0 goes on.
+    int32_t runCommand(const ScriptCommand& command, int32_t item, int32_t next);
+
     // Each frees what it names, nulls the pointer and zeroes the count, so
     // that the teardown can run again.
     void freeWeather();

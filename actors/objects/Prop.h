@@ -1,5 +1,6 @@
-// A non-character object of the level; for now what the hero's throws set
-// on the spare props: their kind, owner and live bit.
+// A non-character object of the level: props placed by the level items,
+// the spare props the hero and the characters throw, and the pool's
+// pickups. For now the fields that the level and the throws set.
 #pragma once
 
 #include "characters/Entity.h"
@@ -12,10 +13,35 @@ constexpr int32_t kPropFireball = 0x4000;
 constexpr int32_t kPropOneShot = 0x10000;
 constexpr int32_t kPropOneShotEven = 0x20000;
 
+// PropState values the level sets.
+enum PropState : int32_t {
+    kPropIdle = 0,
+    kPropPlayToEnd = 1,
+};
+
 struct Prop : Entity {
     Prop() = default;
     ~Prop() override;
 
+    // Sets the prop up at a point with its model, its two item values, its
+    // kind (low and high halves) and its event script: 0.
+    int32_t init(int32_t px, int32_t py, int32_t pz, int32_t modelId, int32_t variantValue, int32_t second,
+                 int32_t kindLow, int32_t kindHigh, int32_t eventScript);
+    // Puts the prop's own collision box into the world's box list, or takes
+    // it out.
+    void linkCollision();
+    void unlinkCollision();
+
+    // 1 while the prop's own box is in the collision world.
+    uint8_t collisionLinked = 0;
+    // Set whenever the prop moves, breaks, flies or is shown or hidden.
+    uint8_t changed = 0;
+    int32_t state = kPropIdle;
+    int32_t variant = 0;
+    int32_t secondValue = 0;
+    int32_t modelId = 0;
     // The character that launched the prop.
     Entity* owner = nullptr;
+    // 1 while a level script has hidden the prop.
+    uint8_t hiddenByScript = 0;
 };

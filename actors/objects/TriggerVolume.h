@@ -1,0 +1,24 @@
+// A box of the level that pushes what stands in it.
+#pragma once
+
+#include "characters/Entity.h"
+
+#include <cstdint>
+
+struct TriggerVolume : Entity {
+    TriggerVolume() = default;
+    ~TriggerVolume() override;
+
+    // The box around a point from the item's six values: the sizes, the
+    // strength, the push heading and the tag. 0.
+    int32_t setBox(int32_t px, int32_t py, int32_t pz, const int16_t values[6]);
+
+    // The sizes along x, y and z.
+    int32_t size[3] = {};
+    // The push strength (16.16) and its heading; scripts set both and the
+    // checkpoint keeps them.
+    int32_t strength = 0;
+    int32_t pushHeading = 0;
+    // The number by which the scripts find it.
+    int32_t tag = 0;
+};
