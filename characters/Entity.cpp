@@ -5,6 +5,7 @@
 #include "core/Memory.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
+#include "level/LevelUnits.h"
 
 #include <cstdlib>
 
@@ -12,15 +13,6 @@ namespace {
 
 constexpr uint32_t kItemClaimed = 0x2;
 constexpr int16_t kWaypointClaimed = 0x2;
-
-int32_t toFixed(int32_t worldUnits) { return static_cast<int32_t>(static_cast<int64_t>(worldUnits) * 65536 / 100); }
-
-bool isCharacterSpawnType(int32_t type) {
-    switch (type) {
-        case 0: case 2: case 3: case 12: case 15: case 16: case 18: case 21: case 22: case 23: return true;
-        default: return false;
-    }
-}
 
 LevelItem* itemOf(Level* level, int32_t n) {
     if (!level || n < 0 || n >= level->levelData.itemCount) return nullptr;
@@ -54,8 +46,8 @@ int32_t Entity::update() { return 0; }
 
 void Entity::snapToGround() {
     if (!groundSnap || !level) return;
-    const int32_t ground = level->groundHeight(toFixed(x), toFixed(y), toFixed(z + 180));
-    z = static_cast<int32_t>((static_cast<int64_t>(ground) * 100) >> 16);
+    const int32_t ground = level->groundHeight(worldToFixed(x), worldToFixed(y), worldToFixed(z + 180));
+    z = fixedToWorld(ground);
 }
 
 // The route toward the new claim comes with the navigation; the old item

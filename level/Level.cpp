@@ -338,12 +338,6 @@ int32_t Level::clear(bool keepModels) {
     return 0;
 }
 
-int32_t Level::update() {
-    frameCounter++;
-    if (heroGauge < heroGaugeLimit) heroGauge++;
-    return 0;
-}
-
 // The level's own drawing comes with the level runtime; its overlays end
 // with the heads-up display's pulse and gauge.
 void Level::draw() {

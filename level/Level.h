@@ -38,6 +38,7 @@ struct Entity;
 class Renderer;
 struct Camera;
 struct PropPool;
+struct Prop;
 struct AreaController;
 struct FallingBomb;
 struct ShootableTrap;
@@ -377,7 +378,7 @@ struct Level {
     // Chooses the camera's update for the hero's state and the mode.
     void updateCamera();
     // The explosion of a thrown bomb or fireball prop.
-    void onBlast(Entity* object);
+    void onBlast(Prop* object);
     // 1 when trigger zone `item` fires this frame, else 0.
     int32_t testTrigger(int32_t item);
     // The trigger pass from `first` (its script from `resume`), then the
@@ -414,14 +415,14 @@ private:
     int32_t loadMissionBlock(int32_t mission);
     int32_t loadSceneryModels();
     int32_t startLevelState();
-    void shakeCamera(bool throughCameraUpdate);
+    void shakeCamera();
     // The music rules of one frame.
     void updateMusic();
     // The failure reload and the level end: true when the frame ends here.
     bool endOfLevel();
     // One script command: 1 suspends the script, a negative value ends it
     // with that value, 0 goes on.
-    int32_t runCommand(const ScriptCommand& command, int32_t item, int32_t next);
+    int32_t runCommand(ScriptCommand& command, int32_t item, int32_t next);
 
     // Each frees what it names, nulls the pointer and zeroes the count, so
     // that the teardown can run again.

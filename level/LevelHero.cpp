@@ -6,12 +6,11 @@
 #include "graphics/effects/FootprintTrail.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
+#include "level/LevelUnits.h"
 
 namespace {
 
 constexpr int32_t kLevelItemStart = 6;  // LevelItem type of the hero's start point
-
-int32_t toFixed(int32_t worldUnits) { return static_cast<int32_t>(static_cast<int64_t>(worldUnits) * 65536 / 100); }
 
 // The late-level byte: from level 7 on, except level 9's missions 2 and 3.
 bool lateLevel(int32_t level, int32_t mission) {
@@ -60,7 +59,7 @@ int32_t Level::createHero() {
     hero->x = start ? start->x : 0;
     hero->y = start ? start->y : 0;
     hero->z = start ? start->z : 0;
-    hero->physPosition = Vec3{toFixed(hero->x), toFixed(hero->y), toFixed(hero->z)};
+    hero->physPosition = Vec3{worldToFixed(hero->x), worldToFixed(hero->y), worldToFixed(hero->z)};
     hero->heading = 1024;
 
     if (AnimationPlayer* player = hero->setAnimation(1, kPlayForward | kPlayLoop)) player->setTime(0);

@@ -4,6 +4,7 @@
 #include "actors/Npc.h"
 #include "core/Game.h"
 #include "level/Level.h"
+#include "level/LevelUnits.h"
 
 #include <cstdlib>
 
@@ -14,8 +15,6 @@ namespace {
 constexpr int64_t kNearestBound = 300;
 constexpr int64_t kNearestSquared = 90000;
 
-int32_t toFixed(int32_t worldUnits) { return static_cast<int32_t>(static_cast<int64_t>(worldUnits) * 65536 / 100); }
-int32_t toWorldUnits(int32_t fixed) { return static_cast<int32_t>((static_cast<int64_t>(fixed) * 100) >> 16); }
 
 }  // namespace
 
@@ -30,7 +29,7 @@ int32_t Level::groundHeight(int32_t x, int32_t y, int32_t z) {
 }
 
 int32_t Level::groundHeightCm(int32_t x, int32_t y, int32_t z) {
-    return toWorldUnits(groundHeight(toFixed(x), toFixed(y), toFixed(z)));
+    return fixedToWorld(groundHeight(worldToFixed(x), worldToFixed(y), worldToFixed(z)));
 }
 
 Npc* Level::nearestNpc(const Npc* npc, int32_t* outSquaredDistance) {

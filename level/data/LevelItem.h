@@ -37,3 +37,16 @@ struct LevelItem {
     Waypoint* waypoints;
     int16_t countdown;
 };
+
+// List-A value k of an item; a value past the item's count reads as 0.
+inline int16_t itemValueA(const LevelItem& item, int32_t k) {
+    return item.listA && k >= 0 && k < item.countA ? item.listA[k] : 0;
+}
+
+// The item types that place a character (the type is its NpcType).
+inline bool isCharacterSpawnType(int32_t type) {
+    switch (type) {
+        case 0: case 2: case 3: case 12: case 15: case 16: case 18: case 21: case 22: case 23: return true;
+        default: return false;
+    }
+}
