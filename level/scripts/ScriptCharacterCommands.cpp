@@ -36,7 +36,8 @@ uint32_t flagOf(int32_t op) {
 
 bool runCharacterCommand(Level& level, int32_t op, const ScriptArgs& a) {
     auto each = [&](auto fn) { forEachTagged<Npc>(level, kListNpcs, a[0], fn); };
-    Npc* first = firstTagged<Npc>(level, kListNpcs, a[0]);
+    // The first character of the tag, looked up by the commands that want it.
+    auto firstOf = [&] { return firstTagged<Npc>(level, kListNpcs, a[0]); };
     switch (op) {
         case kOpCharsToCombat:
             each([&](Npc& npc) {
@@ -56,11 +57,11 @@ bool runCharacterCommand(Level& level, int32_t op, const ScriptArgs& a) {
         case kOpCharFightSwitch:
         case kOpCharPatrolFlag:
         case kOpCharImmune:
-            if (first) setFlag(first->flags, flagOf(op), a[1] != 0);
+            if (Npc* first = firstOf()) setFlag(first->flags, flagOf(op), a[1] != 0);
             return true;
         case kOpCharsInvulnerable: each([&](Npc& npc) { setFlag(npc.flags, 0x10000000, a[1] != 0); }); return true;
         case kOpCharHealthAndMax:
-            if (first) {
+            if (Npc* first = firstOf()) {
                 first->setMaxHealth(a[1]);
                 first->health = a[1];
             }
@@ -95,6 +96,7 @@ bool runCharacterCommand(Level& level, int32_t op, const ScriptArgs& a) {
         }
         case kOpCharToItem: {
             const LevelItem* item = scriptItem(level, a[1]);
+            Npc* first = firstOf();
             if (!first || !item) return true;
             first->navItem = a[1];
             first->x = item->x;
@@ -107,13 +109,13 @@ bool runCharacterCommand(Level& level, int32_t op, const ScriptArgs& a) {
             return true;
         }
         case kOpCharAnimation:
-            if (first) first->setAnimation(a[1], kPlayForward);
+            if (Npc* first = firstOf()) first->setAnimation(a[1], kPlayForward);
             return true;
         case kOpCharHeading:
-            if (first) first->heading = a[1] * 4096 / 360;
+            if (Npc* first = firstOf()) first->heading = a[1] * 4096 / 360;
             return true;
         case kOpCharWeapon:
-            if (first) {
+            if (Npc* first = firstOf()) {
                 if (a[1] != 0) first->drawWeapon();
                 else first->sheatheWeapon();
             }
