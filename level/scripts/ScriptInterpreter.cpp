@@ -107,6 +107,8 @@ int32_t Level::runCommand(ScriptCommand& command, int32_t item, int32_t next) {
         case kOpAddMarker: {
             if (objectiveMarkerCount < 0 || objectiveMarkerCount >= kObjectiveMarkerLimit) return 0;
             if (a[0] >= 0 && !scriptItem(*this, a[0])) return 0;
+            // The kind is the marker's icon of the level's overhead icons.
+            if (a[5] < 0 || a[5] >= kOverheadIconCount) return 0;
             objectiveMarkers[objectiveMarkerCount++] =
                 ObjectiveMarker{a[0] < 0 ? 1 : 0, a[0], a[3], a[2], a[1], a[4], a[5], 0, 0, a[6], 0};
             return 0;

@@ -114,6 +114,17 @@ void updateControllers(Game* game, bool patrolOnly) {
         updateActiveControllers(*runtime, kind);
 }
 
+// The active bombs, the traps, the chests and the trails.
+void updateFixedObjects(Level& level) {
+    for (FallingBomb* bomb : level.fallingBombs)
+        if (bomb && bomb->active) bomb->update();
+    for (int32_t i = 0; level.shootableTraps && i < level.shootableTrapCount; i++)
+        if (level.shootableTraps[i]) level.shootableTraps[i]->update();
+    for (int32_t i = 0; level.treasureChests && i < level.treasureChestCount; i++) level.treasureChests[i].update();
+    for (TrailEffect* trail : level.trails)
+        if (trail) trail->age();
+}
+
 }  // namespace
 
 void Level::updateMusic() {
@@ -266,13 +277,7 @@ int32_t Level::update() {
     }
 
     if (propPool) propPool->update();
-    for (FallingBomb* bomb : fallingBombs)
-        if (bomb && bomb->active) bomb->update();
-    for (int32_t i = 0; shootableTraps && i < shootableTrapCount; i++)
-        if (shootableTraps[i]) shootableTraps[i]->update();
-    for (int32_t i = 0; treasureChests && i < treasureChestCount; i++) treasureChests[i].update();
-    for (TrailEffect* trail : trails)
-        if (trail) trail->age();
+    updateFixedObjects(*this);
 
     forEachEntity(*this, kListNpcs, true, nullptr, [](Entity& e) { e.update(); });
     forEachEntity(*this, kListNpcs, true, nullptr, [](Entity& e) { static_cast<Npc&>(e).scanNoises(); });
@@ -306,13 +311,7 @@ void Level::updateCutscene() {
     forEachEntity(*this, kListPlatforms, false, nullptr, [](Entity& e) { e.update(); });
     const Entity* carried = hero ? hero->carriedObject : nullptr;
     forEachEntity(*this, kListProps, true, carried, [](Entity& e) { e.update(); });
-    for (FallingBomb* bomb : fallingBombs)
-        if (bomb && bomb->active) bomb->update();
-    for (int32_t i = 0; shootableTraps && i < shootableTrapCount; i++)
-        if (shootableTraps[i]) shootableTraps[i]->update();
-    for (int32_t i = 0; treasureChests && i < treasureChestCount; i++) treasureChests[i].update();
-    for (TrailEffect* trail : trails)
-        if (trail) trail->age();
+    updateFixedObjects(*this);
     updateControllers(game, true);
 }
 

@@ -198,7 +198,8 @@ TEST_F(ScriptTest, ObjectiveMarkers) {
     run({Command{106, {0, 0}}});  // by index; the later one moves down
     ASSERT_EQ(level().objectiveMarkerCount, 1);
     EXPECT_EQ(level().objectiveMarkers[0].id, 13);
-    run({Command{105, {kItemCount, 0}}});  // an item that is not there
+    run({Command{105, {kItemCount, 0}}, Command{105, {kTarget, 0, 0, 0, 0, 10}},
+         Command{105, {kTarget, 0, 0, 0, 0, -1}}});  // no such item, no such icons
     EXPECT_EQ(level().objectiveMarkerCount, 1);
     run({Command{106, {-1, -1}}});
     EXPECT_EQ(level().objectiveMarkerCount, 0);
