@@ -1,6 +1,7 @@
 #include "actors/Npc.h"
 
 #include "core/Game.h"
+#include "core/files/MemoryStream.h"
 #include "level/Level.h"
 
 namespace {
@@ -67,3 +68,15 @@ void Npc::takeDamage(int32_t amount, int32_t) {
 void Npc::scanNoises() {}
 
 void Npc::checkTriggerZones() {}
+
+// The record keeps, for now, the live flag, position, heading and state;
+// the rest of it comes with the character's AI.
+void Npc::save(MemoryStream& stream) const {
+    writePlacement(stream);
+    stream.writeI32(state);
+}
+
+void Npc::load(MemoryStream& stream) {
+    readPlacement(stream);
+    state = stream.readI32();
+}

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "characters/Character.h"
+#include "graphics/FixedMath.h"
 
 #include <cstdint>
 
+class MemoryStream;
 struct BehaviourController;
 
 // NpcState numbers the level sets.
@@ -32,8 +34,6 @@ struct Npc : Character {
     int32_t setup(int32_t type, int32_t spawnVariant);
     // Turns toward the nearest free marker item: 0.
     int32_t seekMarker(int32_t mode);
-    // Back to the idle state.
-    void returnToIdle(int32_t mode);
     // Gives the character a behaviour controller of that kind.
     void setController(int32_t kind);
     // Takes the character out of the level.
@@ -45,6 +45,13 @@ struct Npc : Character {
     // Runs the level's trigger zones for the character's position; the
     // zones come with the level's scripts.
     void checkTriggerZones();
+    // Back to the idle state with the stand animation; the states come
+    // with the character's AI.
+    void returnToIdle(int32_t playStand);
+
+    // The character's part of the checkpoint, read back byte for byte.
+    void save(MemoryStream& stream) const;
+    void load(MemoryStream& stream);
 
     // The NpcState number.
     int32_t state = 0;
@@ -52,8 +59,6 @@ struct Npc : Character {
     BehaviourController* controller = nullptr;
     // The controller kind to join at the next update, 0 none.
     int32_t pendingControllerKind = 0;
-    // Its update runs only while set.
-    uint8_t nearHero = 0;
     // Set by the scripts.
     uint8_t scriptByte = 0;
     uint8_t aiByteA = 0;
@@ -62,8 +67,11 @@ struct Npc : Character {
     int32_t aiWordB = 0;
     int32_t aiWordC = 0;
     int32_t targetItem = -1;
-    // The waypoint of its item it was placed at, and the item it stands for.
+    // The waypoint column of its item it walks by.
     int32_t waypointColumn = 0;
-    int32_t homeItem = -1;
-    int32_t spawnItem = -1;
+    // 1 walking to the walk target, 3 playing a scripted animation.
+    int32_t walkMode = 0;
+    Vec3 walkTarget{};
+    // Its update runs only while set (within reach of the hero).
+    uint8_t nearHero = 0;
 };

@@ -3,9 +3,9 @@
 #include "actors/Npc.h"
 #include "core/Game.h"
 #include "core/Memory.h"
+#include "core/files/MemoryStream.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
-#include "level/LevelUnits.h"
 
 #include <cstdlib>
 
@@ -42,12 +42,14 @@ AnimationPlayer* Entity::setAnimation(int32_t animationId, int32_t playFlags) {
 
 void Entity::handleInput(ButtonMask, ButtonMask) {}
 
+// Root motion comes with the entities' own animation step.
+int32_t Entity::advanceAnimation(int32_t stopAtEnd, int32_t) { return animation ? animation->advance(stopAtEnd) : 0; }
+
 int32_t Entity::update() { return 0; }
 
 void Entity::snapToGround() {
     if (!groundSnap || !level) return;
-    const int32_t ground = level->groundHeight(worldToFixed(x), worldToFixed(y), worldToFixed(z + 180));
-    z = fixedToWorld(ground);
+    z = level->groundHeightCm(x, y, z + 180);
 }
 
 // The route toward the new claim comes with the navigation; the old item
@@ -136,4 +138,20 @@ void Entity::knockDownAlongPath() {}
 bool Entity::isItemEnabled() const {
     const LevelItem* item = itemOf(level, itemIndex);
     return item && !(item->flags & kItemDisabled);
+}
+
+void Entity::writePlacement(MemoryStream& stream) const {
+    stream.writeI32(static_cast<int32_t>(flags));
+    stream.writeI32(x);
+    stream.writeI32(y);
+    stream.writeI32(z);
+    stream.writeI32(heading);
+}
+
+void Entity::readPlacement(MemoryStream& stream) {
+    flags = static_cast<uint32_t>(stream.readI32());
+    x = stream.readI32();
+    y = stream.readI32();
+    z = stream.readI32();
+    heading = stream.readI32();
 }

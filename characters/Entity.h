@@ -9,6 +9,7 @@
 
 struct Level;
 class AnimationPlayer;
+class MemoryStream;
 
 // Entity flags.
 constexpr uint32_t kEntityLive = 0x80000000;     // takes part in the level
@@ -34,18 +35,20 @@ struct Entity {
 
     // Loads the entity's model from the object library: 0 or negative.
     virtual int32_t loadModel(int32_t modelId);
-    // Runs level script n for this entity; the base does nothing.
+    // Runs level script n for the entity; only the characters do: 0.
     virtual int32_t startScript(int32_t script);
     // Starts an animation (play flags 17 loop forwards); the player, or
     // null without one.
     virtual AnimationPlayer* setAnimation(int32_t animationId, int32_t playFlags);
+    // One tick of the animation: 1 when it ended.
+    virtual int32_t advanceAnimation(int32_t stopAtEnd, int32_t rootMotionByte);
     // Per-frame input; only the hero reads it.
     virtual void handleInput(ButtonMask held, ButtonMask pressed);
-    // One frame of the entity: 0.
+    // The per-frame update; the base does nothing: 0.
     virtual int32_t update();
 
-    // Moves z onto the ground under the entity, searched from 1.8 m above
-    // its feet, when the ground-snap byte is set.
+    // With the ground-snap byte set, puts the entity on the ground under it,
+    // looked up from 180 units above.
     void snapToGround();
     // Claims a free waypoint of item n (or the item itself) and lets go of
     // the old claim: the waypoint index, or -1 for the item.
@@ -65,6 +68,11 @@ struct Entity {
     // The item the entity was placed from is enabled.
     bool isItemEnabled() const;
 
+    // The live flag, position and heading: what a placed object's saved
+    // record keeps until its own record comes with its class.
+    void writePlacement(MemoryStream& stream) const;
+    void readPlacement(MemoryStream& stream);
+
     int32_t listIndex = 0;  // the EntityList that holds the entity
     int32_t listSlot = 0;   // its index in that list
     uint32_t flags = kEntityBirthFlags;
@@ -73,20 +81,18 @@ struct Entity {
     int32_t x = 0, y = 0, z = 0;
     int32_t heading = 0;  // 0..4095 a turn
     int32_t classMask = 0;
-    // The navigation claim: the item, the next item on the way, the
-    // claimed waypoint (-1 the item itself).
+    // Navigation: the LevelItem it is bound to, the next on the way there,
+    // and its claimed waypoint (-1 the item itself).
     int32_t navItem = 0;
-    int32_t navNextItem = -1;
-    int32_t navWaypoint = -1;
+    int32_t navNextItem = 0;
+    int32_t navWaypoint = 0;
     int32_t itemIndex = -1;  // the LevelItem it was placed from: its tag
-    int32_t eventId = -1;    // the script run on its events
+    int32_t eventId = -1;    // the level script it runs on its events
     AnimationPlayer* animation = nullptr;  // owned
     uint8_t groundSnap = 1;
     uint8_t markByte = 0;  // findNearby filter 100
     int16_t fadeStep = 128;
     int16_t fadeLevel = 0;  // alpha x 256
-    // The 16.16-metre copy of the position.
-    Vec3 physPosition{};
 
     bool isLive() const { return (flags & kEntityLive) != 0; }
     // Live and not taken out.

@@ -1,9 +1,12 @@
 #include "characters/Hero.h"
 
 #include "core/Game.h"
+#include "core/files/MemoryStream.h"
 #include "frontend/Progress.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
+
+#include <initializer_list>
 
 int32_t healthPerLevel(int32_t difficulty) {
     static const int32_t kPerLevel[3] = {60, 40, 20};
@@ -27,6 +30,40 @@ int32_t Hero::spawn() {
     }
     itemCounts[2] = -1;
     return 0;
+}
+
+void Hero::reactToHit(int32_t) {}
+
+void Hero::sheatheWeapon() {}
+
+// The record keeps, for now, where he stands and how he moves, his states,
+// headings, health and items; the rest of it comes with his body.
+void Hero::save(MemoryStream& stream) const {
+    for (int32_t v : {physPosition.x, physPosition.y, physPosition.z, x, y, z}) stream.writeI32(v);
+    for (int32_t v : velocity) stream.writeI32(v);
+    for (int32_t v : acceleration) stream.writeI32(v);
+    stream.writeU8(static_cast<uint32_t>(previousState));
+    stream.writeU8(static_cast<uint32_t>(state));
+    for (int32_t v : {facing, heading, targetHeading}) stream.writeI32(v);
+    stream.writeI32(static_cast<int32_t>(modeFlags));
+    for (int32_t v : itemCounts) stream.writeI32(v);
+    stream.writeI32(health);
+    stream.writeU8(weapon);
+}
+
+void Hero::load(MemoryStream& stream) {
+    for (int32_t* v : {&physPosition.x, &physPosition.y, &physPosition.z, &x, &y, &z}) *v = stream.readI32();
+    for (int32_t& v : velocity) v = stream.readI32();
+    for (int32_t& v : acceleration) v = stream.readI32();
+    previousState = stream.readU8();
+    state = stream.readU8();
+    for (int32_t* v : {&facing, &heading, &targetHeading}) *v = stream.readI32();
+    modeFlags = static_cast<uint32_t>(stream.readI32());
+    for (int32_t& v : itemCounts) v = stream.readI32();
+    health = stream.readI32();
+    // The selected item indexes the item counts.
+    const uint8_t item = stream.readU8();
+    weapon = item <= kNoItem ? item : kNoItem;
 }
 
 void Hero::selectWeapon(int32_t item, int32_t keep) {
@@ -65,8 +102,6 @@ void Hero::startTakedown(Character* target, int32_t flag) {
     if (!target) return;
     setState(flag ? HeroKillMove : HeroTakedown);
 }
-
-void Hero::reactToHit(int32_t) {}
 
 // The input handling and the state machine come with the hero's own update.
 void Hero::handleInput(ButtonMask, ButtonMask) {}

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct ShootableTrap;
+class MemoryStream;
 
 enum HeroState : int32_t {
     HeroStand = 0,
@@ -39,6 +40,8 @@ constexpr uint8_t kNoItem = 5;
 struct Hero : Character {
     // His look is variant 0 from the start.
     Hero() { variant = 0; }
+    // The 16.16-metre copy of the position.
+    Vec3 physPosition{};
 
     // The heading he moves along, and where the pad points (he turns toward it).
     int32_t facing = 1024;
@@ -69,8 +72,13 @@ struct Hero : Character {
     // Readies the hero for a level: 0, or -1 when a part of him cannot be made.
     int32_t spawn();
     int32_t itemCounts[kHeroItemCount] = {};
-    // 16.16 metres per frame.
+    // 16.16 metres per frame, and per frame squared.
     int32_t velocity[3] = {};
+    int32_t acceleration[3] = {};
+    // The rope he hangs on, null none.
+    Entity* heldRope = nullptr;
+    // 5 after a dialogue or a cutscene; the shove at nothing waits for it.
+    int32_t resumePauseCountdown = 0;
     Entity* carriedObject = nullptr;
     Character* throwTarget = nullptr;
     // 256 normal speed.
@@ -83,14 +91,20 @@ struct Hero : Character {
     int32_t tutorialWord = 0;
     // Where a restart puts him; 255, 255, 255 none.
     int32_t respawnPoint[3] = {255, 255, 255};
-    // 5 after a dialogue or a cutscene; counts down each frame.
-    int32_t resumePauseCountdown = 0;
     // The orbit camera's word, cleared by the camera mode command.
     int32_t cameraWord = 0;
     // Set to 5 by the level's last load stage.
     uint8_t startByte = 0;
 
     void setState(int32_t newState);
+    // What a hit he survives does in his state (DamageType); the reactions
+    // come with his fight and climbing states.
+    void reactToHit(int32_t damageType);
+    // Hides the swords; they come with his attachments.
+    void sheatheWeapon();
+    // HeroSaveRecord: his part of the checkpoint, read back byte for byte.
+    void save(MemoryStream& stream) const;
+    void load(MemoryStream& stream);
     // Selects an item (keep 0: none) and asks the heads-up display to redraw.
     void selectWeapon(int32_t item, int32_t keep);
     // The stand animation for an id; the animations come with the hero's body.
@@ -104,8 +118,6 @@ struct Hero : Character {
     void takeDamage(int32_t amount, int32_t type);
     // Turns to the target and starts the kill move (flag set) or the takedown.
     void startTakedown(Character* target, int32_t flag);
-    // What a surviving hit does in his current state.
-    void reactToHit(int32_t type);
     void handleInput(ButtonMask held, ButtonMask pressed) override;
     int32_t update() override;
 

@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 int32_t gLogicalWidth = 400;
 int32_t gLogicalHeight = 240;
 int32_t gDisplayScale = 2;
@@ -133,29 +137,37 @@ inline uint16_t displayPixel(uint32_t s) {
 }
 
 // Blocks of eight pixels of fixed size, which the compiler turns into
-// vector code: n pixels converted, each written once or twice over.
-template <bool kTwice>
+// vector code: n pixels converted, each written kCopies times over.
+template <int kCopies>
 void convertRow(const uint16_t* __restrict line, uint16_t* __restrict out, int32_t n) {
     int32_t i = 0;
     for (; i + 8 <= n; i += 8)
         for (int32_t k = 0; k < 8; k++) {
             const uint16_t c = displayPixel(line[i + k]);
-            if constexpr (kTwice) {
-                out[2 * (i + k)] = c;
-                out[2 * (i + k) + 1] = c;
-            } else {
-                out[i + k] = c;
-            }
+            for (int32_t copy = 0; copy < kCopies; copy++) out[kCopies * (i + k) + copy] = c;
         }
     for (; i < n; i++) {
         const uint16_t c = displayPixel(line[i]);
-        if constexpr (kTwice) {
-            out[2 * i] = c;
-            out[2 * i + 1] = c;
-        } else {
-            out[i] = c;
-        }
+        for (int32_t copy = 0; copy < kCopies; copy++) out[kCopies * i + copy] = c;
     }
+}
+
+// Each of n converted pixels four times over.
+void quadruple(const uint16_t* __restrict converted, uint16_t* __restrict out, int32_t n) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(converted + i));
+        const __m128i low = _mm_unpacklo_epi16(c, c), high = _mm_unpackhi_epi16(c, c);
+        __m128i* to = reinterpret_cast<__m128i*>(out + 4 * i);
+        _mm_storeu_si128(to, _mm_unpacklo_epi32(low, low));
+        _mm_storeu_si128(to + 1, _mm_unpackhi_epi32(low, low));
+        _mm_storeu_si128(to + 2, _mm_unpacklo_epi32(high, high));
+        _mm_storeu_si128(to + 3, _mm_unpackhi_epi32(high, high));
+    }
+#endif
+    for (; i < n; i++)
+        for (int32_t copy = 0; copy < 4; copy++) out[4 * i + copy] = converted[i];
 }
 
 }  // namespace
@@ -169,10 +181,28 @@ void scaleFrame(const uint16_t* frame, int32_t frameWidth, int32_t frameHeight, 
     constexpr int32_t kRowRoom = 1024;
     uint16_t converted[kRowRoom];
     uint16_t columns[2 * kRowRoom];
+    uint16_t quads[4 * kRowRoom];
+    // A bitmap wider than the frame by up to four times shows each source
+    // column in a run of one to four bitmap columns: a run is written as four
+    // pixels at once, the next run starting over the surplus.
+    uint8_t runs[kRowRoom];
+    uint16_t runStart[kRowRoom];
+    int32_t runCount = 0, wholeRuns = 0, tail = 0;
     const bool mapped = stepX != 128 && frameWidth <= kRowRoom && bitmapWidth <= 2 * kRowRoom;
+    const bool inRuns = mapped && stepX >= 64 && stepX < 256;
     if (mapped) {
         int32_t accX = 0;
         for (int32_t col = 0; col < bitmapWidth; col++, accX += stepX) columns[col] = static_cast<uint16_t>(accX >> 8);
+    }
+    if (inRuns && bitmapWidth > 0) {
+        runCount = columns[bitmapWidth - 1] + 1;
+        for (int32_t k = 0; k < runCount; k++) runs[k] = 0;
+        for (int32_t col = 0; col < bitmapWidth; col++) runs[columns[col]]++;
+        // Runs whose four pixels stay inside the row; the rest by the map.
+        while (wholeRuns < runCount && tail + 4 <= bitmapWidth) {
+            runStart[wholeRuns] = static_cast<uint16_t>(tail);
+            tail += runs[wholeRuns++];
+        }
     }
     int32_t accY = 0, previous = -1;
     for (int32_t row = 0; row < bitmapHeight; row++, accY += stepY) {
@@ -186,12 +216,22 @@ void scaleFrame(const uint16_t* frame, int32_t frameWidth, int32_t frameHeight, 
         previous = sourceRow;
         const uint16_t* line = frame + static_cast<ptrdiff_t>(sourceRow) * frameWidth;
         if (stepX == 128) {
-            convertRow<true>(line, out, bitmapWidth >> 1);
+            convertRow<2>(line, out, bitmapWidth >> 1);
             if (bitmapWidth & 1) out[bitmapWidth - 1] = displayPixel(line[((bitmapWidth - 1) * 128) >> 8]);
             continue;
         }
+        if (inRuns) {
+            convertRow<1>(line, converted, runCount);
+            quadruple(converted, quads, runCount);
+            auto put = [&](int32_t k) { std::memcpy(out + runStart[k], quads + 4 * k, 4 * sizeof(uint16_t)); };
+            int32_t k = 0;
+            for (; k + 4 <= wholeRuns; k += 4) put(k), put(k + 1), put(k + 2), put(k + 3);
+            for (; k < wholeRuns; k++) put(k);
+            for (int32_t col = tail; col < bitmapWidth; col++) out[col] = quads[4 * columns[col]];
+            continue;
+        }
         if (mapped) {
-            convertRow<false>(line, converted, frameWidth);
+            convertRow<1>(line, converted, frameWidth);
             int32_t col = 0;
             for (; col + 4 <= bitmapWidth; col += 4) {
                 out[col] = converted[columns[col]];

@@ -1,6 +1,7 @@
 // Triangle submission: clipping in camera space against the near plane and
 // the side planes, projection, back-face rejection and corner ordering.
 #include "core/Game.h"
+#include "graphics/Inlining.h"
 #include "graphics/Renderer.h"
 #include "graphics/Texture.h"
 
@@ -35,17 +36,71 @@ inline int32_t lerp14(int32_t a, int32_t b, int64_t t) {
     return static_cast<int32_t>(a + (((static_cast<int64_t>(b) - a) * t) >> 14));
 }
 
+// Perspective projection beyond 512 world units, where nearly every
+// vertex lies: inlined where triangles are submitted.
+MORVANE_INLINE void projectFar(const Renderer& r, int32_t x, int32_t y, int32_t z, Vertex& out) {
+    const int32_t index = static_cast<int32_t>(std::min<int64_t>(-static_cast<int64_t>(z) >> 4, kReciprocalCount - 1));
+    const int64_t c = (static_cast<int64_t>(r.reciprocalTable[index]) * r.projectionDistance) >> 6;
+    out.depthIndex = index;
+    out.screenX = r.centreX + static_cast<int32_t>((static_cast<int64_t>(x >> 4) * c) >> 16);
+    out.screenY = r.centreY - static_cast<int32_t>((static_cast<int64_t>(y >> 4) * c) >> 16);
+}
+
+MORVANE_INLINE void projectCorner(Renderer& r, Vertex& v) {
+    if (r.projectionMode == 0 && (v.cameraZ >> 4) < -512) return projectFar(r, v.cameraX, v.cameraY, v.cameraZ, v);
+    r.projectVertex(v.cameraX, v.cameraY, v.cameraZ, v);
+}
+
 }  // namespace
+
+void Renderer::projectVertex(int32_t x, int32_t y, int32_t z, Vertex& out) {
+    if (projectionMode == 1) {
+        const int32_t sx = static_cast<int32_t>(static_cast<uint32_t>(x) << 8) >> 12;
+        const int32_t sy = static_cast<int32_t>(static_cast<uint32_t>(y) << 8) >> 12;
+        out.screenX = sx + ((-screenWidth) >> 1) + centreX;
+        out.screenY = ((-screenHeight) >> 1) - sy + centreY;
+        out.depthIndex = static_cast<int32_t>(-static_cast<int64_t>(z) >> 8) + 64;
+        return;
+    }
+    const int32_t zs = z >> 4;
+    if (zs < -512) return projectFar(*this, x, y, z, out);
+    int32_t shift;
+    if (zs < -256) shift = 1;
+    else if (zs < -128) shift = 2;
+    else if (zs < -64) shift = 3;
+    else if (zs < -32) shift = 4;
+    else if (zs < -16) shift = 5;
+    else shift = 6;
+    // At or behind the eye the point is taken as 8 world units in front.
+    if (zs >= -8) z = -128;
+    projectVertexNear(x, y, z, out, shift);
+}
+
+void Renderer::projectVertexNear(int32_t x, int32_t y, int32_t z, Vertex& out, int32_t shift) {
+    out.depthIndex = static_cast<int32_t>(-static_cast<int64_t>(z) >> 4);
+    const int64_t n = static_cast<int64_t>(-static_cast<int64_t>(z)) << shift;
+    const uint32_t c = n <= 0 ? reciprocalTable[0] : (n >= kReciprocalCount ? reciprocalTable[kReciprocalCount - 1] : reciprocalTable[n]);
+    const int64_t d = (static_cast<int64_t>(c) * projectionDistance) >> 6;
+    out.screenX = centreX + static_cast<int32_t>((x * d) >> (16 - shift));
+    out.screenY = centreY - static_cast<int32_t>((y * d) >> (16 - shift));
+}
+
+void Renderer::selectPaletteRow(uint8_t row) {
+    Texture* t = currentTexture;
+    if (!t || row >= t->paletteCount) return;
+    t->currentRow = row;
+    t->currentPalette = t->paletteBase + static_cast<size_t>(row) * (t->paletteStride / 2);
+}
 
 // Primitives 2 and 3 name nothing to draw.
 void Renderer::drawNoPrimitive(Renderer&, Triangle&) {}
 
-void Renderer::drawPolygon(Renderer& r, Triangle& t) {
-    const uint32_t f = t.corners[0].vertex->clipFlags | t.corners[1].vertex->clipFlags | t.corners[2].vertex->clipFlags;
-    if (f == 0) {
-        r.submitTriangle(t, t.flags);
-        return;
-    }
+namespace {
+
+// A triangle with corners outside a plane, cut into the clip pool's pieces
+// and each piece submitted; apart from the common path so that this one
+// pays for no set-up.
+MORVANE_NOINLINE void clipAndSubmit(Renderer& r, Triangle& t, uint32_t f) {
     Triangle& first = *r.clipTriangles[0];
     for (int k = 0; k < 3; k++) store(first.corners[k], pointOf(t.corners[k]));
     first.flags = t.flags & ~kTriangleDropped;
@@ -75,6 +130,14 @@ void Renderer::drawPolygon(Renderer& r, Triangle& t) {
         piece.paletteRow = t.paletteRow;
         if (!(piece.flags & kTriangleDropped)) r.submitTriangle(piece, t.flags);
     }
+}
+
+}  // namespace
+
+void Renderer::drawPolygon(Renderer& r, Triangle& t) {
+    const uint32_t f = t.corners[0].vertex->clipFlags | t.corners[1].vertex->clipFlags | t.corners[2].vertex->clipFlags;
+    if (f == 0) return r.submitTriangle(t, t.flags);
+    clipAndSubmit(r, t, f);
 }
 
 void Renderer::clipAgainstSidePlane(Triangle& piece, int32_t a, int32_t b, bool vertical) {
@@ -157,7 +220,7 @@ void Renderer::splitPolygon(Triangle& piece, const int32_t distance[3]) {
 }
 
 void Renderer::submitTriangle(Triangle& t, uint32_t cullFlags) {
-    for (TriangleCorner& c : t.corners) projectVertex(c.vertex->cameraX, c.vertex->cameraY, c.vertex->cameraZ, *c.vertex);
+    for (TriangleCorner& c : t.corners) projectCorner(*this, *c.vertex);
     if (cullFlags & kTriangleCullBackFaces) {
         const int64_t x0 = t.corners[0].vertex->screenX, y0 = t.corners[0].vertex->screenY;
         const int64_t x1 = t.corners[1].vertex->screenX, y1 = t.corners[1].vertex->screenY;

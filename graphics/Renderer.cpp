@@ -251,45 +251,6 @@ void Renderer::transformVertex(Vertex& v) {
     v.depthIndex = 0;
 }
 
-void Renderer::projectVertex(int32_t x, int32_t y, int32_t z, Vertex& out) {
-    if (projectionMode == 1) {
-        const int32_t sx = static_cast<int32_t>(static_cast<uint32_t>(x) << 8) >> 12;
-        const int32_t sy = static_cast<int32_t>(static_cast<uint32_t>(y) << 8) >> 12;
-        out.screenX = sx + ((-screenWidth) >> 1) + centreX;
-        out.screenY = ((-screenHeight) >> 1) - sy + centreY;
-        out.depthIndex = static_cast<int32_t>(-static_cast<int64_t>(z) >> 8) + 64;
-        return;
-    }
-    const int32_t zs = z >> 4;
-    if (zs < -512) {
-        const int32_t index = static_cast<int32_t>(std::min<int64_t>(-static_cast<int64_t>(z) >> 4, kReciprocalCount - 1));
-        const int64_t c = (static_cast<int64_t>(reciprocalTable[index]) * projectionDistance) >> 6;
-        out.depthIndex = index;
-        out.screenX = centreX + static_cast<int32_t>((static_cast<int64_t>(x >> 4) * c) >> 16);
-        out.screenY = centreY - static_cast<int32_t>((static_cast<int64_t>(y >> 4) * c) >> 16);
-        return;
-    }
-    int32_t shift;
-    if (zs < -256) shift = 1;
-    else if (zs < -128) shift = 2;
-    else if (zs < -64) shift = 3;
-    else if (zs < -32) shift = 4;
-    else if (zs < -16) shift = 5;
-    else shift = 6;
-    // At or behind the eye the point is taken as 8 world units in front.
-    if (zs >= -8) z = -128;
-    projectVertexNear(x, y, z, out, shift);
-}
-
-void Renderer::projectVertexNear(int32_t x, int32_t y, int32_t z, Vertex& out, int32_t shift) {
-    out.depthIndex = static_cast<int32_t>(-static_cast<int64_t>(z) >> 4);
-    const int64_t n = static_cast<int64_t>(-static_cast<int64_t>(z)) << shift;
-    const uint32_t c = n <= 0 ? reciprocalTable[0] : (n >= kReciprocalCount ? reciprocalTable[kReciprocalCount - 1] : reciprocalTable[n]);
-    const int64_t d = (static_cast<int64_t>(c) * projectionDistance) >> 6;
-    out.screenX = centreX + static_cast<int32_t>((x * d) >> (16 - shift));
-    out.screenY = centreY - static_cast<int32_t>((y * d) >> (16 - shift));
-}
-
 void Renderer::worldToScreen(int32_t x, int32_t y, int32_t z, int32_t* screenX, int32_t* screenY) {
     Vertex v{};
     adjustLiveVertices(1);
@@ -374,13 +335,6 @@ void Renderer::loadSettings(MemoryStream& stream) {
     fadeColourSpread = static_cast<uint32_t>(words[17]);
     fadeColour = static_cast<uint32_t>(words[18]);
     applyRangePreset();
-}
-
-void Renderer::selectPaletteRow(uint8_t row) {
-    Texture* t = currentTexture;
-    if (!t || row >= t->paletteCount) return;
-    t->currentRow = row;
-    t->currentPalette = t->paletteBase + static_cast<size_t>(row) * (t->paletteStride / 2);
 }
 
 namespace {

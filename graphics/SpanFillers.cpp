@@ -1,6 +1,7 @@
 // The span fillers: one trapezoid row by row into the frame and depth
 // buffers. Each family member is one instantiation of a row kernel, so the
 // inner loops carry only what the member needs.
+#include "graphics/Inlining.h"
 #include "graphics/PixelBlend.h"
 #include "graphics/Renderer.h"
 #include "graphics/Texture.h"
@@ -52,29 +53,65 @@ inline void moveEdge(EdgeRecord& e, const EdgeRecord& step, int32_t rows) {
 // the kernel, which starts them at the left edge's values of the row and
 // keeps those values itself, stepping what it reads once a row; both edges
 // leave advanced by the row count. The edge x, the right x and the row
-// pointers stay in locals for the whole trapezoid.
+// offset stay in locals for the whole trapezoid.
+//
+// Both edges are linear over the rows, so their ends bound every row: when
+// the ends lie inside the viewport no row needs its ends kept there, and a
+// kernel whose bounds hold over rows of at most the widest row's pixels
+// (provenOver) draws every row on its proven path.
 template <class Kernel>
-inline void forEachRow(Renderer& r, EdgeRecord& left, const EdgeRecord& step, int32_t row, int32_t count,
+MORVANE_INLINE void forEachRow(Renderer& r, EdgeRecord& left, const EdgeRecord& step, int32_t row, int32_t count,
                        int32_t& rightX, int32_t rightStep, Kernel& kernel) {
     if (count <= 0) return;
     const int32_t width = r.viewWidth;
     const ptrdiff_t stride = r.screenWidth;
     uint32_t x = static_cast<uint32_t>(left.x), right = static_cast<uint32_t>(rightX);
-    uint16_t* pixelRow = r.pixels + static_cast<ptrdiff_t>(row) * stride;
-    uint32_t* depthRow = r.depthBuffer + static_cast<ptrdiff_t>(row) * stride;
-    for (int32_t n = count; n > 0; n--, pixelRow += stride, depthRow += stride) {
-        // The corners are clamped to the viewport; the row's ends are kept
-        // inside it only against rounding. Pixels cut off at the left are
-        // skipped over by the kernel.
-        const int32_t l = static_cast<int32_t>(x) >> 16, rr = static_cast<int32_t>(right) >> 16;
-        const int32_t from = l > 0 ? l : 0, to = rr < width ? rr : width;
-        if (from < to) kernel.row(pixelRow + from, depthRow + from, to - from, from - l);
-        kernel.next();
-        x = add(x, step.x);
-        right = add(right, rightStep);
+    // Depth writes could alias the step record: its x is read once.
+    const int32_t stepX = step.x;
+    // One offset into both buffers, the rows' and the pixels'.
+    uint16_t* const pixels = r.pixels;
+    uint32_t* const depths = r.depthBuffer;
+    ptrdiff_t offset = static_cast<ptrdiff_t>(row) * stride;
+    const int64_t lastRow = count - 1;
+    const int64_t l0 = left.x, l1 = l0 + lastRow * stepX, r0 = rightX, r1 = r0 + lastRow * rightStep;
+    const uint64_t limit = static_cast<uint64_t>(width + 1) << 16;
+    const bool inside = static_cast<uint64_t>(l0) < limit && static_cast<uint64_t>(l1) < limit &&
+                        static_cast<uint64_t>(r0) < limit && static_cast<uint64_t>(r1) < limit;
+    const int64_t widest = ((r0 - l0 > r1 - l1 ? r0 - l0 : r1 - l1) >> 16) + 1;
+    if (inside && kernel.provenOver(count, widest)) {
+        for (int32_t n = count; n > 0; n--, offset += stride) {
+            const int32_t l = static_cast<int32_t>(x) >> 16, rr = static_cast<int32_t>(right) >> 16;
+            if (l < rr) kernel.template row<true>(pixels + (offset + l), depths + (offset + l), rr - l, 0);
+            kernel.next();
+            x = add(x, stepX);
+            right = add(right, rightStep);
+        }
+    } else {
+        for (int32_t n = count; n > 0; n--, offset += stride) {
+            // The corners are clamped to the viewport; the row's ends are
+            // kept inside it only against rounding. Pixels cut off at the
+            // left are skipped over by the kernel.
+            const int32_t l = static_cast<int32_t>(x) >> 16, rr = static_cast<int32_t>(right) >> 16;
+            const int32_t from = l > 0 ? l : 0, to = rr < width ? rr : width;
+            if (from < to) kernel.template row<false>(pixels + (offset + from), depths + (offset + from), to - from, from - l);
+            kernel.next();
+            x = add(x, stepX);
+            right = add(right, rightStep);
+        }
     }
     moveEdge(left, step, count);
     rightX = static_cast<int32_t>(right);
+}
+
+// Whether the running depth stays at or above 0 and below limit over the
+// rows and their first widest pixels: it is linear in both, so the corners
+// bound it.
+inline bool depthWithin(uint32_t z, int32_t rowStep, int32_t pixelStep, int32_t count, int64_t widest, int64_t limit) {
+    const int64_t down = static_cast<int64_t>(rowStep) * (count - 1);
+    const int64_t along = static_cast<int64_t>(pixelStep) * (widest - 1);
+    const int64_t low = static_cast<int64_t>(z) + (down < 0 ? down : 0) + (along < 0 ? along : 0);
+    const int64_t high = static_cast<int64_t>(z) + (down > 0 ? down : 0) + (along > 0 ? along : 0);
+    return low >= 0 && high < limit;
 }
 
 inline void skipRows(EdgeRecord& left, const EdgeRecord& step, int32_t count, int32_t& rightX, int32_t rightStep) {
@@ -100,6 +137,9 @@ struct GouraudKernel {
         b = addSigned(b, step.b);
     }
 
+    bool provenOver(int32_t, int64_t) const { return true; }
+
+    template <bool kProven>
     void row(uint16_t* px, uint32_t* zb, int32_t n, int32_t skip) const {
         const uint32_t k = static_cast<uint32_t>(skip);
         uint32_t zi = z + static_cast<uint32_t>(ps.z) * k;
@@ -268,6 +308,12 @@ struct TexelKernel {
         }
     }
 
+    bool provenOver(int32_t count, int64_t widest) const {
+        return kMap == Map::Affine ||
+               depthWithin(z, step.z, static_cast<int32_t>(t.dz), count, widest, int64_t{kLastIndexedDepth} + 1);
+    }
+
+    template <bool kProven>
     void row(uint16_t* px, uint32_t* zb, int32_t n, int32_t skip) const {
         const uint32_t k = static_cast<uint32_t>(skip);
         const uint32_t zi = z + t.dz * k, ui = u + t.du * k, vi = v + t.dv * k;
@@ -277,7 +323,7 @@ struct TexelKernel {
             cg = addTimes(g, t.dg, k);
             cb = addTimes(b, t.db, k);
         }
-        if (kMap == Map::Affine || indexedAlong(zi, t.dz, n))
+        if (kMap == Map::Affine || kProven || indexedAlong(zi, t.dz, n))
             texelPixels<kMap, kLit, kKeyed, kAlpha, kSplit, false>(t, px, zb, 0, n, zi, ui, vi, cr, cg, cb);
         else
             texelPixels<kMap, kLit, kKeyed, kAlpha, kSplit, true>(t, px, zb, 0, n, zi, ui, vi, cr, cg, cb);
@@ -286,6 +332,9 @@ struct TexelKernel {
 
 #if defined(__SSE2__)
 inline __m128i lanes(uint32_t value) { return _mm_set1_epi32(static_cast<int32_t>(value)); }
+
+// Lanes 0 to 3 of a row's last block: those inside the row, by its length.
+alignas(16) constexpr int32_t kInsideLanes[4][4] = {{0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
 
 // The opaque unlit fillers four pixels at a time: the depth test and the
 // texel addresses (in perspective with their reciprocals) for four lanes at
@@ -297,29 +346,51 @@ inline __m128i lanes(uint32_t value) { return _mm_set1_epi32(static_cast<int32_t
 template <Map kMap, bool kKeyed, bool kNarrow>
 struct LaneKernel {
     static constexpr uint32_t kScale = kMap == Map::Affine ? 16 : 0;
+    // Reciprocal indices below 65,536 are taken from 16-bit lanes.
+    static constexpr int64_t kShortIndexedDepth = int64_t{1} << 28;
     const TexelRule t;
-    __m128i start;                         // the row's z, u, v in the running forms
-    __m128i rowStep;                       // and their steps one row down
-    __m128i offsetZ, offsetU, offsetV;     // 0 to 3 pixels on
-    __m128i fourZ, fourU, fourV;           // four pixels on
-    __m128i shiftU, shiftV, rowMask;
+    __m128i start;          // the row's z, u, v in the running forms
+    const __m128i rowStep;  // and their steps one row down
+    __m128i offsetZ, offsetU, offsetV;  // 0 to 3 pixels on
+    __m128i fourZ, fourU, fourV;        // four pixels on
+    const __m128i shiftU, shiftV, rowMask;
 
-    static __m128i firstFour(uint32_t d) {
-        return _mm_setr_epi32(0, static_cast<int32_t>(d), static_cast<int32_t>(2 * d), static_cast<int32_t>(3 * d));
-    }
     static __m128i zuv(uint32_t z, uint32_t u, uint32_t v) {
         return _mm_setr_epi32(static_cast<int32_t>(z), static_cast<int32_t>(u), static_cast<int32_t>(v), 0);
     }
+    // The z, u and v that follow one another in an edge or the pixel steps,
+    // in the running forms (lane 3 is the next field, never read).
+    static __m128i zuvFrom(const int32_t* z) {
+        const __m128i read = _mm_loadu_si128(reinterpret_cast<const __m128i*>(z));
+        if constexpr (kScale == 0) return read;
+        const __m128i scaled = _mm_slli_epi32(read, static_cast<int>(kScale));
+        return _mm_castps_si128(_mm_move_ss(_mm_castsi128_ps(scaled), _mm_castsi128_ps(read)));
+    }
 
     LaneKernel(const Renderer& renderer, const Texture& texture, const EdgeRecord& left, const EdgeRecord& s)
-        : t(texelRule(renderer, texture, kMap)),
-          start(zuv(static_cast<uint32_t>(left.z), static_cast<uint32_t>(left.u) << kScale, static_cast<uint32_t>(left.v) << kScale)),
-          rowStep(zuv(static_cast<uint32_t>(s.z), static_cast<uint32_t>(s.u) << kScale, static_cast<uint32_t>(s.v) << kScale)),
-          offsetZ(firstFour(t.dz)), offsetU(firstFour(t.du)), offsetV(firstFour(t.dv)),
-          fourZ(lanes(4 * t.dz)), fourU(lanes(4 * t.du)), fourV(lanes(4 * t.dv)),
+        : t(texelRule(renderer, texture, kMap)), start(zuvFrom(&left.z)), rowStep(zuvFrom(&s.z)),
           shiftU(_mm_cvtsi32_si128(static_cast<int32_t>(t.s.shiftU))),
-          shiftV(_mm_cvtsi32_si128(static_cast<int32_t>(t.s.shiftV))),
-          rowMask(lanes(t.s.rowMask)) {}
+          shiftV(_mm_cvtsi32_si128(static_cast<int32_t>(t.s.shiftV))), rowMask(lanes(t.s.rowMask)) {
+        // One to three pixel steps of z, u and v side by side, turned into
+        // the lanes of each.
+        const __m128i one = zuvFrom(&renderer.spanSteps.z), two = _mm_add_epi32(one, one), three = _mm_add_epi32(two, one);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i low = _mm_unpacklo_epi32(zero, one), high = _mm_unpacklo_epi32(two, three);
+        offsetZ = _mm_unpacklo_epi64(low, high);
+        offsetU = _mm_unpackhi_epi64(low, high);
+        offsetV = _mm_unpacklo_epi64(_mm_unpackhi_epi32(zero, one), _mm_unpackhi_epi32(two, three));
+        const __m128i four = _mm_add_epi32(two, two);
+        fourZ = _mm_shuffle_epi32(four, 0x00);
+        fourU = _mm_shuffle_epi32(four, 0x55);
+        fourV = _mm_shuffle_epi32(four, 0xAA);
+    }
+
+    // In perspective every index of the trapezoid short: no row checks its own.
+    bool provenOver(int32_t count, int64_t widest) const {
+        return kMap == Map::Affine || depthWithin(static_cast<uint32_t>(_mm_cvtsi128_si32(start)),
+                                                  _mm_cvtsi128_si32(rowStep), static_cast<int32_t>(t.dz), count, widest,
+                                                  kShortIndexedDepth);
+    }
 
     void next() { start = _mm_add_epi32(start, rowStep); }
 
@@ -354,110 +425,111 @@ struct LaneKernel {
         return true;
     }
 
-    void row(uint16_t* px, uint32_t* zb, int32_t n, int32_t skip) const {
-        __m128i at0 = start;
-        if (skip != 0) {
+    template <bool kProven>
+    MORVANE_INLINE void row(uint16_t* px, uint32_t* zb, int32_t n, int32_t skip) const {
+        __m128i at = start;
+        if (!kProven && skip != 0) {
             const uint32_t k = static_cast<uint32_t>(skip);
-            at0 = _mm_add_epi32(at0, zuv(t.dz * k, t.du * k, t.dv * k));
+            at = _mm_add_epi32(at, zuv(t.dz * k, t.du * k, t.dv * k));
         }
-        const __m128i lz = _mm_add_epi32(_mm_shuffle_epi32(at0, 0x00), offsetZ);
-        const __m128i lu = _mm_add_epi32(_mm_shuffle_epi32(at0, 0x55), offsetU);
-        const __m128i lv = _mm_add_epi32(_mm_shuffle_epi32(at0, 0xAA), offsetV);
-        if constexpr (kMap == Map::Perspective) {
-            const uint32_t z0 = static_cast<uint32_t>(_mm_cvtsi128_si32(at0));
+        const __m128i lz = _mm_add_epi32(_mm_shuffle_epi32(at, 0x00), offsetZ);
+        const __m128i lu = _mm_add_epi32(_mm_shuffle_epi32(at, 0x55), offsetU);
+        const __m128i lv = _mm_add_epi32(_mm_shuffle_epi32(at, 0xAA), offsetV);
+        if constexpr (kMap == Map::Perspective && !kProven) {
+            const uint32_t z0 = static_cast<uint32_t>(_mm_cvtsi128_si32(at));
             const int64_t bound = depthBound(z0, t.dz, n);
-            if (bound > kLastIndexedDepth) {
-                texelPixels<kMap, false, kKeyed, false, AlphaSplit::Opaque, true>(
-                    t, px, zb, 0, n, z0, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at0, 1))),
-                    static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at0, 2))), 0, 0, 0);
-                return;
-            }
-            // Reciprocal indices below 65,536 are taken from 16-bit lanes.
-            if (bound < (int64_t{1} << 28)) return blocks<true>(px, zb, n, lz, lu, lv);
+            if (bound > kLastIndexedDepth)
+                return texelPixels<kMap, false, kKeyed, false, AlphaSplit::Opaque, true>(
+                    t, px, zb, 0, n, z0, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1))),
+                    static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 2))), 0, 0, 0);
+            if (bound >= kShortIndexedDepth) return blocks<false>(px, zb, n, lz, lu, lv);
         }
-        blocks<false>(px, zb, n, lz, lu, lv);
+        blocks<true>(px, zb, n, lz, lu, lv);
     }
 
     template <bool kShortIndex>
-    void blocks(uint16_t* px, uint32_t* zb, int32_t n, __m128i lz, __m128i lu, __m128i lv) const {
+    MORVANE_INLINE void blocks(uint16_t* px, uint32_t* zb, int32_t n, __m128i lz, __m128i lu, __m128i lv) const {
         // Depths compare unsigned: both sides move by 2^31 for a signed
         // compare; the moved lanes step along with the plain ones.
         const __m128i bias = lanes(0x80000000u);
         __m128i movedZ = _mm_xor_si128(lz, bias);
-        for (int32_t i = 0; i < n; i += 4) {
-            const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zb + i));
-            __m128i nearer = _mm_cmpgt_epi32(movedZ, _mm_xor_si128(stored, bias));
-            // The lanes inside the row.
-            const bool partial = n - i < 4;
-            __m128i inside{};
-            if (partial) {
-                inside = _mm_cmpgt_epi32(lanes(static_cast<uint32_t>(n - i)), _mm_setr_epi32(0, 1, 2, 3));
-                nearer = _mm_and_si128(nearer, inside);
-            }
-            const int drawn = _mm_movemask_ps(_mm_castsi128_ps(nearer));
-            if (drawn != 0) {
-                Addresses at;
-                if constexpr (kMap == Map::Perspective) {
-                    // Lanes past the row's end have no bounded index: they read entry 0.
-                    __m128i depthIndex = _mm_srli_epi32(lz, 12);
-                    if (partial) depthIndex = _mm_and_si128(depthIndex, inside);
-                    uint32_t index[4];
-                    if constexpr (kShortIndex) {
-                        index[0] = static_cast<uint32_t>(_mm_extract_epi16(depthIndex, 0));
-                        index[1] = static_cast<uint32_t>(_mm_extract_epi16(depthIndex, 2));
-                        index[2] = static_cast<uint32_t>(_mm_extract_epi16(depthIndex, 4));
-                        index[3] = static_cast<uint32_t>(_mm_extract_epi16(depthIndex, 6));
-                    } else {
-                        alignas(16) uint32_t lanesOf[4];
-                        _mm_store_si128(reinterpret_cast<__m128i*>(lanesOf), depthIndex);
-                        for (int k = 0; k < 4; k++) index[k] = lanesOf[k];
-                    }
-                    // The reciprocals of lanes 0 and 2, and of 1 and 3, each in
-                    // the low half of a 64-bit lane; the products' low 32 bits
-                    // are the addresses' u/z and v/z.
-                    const __m128i q = _mm_set_epi32(0, static_cast<int32_t>(t.recip[index[2]]), 0, static_cast<int32_t>(t.recip[index[0]]));
-                    const __m128i qOdd = _mm_set_epi32(0, static_cast<int32_t>(t.recip[index[3]]), 0, static_cast<int32_t>(t.recip[index[1]]));
-                    at.even = address(_mm_mul_epu32(lu, q), _mm_mul_epu32(lv, q));
-                    at.odd = address(_mm_mul_epu32(_mm_srli_epi64(lu, 32), qOdd), _mm_mul_epu32(_mm_srli_epi64(lv, 32), qOdd));
-                } else {
-                    at.even = address(lu, lv);
-                }
-                if (!kKeyed && drawn == 15) {
-                    const uint8_t* texels = t.s.texels;
-                    const uint16_t* palette = t.s.palette;
-                    px[i] = palette[texels[lane<0>(at)]];
-                    px[i + 1] = palette[texels[lane<1>(at)]];
-                    px[i + 2] = palette[texels[lane<2>(at)]];
-                    px[i + 3] = palette[texels[lane<3>(at)]];
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(zb + i), lz);
-                } else if constexpr (!kKeyed) {
-                    fetch<0>(drawn, at, px + i);
-                    fetch<1>(drawn, at, px + i);
-                    fetch<2>(drawn, at, px + i);
-                    fetch<3>(drawn, at, px + i);
-                    // Undrawn lanes, those past the row's end too, keep their depth.
-                    const __m128i depth = _mm_or_si128(_mm_and_si128(nearer, lz), _mm_andnot_si128(nearer, stored));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(zb + i), depth);
-                } else {
-                    alignas(16) uint32_t depth[4];
-                    _mm_store_si128(reinterpret_cast<__m128i*>(depth), lz);
-                    if (fetch<0>(drawn, at, px + i)) zb[i] = depth[0];
-                    if (fetch<1>(drawn, at, px + i)) zb[i + 1] = depth[1];
-                    if (fetch<2>(drawn, at, px + i)) zb[i + 2] = depth[2];
-                    if (fetch<3>(drawn, at, px + i)) zb[i + 3] = depth[3];
-                }
-            }
+        for (const uint32_t* end = zb + (n & ~3); zb != end; zb += 4, px += 4) {
+            block<kShortIndex, false>(px, zb, lz, movedZ, lu, lv, bias);
             lz = _mm_add_epi32(lz, fourZ);
             movedZ = _mm_add_epi32(movedZ, fourZ);
             lu = _mm_add_epi32(lu, fourU);
             lv = _mm_add_epi32(lv, fourV);
+        }
+        if (n & 3) {
+            const __m128i inside = _mm_load_si128(reinterpret_cast<const __m128i*>(kInsideLanes[n & 3]));
+            block<kShortIndex, true>(px, zb, lz, movedZ, lu, lv, bias, inside);
+        }
+    }
+
+    template <bool kShortIndex, bool kPartial>
+    MORVANE_INLINE void block(uint16_t* px, uint32_t* zb, __m128i lz, __m128i movedZ, __m128i lu, __m128i lv, __m128i bias,
+               __m128i inside = __m128i{}) const {
+        const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zb));
+        __m128i nearer = _mm_cmpgt_epi32(movedZ, _mm_xor_si128(stored, bias));
+        if constexpr (kPartial) nearer = _mm_and_si128(nearer, inside);
+        const int drawn = _mm_movemask_ps(_mm_castsi128_ps(nearer));
+        if (drawn == 0) return;
+        Addresses at;
+        if constexpr (kMap == Map::Perspective) {
+            // Lanes past the row's end have no bounded index: they read entry 0.
+            __m128i depthIndex = _mm_srli_epi32(lz, 12);
+            if constexpr (kPartial) depthIndex = _mm_and_si128(depthIndex, inside);
+            uint32_t index[4];
+            if constexpr (kShortIndex) {
+                index[0] = static_cast<uint32_t>(_mm_extract_epi16(depthIndex, 0));
+                index[1] = static_cast<uint32_t>(_mm_extract_epi16(depthIndex, 2));
+                index[2] = static_cast<uint32_t>(_mm_extract_epi16(depthIndex, 4));
+                index[3] = static_cast<uint32_t>(_mm_extract_epi16(depthIndex, 6));
+            } else {
+                alignas(16) uint32_t lanesOf[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(lanesOf), depthIndex);
+                for (int k = 0; k < 4; k++) index[k] = lanesOf[k];
+            }
+            // The reciprocals of lanes 0 and 2, and of 1 and 3, each in
+            // the low half of a 64-bit lane; the products' low 32 bits
+            // are the addresses' u/z and v/z.
+            const __m128i q = _mm_set_epi32(0, static_cast<int32_t>(t.recip[index[2]]), 0, static_cast<int32_t>(t.recip[index[0]]));
+            const __m128i qOdd = _mm_set_epi32(0, static_cast<int32_t>(t.recip[index[3]]), 0, static_cast<int32_t>(t.recip[index[1]]));
+            at.even = address(_mm_mul_epu32(lu, q), _mm_mul_epu32(lv, q));
+            at.odd = address(_mm_mul_epu32(_mm_srli_epi64(lu, 32), qOdd), _mm_mul_epu32(_mm_srli_epi64(lv, 32), qOdd));
+        } else {
+            at.even = address(lu, lv);
+        }
+        if (!kKeyed && !kPartial && drawn == 15) {
+            const uint8_t* texels = t.s.texels;
+            const uint16_t* palette = t.s.palette;
+            px[0] = palette[texels[lane<0>(at)]];
+            px[1] = palette[texels[lane<1>(at)]];
+            px[2] = palette[texels[lane<2>(at)]];
+            px[3] = palette[texels[lane<3>(at)]];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(zb), lz);
+        } else if constexpr (!kKeyed) {
+            fetch<0>(drawn, at, px);
+            fetch<1>(drawn, at, px);
+            fetch<2>(drawn, at, px);
+            fetch<3>(drawn, at, px);
+            // Undrawn lanes, those past the row's end too, keep their depth.
+            const __m128i depth = _mm_or_si128(_mm_and_si128(nearer, lz), _mm_andnot_si128(nearer, stored));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(zb), depth);
+        } else {
+            alignas(16) uint32_t depth[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(depth), lz);
+            if (fetch<0>(drawn, at, px)) zb[0] = depth[0];
+            if (fetch<1>(drawn, at, px)) zb[1] = depth[1];
+            if (fetch<2>(drawn, at, px)) zb[2] = depth[2];
+            if (fetch<3>(drawn, at, px)) zb[3] = depth[3];
         }
     }
 };
 #endif
 
 template <Map kMap, bool kLit, bool kKeyed, bool kAlpha, AlphaSplit kSplit>
-void texturedRows(Renderer& r, const Texture& t, EdgeRecord& left, const EdgeRecord& step, int32_t row, int32_t count,
+MORVANE_INLINE void texturedRows(Renderer& r, const Texture& t, EdgeRecord& left, const EdgeRecord& step, int32_t row, int32_t count,
                   int32_t& rightX, int32_t rightStep) {
 #if defined(__SSE2__)
     if constexpr (!kLit && !kAlpha) {

@@ -1,5 +1,6 @@
 // Triangle setup: per-pixel steps from the widest row, the long edge and
 // the two short edges, and the two trapezoids handed to the span filler.
+#include "graphics/Inlining.h"
 #include "graphics/Renderer.h"
 
 #include <cstdlib>
@@ -26,7 +27,7 @@ struct CornerDepths {
     int32_t top, middle, bottom;
 };
 
-CornerDepths cornerDepths(const Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b) {
+MORVANE_INLINE CornerDepths cornerDepths(const Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b) {
     return CornerDepths{static_cast<int32_t>(r.reciprocal(t.vertex->depthIndex) >> 2),
                         static_cast<int32_t>(r.reciprocal(m.vertex->depthIndex) >> 2),
                         static_cast<int32_t>(r.reciprocal(b.vertex->depthIndex) >> 2)};
@@ -60,7 +61,7 @@ inline CornerValues cornerValues(const TriangleCorner& corner, int32_t z) {
 inline int32_t stepOf(int64_t d, int64_t recip, int shift) { return static_cast<int32_t>((d * recip) >> shift); }
 
 template <bool kColour, Mapping kMap>
-void edgeStart(EdgeRecord& e, const CornerValues& p) {
+MORVANE_INLINE void edgeStart(EdgeRecord& e, const CornerValues& p) {
     e.x = static_cast<int32_t>(static_cast<uint32_t>(p.x) << 16);
     e.z = static_cast<int32_t>(static_cast<uint32_t>(p.z) << 12);
     if constexpr (kMap == Mapping::Affine) {
@@ -79,7 +80,7 @@ void edgeStart(EdgeRecord& e, const CornerValues& p) {
 
 // Per-row steps from a to b over n rows.
 template <bool kColour, Mapping kMap>
-void edgeSteps(EdgeRecord& s, const CornerValues& a, const CornerValues& b, int64_t recip) {
+MORVANE_INLINE void edgeSteps(EdgeRecord& s, const CornerValues& a, const CornerValues& b, int64_t recip) {
     s.x = stepOf(static_cast<int64_t>(b.x) - a.x, recip, 6);
     s.z = stepOf(static_cast<int64_t>(b.z) - a.z, recip, 10);
     if constexpr (kMap == Mapping::Affine) {
@@ -228,7 +229,7 @@ void setupTriangle(Renderer& r, const TriangleCorner& top, const TriangleCorner&
 }
 
 // Perspective is skipped when the three reciprocal depths lie within 32.
-bool flatInDepth(const CornerDepths& z) {
+MORVANE_INLINE bool flatInDepth(const CornerDepths& z) {
     return std::abs(z.bottom - z.top) < 32 && std::abs(z.middle - z.top) < 32 && std::abs(z.bottom - z.middle) < 32;
 }
 

@@ -11,8 +11,8 @@
 #include "level/collision/ToggledBoxList.h"
 #include "level/cutscene/CutscenePlayer.h"
 #include "level/data/LevelData.h"
-#include "level/drawing/ObjectiveMarker.h"
 #include "level/drawing/TransparentQueue.h"
+#include "level/save/LevelSaveRecord.h"
 #include "level/update/PropMover.h"
 
 #include <cstdint>
@@ -63,20 +63,33 @@ constexpr int kSparePropGroups = 8;
 // The answer of the ground queries when nothing lies below: -10 m.
 constexpr int32_t kNoGround = -0xA0000;
 
-// The level block in the save buffer begins with this header: magic,
-// mission, level (255: none), full-save flag, progress-only flag.
-constexpr uint32_t kLevelSaveMagic = 0x11223345;
-constexpr int32_t kLevelSaveHeaderSize = 8;
-
-// Copies the header bytes that the committed level block holds (at most 8;
-// the rest of `head` is zeroed) and answers how many that is.
-int32_t peekLevelSaveHeader(SaveBuffer* buffer, uint8_t head[kLevelSaveHeaderSize]);
-// The magic in the first four bytes of a header.
-bool hasLevelSaveMagic(const uint8_t* head);
-
 // A countdown the level ticks once a frame; the entry ends at 0.
 struct TimedEntry {
     int16_t countdown;
+};
+
+// An objective the heads-up display points at: the nearest character of a
+// class (follow flag 1) or an item.
+struct ObjectiveMarker {
+    int32_t followFlag;
+    int32_t targetItem;
+    int32_t heightOffset;
+    int32_t valueA;
+    int32_t classMask;
+    int32_t valueB;
+    int32_t kind;
+    int32_t currentX;
+    int32_t currentY;
+    int32_t id;
+    int32_t age;  // frames tracked
+};
+constexpr int32_t kObjectiveMarkerLimit = 3;
+
+// One text of the message box with its style and speaker (-1 none).
+struct MessageSlot {
+    const char* text;
+    uint8_t style;
+    int8_t speaker;
 };
 
 // The prompt shown over an enemy whose attack can be countered.
@@ -114,14 +127,47 @@ struct Level {
     int32_t markSpeakerBanks();
     int32_t update();
     void draw();
-    // Writes the block header and the progress record from the stream's
-    // start: 1, or 0 when the stream ran out of room.
+
+    // ---- Checkpoint save and restore (level/save/) ----
+    // Writes the LevelSaveRecord from the stream's start: the header, the
+    // progress record and, when full and not progress-only, the level
+    // state. 1, or 0 when it did not fit the stream or the level is not
+    // loaded far enough to be saved.
     int32_t writeSave(MemoryStream* stream, bool progressOnly, bool full);
-    // A new level block of the header and the progress record: 1 or 0.
-    int32_t saveProgressOnly();
-    // Fills the progress record, difficulty included, from the saved block:
-    // 1, or 0 when there is no block long enough to hold it.
+    // The level state block: 1, or 0 when a part of it could not be written.
+    int32_t writeState(MemoryStream* stream);
+    // Restores the level just loaded from the saved record: 1 read, 0 when
+    // there is no valid record for this level and mission (then nothing
+    // changes). stateRestored says whether the level state came back.
+    int32_t readSave(bool* stateRestored = nullptr);
+    void readState(MemoryStream* stream);
+    // Only the header and the progress record, difficulty included: 1 or 0.
     int32_t readSavedProgress();
+    // The checkpoint save at a LevelItem: 1 (also when nothing is saved
+    // during a cutscene or while the hero dies), or 0 when it failed.
+    int32_t saveAtCheckpoint(int32_t item);
+    // A record with the full flag set: 1, or 0 when it failed.
+    int32_t saveGame(bool progressOnly, bool forced);
+    // The header and the progress record only: 1 or 0. The argument has no effect.
+    int32_t saveProgressOnly(int32_t spare = 0);
+    // Builds a record apart, with the trailer when full, and makes it the
+    // saved one: 1, or 0 when it did not fit (the saved one stays).
+    int32_t commitRecord(bool progressOnly, bool full);
+    // The level state block without settling the camera.
+    void readStateBlock(MemoryStream& in);
+    // Load stage 4 without a restored level state: the start-up trigger scripts.
+    void runStartupScripts();
+
+    // ---- What the cutscene player calls: scripts, triggers, the camera
+    // update and the message box ----
+    // -1 for a script the level does not have, 1 when a cutscene suspended
+    // it, a failed spawn's negative code, else 0.
+    int32_t runScript(int32_t script, int32_t item, int32_t start);
+    int32_t updateTriggers(int32_t firstItem, int32_t resumeAt);
+    void updateCamera();
+    void showMessage(int32_t textId, int32_t style, int32_t speaker, int32_t mode);
+    // -1 when the box was open (it closes), else 0.
+    int32_t closeMessage();
     // The 42 particle emitters, made once at boot: 0, -1 out of memory, or
     // -2 when an emitter could not allocate its arrays (it stays stored).
     int32_t createEmitters();
@@ -172,6 +218,9 @@ struct Level {
     // Script suspension around a cutscene.
     int32_t suspendedItem = 0;
     int32_t resumeIndex = 0;
+    // The suspended script when no trigger zone ran it (it resumes itself);
+    // -1 when the trigger pass resumes it. The checkpoint does not keep it.
+    int32_t suspendedScript = -1;
     int32_t shakeFrames = 0;
     int32_t shakeAmplitude = 0;
     // The level is reloaded after the hero failed.
@@ -224,6 +273,9 @@ struct Level {
     int32_t vertexPoolSize = 0;
     TimedEntry timedEntries[kTimedEntryCount] = {};
     int8_t timedEntryCount = 0;
+    // Set by script commands 217 and 327; the checkpoint keeps the first.
+    uint8_t scriptFlagByte = 0;
+    uint8_t secondScriptFlagByte = 0;
     int32_t screenCentreX = 0;
     int32_t screenCentreY = 0;
 
@@ -254,6 +306,7 @@ struct Level {
 
     // The message box: 0 closed, 1 open, 255 closed in this frame.
     uint8_t messageBoxState = 0;
+    MessageSlot messageSlots[2] = {};
     int16_t messageTextId = 0;
     // Frames since the box opened, up to 50, and whether it may be closed.
     uint8_t messageOpenFrames = 0;
@@ -357,15 +410,12 @@ struct Level {
     int32_t delayedScriptCountdown = 0;
     int32_t delayedScriptReload = 0;
     uint8_t delayedScriptAtFullAlarm = 0;
-    // The scripts' two flag bytes: the hero's wall jumps (saved), and the
-    // characters not blocking one another.
-    uint8_t wallJumpByte = 0;
-    uint8_t npcBlockingOff = 0;
 
     // Slow motion: percent of normal speed; snap skips the glide.
     void setGameSpeed(int32_t percent, bool snap);
 
-    // Loading, spawning, the per-frame update, trigger zones and scripts.
+    // Loading, spawning, the per-frame update, trigger zones and scripts
+    // (besides runScript, updateTriggers and updateCamera above).
     // The area controllers of the type-10 items, and the hero turned toward
     // the last start-up zone: 0.
     int32_t createAreaControllers();
@@ -375,25 +425,15 @@ struct Level {
     void updateCutscene();
     // The scripted turns of level props.
     void updatePropMovers();
-    // Chooses the camera's update for the hero's state and the mode.
-    void updateCamera();
     // The explosion of a thrown bomb or fireball prop.
     void onBlast(Prop* object);
     // 1 when trigger zone `item` fires this frame, else 0.
     int32_t testTrigger(int32_t item);
-    // The trigger pass from `first` (its script from `resume`), then the
-    // kill zones: 0.
-    int32_t updateTriggers(int32_t first, int32_t resume);
-    // Runs script n for an item from command `start`: 0, 1 when a cutscene
-    // suspended it, -1 when there is no such script, or a failed spawn's
-    // code.
-    int32_t runScript(int32_t n, int32_t item, int32_t start);
     // Brings a spare character into the level: 0, -1 for a type that does
     // not spawn, or the set-up's negative code.
     int32_t spawnNpc(Npc* npc, int32_t type, int32_t variant, int32_t item, int32_t column, int32_t fadeIn);
 
-    // Called here; built with the drawing, the messages, the tutorials and
-    // the checkpoint.
+    // Called here; built with the drawing, the tutorials and the markers.
     void stepGameSpeed();
     void raiseTutorialEvent(int32_t bit);
     void runTutorialEvent();
@@ -402,10 +442,6 @@ struct Level {
     int32_t createObjectiveArrow();
     int32_t createOverheadIcons();
     int32_t createEffectModels();
-    void showMessage(int32_t textId, int32_t style, int32_t speaker, int32_t mode);
-    int32_t closeMessage();
-    int32_t saveAtCheckpoint(int32_t item);
-    int32_t readSave();
 
 private:
     // The load steps and stages, and the shake of the camera.
@@ -420,9 +456,9 @@ private:
     void updateMusic();
     // The failure reload and the level end: true when the frame ends here.
     bool endOfLevel();
-    // One script command: 1 suspends the script, a negative value ends it
-    // with that value, 0 goes on.
-    int32_t runCommand(ScriptCommand& command, int32_t item, int32_t next);
+    // One command of script n: 1 suspends the script, a negative value ends
+    // it with that value, 0 goes on.
+    int32_t runCommand(ScriptCommand& command, int32_t script, int32_t item, int32_t next);
 
     // Each frees what it names, nulls the pointer and zeroes the count, so
     // that the teardown can run again.

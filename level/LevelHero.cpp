@@ -6,11 +6,12 @@
 #include "graphics/effects/FootprintTrail.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
-#include "level/LevelUnits.h"
+#include "level/collision/CollisionMath.h"
 
 namespace {
 
 constexpr int32_t kLevelItemStart = 6;  // LevelItem type of the hero's start point
+
 
 // The late-level byte: from level 7 on, except level 9's missions 2 and 3.
 bool lateLevel(int32_t level, int32_t mission) {

@@ -4,7 +4,7 @@
 #include "actors/Npc.h"
 #include "core/Game.h"
 #include "level/Level.h"
-#include "level/LevelUnits.h"
+#include "level/collision/CollisionMath.h"
 
 #include <cstdlib>
 

@@ -3,7 +3,7 @@
 #include "characters/Hero.h"
 #include "core/Game.h"
 #include "level/Level.h"
-#include "level/LevelUnits.h"
+#include "level/collision/CollisionMath.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class MemoryStream;
+
 struct MovingPlatform : Entity {
     MovingPlatform() = default;
     ~MovingPlatform() override;
@@ -16,6 +18,9 @@ struct MovingPlatform : Entity {
     void setSegment(int32_t segment);
     // Carries a level prop with it.
     void attachObject(int32_t object);
+    // Its part of the checkpoint, read back byte for byte.
+    void save(MemoryStream& stream) const;
+    void load(MemoryStream& stream);
 
     // The number by which the scripts find it.
     int32_t tag = 0;

@@ -29,3 +29,9 @@ int32_t Pendulum::init(int32_t px, int32_t py, int32_t pz, int32_t chainLinks, i
     itemIndex = id;
     return 0;
 }
+
+// The record keeps, for now, the live flag, position and heading; the
+// rest of it comes with the object's motion.
+void Pendulum::save(MemoryStream& stream) const { writePlacement(stream); }
+
+void Pendulum::load(MemoryStream& stream) { readPlacement(stream); }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class MemoryStream;
+
 struct Pendulum : Entity {
     Pendulum() = default;
     ~Pendulum() override;
@@ -14,6 +16,9 @@ struct Pendulum : Entity {
     // unused value, the amplitude in degrees, the item id and lethality: 0.
     int32_t init(int32_t px, int32_t py, int32_t pz, int32_t chainLinks, int32_t planeFlag, int32_t swingGravity,
                  int32_t unused, int32_t degrees, int32_t id, int32_t isLethal);
+    // Its part of the checkpoint, read back byte for byte.
+    void save(MemoryStream& stream) const;
+    void load(MemoryStream& stream);
 
     int32_t active = 0;
     Vec3 pivot{};

@@ -1,5 +1,7 @@
 #include "actors/objects/Prop.h"
 
+#include "core/files/MemoryStream.h"
+
 Prop::~Prop() {}
 
 // The model, the ground snap and the own box come with the props' own
@@ -22,3 +24,9 @@ int32_t Prop::init(int32_t px, int32_t py, int32_t pz, int32_t model, int32_t va
 
 void Prop::linkCollision() { collisionLinked = 1; }
 void Prop::unlinkCollision() { collisionLinked = 0; }
+
+// The record keeps, for now, the live flag, position and heading; the
+// rest of it comes with the props' own states.
+void Prop::save(MemoryStream& stream) const { writePlacement(stream); }
+
+void Prop::load(MemoryStream& stream) { readPlacement(stream); }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class MemoryStream;
+
 // The kinds of the spare groups that a thrown bomb or fireball ties up.
 constexpr int32_t kPropBomb = 0x2000;
 constexpr int32_t kPropFireball = 0x4000;
@@ -31,6 +33,10 @@ struct Prop : Entity {
     // it out.
     void linkCollision();
     void unlinkCollision();
+
+    // The prop's part of the checkpoint, read back byte for byte.
+    void save(MemoryStream& stream) const;
+    void load(MemoryStream& stream);
 
     // 1 while the prop's own box is in the collision world.
     uint8_t collisionLinked = 0;

@@ -55,3 +55,7 @@ int32_t PropPool::addPendingSpawn(int32_t x, int32_t y, int32_t z) {
 // The pickups' flight and the pending collectibles come with the pool's
 // own update.
 void PropPool::update() {}
+
+void PropPool::save(MemoryStream&) const {}
+
+void PropPool::load(MemoryStream&) {}

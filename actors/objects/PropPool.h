@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class MemoryStream;
+
 constexpr int32_t kPoolPropCount = 41;
 constexpr int32_t kPoolHealthCount = 15;
 constexpr int32_t kPendingSpawnLimit = 50;
@@ -24,6 +26,10 @@ struct PropPool {
     // A collectible for later, kept sorted by x: 0, or -1 when 50 wait.
     int32_t addPendingSpawn(int32_t x, int32_t y, int32_t z);
     void update();
+    // The pool's part of the checkpoint, read back byte for byte; the
+    // pooled props' states come with the pool (nothing is written until then).
+    void save(MemoryStream& stream) const;
+    void load(MemoryStream& stream);
 
     Prop props[kPoolPropCount];
     uint32_t lastSpawnTime = 0;

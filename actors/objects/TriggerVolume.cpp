@@ -1,6 +1,6 @@
 #include "actors/objects/TriggerVolume.h"
 
-#include "level/LevelUnits.h"
+#include "level/collision/CollisionMath.h"
 
 TriggerVolume::~TriggerVolume() {}
 

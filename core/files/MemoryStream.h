@@ -22,6 +22,16 @@ public:
 
     bool failed() const { return error != 0; }
 
+    // Little-endian numbers, as every saved record stores them; a read past
+    // the room gives 0 and sets the error like read does.
+    void writeU8(uint32_t v);
+    void writeU16(uint32_t v);
+    void writeI32(int32_t v);
+    uint8_t readU8();
+    uint16_t readU16();
+    int16_t readI16() { return static_cast<int16_t>(readU16()); }
+    int32_t readI32();
+
     uint8_t* base;
     int32_t position = 0;
     int32_t capacity;

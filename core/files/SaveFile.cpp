@@ -1,12 +1,13 @@
 #include "core/files/SaveFile.h"
 
+#include "core/Game.h"
 #include "core/files/ByteOrder.h"
-#include "core/files/FileStream.h"
 #include "core/files/SaveBuffer.h"
 #include "platform/Platform.h"
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -14,6 +15,22 @@ constexpr const char kSaveFileName[] = "data.sav";
 // Written beside the save, synced, and renamed over it when complete.
 constexpr const char kSaveTempName[] = "data.sav.new";
 constexpr int32_t kSavePathSize = 512;
+
+// The save's folder as the platform answers it for the program folder:
+// the reader and the writer ask the same question, so a save written to
+// the player's folder is found there again. False, with out cleared, when
+// there is none or the path would not fit.
+bool buildSavePath(char* out, size_t size, const char* name) {
+    out[0] = 0;
+    if (!gGame || !platform::saveFolder(gGame->programFolder, out, size)) return false;
+    const size_t folder = std::strlen(out), length = std::strlen(name);
+    if (folder + length + 1 > size) {
+        out[0] = 0;
+        return false;
+    }
+    std::memcpy(out + folder, name, length + 1);
+    return true;
+}
 
 constexpr std::array<uint32_t, 256> makeCrcTable() {
     std::array<uint32_t, 256> table{};
@@ -39,8 +56,7 @@ int32_t writeSaveFile(const uint8_t* record, int32_t length) {
     if (!record || length <= 0 || length > kSaveBufferSize) return -103;
     char path[kSavePathSize];
     char temp[kSavePathSize];
-    if (!buildProgramPath(path, sizeof path, kSaveFileName) || !buildProgramPath(temp, sizeof temp, kSaveTempName))
-        return -103;
+    if (!buildSavePath(path, sizeof path, kSaveFileName) || !buildSavePath(temp, sizeof temp, kSaveTempName)) return -103;
     std::FILE* file = std::fopen(temp, "wb");
     if (!file) return -103;
     uint8_t header[kSaveFileHeaderSize];
@@ -61,14 +77,14 @@ int32_t writeSaveFile(const uint8_t* record, int32_t length) {
     }
     // Until the folder is synced the rename may still be lost.
     char folder[kSavePathSize];
-    if (!buildProgramPath(folder, sizeof folder, "") || !platform::syncFolder(folder)) return -103;
+    if (!buildSavePath(folder, sizeof folder, "") || !platform::syncFolder(folder)) return -103;
     return 0;
 }
 
 int32_t readSaveFile(uint8_t* record) {
     if (!record) return -100;
     char path[kSavePathSize];
-    if (!buildProgramPath(path, sizeof path, kSaveFileName)) return -102;
+    if (!buildSavePath(path, sizeof path, kSaveFileName)) return -102;
     std::FILE* file = std::fopen(path, "rb");
     if (!file) return -102;
     int32_t result = -102;

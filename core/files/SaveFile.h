@@ -9,6 +9,9 @@ constexpr int32_t kSaveFileHeaderSize = 8;
 // CRC-32 (ISO-HDLC, as zlib and PNG) of n bytes.
 uint32_t crc32(const uint8_t* data, int32_t n);
 
+// "data.sav" lives in the save folder the platform answers for the program
+// folder (Platform.h: saveFolder).
+
 // Writes the magic, the CRC-32 of `length` record bytes and those bytes:
 // 0 or -103. The old file is replaced only once the new one is complete
 // and on storage; 0 only once the replacement is durable too.

@@ -6,7 +6,6 @@
 #include "core/Memory.h"
 #include "core/Shell.h"
 #include "core/drawing/SpriteBank.h"
-#include "frontend/gameplay/LevelBlockWrite.h"
 #include "frontend/gameplay/ShopScreens.h"
 #include "level/camera/CameraController.h"
 #include "level/Level.h"
@@ -249,8 +248,10 @@ void GameplayScreen::drawStart() {
     game->fade = FadeState{2, -16, 1, 0, 0};
     game->hud.hudRefresh = 1;
     Level* level = game->level;
-    if (levelMaySave(level)) writeFullLevelBlock(game, false);
-    if (level) level->savedCountdown = -1;
+    if (level) {
+        level->saveGame(false, false);
+        level->savedCountdown = -1;
+    }
 }
 
 void GameplayScreen::drawControls() {

@@ -10,7 +10,6 @@
 #include "core/text/LanguagePack.h"
 #include "frontend/Progress.h"
 #include "frontend/gameplay/GameplayScreen.h"
-#include "frontend/gameplay/LevelBlockWrite.h"
 #include "frontend/menus/SaveScreen.h"
 #include "frontend/minigames/InterrogationScreen.h"
 #include "frontend/minigames/UncoverScreen.h"
@@ -286,8 +285,7 @@ void LoadingScreen::update() {
 
 // The progress goes into "data.sav" before the level loads.
 void LoadingScreen::saveProgress() {
-    Level* level = game->level;
-    if (levelMaySave(level) && writeFullLevelBlock(game, true)) level->savedCountdown = 50;
+    if (Level* level = game->level) level->saveGame(true, false);
     game->screenStack.push(game, createZeroed<SaveScreen>(game));
 }
 

@@ -239,9 +239,13 @@ CollisionBox* CollisionWorld::findLoweredBoxAt(const Vec3& p) {
     return nullptr;
 }
 
-CollisionBox* CollisionWorld::toggleBox(const Vec3& p, bool raise) {
+CollisionBox* CollisionWorld::toggleBox(const Vec3& p, bool raise, bool* mirrored) {
+    if (mirrored) *mirrored = false;
     CollisionBox* box = raise ? findLoweredBoxAt(p) : findBoxAt(p);
     if (!box) return nullptr;
-    if (raise ? box->maxZ <= kLoweredBelowZ : box->maxZ >= kLoweredBelowZ) mirrorBoxZ(*box);
+    if (raise ? box->maxZ <= kLoweredBelowZ : box->maxZ >= kLoweredBelowZ) {
+        mirrorBoxZ(*box);
+        if (mirrored) *mirrored = true;
+    }
     return box;
 }

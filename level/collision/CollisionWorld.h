@@ -92,7 +92,8 @@ struct CollisionWorld {
     int32_t resortBox(CollisionBox* node);
     CollisionBox* findLoweredBoxAt(const Vec3& p);
     // Raises (raise true) or lowers the box at p; the box, or null.
-    CollisionBox* toggleBox(const Vec3& p, bool raise);
+    // mirrored, when given, says whether the box moved.
+    CollisionBox* toggleBox(const Vec3& p, bool raise, bool* mirrored = nullptr);
 
     // Queries (CollisionWorldQueries.cpp); faces and bounds are inclusive.
     CollisionBox* findBoxAt(const Vec3& p) const;

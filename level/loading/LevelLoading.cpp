@@ -358,12 +358,11 @@ int32_t Level::loadStage(int32_t stage) {
 int32_t Level::startLevelState() {
     if (hero) hero->startByte = kHeroStartByte;
     Progress* progress = game ? game->progress : nullptr;
-    if (progress && progress->hasSavedGame()) {
-        readSave();
-    } else {
-        for (int32_t i = 0; i < levelData.itemCount; i++)
-            if (isStartUpZone(levelData.items[i])) runScript(levelData.items[i].script, i, 0);
-    }
+    // The start-up scripts run whenever no level state came back, also
+    // after a record of progress only or one that did not fit.
+    bool restored = false;
+    if (progress && progress->hasSavedGame()) readSave(&restored);
+    if (!restored) runStartupScripts();
     if (restartedAfterDeath && hero) {
         if (progress && progress->difficulty == 0) hero->setHealth(hero->maxHealth());
         const int32_t maximum = hero->maxHealth();
@@ -377,6 +376,11 @@ int32_t Level::startLevelState() {
     freeVertexArray(vertexPool);
     vertexPool = allocVertexArray(poolSize);
     return vertexPool ? 0 : -2;
+}
+
+void Level::runStartupScripts() {
+    for (int32_t i = 0; levelData.items && i < levelData.itemCount; i++)
+        if (isStartUpZone(levelData.items[i])) runScript(levelData.items[i].script, i, 0);
 }
 
 int32_t Level::createAreaControllers() {

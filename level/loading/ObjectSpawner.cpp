@@ -18,7 +18,7 @@
 #include "graphics/meshes/CountedArray.h"
 #include "graphics/scene/ModelObject.h"
 #include "level/Level.h"
-#include "level/LevelUnits.h"
+#include "level/collision/CollisionMath.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include "core/sound/SoundPlayer.h"
 #include "frontend/Progress.h"
 #include "graphics/models/AnimationPlayer.h"
-#include "level/LevelUnits.h"
+#include "level/collision/CollisionMath.h"
 #include "level/camera/CameraController.h"
 #include "level/scripts/ScriptCommands.h"
 #include "level/scripts/ScriptOp.h"

@@ -12,7 +12,6 @@
 #include "core/sound/SoundPlayer.h"
 #include "frontend/Progress.h"
 #include "frontend/gameplay/Hud.h"
-#include "frontend/gameplay/LevelBlockWrite.h"
 #include "level/Level.h"
 #include "level/scripts/ScriptCommands.h"
 #include "level/scripts/ScriptOp.h"
@@ -24,7 +23,6 @@ constexpr uint32_t kCountdownZone = 0x40;
 constexpr int16_t kAreaItemType = 10;
 constexpr SoundId kLastSoundId = 44;
 constexpr int32_t kEndCountdown = 15;
-constexpr int32_t kSavedFrames = 50;
 constexpr int8_t kSavedHidden = -1;
 // Within the level's first frames a save shows no notice.
 constexpr int32_t kQuietSaveFrames = 10;
@@ -55,13 +53,13 @@ int32_t Level::runScript(int32_t n, int32_t item, int32_t start) {
     if (!script) return -1;
     // A resume index from outside runs the script from its start.
     for (int32_t c = start < 0 ? 0 : start; c < script->commandCount; c++) {
-        const int32_t result = runCommand(script->commands[c], item, c + 1);
+        const int32_t result = runCommand(script->commands[c], n, item, c + 1);
         if (result != 0) return result;
     }
     return 0;
 }
 
-int32_t Level::runCommand(ScriptCommand& command, int32_t item, int32_t next) {
+int32_t Level::runCommand(ScriptCommand& command, int32_t script, int32_t item, int32_t next) {
     const ScriptArgs a{&command};
     const int32_t op = command.opcode;
     switch (op) {
@@ -102,6 +100,9 @@ int32_t Level::runCommand(ScriptCommand& command, int32_t item, int32_t next) {
             cutscenePlayer.start(a[0], a[1]);
             resumeIndex = next;
             suspendedItem = item;
+            // The trigger pass takes a zone's script back; any other script
+            // the cutscene resumes itself.
+            suspendedScript = script;
             savedCountdown = kSavedHidden;
             return 1;
         case kOpAddMarker: {
@@ -156,14 +157,14 @@ int32_t Level::runCommand(ScriptCommand& command, int32_t item, int32_t next) {
         case kOpScriptValue: scriptValue = a[0]; return 0;
 
         case kOpFullSave:
-            if (game && levelMaySave(this) && writeFullLevelBlock(game, false)) savedCountdown = kSavedFrames;
+            saveGame(false, false);
             if (frameCounter <= kQuietSaveFrames) savedCountdown = kSavedHidden;
             return 0;
         case kOpCheckpointSave:
             saveAtCheckpoint(a[0]);
             if (frameCounter <= kQuietSaveFrames) savedCountdown = kSavedHidden;
             return 0;
-        case kOpWallJump: wallJumpByte = a[0] != 0; return 0;
+        case kOpWallJump: scriptFlagByte = a[0] != 0; return 0;
         case kOpLeaveLevel:
         case kOpLeaveWithText: {
             const bool withText = op == kOpLeaveWithText;

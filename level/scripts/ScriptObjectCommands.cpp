@@ -13,7 +13,7 @@
 #include "graphics/effects/WeatherField.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "graphics/scene/ModelObject.h"
-#include "level/LevelUnits.h"
+#include "level/collision/CollisionMath.h"
 #include "level/scripts/ScriptCommands.h"
 #include "level/scripts/ScriptOp.h"
 
@@ -258,7 +258,7 @@ bool runObjectCommand(Level& level, int32_t op, const ScriptArgs& a) {
             return true;
         }
         case kOpToggleBox: toggleBox(level, a); return true;
-        case kOpNpcBlockingOff: level.npcBlockingOff = a[0] == 1; return true;
+        case kOpNpcBlockingOff: level.secondScriptFlagByte = a[0] == 1; return true;
         case kOpPropTurn: {
             // A turn needs a level prop and a positive number of frames.
             if (!level.levelProps || a[0] < 0 || a[0] >= level.levelPropCount || a[1] <= 0) return true;

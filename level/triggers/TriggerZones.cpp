@@ -142,7 +142,8 @@ int32_t Level::testTrigger(int32_t i) {
 int32_t Level::updateTriggers(int32_t first, int32_t resume) {
     // A suspended item from outside that names none resumes nothing.
     for (int32_t i = std::max(first, 0); levelData.items && i < levelData.itemCount; i++)
-        if (testTrigger(i)) runScript(levelData.items[i].script, i, i == first ? resume : 0);
+        if (testTrigger(i) && runScript(levelData.items[i].script, i, i == first ? resume : 0) == 1)
+            suspendedScript = -1;
 
     const int32_t zones = std::min<int32_t>(killZoneCount, kKillZoneLimit);
     Entity** npcs = lists[kListNpcs];

@@ -1,4 +1,5 @@
 #include "../common/FileSync.h"
+#include "../common/Folders.h"
 #include "HeadlessClock.h"
 #include "platform/Headless.h"
 
@@ -45,6 +46,7 @@ struct State {
     std::string moduleName = "/opt/morvane/morvane";
     bool fileSyncFails = false;
     bool folderSyncFails = false;
+    bool dataFolderReadOnly = false;
     WindowProc proc = nullptr;
     Window window;
     bool haveWindow = false;
@@ -261,6 +263,7 @@ void reset(uint32_t startTick) {
     s.moduleName = "/opt/morvane/morvane";
     s.fileSyncFails = false;
     s.folderSyncFails = false;
+    s.dataFolderReadOnly = false;
     s.haveWindow = false;
     s.sleepHook = nullptr;
     s.sleepContext = nullptr;
@@ -328,6 +331,7 @@ void setWindowCreationFails(bool fails) { state().windowFails = fails; }
 void setModuleFileName(const char* path) { state().moduleName = path ? path : ""; }
 void setFileSyncFails(bool fails) { state().fileSyncFails = fails; }
 void setFolderSyncFails(bool fails) { state().folderSyncFails = fails; }
+void setDataFolderReadOnly(bool readOnly) { state().dataFolderReadOnly = readOnly; }
 void postMessage(const Message& message) { state().queue.push_back(message); }
 size_t pendingMessages() { return state().queue.size(); }
 void setSleepHook(void (*hook)(void*), void* context) {
@@ -377,6 +381,13 @@ bool syncFolder(const char* path) {
     recordFileCall("syncFolder", path, nullptr, -1);
     if (state().folderSyncFails) return false;
     return internal::syncFolderToStorage(path);
+}
+
+// A test can make the data folder read-only, as a game installed where
+// the player may not write (the tests run with rights that pass access()).
+bool saveFolder(const char* dataFolder, char* out, size_t size) {
+    const bool writable = !state().dataFolderReadOnly && internal::folderIsWritable(dataFolder);
+    return internal::chooseSaveFolder(dataFolder, writable, out, size);
 }
 
 bool moduleFileName(char* buffer, size_t size) {

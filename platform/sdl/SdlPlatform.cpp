@@ -2,6 +2,7 @@
 // The window's own size stands for the screen, so a window made taller than
 // wide is a portrait screen.
 #include "../common/FileSync.h"
+#include "../common/Folders.h"
 #include "SdlKeys.h"
 #include "SdlWarningFont.h"
 #include "platform/Platform.h"
@@ -313,6 +314,10 @@ void showErrorMessage(const char* title, const char* text) {
 bool syncFile(const char* path) { return internal::syncFileToStorage(path); }
 bool renameFile(const char* from, const char* to) { return internal::renameFileInPlace(from, to); }
 bool syncFolder(const char* path) { return internal::syncFolderToStorage(path); }
+
+bool saveFolder(const char* dataFolder, char* out, size_t size) {
+    return internal::chooseSaveFolder(dataFolder, internal::folderIsWritable(dataFolder), out, size);
+}
 
 void debugPrint(const char* format, ...) {
     static const bool enabled = std::getenv("MORVANE_DEBUG") != nullptr;

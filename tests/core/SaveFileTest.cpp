@@ -9,7 +9,9 @@
 #include "tests/support/SaveFileWriter.h"
 
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -309,6 +311,87 @@ TEST_F(SaveTest, InitReportsEachMissingPart) {
 }
 
 // ---- Object references -------------------------------------------------------------------
+
+// Sets or clears an environment variable for one test and puts it back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (had_) setenv(name_.c_str(), old_.c_str(), 1);
+        else unsetenv(name_.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_, old_;
+    bool had_ = false;
+};
+
+// The save goes to the data folder while the game may write there, else to
+// the player's data folder, and the read finds it where it was written.
+TEST_F(SaveTest, SaveLivesWhereThePlatformPutsIt) {
+    namespace fs = std::filesystem;
+    const std::string player = folder.file("player");
+    const struct {
+        const char* name;
+        bool readOnly;
+        const char* xdg;   // in the test folder, or as it stands when not absolute; null unset
+        bool xdgAbsolute;
+        const char* home;  // in the test folder; null unset
+        const char* where;  // where "data.sav" lands in the test folder; null nowhere
+    } cases[] = {
+        {"writable data folder", false, "player/xdg", true, "player/home", ""},
+        {"read-only, XDG_DATA_HOME", true, "player/xdg", true, "player/home", "player/xdg/morvane/"},
+        {"read-only, no XDG_DATA_HOME", true, nullptr, true, "player/home", "player/home/.local/share/morvane/"},
+        {"read-only, relative XDG_DATA_HOME", true, "xdg", false, "player/home", "player/home/.local/share/morvane/"},
+        {"read-only, no player folder", true, nullptr, true, nullptr, nullptr},
+    };
+    auto inFolder = [&](const char* relative) { return relative ? std::optional<std::string>(folder.file(relative)) : std::nullopt; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(player);
+        fs::remove(folder.file("data.sav"));
+        const std::optional<std::string> xdg = c.xdgAbsolute ? inFolder(c.xdg) : std::optional<std::string>(c.xdg);
+        ScopedEnv xdgEnv("XDG_DATA_HOME", xdg ? xdg->c_str() : nullptr);
+        const std::optional<std::string> home = inFolder(c.home);
+        ScopedEnv homeEnv("HOME", home ? home->c_str() : nullptr);
+        platform::headless::setDataFolderReadOnly(c.readOnly);
+        writeBlock({1, 2, 3});
+        if (!c.where) {
+            EXPECT_EQ(buffer()->writeFile(), -103);
+            EXPECT_EQ(readSaveFile(buffer()->record), -102);
+            continue;
+        }
+        ASSERT_EQ(buffer()->writeFile(), 0);
+        const std::string path = folder.file(std::string(c.where) + "data.sav");
+        EXPECT_TRUE(fileExists(path));
+        EXPECT_EQ(fileExists(folder.file("data.sav")), std::string(c.where).empty());
+        std::memset(buffer()->record, 0, kSaveBufferSize);
+        ASSERT_EQ(readSaveFile(buffer()->record), 0);
+        EXPECT_EQ(buffer()->blockLength(), 3);
+        EXPECT_EQ(buffer()->record[6], 1);
+    }
+    platform::headless::setDataFolderReadOnly(false);
+}
+
+// A game installed where the player may not write makes its fresh save in
+// the player's data folder at its first start.
+TEST_F(SaveTest, ReadOnlyInstallStartsWithASaveOfThePlayer) {
+    ScopedEnv xdg("XDG_DATA_HOME", folder.file("player").c_str());
+    platform::headless::setDataFolderReadOnly(true);
+    for (int i = 0; i < 3; i++) gGame->tick();
+    EXPECT_TRUE(fileExists(folder.file("player/morvane/data.sav")));
+    EXPECT_FALSE(fileExists(folder.file("data.sav")));
+    EXPECT_EQ(readSaveFile(buffer()->record), 0);
+    platform::headless::setDataFolderReadOnly(false);
+}
 
 TEST_F(SaveTest, ObjectReferences) {
     Level* level = gGame->level;

@@ -1,11 +1,13 @@
 #include "characters/Hero.h"
 #include "core/SharedRuntime.h"
+#include "core/files/Archive.h"
 #include "core/files/MemoryStream.h"
 #include "graphics/Camera.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "graphics/models/Model.h"
 #include "level/Level.h"
 #include "level/camera/CameraController.h"
+#include "tests/graphics/FrameCountModel.h"
 #include "tests/graphics/GraphicsFixture.h"
 
 #include <gtest/gtest.h>
@@ -18,26 +20,10 @@
 
 namespace {
 
-// A model that only knows how many frames its animations have.
-class FrameCountModel : public Model {
-public:
-    std::map<int32_t, int32_t> frames;
-    int32_t read(ModelStream&, const ModelSelection&, int64_t) override { return 0; }
-    int32_t buildMeshes(Mesh*, int32_t) override { return 0; }
-    int32_t frameCount(int32_t animation) const override {
-        auto it = frames.find(animation);
-        return it == frames.end() ? 0 : it->second;
-    }
-    int32_t duration(int32_t) const override { return 0; }
-    int32_t partVertexCount(int32_t) const override { return 0; }
-    int32_t partFlags(int32_t) const override { return 0; }
-    bool hasPart(int32_t) const override { return false; }
-};
-
 // A player whose pose holds one tag at a fixed point, in world units.
-class TagPlayer : public AnimationPlayer {
+class TagPlayer : public PlainPlayer {
 public:
-    explicit TagPlayer(Model* model) : AnimationPlayer(model) {}
+    explicit TagPlayer(Model* model) : PlainPlayer(model) {}
     Vec3 tag{};
     int poses = 0;
     int32_t computePose() override {
@@ -51,12 +37,6 @@ public:
         m.m[11] = tag.z * 256;
         return 0;
     }
-    int32_t tagPositionRotation(Vec3&, int32_t[4], int32_t, int32_t, int32_t) override { return 0; }
-    int32_t tagPosition(Vec3&, int32_t, int32_t, int32_t) override { return 0; }
-    int32_t writeVertices(MeshInstance&, int32_t, int32_t) override { return 0; }
-    void rootPosition(Vec3&, int32_t, int32_t) override {}
-    void rootPositionShifted(Vec3&, int32_t, int32_t) override {}
-    void rootRotation(Quaternion&, int32_t, int32_t) override {}
 };
 
 // The renderer's camera, a level as load step 0 leaves it and a hero
@@ -93,6 +73,9 @@ protected:
         hero.animation = nullptr;
         destroyZeroed(level);
         gGame->level = nullptr;
+        // The level's teardown reloads the sprite banks, which takes the
+        // archives' shared buffers.
+        Archive::freeSharedBuffers();
         destroyZeroed(runtime);
         gGame->sharedRuntime = nullptr;
         RendererFixture::TearDown();

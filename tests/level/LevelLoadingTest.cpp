@@ -179,16 +179,20 @@ TEST_F(LevelLoadingTest, ReloadOfTheSameMissionKeepsTheVertexPool) {
     EXPECT_EQ(level().vertexPool, pool);
 }
 
-TEST_F(LevelLoadingTest, SavedCheckpointRunsNoStartUpScripts) {
-    SaveBuffer* buffer = gGame->saveBuffer;
-    const uint8_t head[8] = {0x45, 0x33, 0x22, 0x11, 0, 3, 1, 0};
-    std::memcpy(buffer->record + kSaveRecordHeadSize, head, sizeof head);
-    buffer->record[4] = sizeof head;
-    buffer->record[5] = 0;
+TEST_F(LevelLoadingTest, SavedLevelStateRunsNoStartUpScripts) {
     LevelDataFile data;
-    data.items = {zone(0x2, 0, 0, 0, 10, 10, 0)};
+    data.items = {itemOf(6), zone(0x2, 0, 0, 0, 10, 10, 0)};
     data.scripts = {scriptOf({Command{143, {5}}})};
     ASSERT_EQ(loadLevel(data), 0);
+    EXPECT_EQ(level().scriptValue, 5);
+    // A record of the progress only brings no level state back: the
+    // start-up scripts still run.
+    ASSERT_EQ(level().saveProgressOnly(), 1);
+    ASSERT_EQ(loadSteps(), 0);
+    EXPECT_EQ(level().scriptValue, 5);
+    // A checkpoint of this level and mission restores its state instead.
+    ASSERT_EQ(level().saveGame(false, true), 1);
+    ASSERT_EQ(loadSteps(), 0);
     EXPECT_EQ(level().scriptValue, -1);
 }
 

@@ -12,7 +12,7 @@
 #include "actors/objects/TreasureChest.h"
 #include "actors/objects/TriggerVolume.h"
 #include "graphics/effects/TrailEffect.h"
-#include "level/LevelUnits.h"
+#include "level/collision/CollisionMath.h"
 #include "tests/level/LevelRuntimeFixture.h"
 
 namespace {

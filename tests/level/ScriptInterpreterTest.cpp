@@ -12,7 +12,7 @@
 #include "graphics/Camera.h"
 #include "graphics/effects/FootprintTrail.h"
 #include "graphics/scene/ModelObject.h"
-#include "level/LevelUnits.h"
+#include "level/collision/CollisionMath.h"
 #include "level/camera/CameraController.h"
 #include "level/update/AlarmState.h"
 #include "tests/level/LevelRuntimeFixture.h"
@@ -180,7 +180,7 @@ TEST_F(ScriptTest, ObjectiveMarkers) {
          Command{105, {kTarget, 0, 0, 0, 0, 0, 13}}, Command{105, {kTarget, 0, 0, 0, 0, 0, 14}}});
     ASSERT_EQ(level().objectiveMarkerCount, 3) << "at most three";
     const ObjectiveMarker& m = level().objectiveMarkers[0];
-    EXPECT_EQ(m.follow, 0);
+    EXPECT_EQ(m.followFlag, 0);
     EXPECT_EQ(m.targetItem, kTarget);
     EXPECT_EQ(m.classMask, 0);
     EXPECT_EQ(m.valueA, 3);
@@ -188,7 +188,7 @@ TEST_F(ScriptTest, ObjectiveMarkers) {
     EXPECT_EQ(m.valueB, 4);
     EXPECT_EQ(m.kind, 2);
     EXPECT_EQ(m.id, 11);
-    EXPECT_EQ(level().objectiveMarkers[1].follow, 1);
+    EXPECT_EQ(level().objectiveMarkers[1].followFlag, 1);
     EXPECT_EQ(level().objectiveMarkers[1].classMask, 2);
     run({Command{106, {0, 12}}});  // by id
     ASSERT_EQ(level().objectiveMarkerCount, 2);
@@ -265,10 +265,10 @@ TEST_F(ScriptTest, LevelFlowAndAlarm) {
     EXPECT_EQ(hero().respawnPoint[1], 5);
 
     run({Command{217, {3}}, Command{327, {1}}});
-    EXPECT_EQ(level().wallJumpByte, 1);
-    EXPECT_EQ(level().npcBlockingOff, 1);
+    EXPECT_EQ(level().scriptFlagByte, 1);
+    EXPECT_EQ(level().secondScriptFlagByte, 1);
     run({Command{327, {2}}});
-    EXPECT_EQ(level().npcBlockingOff, 0);
+    EXPECT_EQ(level().secondScriptFlagByte, 0);
 
     run({Command{688, {50, 1}}});
     EXPECT_EQ(gGame->sharedRuntime->timeStep, 853);
@@ -694,7 +694,12 @@ protected:
         data.scripts = {scriptOf({Command{143, {1}}, Command{104, {0, 0}}, Command{143, {2}}}),
                         scriptOf({Command{101, {2}}})};
         data.cutscenes = {LevelDataFile::Cutscene{}};
-        ASSERT_EQ(loadLevel(data), 0);
+        // Ground under the zone: the cutscene puts the hero on it.
+        MissionContent mission;
+        mission.collision.boxes.push_back(CollisionBlock::Box{-metres(2), metres(2), -metres(2), metres(2), -metres(1), 0});
+        mission.data = data;
+        putLevel(3, wholeLevelLayout({mission}));
+        ASSERT_EQ(loadSteps(), 0) << failedAt;
     }
 };
 

@@ -36,13 +36,13 @@ Bytes collisionBlockBytes(const CollisionBlock& block) {
     return w.take();
 }
 
-CollisionBlock terrainBlock(int columns, int rows, int32_t cell, int boxes) {
+CollisionBlock gridBlock(int columns, int rows, int32_t cell, const std::function<int32_t(int, int)>& height, int32_t originX,
+                         int32_t originY) {
     CollisionBlock block;
-    // Grid points column by column; heights roll gently between 0 and 1.5 m.
+    // Grid points column by column.
     auto vertexNumber = [rows](int i, int j) { return static_cast<int16_t>(i * (rows + 1) + j + 1); };
     for (int i = 0; i <= columns; i++)
-        for (int j = 0; j <= rows; j++)
-            block.vertices.push_back({i * cell, j * cell, ((i * 7 + j * 3) % 12) * 8192});
+        for (int j = 0; j <= rows; j++) block.vertices.push_back({originX + i * cell, originY + j * cell, height(i, j)});
     // Cell (i, j) holds triangle L (lower left) and U (upper right); cells
     // go column by column, so the min x of the triangles never falls.
     auto lower = [rows](int i, int j) { return static_cast<int16_t>(2 * (i * rows + j) + 1); };
@@ -59,6 +59,17 @@ CollisionBlock terrainBlock(int columns, int rows, int32_t cell, int boxes) {
             block.triangles.push_back(u);
         }
     }
+    return block;
+}
+
+void sortBoxesByMinX(CollisionBlock& block) {
+    std::stable_sort(block.boxes.begin(), block.boxes.end(),
+                     [](const CollisionBlock::Box& a, const CollisionBlock::Box& b) { return a.minX < b.minX; });
+}
+
+CollisionBlock terrainBlock(int columns, int rows, int32_t cell, int boxes) {
+    // Heights roll gently between 0 and 1.5 m.
+    CollisionBlock block = gridBlock(columns, rows, cell, [](int i, int j) { return ((i * 7 + j * 3) % 12) * 8192; });
     // Crates of 1 m on the ground, 2 m high, spread by a fixed sequence.
     uint32_t seed = 12345;
     const int64_t width = static_cast<int64_t>(columns) * cell, depth = static_cast<int64_t>(rows) * cell;
@@ -69,7 +80,6 @@ CollisionBlock terrainBlock(int columns, int rows, int32_t cell, int boxes) {
         const auto y = static_cast<int32_t>((seed >> 8) % static_cast<uint64_t>(depth - metres(1)));
         block.boxes.push_back({x, x + metres(1), y, y + metres(1), 0, metres(2), 1, {}});
     }
-    std::stable_sort(block.boxes.begin(), block.boxes.end(),
-                     [](const CollisionBlock::Box& a, const CollisionBlock::Box& b) { return a.minX < b.minX; });
+    sortBoxesByMinX(block);
     return block;
 }

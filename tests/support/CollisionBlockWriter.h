@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -42,6 +43,14 @@ struct CollisionBlock {
 };
 
 Bytes collisionBlockBytes(const CollisionBlock& block);
+
+// A ground of columns x rows square cells of `cell` (16.16) from the
+// origin, two triangles a cell with their neighbour links, stored by
+// ascending min x; height (i, j) gives the z of grid point (i, j).
+CollisionBlock gridBlock(int columns, int rows, int32_t cell, const std::function<int32_t(int, int)>& height, int32_t originX = 0,
+                         int32_t originY = 0);
+// Puts the boxes in ascending min x, equal ones in their order.
+void sortBoxesByMinX(CollisionBlock& block);
 
 // A rolling ground of columns x rows square cells of `cell` (16.16), two
 // triangles a cell with their neighbour links, stored by ascending min x,

@@ -123,6 +123,12 @@ bool syncFolder(const char* path);
 
 // --- folders and logging --------------------------------------------------
 
+// The folder "data.sav" is read from and written to, with its trailing '/',
+// into out (size bytes): the data folder when the game may write there,
+// else the player's data folder ($XDG_DATA_HOME/morvane/, or
+// ~/.local/share/morvane/), made when missing. False when none can be had.
+bool saveFolder(const char* dataFolder, char* out, size_t size);
+
 // Full path of the executable, NUL-terminated, in at most size bytes; false
 // when it cannot be read or does not fit whole.
 bool moduleFileName(char* buffer, size_t size);

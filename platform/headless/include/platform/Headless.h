@@ -31,6 +31,9 @@ void setModuleFileName(const char* path);
 // While set, syncFile (or syncFolder) fails after it is recorded.
 void setFileSyncFails(bool fails);
 void setFolderSyncFails(bool fails);
+// While set, saveFolder takes the data folder for one the game may not
+// write to.
+void setDataFolderReadOnly(bool readOnly);
 
 // Appends a message to the window's queue.
 void postMessage(const Message& message);

@@ -1,0 +1,34 @@
+// The sample data set: every file the game reads, made by our own format
+// writers, so that the game runs on a fresh machine. The same calls always
+// give the same bytes.
+#pragma once
+
+#include "tests/support/Bytes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SampleFile {
+    std::string name;
+    Bytes bytes;
+};
+
+// Every file of the set, in a fixed order.
+std::vector<SampleFile> sampleDataSet();
+// Writes the set into `folder` (made when missing): 0, or -1 when a file
+// could not be written whole.
+int32_t writeSampleDataSet(const std::string& folder);
+
+// "sprites.bar": the 67 sprite banks.
+Bytes sampleSpritesBar();
+// The six language packs, "UK_Brenvik.bar" first.
+std::vector<SampleFile> sampleLanguagePacks();
+// "textureslib.bar".
+Bytes sampleTextureLibrary();
+// "objectslib.bar".
+Bytes sampleObjectLibrary();
+// "level01.bar": the town block of level 1.
+Bytes sampleLevel01();
+// One short tone per named sound id.
+std::vector<SampleFile> sampleSounds();

@@ -1,0 +1,606 @@
+// "sprites.bar": fonts drawn from the glyph art, and for every other bank
+// simple framed panels at the frame numbers and sizes the screens draw.
+#include "tools/sampledata/GlyphArt.h"
+#include "tools/sampledata/SampleData.h"
+
+#include "core/Game.h"
+#include "core/drawing/SpriteBank.h"
+#include "core/text/LanguagePack.h"
+#include "tests/support/SpriteBankWriter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using Bank = SpriteBankContents;
+
+// ---- colours ------------------------------------------------------------
+
+// Sixteen hues of sixteen shades: index 1 + 16 hue + shade; index 0 is
+// transparent.
+enum Hue : uint8_t {
+    Grey, Red, Orange, Gold, Lime, Green, Teal, Cyan, Sky, Blue, Indigo, Violet, Magenta, Brown, Sand, Slate
+};
+
+constexpr std::array<std::array<uint8_t, 3>, 16> kHueColours = {{
+    {200, 200, 200}, {210, 50, 40},  {230, 130, 40}, {230, 190, 60}, {170, 210, 60}, {60, 170, 70},
+    {40, 160, 150},  {60, 200, 220}, {110, 170, 230}, {50, 90, 200}, {80, 60, 170},  {140, 70, 190},
+    {200, 70, 160},  {140, 90, 50},  {220, 200, 150}, {110, 130, 150},
+}};
+
+uint8_t ink(Hue hue, int shade) { return static_cast<uint8_t>(1 + 16 * hue + std::clamp(shade, 0, 15)); }
+
+uint32_t argb(int r, int g, int b) {
+    auto c = [](int v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
+    return 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b);
+}
+
+// Palette `variant`: 0 the plain colours; 1 warmer; 2 red, as in an alarm;
+// 3 as 0 (a slot the game blends into); 4 green, as in healing; 5 dim.
+std::vector<uint32_t> shadedPalette(int variant) {
+    std::vector<uint32_t> p(256, 0);
+    for (int i = 1; i < 256; i++) {
+        const auto& base = kHueColours[(i - 1) / 16];
+        const int shade = (i - 1) % 16;
+        int rgb[3];
+        for (int k = 0; k < 3; k++) rgb[k] = base[k] * (4 + shade) / 16;
+        switch (variant) {
+            case 1: rgb[0] += 30, rgb[2] -= 20; break;
+            case 2: rgb[0] = rgb[0] / 2 + 120, rgb[1] /= 3, rgb[2] /= 3; break;
+            case 4: rgb[0] /= 3, rgb[1] = rgb[1] / 2 + 110, rgb[2] /= 3; break;
+            case 5: rgb[0] /= 2, rgb[1] /= 2, rgb[2] /= 2; break;
+            default: break;
+        }
+        p[i] = argb(rgb[0], rgb[1], rgb[2]);
+    }
+    return p;
+}
+
+// ---- modules and frames ---------------------------------------------------
+
+// A panel: a dark border, a face of one shade with a lighter top row, and,
+// when `mark` is set, a small emblem in the middle.
+Bank::Module panel(int w, int h, Hue hue, bool mark = false) {
+    Bank::Module m;
+    m.width = static_cast<uint8_t>(w);
+    m.height = static_cast<uint8_t>(h);
+    m.pixels.resize(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            uint8_t v = ink(hue, 8);
+            if (x == 0 || y == 0 || x == w - 1 || y == h - 1) v = ink(hue, 2);
+            else if (y == 1) v = ink(hue, 13);
+            else if (mark && std::abs(2 * x - w) + std::abs(2 * y - h) < std::min(w, h) / 2) v = ink(Grey, 15);
+            m.pixels[static_cast<size_t>(y) * w + x] = v;
+        }
+    return m;
+}
+
+// Writes `text` into a module, centred, `scale` pixels a dot, in `colour`.
+void letter(Bank::Module& m, const std::string& text, int scale, uint8_t colour) {
+    int width = 0;
+    for (char c : text) width += (glyphArt(c) ? static_cast<int>(std::char_traits<char>::length(glyphArt(c)[0])) : 3) + 1;
+    int x0 = (m.width - (width - 1) * scale) / 2;
+    const int y0 = (m.height - kGlyphArtRows * scale) / 2;
+    for (char c : text) {
+        const char* const* art = glyphArt(c);
+        const int w = art ? static_cast<int>(std::char_traits<char>::length(art[0])) : 3;
+        for (int row = 0; art && row < kGlyphArtRows; row++)
+            for (int col = 0; col < w; col++)
+                if (art[row][col] == '#')
+                    for (int sy = 0; sy < scale; sy++)
+                        for (int sx = 0; sx < scale; sx++) {
+                            const int x = x0 + col * scale + sx, y = y0 + row * scale + sy;
+                            if (x >= 0 && y >= 0 && x < m.width && y < m.height) m.pixels[static_cast<size_t>(y) * m.width + x] = colour;
+                        }
+        x0 += (w + 1) * scale;
+    }
+}
+
+// A disc of one colour on a transparent square.
+Bank::Module disc(int d, Hue hue) {
+    Bank::Module m;
+    m.width = m.height = static_cast<uint8_t>(d);
+    m.pixels.resize(static_cast<size_t>(d) * d);
+    const int r2 = d * d;
+    for (int y = 0; y < d; y++)
+        for (int x = 0; x < d; x++) {
+            const int dx = 2 * x + 1 - d, dy = 2 * y + 1 - d;
+            const int e = dx * dx + dy * dy;
+            m.pixels[static_cast<size_t>(y) * d + x] = e < r2 * 5 / 8 ? ink(hue, 11) : e < r2 ? ink(hue, 3) : 0;
+        }
+    return m;
+}
+
+// Where a frame's picture sits against the point it is drawn at.
+enum class Anchor { TopLeft, Centre, BottomRight, TopRight, MiddleLeft };
+
+struct Builder {
+    Bank bank;
+
+    uint16_t add(Bank::Module m) {
+        bank.modules.push_back(std::move(m));
+        return static_cast<uint16_t>(bank.modules.size() - 1);
+    }
+    // Makes sure frames 0 .. n - 1 exist, each a copy of `filler`.
+    void padFrames(int n, uint16_t fillerModule, Anchor anchor = Anchor::TopLeft) {
+        while (static_cast<int>(bank.frames.size()) < n) frameOf(static_cast<int>(bank.frames.size()), fillerModule, anchor);
+    }
+    // Frame f shows module m alone.
+    void frameOf(int f, uint16_t m, Anchor anchor = Anchor::TopLeft, int dx = 0, int dy = 0) {
+        const int w = bank.modules[m].width, h = bank.modules[m].height;
+        int x = 0, y = 0;
+        switch (anchor) {
+            case Anchor::Centre: x = -w / 2, y = -h / 2; break;
+            case Anchor::BottomRight: x = -w, y = -h; break;
+            case Anchor::TopRight: x = -w; break;
+            case Anchor::MiddleLeft: y = -h / 2; break;
+            case Anchor::TopLeft: break;
+        }
+        setFrame(f, {{m, static_cast<int16_t>(x + dx), static_cast<int16_t>(y + dy), 0}}, 0, 0, w, h);
+    }
+    void setFrame(int f, const std::vector<Bank::FrameModule>& parts, int boxX, int boxY, int w, int h) {
+        if (static_cast<int>(bank.frames.size()) <= f) bank.frames.resize(static_cast<size_t>(f) + 1);
+        Bank::Frame& frame = bank.frames[static_cast<size_t>(f)];
+        frame.parts = static_cast<uint8_t>(parts.size());
+        frame.first = static_cast<uint16_t>(bank.frameModules.size());
+        frame.box[0] = static_cast<uint8_t>(boxX);
+        frame.box[1] = static_cast<uint8_t>(boxY);
+        frame.box[2] = static_cast<uint8_t>(std::min(w, 255));
+        frame.box[3] = static_cast<uint8_t>(std::min(h, 255));
+        bank.frameModules.insert(bank.frameModules.end(), parts.begin(), parts.end());
+    }
+    // Animations 0 .. n - 1, each stepping through `length` frames from
+    // frame a x length (wrapping at the frame count).
+    void animations(int n, int length) {
+        const int frames = std::max(1, static_cast<int>(bank.frames.size()));
+        for (int a = 0; a < n; a++) {
+            bank.animations.push_back({static_cast<int16_t>(length), static_cast<int16_t>(bank.animationFrames.size())});
+            for (int k = 0; k < length; k++)
+                bank.animationFrames.push_back({static_cast<uint16_t>((a * length + k) % frames), 0});
+        }
+    }
+    Bytes bytes() const { return writeSpriteBank(bank); }
+    // Palettes 0 .. count - 1 of the shaded colours.
+    void addPalettes(int count) {
+        for (int v = 0; v < count; v++) bank.palettes.push_back(shadedPalette(v));
+    }
+    // The bank with `palettes` palettes of the shaded colours.
+    Bytes finish(int palettes) {
+        addPalettes(palettes);
+        return bytes();
+    }
+};
+
+// ---- fonts ----------------------------------------------------------------
+
+// A font whose glyph g shows the character that maps to it in the game's
+// code page, `scale` pixels a dot, with a one-pixel shadow. `moduleLimit`
+// caps the modules: the lower case then shares the capitals' modules (the
+// large font keeps at most 80, the width of its glyph mask). Glyphs without
+// a picture show the question mark; the key icons of the caret markup
+// (glyphs 150 and up) a key cap.
+Builder fontBuilder(int scale, Hue inkHue, int moduleLimit) {
+    std::array<char, 256> characterOf{};
+    for (int c = 255; c >= 33; c--) {
+        const int g = CharacterGlyphTable[static_cast<size_t>(c)];
+        if (g > 0) characterOf[static_cast<size_t>(g)] = static_cast<char>(c);
+    }
+    const bool sharedCase = moduleLimit < 96;
+    const int height = kGlyphArtRows * scale + 1;
+    constexpr int kGlyphs = 192;
+    auto glyphModule = [&](const char* const* art) {
+        const int w = static_cast<int>(std::char_traits<char>::length(art[0])) * scale + 1;
+        Bank::Module m;
+        m.width = static_cast<uint8_t>(w);
+        m.height = static_cast<uint8_t>(height);
+        m.pixels.assign(static_cast<size_t>(w) * height, 0);
+        for (int row = 0; row < kGlyphArtRows; row++)
+            for (int col = 0; art[row][col]; col++) {
+                if (art[row][col] != '#') continue;
+                for (int sy = 0; sy < scale; sy++)
+                    for (int sx = 0; sx < scale; sx++) {
+                        const int x = col * scale + sx, y = row * scale + sy;
+                        m.pixels[static_cast<size_t>(y) * w + x] = 1;
+                        uint8_t& shadow = m.pixels[static_cast<size_t>(y + 1) * w + x + 1];
+                        if (shadow == 0) shadow = 2;
+                    }
+            }
+        return m;
+    };
+    Builder b;
+    // Module 0: the space, and every glyph below 33; it sets the line height.
+    Bank::Module space;
+    space.width = static_cast<uint8_t>(3 * scale + 1);
+    space.height = static_cast<uint8_t>(height);
+    space.pixels.assign(static_cast<size_t>(space.width) * height, 0);
+    b.add(std::move(space));
+    std::vector<int> moduleOfGlyph(kGlyphs, -1);
+    moduleOfGlyph[0] = 0;
+    for (int g = 1; g < kGlyphs; g++) {
+        const char c = characterOf[static_cast<size_t>(g)];
+        const char* const* art = glyphArt(c);
+        if (!art || (sharedCase && c >= 'a' && c <= 'z')) continue;
+        moduleOfGlyph[static_cast<size_t>(g)] = b.add(glyphModule(art));
+    }
+    const int question = moduleOfGlyph[static_cast<size_t>(CharacterGlyphTable['?'])];
+    const int cap = b.add(panel(5 * scale + 2, height, Sand));
+    for (int g = 1; g < kGlyphs; g++) {
+        int& m = moduleOfGlyph[static_cast<size_t>(g)];
+        const char c = characterOf[static_cast<size_t>(g)];
+        if (sharedCase && c >= 'a' && c <= 'z') m = moduleOfGlyph[static_cast<size_t>(CharacterGlyphTable[static_cast<size_t>(c - 32)])];
+        if (m < 0) m = g >= 150 && !c ? cap : question;
+    }
+    std::vector<Bank::FrameModule> glyphs;
+    for (int m : moduleOfGlyph) glyphs.push_back({static_cast<uint16_t>(m), 0, 0, 0});
+    b.setFrame(0, glyphs, 0, 0, 0, height);
+    // Palettes 0 to 3: the ink, gold, pale blue and red; entry 2 the shadow.
+    const std::array<uint32_t, 4> inks = {argb(kHueColours[inkHue][0], kHueColours[inkHue][1], kHueColours[inkHue][2]),
+                                          argb(240, 200, 70), argb(150, 190, 240), argb(230, 70, 60)};
+    for (uint32_t colour : inks) {
+        std::vector<uint32_t> palette = shadedPalette(0);
+        palette[1] = colour;
+        palette[2] = argb(20, 16, 24);
+        b.bank.palettes.push_back(std::move(palette));
+    }
+    return b;
+}
+
+Bytes fontBank(int scale, Hue inkHue, int moduleLimit) { return fontBuilder(scale, inkHue, moduleLimit).bytes(); }
+
+// ---- picture banks --------------------------------------------------------
+
+// Bank 5: the six language flags, modules 0 to 5.
+Bytes flagsBank() {
+    Builder b;
+    const std::array<std::array<Hue, 3>, 6> stripes = {{{Blue, Grey, Red}, {Grey, Red, Gold},    {Blue, Grey, Red},
+                                                        {Green, Grey, Red}, {Red, Gold, Red},   {Green, Red, Gold}}};
+    for (const auto& s : stripes) {
+        Bank::Module m = panel(24, 16, s[0]);
+        for (int y = 1; y < 15; y++)
+            for (int x = 1; x < 23; x++) m.pixels[static_cast<size_t>(y) * 24 + x] = ink(s[static_cast<size_t>(x * 3 / 24)], 10);
+        b.add(std::move(m));
+    }
+    for (int f = 0; f < 6; f++) b.frameOf(f, static_cast<uint16_t>(f), Anchor::MiddleLeft);
+    return b.finish(1);
+}
+
+// Bank 6: the list menus' bars, icons, arrows, buttons and boxes.
+Bytes menuBank() {
+    Builder b;
+    const uint16_t bar = b.add(panel(166, 24, Grey));
+    Bank::Module lit = panel(166, 24, Grey);
+    for (uint8_t& p : lit.pixels)
+        if (p == ink(Grey, 8)) p = 2;  // the highlight recolours entry 2
+    const uint16_t highlight = b.add(std::move(lit));
+    const uint16_t chosen = b.add(panel(166, 24, Gold));
+    const uint16_t flash = b.add(panel(40, 24, Gold, true));
+    const uint16_t icon = b.add(panel(14, 14, Sky, true));
+    const uint16_t arrow = b.add(disc(12, Gold));
+    const uint16_t button = b.add(panel(80, 28, Slate));
+    const uint16_t pressed = b.add(panel(80, 28, Gold));
+    const uint16_t wideBox = b.add(panel(240, 70, Indigo));
+    const uint16_t box = b.add(panel(250, 110, Indigo));
+    const uint16_t softKey = b.add(panel(30, 22, Slate, true));
+    const uint16_t lock = b.add(panel(20, 20, Red, true));
+    // Modules 12 to 14: the loading picture's three steps; 26 to 29 the
+    // selection brackets.
+    while (b.bank.modules.size() < 12) b.add(panel(8, 8, Grey));
+    for (Hue h : {Teal, Cyan, Sky}) b.add(panel(40, 36, h, true));
+    while (b.bank.modules.size() < 26) b.add(panel(8, 8, Grey));
+    for (int k = 0; k < 4; k++) b.add(panel(6 + 2 * (k % 2), 24, Gold));
+    b.frameOf(0, bar);
+    b.frameOf(1, highlight);
+    b.frameOf(2, chosen);
+    for (int f = 3; f <= 5; f++) b.frameOf(f, flash, Anchor::TopLeft, -20);
+    for (int f = 6; f <= 14; f++) b.frameOf(f, icon, Anchor::Centre);
+    b.frameOf(15, lock);
+    b.frameOf(16, bar);
+    b.frameOf(19, arrow, Anchor::Centre);
+    b.frameOf(21, arrow, Anchor::Centre);
+    b.frameOf(24, button);
+    b.frameOf(25, pressed);
+    b.frameOf(26, wideBox);
+    b.frameOf(27, box);
+    b.frameOf(47, softKey, Anchor::BottomRight);
+    b.frameOf(48, softKey, Anchor::BottomRight);
+    for (int f = 54; f <= 57; f++) b.frameOf(f, arrow, Anchor::Centre);
+    b.padFrames(64, icon, Anchor::Centre);
+    b.addPalettes(4);
+    // Entry 2 stands at 0x0C13, the colour the highlight puts back.
+    for (auto& palette : b.bank.palettes) palette[2] = argbForPixel(0x0C13);
+    return b.bytes();
+}
+
+// Bank 7: the screens' backdrops with the soft-key marks in the lower
+// corners (frames 0 and 1 portrait, 2 and 3 landscape; 0 and 2, behind the
+// title and the main menu, with a banner above the menu's rows), tiled
+// from one module; and frame 4, whose height lifts the main menu's rows.
+Bytes overlayBank() {
+    Builder b;
+    Bank::Module tile = panel(40, 40, Indigo);
+    for (size_t i = 0; i < tile.pixels.size(); i++) {
+        const int x = static_cast<int>(i % 40), y = static_cast<int>(i / 40);
+        tile.pixels[i] = (y % 20 == 0 || (x + (y / 20) * 20) % 40 == 0) ? ink(Indigo, 1) : ink(Indigo, 3);
+    }
+    const uint16_t wall = b.add(std::move(tile));
+    const uint16_t key = b.add(panel(40, 20, Slate, true));
+    const uint16_t lift = b.add(panel(8, 85, Slate));
+    Bank::Module title = panel(200, 50, Gold);
+    letter(title, "MORVANE", 4, ink(Brown, 2));
+    const uint16_t banner = b.add(std::move(title));
+    for (int f = 0; f < 4; f++) {
+        const bool portrait = f < 2;
+        const int w = portrait ? 240 : 400, h = portrait ? 400 : 240;
+        std::vector<Bank::FrameModule> parts;
+        for (int y = 0; y < h; y += 40)
+            for (int x = 0; x < w; x += 40) parts.push_back({wall, static_cast<int16_t>(x), static_cast<int16_t>(y), 0});
+        parts.push_back({key, 0, static_cast<int16_t>(h - 20), 0});
+        parts.push_back({key, static_cast<int16_t>(w - 40), static_cast<int16_t>(h - 20), 0});
+        if (f % 2 == 0) parts.push_back({banner, static_cast<int16_t>(w / 2 - 100), 20, 0});
+        b.setFrame(f, parts, 0, 0, std::min(w, 255), std::min(h, 255));
+    }
+    b.frameOf(4, lift);
+    return b.finish(1);
+}
+
+// Banks 8 and 9: the title's left and right halves; frame 0 for portrait,
+// frame 1 for landscape. The right half hangs left of the point it is
+// drawn at (the screen's right edge).
+Bytes titleHalf(bool right) {
+    Builder b;
+    auto half = [&](int w, int h) {
+        Bank::Module m;
+        m.width = static_cast<uint8_t>(w);
+        m.height = static_cast<uint8_t>(h);
+        m.pixels.resize(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                // A dusk sky over a row of roofs.
+                const int sx = right ? x + w : x;
+                const int roof = h * 3 / 4 - (sx / 25 % 3) * 12 - (sx % 25 < 12 ? sx % 25 : 24 - sx % 25);
+                m.pixels[static_cast<size_t>(y) * w + x] = y > roof ? ink(Indigo, 2 + (sx / 25) % 2) : ink(Violet, 12 - y * 10 / h);
+            }
+        return b.add(std::move(m));
+    };
+    const uint16_t tall = half(120, 200);
+    const uint16_t wide = half(200, 240);
+    const int16_t dx = right ? -120 : 0;
+    b.setFrame(0, {{tall, dx, 0, 0}, {tall, dx, 200, 0}}, 0, 0, 120, 255);
+    b.setFrame(1, {{wide, static_cast<int16_t>(right ? -200 : 0), 0, 0}}, 0, 0, 200, 240);
+    return b.finish(1);
+}
+
+// Banks 10 and 11: the level cards (161 x 92, frames 0 to 12), the card's
+// frame (15, 16) and the mission cells below it (21 to 43).
+Bytes picturesBank() {
+    Builder b;
+    std::vector<uint16_t> cards;
+    for (int c = 0; c < 13; c++) {
+        Bank::Module m = panel(161, 92, static_cast<Hue>(1 + c % 15));
+        letter(m, "LEVEL " + std::to_string(c + 1), 2, ink(Grey, 15));
+        cards.push_back(b.add(std::move(m)));
+    }
+    const uint16_t border = b.add(panel(161, 4, Gold));
+    const uint16_t cell = b.add(panel(36, 20, Slate));
+    const uint16_t litCell = b.add(panel(36, 20, Gold));
+    for (int c = 0; c < 13; c++) b.frameOf(c, cards[static_cast<size_t>(c)]);
+    b.frameOf(15, border);
+    b.frameOf(16, border);
+    // Cells of a strip of n, cell i at x = 4 + i (161 / n).
+    auto strip = [&](int selectedBase, int normalBase, int n) {
+        for (int i = 0; i < n; i++) {
+            const int x = 4 + i * 161 / n;
+            b.setFrame(selectedBase + i, {{litCell, static_cast<int16_t>(x), 6, 0}}, x, 6, 36, 20);
+            b.setFrame(normalBase + i, {{cell, static_cast<int16_t>(x), 6, 0}}, x, 6, 36, 20);
+        }
+    };
+    strip(21, 23, 2);
+    strip(27, 30, 3);
+    strip(36, 40, 4);
+    b.padFrames(44, border);
+    return b.finish(2);
+}
+
+// Banks 13 and 14: a logo centred on the point it is drawn at.
+Bytes logoBank(Hue hue, const std::string& text) {
+    Builder b;
+    Bank::Module m = panel(200, 60, hue);
+    letter(m, text, 3, ink(Gold, 14));
+    b.frameOf(0, b.add(std::move(m)), Anchor::Centre);
+    return b.finish(1);
+}
+
+// Bank 66: the touch pad (frame 18 its base at the top left, frames 0 to 8
+// its lit parts, 13 to 16 the walk and crouch icons), the tutorial pictures
+// (13, 17, 22) and the pointer animations.
+Bytes touchPadBank() {
+    Builder b;
+    const uint16_t pad = b.add(disc(100, Slate));
+    const uint16_t part = b.add(disc(30, Gold));
+    const uint16_t icon = b.add(panel(24, 24, Teal, true));
+    const uint16_t pointer = b.add(disc(16, Red));
+    for (int f = 0; f <= 8; f++) {
+        const int angle = f;  // the eight pad directions around the middle
+        const int dx = angle == 0 ? 35 : 35 + (angle % 3 - 1) * 30, dy = angle == 0 ? 35 : 35 + ((angle / 3) % 3 - 1) * 30;
+        b.frameOf(f, part, Anchor::TopLeft, dx, dy);
+    }
+    for (int f = 9; f <= 17; f++) b.frameOf(f, icon);
+    b.frameOf(18, pad, Anchor::TopLeft, 0, 120);
+    for (int f = 19; f <= 24; f++) b.frameOf(f, pointer, Anchor::Centre);
+    b.padFrames(32, icon);
+    b.animations(12, 5);
+    return b.finish(2);
+}
+
+// Bank 18: the health gauge (30 to 35), the action icons (0 to 29), the
+// hero gauge (37 to 52), the touch buttons (62 to 64); five palettes for
+// the calm, the alarm (2), the blend (3) and the healing (4) colours.
+Bytes gaugeBank() {
+    Builder b;
+    const uint16_t icon = b.add(panel(22, 22, Sky, true));
+    const uint16_t heart = b.add(disc(16, Red));
+    const uint16_t segment = b.add(panel(12, 10, Red));
+    const uint16_t empty = b.add(panel(12, 10, Grey));
+    const uint16_t fill = b.add(panel(1, 8, Red));
+    const uint16_t button = b.add(disc(40, Slate));
+    for (int f = 0; f < 30; f++) b.frameOf(f, icon, Anchor::BottomRight, 22, 0);
+    b.frameOf(30, heart, Anchor::Centre);
+    b.frameOf(31, segment);
+    b.frameOf(32, empty);
+    b.frameOf(33, fill);
+    b.frameOf(34, fill);
+    b.frameOf(35, heart, Anchor::Centre);
+    for (int f = 36; f <= 53; f++) b.frameOf(f, icon, Anchor::BottomRight, 22, 0);
+    b.padFrames(62, icon);
+    b.frameOf(62, button);
+    b.frameOf(63, button);
+    b.frameOf(64, button);
+    b.animations(4, 4);
+    return b.finish(5);
+}
+
+// Bank 61: the shop's background (10 landscape, 24 portrait), the unlock
+// icons' places, its buttons and the box corners (modules 34 and 36).
+Bytes shopBank() {
+    Builder b;
+    const uint16_t background = b.add(panel(200, 240, Brown));
+    const uint16_t button = b.add(panel(32, 24, Gold, true));
+    const uint16_t card = b.add(panel(29, 29, Sand, true));
+    while (b.bank.modules.size() < 34) b.add(panel(10, 10, Gold));
+    b.add(panel(12, 12, Gold, true));
+    b.add(panel(12, 12, Gold));
+    b.add(panel(12, 12, Gold, true));
+    b.setFrame(10, {{background, 0, 0, 0}, {background, 200, 0, 0}}, 0, 0, 255, 240);
+    b.setFrame(24, {{background, 0, 0, 0}, {background, 0, 240, 0}}, 0, 0, 200, 255);
+    for (int f : {6, 7, 8, 11, 12}) b.frameOf(f, button);
+    // Frames 2 (landscape) and 28 (portrait): the places of the sixteen
+    // unlock icons, ten of page A then six of page B, as frame modules.
+    for (int f : {2, 28}) {
+        std::vector<Bank::FrameModule> places;
+        const int columns = f == 2 ? 5 : 4;
+        for (int n = 0; n < 16; n++) {
+            const int i = n < 10 ? n : n - 10;
+            places.push_back({card, static_cast<int16_t>(20 + (i % columns) * 40), static_cast<int16_t>(50 + (i / columns) * 40), 0});
+        }
+        b.setFrame(f, places, 0, 0, 220, 170);
+    }
+    b.padFrames(40, button);
+    return b.finish(5);
+}
+
+// Bank 63: the message box (frame 0 across the screen) and its button
+// (animations 1 and 3).
+Bytes messageBoxBank() {
+    Builder b;
+    const uint16_t box = b.add(panel(200, 60, Indigo));
+    const uint16_t button = b.add(disc(24, Gold));
+    const uint16_t pressed = b.add(disc(24, Orange));
+    b.setFrame(0, {{box, 0, 0, 0}, {box, 200, 0, 0}}, 0, 0, 255, 60);
+    b.frameOf(1, button, Anchor::Centre);
+    b.frameOf(2, pressed, Anchor::Centre);
+    b.padFrames(8, button, Anchor::Centre);
+    b.animations(4, 2);
+    return b.finish(5);
+}
+
+// Bank 65: the heads-up icons, the shop button (24, 48, 49, 51) among them.
+Bytes hudIconBank() {
+    Builder b;
+    const uint16_t icon = b.add(panel(34, 34, Teal, true));
+    const uint16_t coin = b.add(disc(14, Gold));
+    b.padFrames(51, icon, Anchor::BottomRight);
+    b.frameOf(51, coin, Anchor::BottomRight);
+    b.padFrames(64, icon, Anchor::BottomRight);
+    return b.finish(5);
+}
+
+// Bank 17: the "saved" notice, measured as a font (frame 0 the glyphs) and
+// framed by its tiles (frames 1 and 2, 14 wide, drawn upward from the point).
+Bytes noticeBank() {
+    Builder b = fontBuilder(1, Grey, 192);
+    const uint16_t tile = b.add(panel(14, 16, Slate));
+    b.frameOf(1, tile, Anchor::BottomRight, 14, 0);
+    b.frameOf(2, tile, Anchor::BottomRight, 14, 0);
+    return b.bytes();
+}
+
+// A bank of `frames` frames of one panel, each picture drawn from its top
+// left, with `animationCount` animations of four steps.
+Bytes plainBank(int frames, int w, int h, Hue hue, int palettes = 2, int animationCount = 4) {
+    Builder b;
+    const uint16_t m = b.add(panel(w, h, hue, true));
+    b.padFrames(frames, m);
+    b.animations(animationCount, 4);
+    return b.finish(palettes);
+}
+
+// Bank 22: the uncover board (modules 7 and 8 its halves) and twelve demo
+// frames; bank 21 the interrogation gauge (modules 0 to 2).
+Bytes boardBank() {
+    Builder b;
+    for (int m = 0; m < 7; m++) b.add(panel(20, 20, static_cast<Hue>(m + 1), true));
+    b.add(panel(100, 160, Sand));
+    b.add(panel(100, 160, Brown));
+    for (int f = 0; f < 12; f++) b.frameOf(f, static_cast<uint16_t>(f % 7), Anchor::Centre);
+    b.padFrames(24, 0, Anchor::Centre);
+    return b.finish(2);
+}
+
+Bytes gaugeGameBank() {
+    Builder b;
+    b.add(panel(30, 160, Slate));
+    b.add(panel(30, 10, Red));
+    b.add(panel(60, 160, Indigo));
+    for (int f = 0; f < 56; f++) b.frameOf(f, static_cast<uint16_t>(f % 3));
+    return b.finish(2);
+}
+
+// What each bank is; fonts take the ink colour that suits their screen.
+Bytes bankBytes(int i) {
+    switch (i) {
+        case 0: return fontBank(1, Grey, 192);
+        case 1: return fontBank(1, Sand, 192);
+        case 2: return fontBank(1, Grey, 192);
+        case 3: return fontBank(1, Grey, 192);
+        case 4: return fontBank(1, Sand, 192);
+        case 5: return flagsBank();
+        case 6: return menuBank();
+        case 7: return overlayBank();
+        case 8: return titleHalf(false);
+        case 9: return titleHalf(true);
+        case 10:
+        case 11: return picturesBank();
+        case 13: return logoBank(Teal, "SAMPLE DATA");
+        case 14: return logoBank(Blue, "MORVANE");
+        case 15: return plainBank(8, 40, 36, Sky);
+        case 16: return plainBank(8, 16, 16, Grey, 6);
+        case 17: return noticeBank();
+        case 18: return gaugeBank();
+        case 20: return fontBank(2, Gold, kGlyphMaskBits);
+        case 21: return gaugeGameBank();
+        case 22: return boardBank();
+        case 61: return shopBank();
+        case 62: return fontBank(1, Gold, 192);
+        case 63: return messageBoxBank();
+        case 64: return fontBank(1, Grey, 192);
+        case 65: return hudIconBank();
+        case 66: return touchPadBank();
+        default: break;
+    }
+    // 23 to 29: the mini-games' and each language's own pictures; 30 to 60
+    // the speakers' portraits (frame 0, 60 wide); 12 and 19 spare.
+    if (i >= 30 && i <= 60) return plainBank(4, 60, 80, static_cast<Hue>(1 + (i - 30) % 15), 1, 1);
+    return plainBank(16, 48, 32, static_cast<Hue>(1 + i % 15));
+}
+
+}  // namespace
+
+Bytes sampleSpritesBar() {
+    std::vector<Bytes> banks;
+    for (int i = 0; i < kSpriteBankCount; i++) banks.push_back(bankBytes(i));
+    return spritesBarFile(banks);
+}

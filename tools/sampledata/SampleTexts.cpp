@@ -1,0 +1,229 @@
+// The six language packs. Every text the screens, the hero and level 1's
+// first mission ask for is written in plain words that say what it is for;
+// the packs differ only in the legal text, which names their language.
+#include "tools/sampledata/SampleData.h"
+#include "tools/sampledata/SampleIds.h"
+
+#include "core/text/LanguagePack.h"
+#include "tests/support/LanguagePackWriter.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kSections = 45;
+constexpr int kCreditsTitle = 44 * 1024;
+constexpr int kLastCreditsLine = 44 * 1024 + 146;
+
+const std::pair<int, const char*> kTexts[] = {
+    // Start-up, questions and saving.
+    {4, "Play with sound?"},
+    {49, "Press 5 to go on"},
+    {50, "The hero has fallen. The mission starts again."},
+    {51, "Question"},
+    {68, "Saved"},
+    {69, "Sample data"},
+    {72, "The save file could not be written.\nThe game stops here."},
+    {74, "Morvane"},
+    {76, "A game is saved."},
+    {77, "Start a new game over it?"},
+    {78, "Easy"},
+    {79, "Normal"},
+    {80, "Hard"},
+    {81, "Choose the difficulty"},
+    {82, "Difficulty"},
+    {83, "Change the difficulty"},
+    {85, "Restart this mission from its start?"},
+    {86, "Restart from the last checkpoint?"},
+    {87, "All progress will be lost."},
+    {88, "Erase all progress?"},
+    {89, "The story is over. Well played!"},
+    {90, "The end"},
+    {91, "The story is over once more. Well played again!"},
+    // The shop and the unlock pages.
+    {6, "Unlocks"},
+    {7, "More unlocks"},
+    {8, "Shop"},
+    {9, "You need %d more coins."},
+    {10, "Price: %d"},
+    {11, "This is not on sale now."},
+    {28, "Coins"},
+    {29, "Better health"},
+    {30, "Better sword"},
+    {47, "Finish more missions\nto unlock it."},
+    {48, "Locked"},
+    {164, "Welcome to the shop: spend your coins here."},
+    {165, "Better health costs coins."},
+    {166, "A better sword costs coins."},
+    {179, "Choose an unlock to read about it."},
+    {180, "Choose what to buy."},
+    {181, "A new unlock waits on the other page."},
+    // The hero's items, hints and tutorial banners.
+    {141, "arrows"},
+    {142, "knives"},
+    {143, "bombs"},
+    {144, "fireballs"},
+    {145, "You cannot carry more of these."},
+    {146, "Picked up"},
+    {147, "Health pickup: it heals the hero."},
+    {148, "Coins: spend them in the shop."},
+    {149, "Tutorial hint"},
+    {152, "Climb tutorial: jump at a wall to run up it."},
+    {155, "Hide tutorial: stay out of the guards' sight."},
+    {156, "Alarm tutorial: guards hunt you while the alarm runs."},
+    {157, "Beam tutorial: walk along beams to cross gaps."},
+    {160, "Shop hint: you have coins enough to buy something."},
+    {168, "Action hint: press the action key here."},
+    {171, "Fight tutorial: press the action key to strike."},
+    {174, "Shop tutorial: the shop button opens the shop."},
+    {195, "Controls: %c left, %c up, %c right, %c down."},
+    {197, "Move with %c %c %c %c or the pad."},
+    {198, "Jump with the action key."},
+    {199, "A new unlock is ready."},
+    {200, "Walk with %c %c %c %c while holding the walk key."},
+    // Language names and the mission stories.
+    {182, "English"},
+    {183, "Deutsch"},
+    {184, "Francais"},
+    {185, "Italiano"},
+    {186, "Espanol"},
+    {187, "Portugues"},
+    {188, "Level 1 story: the hero comes home to the town of Brenvik at dusk. The streets are quiet. Walk, run and "
+          "jump across the square, climb the steps and cross the beam."},
+    {189, "Level 2 story."},
+    {190, "Level 2, mission 4 story."},
+    {191, "Level 3 story."},
+    {192, "Level 5 story."},
+    {193, "Level 7 story."},
+    {194, "Level 9 story."},
+    // Mini-games.
+    {92, "Interrogation tutorial, page 1."},
+    {93, "Interrogation tutorial, page 2."},
+    {94, "Interrogation tutorial, page 3."},
+    {95, "Interrogation: press in time."},
+    {96, "Interrogation: keep the gauge up."},
+    {97, "Interrogation: do not press too early."},
+    {98, "You won."},
+    {99, "You lost."},
+    {101, "Search tutorial, page 1."},
+    {102, "Search tutorial, page 2."},
+    {103, "Search tutorial, page 3."},
+    {104, "Search tutorial, page 4."},
+    {106, "Search: tap the squares."},
+    {107, "Search: find the hidden object."},
+    {110, "Search: the object is found."},
+    {111, "Search: no taps left."},
+    {112, "Search: try again."},
+    // Menus.
+    {1024, "Press 5 or tap to start"},
+    {1025, "New game"},
+    {1026, "Continue"},
+    {1027, "Level select"},
+    {1028, "Options"},
+    {1029, "Credits"},
+    {1030, "Language"},
+    {1031, "Controls"},
+    {1032, "Sound"},
+    {1033, "Back"},
+    {1035, "Sound"},
+    {1036, ": on"},
+    {1037, ": off"},
+    {1045, "Loading"},
+    {1046, "Options"},
+    {1047, "Level select"},
+    {1049, "Save and quit the game?"},
+    {1050, "Leave the level for the main menu?"},
+    {1051, "Yes"},
+    {1052, "No"},
+    {1055, "Erase progress"},
+    {1058, "Help"},
+    {1062, "Resume"},
+    {1063, "Restart mission"},
+    {1064, "Restart from checkpoint"},
+    {1066, "Main menu"},
+    {1067, "Quit"},
+    {1083, "The training ground"},
+    {1084, "Brenvik town"},
+    {1085, "Level 2"},
+    {1086, "Level 3"},
+    {1087, "Level 4"},
+    {1088, "Level 5"},
+    {1089, "Level 6"},
+    {1090, "Level 7"},
+    {1091, "Level 8"},
+    {1092, "Level 9"},
+    {1093, "Level 10"},
+    {1094, "Level 11"},
+    {1095, "Level 12"},
+    {1096, "Level 13"},
+    {1098, "mission"},
+    {1099, "Level"},
+    {1130, "Press %c %c %c %c to move."},
+    {1143, "Help"},
+    {1144, "All progress is erased."},
+    {1146, "Help, page 1: the arrow keys move the hero; Enter jumps."},
+    {1147, "Help, page 2: F1 opens the pause menu."},
+    {1148, "Help, page 3: climb walls, ledges and beams."},
+    {1149, "Help, page 4: guards see and hear you."},
+    {1150, "Help, page 5: coins buy upgrades in the shop."},
+    {1151, "Help, page 6: checkpoints save the game."},
+    {1152, "Help, page 7: the star key walks slowly."},
+    {1153, "Help: the pound key picks the item."},
+    {1158, "Keys: %c %c %c %c move the hero."},
+    {1159, "Keys: %c and %c turn, %c and %c step."},
+    {1160, "Keys: hold %c %c %c %c to climb."},
+    {1161, "Keys: %c %c %c %c steer on a rope."},
+    // Level 1, mission 0.
+    {kNoticeText, "Town notice: this square is the sample town. Walk, run, jump and climb the steps!"},
+    {kMissionText + 1, "Level 1 mission 0: the mission's goal."},
+    {kMissionText + 2, "Level 1 mission 0: the mission is done."},
+    {kMissionText + 3, "Level 1 mission 0: the shop tutorial."},
+    {kMissionText + 4, "Level 1 mission 0: the ledge tutorial."},
+    {kMissionText + 5, "Level 1 mission 0: the pad tutorial."},
+    {kMissionText + 6, "Level 1 mission 0: the jump tutorial."},
+    {kMissionText + 7, "Level 1 mission 0: hang from a ledge, then press ^2 to climb up."},
+    // The closing section.
+    {43 * 1024, "Spare texts of the front end."},
+    {kCreditsTitle, "Credits"},
+    {kCreditsTitle + 1, "Morvane"},
+    {kCreditsTitle + 2, "Version X.X.X"},
+    {kCreditsTitle + 3, " "},
+    {kCreditsTitle + 4, "Pictures, sounds, texts and town"},
+    {kCreditsTitle + 5, "made by the game's own tools."},
+};
+
+std::vector<std::vector<std::string>> sampleSections(const std::string& legal) {
+    std::vector<std::vector<std::string>> sections(kSections);
+    auto put = [&](int id, const std::string& text) {
+        std::vector<std::string>& section = sections[static_cast<size_t>(id / 1024)];
+        const size_t index = static_cast<size_t>(id % 1024);
+        // Ids no screen asks for stay empty strings.
+        if (section.size() <= index) section.resize(index + 1);
+        section[index] = text;
+    };
+    put(0, legal);
+    for (const auto& [id, text] : kTexts) put(id, text);
+    // The sixteen unlocks: names 12 to 27, what they give 31 to 46.
+    for (int n = 0; n < 16; n++) {
+        put(12 + n, "Unlock " + std::to_string(n + 1));
+        put(31 + n, "What unlock " + std::to_string(n + 1) + " gives.");
+    }
+    // The credits roll on blank lines after their last words.
+    for (int id = kCreditsTitle + 6; id <= kLastCreditsLine; id++) put(id, " ");
+    return sections;
+}
+
+}  // namespace
+
+std::vector<SampleFile> sampleLanguagePacks() {
+    const char* const languages[kLanguageCount] = {"English", "Deutsch", "Francais", "Italiano", "Espanol", "Portugues"};
+    std::vector<SampleFile> packs;
+    for (int i = 0; i < kLanguageCount; i++) {
+        const std::string legal = std::string("Legal notice: Morvane runs on sample data that its own tools made. ") +
+                                  "No part of it comes from elsewhere. Texts of the " + languages[i] + " pack.";
+        packs.push_back({LanguageFileNames[i], languagePackFile(sampleSections(legal))});
+    }
+    return packs;
+}
