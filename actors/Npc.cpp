@@ -32,6 +32,12 @@ int32_t guardSkill(int32_t type, int32_t variant) {
 
 }  // namespace
 
+// A civilian standing on the ground until its setup says otherwise.
+Npc::Npc() {
+    classMask = 1;
+    onGround = 1;
+}
+
 Npc::~Npc() {}
 
 // The looks, models and attachments come with the characters' own set-up;
@@ -59,7 +65,10 @@ void Npc::setController(int32_t) {}
 
 void Npc::remove(int32_t, int32_t) { flags &= ~kEntityLive; }
 
-void Npc::takeDamage(int32_t amount, int32_t) {
+void Npc::takeDamage(int32_t amount, int32_t type) {
+    hitsTaken++;
+    lastHitAmount = amount;
+    lastHitType = type;
     if (flags & kInvulnerable) return;
     addHealth(-amount);
     if (health == 0) state = kNpcDying;

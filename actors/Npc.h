@@ -1,8 +1,9 @@
-// A guard, civilian or other non-player character.
+// A guard, civilian or other non-player character: for now the words the
+// characters' blasts and the front end read and write, and a takeDamage
+// that keeps what it was given.
 #pragma once
 
 #include "characters/Character.h"
-#include "graphics/FixedMath.h"
 
 #include <cstdint>
 
@@ -27,6 +28,7 @@ enum ControllerKind : int32_t {
 };
 
 struct Npc : Character {
+    Npc();
     ~Npc() override;
 
     // Makes the character of an NpcType with a variant: 0, or -1 for a
@@ -38,7 +40,9 @@ struct Npc : Character {
     void setController(int32_t kind);
     // Takes the character out of the level.
     void remove(int32_t withLoot, int32_t mode);
-    // Damage, with death at 0 health; nothing while invulnerable.
+    // Damage, with death at 0 health; nothing while invulnerable. The
+    // reactions come with the character's damage; until then each hit is
+    // also counted and its amount and DamageType kept.
     void takeDamage(int32_t amount, int32_t type);
     // Reads this frame's noises.
     void scanNoises();
@@ -53,7 +57,10 @@ struct Npc : Character {
     void save(MemoryStream& stream) const;
     void load(MemoryStream& stream);
 
-    // The NpcState number.
+    // Ticks of a scripted wait and its length.
+    int32_t waitTicks = 0;
+    int32_t waitLength = -1;
+    // The NpcState number, and the one to return to.
     int32_t state = 0;
     int32_t npcType = 0;
     BehaviourController* controller = nullptr;
@@ -69,9 +76,18 @@ struct Npc : Character {
     int32_t targetItem = -1;
     // The waypoint column of its item it walks by.
     int32_t waypointColumn = 0;
+    int32_t previousState = 0;
+    // Side, forward and upward speed and acceleration, 16.16 metres per tick.
+    Vec3 velocity{};
+    Vec3 acceleration{};
     // 1 walking to the walk target, 3 playing a scripted animation.
     int32_t walkMode = 0;
     Vec3 walkTarget{};
-    // Its update runs only while set (within reach of the hero).
+    // Set by the level's drawing while within 1600 units of the hero on x;
+    // its update runs only while set.
     uint8_t nearHero = 0;
+
+    int32_t hitsTaken = 0;
+    int32_t lastHitAmount = 0;
+    int32_t lastHitType = -1;
 };

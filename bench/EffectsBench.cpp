@@ -5,8 +5,6 @@
 #include "characters/Hero.h"
 #include "core/Game.h"
 #include "core/Memory.h"
-#include "core/SharedRuntime.h"
-#include "core/Shell.h"
 #include "graphics/Camera.h"
 #include "graphics/Renderer.h"
 #include "graphics/effects/FootprintTrail.h"
@@ -18,6 +16,7 @@
 #include "level/Level.h"
 #include "tests/support/MemoryTextureSource.h"
 #include "tests/support/ModelWriter.h"
+#include "tests/support/RenderScenes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextureWriter.h"
 
@@ -26,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 namespace {
@@ -128,23 +126,10 @@ void startEmitter(ParticleEmitter& e, int32_t x, int32_t y, int32_t z) {
 }
 
 Scene* buildScene() {
-    gLogicalWidth = kWidth;
-    gLogicalHeight = kHeight;
-    void* memory = allocPlain(sizeof(Game));
-    gGame = new (memory) Game;
-    gGame->randomSeed = 5000;
-    gGame->sharedRuntime = createZeroed<SharedRuntime>();
-    gGame->sharedRuntime->animationStep = 1706;
     Scene* s = new Scene;
-    s->renderer = createZeroed<Renderer>();
-    uint8_t* scratch = nullptr;
-    int32_t words = 0;
-    if (s->renderer->init() != 0 || s->renderer->allocateDepthBuffer(&scratch, &words) != 0) std::abort();
-    s->renderer->setViewport(s->frame.data(), 0, 0, kWidth, kHeight);
-    s->renderer->setFieldOfView(45);
-    gGame->renderer = s->renderer;
-    s->level = createZeroed<Level>();
-    gGame->level = s->level;
+    const BenchGame game = startBenchGame(s->frame.data());
+    s->renderer = game.renderer;
+    s->level = game.level;
     s->level->hero = &s->hero;
 
     std::vector<LibraryEntry> entries;

@@ -1,143 +1,290 @@
 #include "characters/Entity.h"
 
-#include "actors/Npc.h"
 #include "core/Game.h"
 #include "core/Memory.h"
+#include "core/drawing/Surface.h"
 #include "core/files/MemoryStream.h"
+#include "graphics/Camera.h"
+#include "graphics/Renderer.h"
+#include "graphics/library/ObjectLibrary.h"
+#include "graphics/meshes/Mesh.h"
+#include "graphics/meshes/MeshInstance.h"
 #include "graphics/models/AnimationPlayer.h"
+#include "graphics/models/Model.h"
 #include "level/Level.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
-constexpr uint32_t kItemClaimed = 0x2;
-constexpr int16_t kWaypointClaimed = 0x2;
+// Animations that begin away from the object's origin (climbing, ledge and
+// paired moves): their start adds the root position at time 0.
+constexpr int16_t kRootStartAnimations[] = {20,  31,  129, 130, 131, 132, 133, 134, 137, 138, 139, 140,
+                                            153, 154, 155, 156, 157, 158, 159, 237, 244, 245, 251, 252,
+                                            253, 254, 255, 256, 294, 295, 296, 297, 314, 315, 384, 385, 387};
+constexpr int16_t kWalkRunAnimations[] = {3, 5, 123, 141, 146, 210, 224, 301, 305};
 
-LevelItem* itemOf(Level* level, int32_t n) {
-    if (!level || n < 0 || n >= level->levelData.itemCount) return nullptr;
-    return &level->levelData.items[n];
+constexpr int32_t kDebugAxisLength = 100;
+// The ground is searched from this far above the feet.
+constexpr int32_t kSnapSearchHeight = 180;
+
+template <size_t N>
+bool holds(const int16_t (&table)[N], int32_t id) {
+    return std::find(std::begin(table), std::end(table), id) != std::end(table);
 }
+
+uint32_t axisColour(int axis) {
+    static const uint32_t kColours[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+    return kColours[axis];
+}
+
+int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
 
 }  // namespace
 
-Entity::Entity() : level(gGame ? gGame->level : nullptr) {}
-
-Entity::~Entity() {
-    destroyZeroed(animation);
-    animation = nullptr;
+bool isCharacterSpawnType(int32_t type) {
+    switch (type) {
+        case 0: case 2: case 3: case 12: case 15: case 16: case 18: case 21: case 22: case 23: return true;
+        default: return false;
+    }
 }
 
-// The model comes with the characters' own loading; until then an entity
-// stands without one.
-int32_t Entity::loadModel(int32_t) { return 0; }
+bool isRouteType(int32_t type) {
+    switch (type) {
+        case 0: case 2: case 3: case 15: case 16: case 21: case 22: return true;
+        default: return false;
+    }
+}
+
+Entity::Entity() : level(gGame ? gGame->level : nullptr) {}
+
+Entity::~Entity() { destroy(); }
+
+void Entity::destroy() {
+    destroyZeroed(animation);
+    animation = nullptr;
+    if (meshes)
+        for (int32_t i = 0; i < meshCount; i++) destroyZeroed(meshes[i]);
+    freeBlock(meshes);
+    meshes = nullptr;
+    meshCount = 0;
+}
+
+int32_t Entity::allocateMeshes(int32_t n) {
+    meshes = allocZeroedArray<MeshInstance*>(n);
+    if (!meshes) return kLoadNoPartArray;
+    meshCount = n;
+    return 0;
+}
+
+int32_t Entity::attachPlayer(Model* model) {
+    animation = createAnimationPlayer(model);
+    if (!animation) return kLoadNoPlayer;
+    animation->setAnimation(0, kPlayLoopForward, 0);
+    const bool still = model->animationCount == 1 && model->frameCount(0) <= 1;
+    if (!still) {
+        for (int32_t i = 0; i < meshCount; i++)
+            if (meshes[i]) meshes[i]->player = animation;
+        return 0;
+    }
+    // A still model is posed once; the object keeps the baked vertices.
+    animation->computePose();
+    for (int32_t i = 0; i < meshCount; i++) {
+        MeshInstance* part = meshes[i];
+        if (!part) continue;
+        animation->currentBoxInto(part, part->partIndex);
+        animation->writeVertices(*part, part->partIndex, 0);
+    }
+    destroyZeroed(animation);
+    animation = nullptr;
+    return 0;
+}
+
+int32_t Entity::loadModel(int32_t modelId) { return loadModelParts(modelId, 0, -1); }
+
+int32_t Entity::loadModelParts(int32_t modelId, int32_t firstPart, int32_t count) {
+    destroy();
+    Model* model = nullptr;
+    Mesh* parts = nullptr;
+    const int32_t found = findLibraryModel(level, modelId, model, parts);
+    if (found < 0) return found;
+    const bool whole = count < 0;
+    if (allocateMeshes(whole ? model->partCount : count) < 0) return kLoadNoPartArray;
+    const int32_t available = Mesh::arrayCount(parts);
+    for (int32_t i = 0; i < meshCount; i++) {
+        const int32_t part = firstPart + i;
+        // A part past the model, or one the model released, stays empty.
+        if (!whole && (part >= model->partCount || !model->hasAnimation(part, firstPart))) continue;
+        meshes[i] = createZeroed<MeshInstance>(static_cast<int16_t>(part));
+        if (!meshes[i]) return kLoadNoPart;
+        if (meshes[i]->bindMesh(part < available ? &parts[part] : nullptr) != 0) return kLoadBindFailed;
+    }
+    const int32_t played = attachPlayer(model);
+    if (played < 0) return played;
+    for (int32_t i = meshCount - 1; i >= 0; i--)
+        if (meshes[i]) meshes[i]->resolveTextures();
+    return 0;
+}
+
+int32_t findLibraryModel(Level* level, int32_t modelId, Model*& model, Mesh*& parts) {
+    if (modelId > 999) return kLoadBadModelId;
+    if (!level) return kLoadLibraryFailed;
+    ObjectLibrary& library = level->objectLibrary;
+    const uint16_t id = static_cast<uint16_t>(modelId);
+    model = library.findModel(id);
+    if (!model) {
+        if (library.loadById(id) != 0) return kLoadLibraryFailed;
+        model = library.findModel(id);
+        if (!model) return kLoadLibraryFailed;
+    }
+    parts = library.findMeshes(id);
+    return 0;
+}
 
 int32_t Entity::startScript(int32_t) { return 0; }
 
 AnimationPlayer* Entity::setAnimation(int32_t animationId, int32_t playFlags) {
     if (!animation) return nullptr;
     animation->setAnimation(animationId, playFlags, 0);
+    rootSample = animation->rootDelta;
+    if (holds(kRootStartAnimations, animationId)) {
+        Vec3 start{};
+        animation->rootPosition(start, 0, animationId);
+        rootSample = Vec3{rootSample.x + start.x, rootSample.y + start.y, rootSample.z + start.z};
+    }
+    rootTotal = rootSample;
     return animation;
 }
 
-void Entity::handleInput(ButtonMask, ButtonMask) {}
+int32_t Entity::advanceAnimation(int32_t stopAtEnd, int32_t rootMotionByte) {
+    if (!animation) return 0;
+    animation->rootMotion = static_cast<uint8_t>(rootMotionByte);
+    const int32_t ended = animation->advance(stopAtEnd);
+    rootSample = animation->rootDelta;
+    rootTotal = Vec3{rootTotal.x + rootSample.x, rootTotal.y + rootSample.y, rootTotal.z + rootSample.z};
+    return ended;
+}
 
-// Root motion comes with the entities' own animation step.
-int32_t Entity::advanceAnimation(int32_t stopAtEnd, int32_t) { return animation ? animation->advance(stopAtEnd) : 0; }
+Matrix& Entity::pushPlacement(Renderer& renderer) const {
+    Matrix& m = renderer.pushMatrix();
+    Matrix place;
+    multiplyMatrix(m, buildWorldMatrix(place));
+    return m;
+}
+
+void Entity::render(Renderer& renderer) {
+    pushPlacement(renderer);
+    for (int32_t i = 0; i < meshCount; i++)
+        if (meshes[i]) meshes[i]->draw(renderer, kDrawCullBackFaces, 1, 0);
+    renderer.popMatrix();
+}
+
+bool projectInView(Renderer& renderer, int32_t px, int32_t py, int32_t pz, int32_t& screenX, int32_t& screenY) {
+    Vertex v{};
+    v.modelX = px;
+    v.modelY = py;
+    v.modelZ = pz;
+    renderer.transformVertex(v);
+    renderer.projectVertex(v.cameraX, v.cameraY, v.cameraZ, v);
+    screenX = v.screenX;
+    screenY = v.screenY;
+    // The viewport always starts at the frame's top-left pixel.
+    return screenX >= 0 && screenX <= renderer.viewWidth && screenY >= 0 && screenY <= renderer.viewHeight;
+}
+
+namespace {
+
+// Lines between projected points whose two ends are both on screen.
+void drawLinesInView(Renderer& renderer, Surface* surface, const Vec3* points, const int32_t (*edges)[3],
+                     int32_t edgeCount, int32_t pointCount) {
+    if (!surface) return;
+    int32_t sx[8], sy[8];
+    bool seen[8];
+    for (int32_t i = 0; i < pointCount; i++) seen[i] = projectInView(renderer, points[i].x, points[i].y, points[i].z, sx[i], sy[i]);
+    for (int32_t e = 0; e < edgeCount; e++) {
+        const int32_t a = edges[e][0], b = edges[e][1];
+        if (!seen[a] || !seen[b]) continue;
+        surface->setColour(axisColour(edges[e][2]));
+        surface->drawLine(sx[a], sy[a], sx[b], sy[b]);
+    }
+}
+
+Surface* levelSurface(const Level* level) { return level ? level->frameSurface : nullptr; }
+
+}  // namespace
+
+void Entity::debugDraw(Renderer& renderer) {
+    pushPlacement(renderer);
+    const Vec3 points[4] = {{0, 0, 0}, {kDebugAxisLength, 0, 0}, {0, kDebugAxisLength, 0}, {0, 0, kDebugAxisLength}};
+    static const int32_t kAxes[3][3] = {{0, 1, 0}, {0, 2, 1}, {0, 3, 2}};
+    drawLinesInView(renderer, levelSurface(level), points, kAxes, 3, 4);
+    renderer.popMatrix();
+}
+
+void Entity::debugDrawBox(Renderer& renderer, int32_t minX, int32_t minY, int32_t minZ, int32_t maxX, int32_t maxY,
+                          int32_t maxZ) {
+    Vec3 corners[8];
+    for (int32_t i = 0; i < 8; i++)
+        corners[i] = Vec3{i & 1 ? maxX : minX, i & 2 ? maxY : minY, i & 4 ? maxZ : minZ};
+    // Corner i has bit 0 for x, bit 1 for y, bit 2 for z: an edge flips one bit.
+    int32_t edges[12][3];
+    int32_t n = 0;
+    for (int32_t axis = 0; axis < 3; axis++)
+        for (int32_t i = 0; i < 8; i++)
+            if (!(i & (1 << axis))) {
+                edges[n][0] = i;
+                edges[n][1] = i | (1 << axis);
+                edges[n][2] = axis;
+                n++;
+            }
+    drawLinesInView(renderer, levelSurface(level), corners, edges, n, 8);
+}
+
+void Entity::handleInput(ButtonMask&, ButtonMask&) {}
 
 int32_t Entity::update() { return 0; }
 
+void Entity::updateCamera() {
+    if (level && level->camera) level->camera->update();
+}
+
+int32_t Entity::canBeBumped() { return 1; }
+
+bool Entity::isNear(const Vec3& point, int32_t r) const {
+    const int64_t dx = static_cast<int64_t>(point.x) - x, dy = static_cast<int64_t>(point.y) - y;
+    return abs64(dx) <= r && abs64(dy) <= r && dx * dx + dy * dy <= static_cast<int64_t>(r) * r;
+}
+
+int64_t Entity::rayDistance(const Vec3& origin, const Vec3& direction, const Vec3& offset, int32_t r) const {
+    const int64_t vx = static_cast<int64_t>(x) + offset.x - origin.x;
+    const int64_t vy = static_cast<int64_t>(y) + offset.y - origin.y;
+    const int64_t vz = static_cast<int64_t>(z) + offset.z - origin.z;
+    const int64_t t = (direction.x * vx + direction.y * vy + direction.z * vz) >> 12;
+    const int64_t squared = vx * vx + vy * vy + vz * vz;
+    return t * t + static_cast<int64_t>(r) * r - squared < 0 ? -1 : squared;
+}
+
+int32_t Entity::onPushed(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
+
+int32_t Entity::acceptsTakedown(int32_t, int32_t) { return 0; }
+
+int32_t Entity::canStandAt(int32_t, int32_t, int32_t) const { return 0; }
+
 void Entity::snapToGround() {
     if (!groundSnap || !level) return;
-    z = level->groundHeightCm(x, y, z + 180);
+    z = level->groundHeightCm(x, y, z + kSnapSearchHeight);
 }
 
-// The route toward the new claim comes with the navigation; the old item
-// stands in as the next step.
-int32_t Entity::claimWaypoint(int32_t n) {
-    LevelItem* item = itemOf(level, n);
-    if (!item) return navWaypoint;
-    int32_t free = -1;
-    for (int32_t w = 0; w < item->waypointCount && free < 0; w++)
-        if (!(item->waypoints[w].flags & kWaypointClaimed)) free = w;
-    if (item->waypointCount > 0 && free < 0) return navWaypoint;
+bool Entity::isWalkingOrRunning() const { return animation && holds(kWalkRunAnimations, animation->animationId); }
 
-    if (LevelItem* old = itemOf(level, navItem)) {
-        if (navWaypoint >= 0 && navWaypoint < old->waypointCount) {
-            old->waypoints[navWaypoint].flags = static_cast<int16_t>(old->waypoints[navWaypoint].flags & ~kWaypointClaimed);
-            old->waypoints[navWaypoint].owner = -1;
-        } else if (navWaypoint < 0) {
-            old->flags &= ~kItemClaimed;
-        }
+void writeEntityRef(MemoryStream& stream, const Entity* entity) {
+    if (!entity) {
+        stream.writeI32(-1);
+        return;
     }
-    if (item->waypointCount > 0) {
-        navNextItem = navItem;
-        navItem = n;
-        navWaypoint = free;
-        item->waypoints[free].flags = static_cast<int16_t>(item->waypoints[free].flags | kWaypointClaimed);
-        item->waypoints[free].owner = static_cast<int16_t>(listSlot);
-        return free;
-    }
-    item->flags |= kItemClaimed;
-    navWaypoint = -1;
-    navItem = n;
-    return -1;
-}
-
-int32_t Entity::findFreeNeighbourNode() const {
-    const LevelItem* from = itemOf(level, navItem);
-    if (!from || !from->listB) return -1;
-    for (int32_t k = 0; k < from->countB; k++) {
-        const int32_t n = from->listB[k];
-        const LevelItem* item = itemOf(level, n);
-        if (!item || n == navItem || (item->flags & kItemDisabled) || !isCharacterSpawnType(item->type)) continue;
-        for (int32_t w = 0; w < item->waypointCount; w++)
-            if (!(item->waypoints[w].flags & kWaypointClaimed)) return n;
-    }
-    return -1;
-}
-
-Entity* Entity::findNearby(int32_t px, int32_t py, int32_t pz, int32_t facing, int32_t list, int32_t filter,
-                           int32_t radius, int32_t arc, int32_t height) const {
-    if (!level || list < 0 || list >= kEntityListCount || !level->lists[list]) return nullptr;
-    for (int32_t i = 0; i < level->listCounts[list]; i++) {
-        Entity* e = level->lists[list][i];
-        if (!e || e == this || !e->isActive()) continue;
-        if (list == kListNpcs && filter != kFindTakesLook) {
-            const Npc* npc = static_cast<const Npc*>(e);
-            if (npc->health <= 0 || (npc->state >= 13 && npc->state <= 18)) continue;
-        }
-        bool passes;
-        switch (filter) {
-            case kFindMarked: passes = e->markByte != 0; break;
-            case kFindScriptMark: passes = (e->flags & 0x2000000) != 0; break;
-            case kFindTakesLook: passes = (e->flags & 0x4000000) != 0; break;
-            case -1: passes = true; break;
-            default: passes = (e->classMask & filter) != 0; break;
-        }
-        if (!passes) continue;
-        const int64_t dx = static_cast<int64_t>(e->x) - px, dy = static_cast<int64_t>(e->y) - py;
-        if (std::llabs(static_cast<int64_t>(e->z) - pz) > height) continue;
-        if (std::llabs(dx) > radius || std::llabs(dy) > radius) continue;
-        if (dx * dx + dy * dy > static_cast<int64_t>(radius) * radius) continue;
-        if (arc < 2048) {
-            int32_t d = (atan2Fixed(static_cast<int32_t>(dx), static_cast<int32_t>(dy)) - facing + 1024) & 4095;
-            if (d > 2048) d -= 4096;
-            d &= ~0xFF;
-            if (std::abs(d) > arc) continue;
-        }
-        return e;
-    }
-    return nullptr;
-}
-
-// The blasts come with the characters' damage.
-void Entity::applyAreaHit() {}
-void Entity::knockDownAlongPath() {}
-
-bool Entity::isItemEnabled() const {
-    const LevelItem* item = itemOf(level, itemIndex);
-    return item && !(item->flags & kItemDisabled);
+    stream.writeI32(entity->listIndex);
+    stream.writeI32(entity->listSlot);
 }
 
 void Entity::writePlacement(MemoryStream& stream) const {

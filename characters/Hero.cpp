@@ -18,10 +18,11 @@ void Hero::setState(int32_t newState) {
     state = newState;
 }
 
-// His rope, trail and attachments come with the hero's own spawn; for now
-// he starts with full health and no sword.
+// His rope and trail come with the hero's own spawn; for now he starts in
+// his own look with full health, no sword and empty attachment slots.
 int32_t Hero::spawn() {
     variant = 0;
+    if (createAttachmentSlots(kAttachmentSlots) != 0) return -1;
     health = maxHealth();
     if (gGame) {
         gGame->updateHealthGauge();
@@ -104,10 +105,8 @@ void Hero::startTakedown(Character* target, int32_t flag) {
 }
 
 // The input handling and the state machine come with the hero's own update.
-void Hero::handleInput(ButtonMask, ButtonMask) {}
+void Hero::handleInput(ButtonMask&, ButtonMask&) {}
 int32_t Hero::update() { return 0; }
-
-int32_t Hero::currentAnimationId() const { return animation ? animation->animationId : -1; }
 
 bool Hero::isInFightMode() const {
     if (state >= 39 && state <= 80) return true;

@@ -35,14 +35,11 @@ int32_t healthPerLevel(int32_t difficulty);
 constexpr uint32_t kHeroWalkMode = 0x2;
 // Items 0..4: knives, arrows, sword, bombs, fireballs; 5 none.
 constexpr int32_t kHeroItemCount = 5;
-constexpr uint8_t kNoItem = 5;
+constexpr uint8_t kNoItem = kNoWeapon;
 
 struct Hero : Character {
-    // His look is variant 0 from the start.
-    Hero() { variant = 0; }
     // The 16.16-metre copy of the position.
     Vec3 physPosition{};
-
     // The heading he moves along, and where the pad points (he turns toward it).
     int32_t facing = 1024;
     int32_t targetHeading = 1024;
@@ -51,7 +48,7 @@ struct Hero : Character {
     uint8_t padHeld = 0;        // a direction is held this tick
     uint8_t onGroundByte = 0;   // he stands on the ground
     uint8_t movedWithNode = 0;  // the box he stands on moved him this tick
-    // 0x2 walk mode, 0x8 slowed in a trap area, 0x80 no standing jump.
+    // 0x2 walk mode.
     uint32_t modeFlags = 0;
     // The last ground query; its kind says what he stands on.
     CollisionHit groundRecord{};
@@ -68,9 +65,13 @@ struct Hero : Character {
     int32_t pendingFightAction = -1;
     // Set from level 7 on: the fight's lock-on works only while it is set.
     uint8_t areaFlag = 0;
+    // Non-zero allows tutorial event 32.
+    int32_t tutorialWord = 0;
 
     // Readies the hero for a level: 0, or -1 when a part of him cannot be made.
     int32_t spawn();
+    // His seven attachment slots: the bag, two empty ones and the four swords.
+    static constexpr int32_t kAttachmentSlots = 7;
     int32_t itemCounts[kHeroItemCount] = {};
     // 16.16 metres per frame, and per frame squared.
     int32_t velocity[3] = {};
@@ -87,8 +88,6 @@ struct Hero : Character {
     int32_t maxJumpChain = 2;
     // Set by the scripts (their script byte).
     uint8_t scriptByte = 0;
-    // Non-zero allows tutorial event 32.
-    int32_t tutorialWord = 0;
     // Where a restart puts him; 255, 255, 255 none.
     int32_t respawnPoint[3] = {255, 255, 255};
     // The orbit camera's word, cleared by the camera mode command.
@@ -97,18 +96,18 @@ struct Hero : Character {
     uint8_t startByte = 0;
 
     void setState(int32_t newState);
-    // What a hit he survives does in his state (DamageType); the reactions
-    // come with his fight and climbing states.
-    void reactToHit(int32_t damageType);
-    // Hides the swords; they come with his attachments.
-    void sheatheWeapon();
-    // HeroSaveRecord: his part of the checkpoint, read back byte for byte.
-    void save(MemoryStream& stream) const;
-    void load(MemoryStream& stream);
     // Selects an item (keep 0: none) and asks the heads-up display to redraw.
     void selectWeapon(int32_t item, int32_t keep);
     // The stand animation for an id; the animations come with the hero's body.
     void playStandAnimation(int32_t id);
+    // What a hit he survives does in his state (DamageType); the reactions
+    // come with his fight and climbing states.
+    void reactToHit(int32_t damageType);
+    // Hides the swords; they come with his attachments.
+    void sheatheWeapon() override;
+    // HeroSaveRecord: his part of the checkpoint, read back byte for byte.
+    void save(MemoryStream& stream) const;
+    void load(MemoryStream& stream);
     // The health level's worth on the current difficulty.
     int32_t maxHealth() const override;
     // Health changes also move the heads-up gauge.
@@ -118,14 +117,13 @@ struct Hero : Character {
     void takeDamage(int32_t amount, int32_t type);
     // Turns to the target and starts the kill move (flag set) or the takedown.
     void startTakedown(Character* target, int32_t flag);
-    void handleInput(ButtonMask held, ButtonMask pressed) override;
+    void handleInput(ButtonMask& held, ButtonMask& pressed) override;
     int32_t update() override;
-
-    // The id of the running animation, -1 without a player.
-    int32_t currentAnimationId() const;
+    // Whether the sword is out; the sword attachments come with the body.
+    bool isWeaponDrawn() const override { return weaponDrawn != 0; }
     bool isInFightMode() const;
     // 1 when he faces toward -y and geometry stands in the box ahead of him.
     int32_t isObstacleAhead() const;
     // 1 when his body box at the 16.16 point is free of the collision world.
-    int32_t canStandAt(int32_t x, int32_t y, int32_t z) const;
+    int32_t canStandAt(int32_t x, int32_t y, int32_t z) const override;
 };

@@ -7,7 +7,7 @@ struct FrameClock {
     enum Reason : uint32_t { PauseMenu = 1, Cutscene = 2 };
 
     uint32_t pausedTotal = 0;  // total milliseconds the level clock stood still
-    uint32_t timerPaused = 0;  // reason bits
+    uint32_t timerPaused = 0;  // the pause-reason bits
     uint32_t pauseStart = 0;   // tick at which the current stop began
     // A stop can begin at tick 0, so whether one is running is kept apart
     // from its start.

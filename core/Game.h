@@ -43,9 +43,10 @@ struct HudState {
     int16_t messageBank = 0;
     // Portrait banks the message box may show.
     int16_t speakerBanks[3] = {};
-    // Asks the gameplay frame to make the HUD palette current again.
+    // Asks the gameplay frame to make the HUD palette current again
+    // (hudPaletteRefresh).
     uint8_t hudRefresh = 0;
-    // Set whenever the hero's selected item changes.
+    // Set whenever the hero's selected item changes (the game's hudRedraw).
     uint8_t hudRedraw = 0;
 };
 
@@ -114,6 +115,7 @@ struct Game {
     int32_t openLevelArchive(int32_t level);
     int32_t startLevel(int32_t level, int32_t mission);
     int32_t resetLevel(bool levelChanged, bool keepModels);
+    // Also the restartLevel of the characters and the front end.
     int32_t leaveLevel();
 
     void tick();

@@ -7,7 +7,10 @@
 #include <cstdint>
 
 struct BehaviourController;
+struct Npc;
 class Model;
+
+constexpr int32_t kGuardScratchSize = 10;
 
 // Bones of the one skeletal pose every player shares.
 constexpr int32_t kPoseBoneCount = 60;
@@ -49,6 +52,8 @@ struct SharedRuntime {
     uint8_t blockMode{};              // split entries are read as one stream
     const uint32_t* blockOffsets{};   // absolute offsets of the blocks' entries (not owned)
     int32_t blockOffsetCount{};       // valid rows of blockOffsets
+    // The menu rows the main menu and the pause menu share (visibleRows and
+    // firstRow).
     int32_t menuVisibleRows{};
     int32_t menuFirstRow{};
     int32_t loadingStep{};
@@ -69,8 +74,15 @@ struct SharedRuntime {
     Quaternion poseRows[2][kPoseBoneCount]{};
     Matrix partMatrix{};
     PoseCache poseCache{};
-    int32_t heroWord{};
-    int32_t heroWords[12]{};
+    // While set, drawing a character's attachment keeps the hand's full
+    // world matrix here; the pickups take its translation as the hand point.
+    uint8_t recordHandMatrix{};
+    Matrix handMatrix{};
+    // Set while the heavy fighter carries the hero, and where it holds him.
+    uint8_t heroCarried{};
+    Matrix carryTransform{};
+    // The sword guards an area controller lists around a point.
+    Npc* guardScratch[kGuardScratchSize]{};
 
     SharedRuntime();
 };

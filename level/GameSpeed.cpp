@@ -8,8 +8,9 @@
 
 void refreshAnimationStep(SharedRuntime& runtime) {
     const int64_t t = runtime.timeStep;
-    if (t == kNormalTimeStep) return;
-    // Slow motion acts on the step twice: the speed, scaled by itself.
+    // Slow motion acts on the step twice: the speed, scaled by itself. At
+    // normal speed this gives 1706 again, so leaving slow motion does not
+    // leave the animations at the slow step.
     runtime.animationStep = static_cast<int32_t>((t * (t * 256 / kNormalTimeStep)) >> 8);
 }
 
@@ -26,5 +27,17 @@ void Level::setGameSpeed(int32_t percent, bool snap) {
     refreshAnimationStep(*runtime);
 }
 
-// The glide toward the target comes with the game-speed steps.
-void Level::stepGameSpeed() {}
+void Level::stepGameSpeed() {
+    SharedRuntime* runtime = gGame ? gGame->sharedRuntime : nullptr;
+    if (!runtime) return;
+    // Halfway each frame; a rising step stops one short until snapped.
+    if (runtime->timeStep != runtime->timeStepTarget)
+        runtime->timeStep = static_cast<int32_t>((static_cast<int64_t>(runtime->timeStep) + runtime->timeStepTarget) / 2);
+    refreshAnimationStep(*runtime);
+}
+
+int32_t Level::gameSpeedFactor() {
+    const SharedRuntime* runtime = gGame ? gGame->sharedRuntime : nullptr;
+    if (!runtime || runtime->timeStep == kNormalTimeStep) return 65536;
+    return static_cast<int32_t>(static_cast<int64_t>(runtime->timeStep) * 65536 / kNormalTimeStep);
+}

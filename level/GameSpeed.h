@@ -6,6 +6,5 @@ struct SharedRuntime;
 
 constexpr int kNormalTimeStep = 1706;
 
-// Recomputes the animation step from the current time step; at normal
-// speed the step is left as it is.
+// Recomputes the animation step from the current time step.
 void refreshAnimationStep(SharedRuntime& runtime);

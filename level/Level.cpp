@@ -78,6 +78,7 @@ Level::~Level() {
     freeWeather();
     freeFootprints();
     freeLists();
+    freeVisibleNpcs();
     freeEmitters();
     freeLevelProps();
     freeCollision();
@@ -150,6 +151,11 @@ void Level::freeLists() {
     }
     hero = nullptr;
     uniqueNpc = nullptr;
+    // The characters drawn last frame and the locked target are gone with
+    // the list.
+    visibleNpcCount = 0;
+    lockedTarget = nullptr;
+    throwTarget = nullptr;
 }
 
 void Level::freeLevelProps() {
@@ -335,35 +341,6 @@ int32_t Level::clear(bool keepModels) {
     delayedScript = -1;
     if (game && game->sharedRuntime) game->sharedRuntime->loadingStep = 0;
     return 0;
-}
-
-// The level's own drawing comes with the level runtime; its overlays end
-// with the heads-up display's pulse and gauge.
-void Level::draw() {
-    if (game) game->animateHud();
-}
-
-// The box itself comes with the level runtime; the gameplay screen needs
-// to know that it showed.
-void Level::drawMessageBox() {
-    if (game) game->messageBoxDrawn = 1;
-}
-
-// The texts and speakers come with the box; opening it starts its counters.
-void Level::showMessage(int32_t textId, int32_t, int32_t, int32_t) {
-    messageBoxState = 1;
-    messageTextId = static_cast<int16_t>(textId);
-    messageFrames = 0;
-    messageOpenFrames = 0;
-    messageCloseable = 0;
-}
-
-int32_t Level::closeMessage() {
-    if (messageBoxState != 1) return 0;
-    messageBoxState = 255;
-    messageFrames = 0;
-    if (game) game->hud.hudRefresh = 1;
-    return -1;
 }
 
 void Level::resetCollisionStatistics() {

@@ -12,6 +12,9 @@
 #include "level/cutscene/CutscenePlayer.h"
 #include "level/data/LevelData.h"
 #include "level/drawing/TransparentQueue.h"
+#include "level/messages/ActionPrompt.h"
+#include "level/messages/MessageBox.h"
+#include "level/messages/Objectives.h"
 #include "level/save/LevelSaveRecord.h"
 #include "level/update/PropMover.h"
 
@@ -48,6 +51,7 @@ struct PositionHistory;
 struct LevelItem;
 struct LevelScript;
 struct ScriptCommand;
+struct Character;
 
 constexpr int kScreenQuadCount = 100;
 constexpr int kEmittersPerKind = 6;
@@ -58,6 +62,7 @@ constexpr int kLevelTrailCount = 10;
 constexpr int kFallingBombCount = 3;
 constexpr int kCheckpointModelCount = 6;
 constexpr int kOverheadIconCount = 10;
+constexpr int kHitEffectSlots = 4;  // per group of hit sparks
 constexpr int kKillZoneLimit = 30;
 constexpr int kSparePropGroups = 8;
 // The answer of the ground queries when nothing lies below: -10 m.
@@ -66,38 +71,6 @@ constexpr int32_t kNoGround = -0xA0000;
 // A countdown the level ticks once a frame; the entry ends at 0.
 struct TimedEntry {
     int16_t countdown;
-};
-
-// An objective the heads-up display points at: the nearest character of a
-// class (follow flag 1) or an item.
-struct ObjectiveMarker {
-    int32_t followFlag;
-    int32_t targetItem;
-    int32_t heightOffset;
-    int32_t valueA;
-    int32_t classMask;
-    int32_t valueB;
-    int32_t kind;
-    int32_t currentX;
-    int32_t currentY;
-    int32_t id;
-    int32_t age;  // frames tracked
-};
-constexpr int32_t kObjectiveMarkerLimit = 3;
-
-// One text of the message box with its style and speaker (-1 none).
-struct MessageSlot {
-    const char* text;
-    uint8_t style;
-    int8_t speaker;
-};
-
-// The prompt shown over an enemy whose attack can be countered.
-struct CounterPrompt {
-    int16_t screenX, screenY;
-    uint8_t visible;
-    uint8_t icon;  // 14 or 16
-    uint8_t blinkCounter;
 };
 
 // A group of spare props at the end of list 3.
@@ -123,11 +96,9 @@ struct Level {
     int32_t loadStep(int32_t mission, int32_t step);
     int32_t loadStage(int32_t stage);
     // Marks the portrait banks of the speakers that the scripts and
-    // cutscenes need; the number of marks.
+    // cutscenes need (markTextEntries); the number of marks.
     int32_t markSpeakerBanks();
     int32_t update();
-    void draw();
-
     // ---- Checkpoint save and restore (level/save/) ----
     // Writes the LevelSaveRecord from the stream's start: the header, the
     // progress record and, when full and not progress-only, the level
@@ -165,9 +136,6 @@ struct Level {
     int32_t runScript(int32_t script, int32_t item, int32_t start);
     int32_t updateTriggers(int32_t firstItem, int32_t resumeAt);
     void updateCamera();
-    void showMessage(int32_t textId, int32_t style, int32_t speaker, int32_t mode);
-    // -1 when the box was open (it closes), else 0.
-    int32_t closeMessage();
     // The 42 particle emitters, made once at boot: 0, -1 out of memory, or
     // -2 when an emitter could not allocate its arrays (it stays stored).
     int32_t createEmitters();
@@ -195,25 +163,68 @@ struct Level {
     void tickTimedEntries();
     // The game's generator, in the closed range between a and b.
     int32_t random(int32_t a, int32_t b);
-    void drawMessageBox();
     // Statistics flag 1 and the seven query counters 0.
     void resetCollisionStatistics();
 
     // Frees the per-mission tables.
     void freeMissionTables();
 
+    // --- Drawing, the transparent queue and the markers -----------------
+    // One frame of the level: the 3D scene, then its 2D overlays.
+    void draw();
+    void drawNearNpcs();
+    void drawEntityLists();
+    void drawLevelProps();
     // Translucent objects drawn last, farthest first: the new count, or -1
     // when 128 are queued.
     int32_t queueTransparent(MeshInstance* object, const Matrix* matrix);
     void sortTransparent(int32_t first, int32_t last);
     void flushTransparent();
-
     // One textured rectangle in screen pixels, top-left corner at (x, y).
     // Flags: bit 0 mirrors horizontally, bit 1 vertically, 0x800000 blends.
     // The colour, v and spare arguments are not used.
     void drawScreenQuad(Texture** slot, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags,
                         int32_t alpha, uint32_t colour, int32_t uStart, int32_t vStart, int32_t uEnd, int32_t vEnd,
                         int32_t spare);
+    void drawLowHealthOverlay();
+    void drawFlashOverlay();
+    void drawTutorialHint();
+    void drawSavedMessage();
+    // A health bar at a world point; value in thousandths of the maximum.
+    void drawHealthBar(const Vec3& point, int32_t value);
+    void updateAimState();
+    // The last live entity of the list whose body box the segment p0..p1
+    // (16.16 metres) meets, or null; clip gets the entry point of each hit,
+    // so passing p1 itself as clip answers the hit nearest p0.
+    Entity* segmentHitsCharacter(const Vec3& p0, const Vec3& p1, int32_t list, Vec3& clip, int32_t wide);
+    // An idle level trail started at a point (world units), or null.
+    TrailEffect* takeTrail(int32_t heading, const Vec3& point, int32_t value);
+    // The marker and effect models: 0, -1 out of memory, -2 no such model.
+    int32_t createObjectiveArrow();
+    int32_t createOverheadIcons();
+    int32_t createEffectModels();
+    void placeObjectiveMarkers();
+    void updateHitEffects();
+    void drawHitEffects();
+
+    // --- Message box, game speed, tutorial events, objectives, prompts ----
+    // Text id -1 shows messageBuffer. Mode 0 a single speaker, 1 dialogue.
+    void showMessage(int32_t textId, int32_t style, int32_t speaker, int32_t mode);
+    void openMessage(const char* text, int32_t style, int32_t speaker, int32_t mode);
+    // -1 when an open box was closed, else 0.
+    int32_t closeMessage();
+    void drawMessageBox();
+    // Slow motion: percent of normal speed; snap skips the glide.
+    void setGameSpeed(int32_t percent, bool snap);
+    void stepGameSpeed();
+    // The current speed as a 16.16 factor of normal.
+    int32_t gameSpeedFactor();
+    void raiseTutorialEvent(int32_t bit);
+    void runTutorialEvent();
+    void trackObjectives();
+    void projectObjectives();
+    void requestActionPrompt(int32_t icon);
+    void drawActionPrompt();
 
     // Script suspension around a cutscene.
     int32_t suspendedItem = 0;
@@ -275,6 +286,7 @@ struct Level {
     int8_t timedEntryCount = 0;
     // Set by script commands 217 and 327; the checkpoint keeps the first.
     uint8_t scriptFlagByte = 0;
+    // npcBlockingOff: while set, characters do not block each other.
     uint8_t secondScriptFlagByte = 0;
     int32_t screenCentreX = 0;
     int32_t screenCentreY = 0;
@@ -282,11 +294,32 @@ struct Level {
     // Objective markers and the shared marker and effect models.
     int32_t objectiveMarkerCount = 0;
     ObjectiveMarker objectiveMarkers[kObjectiveMarkerLimit] = {};
+    // This frame's objective targets.
+    int32_t objectiveTargetCount = 0;
+    Vec3 objectiveTargetPoints[kObjectiveMarkerLimit] = {};  // world units, 220 above the target
+    int32_t objectiveTargetKinds[kObjectiveMarkerLimit] = {};
+    int32_t objectiveTargetAge[kObjectiveMarkerLimit] = {};
+    int32_t objectiveTargetScreen[kObjectiveMarkerLimit][2] = {};
+    int32_t objectiveTargetFlags[kObjectiveMarkerLimit] = {};  // kind, 0x8000 clamped to the edge
+    int32_t objectiveArrowPhase = 0;
+    // Hit sparks (hitEffectsA, hitEffectsB): a point (world units) and a
+    // frame byte per slot (0 free, else 1 + frame).
+    Vec3 hitEffectPointsA[kHitEffectSlots] = {};
+    Vec3 hitEffectPointsB[kHitEffectSlots] = {};
+    uint8_t hitEffectFramesA[kHitEffectSlots] = {};
+    uint8_t hitEffectFramesB[kHitEffectSlots] = {};
     ModelObject* objectiveArrow = nullptr;
     ModelObject* overheadIcons[kOverheadIconCount] = {};
     ModelObject* hitEffectModelA = nullptr;
     ModelObject* hitEffectModelB = nullptr;
+    // Model 54, the stunEffect the characters place at their weapon.
     ModelObject* weaponEffectModel = nullptr;
+    // The characters' body tint: red, green, blue.
+    int32_t lightColour[3] = {255, 255, 255};
+    // The throwers' target and their request; the last target thrown at
+    // (lastThrowTarget) is lockedTarget.
+    Entity* throwTarget = nullptr;
+    uint8_t throwRequest = 0;
 
     AlarmState* alarm = nullptr;
     PositionHistory* positionHistory = nullptr;
@@ -307,10 +340,12 @@ struct Level {
     // The message box: 0 closed, 1 open, 255 closed in this frame.
     uint8_t messageBoxState = 0;
     MessageSlot messageSlots[2] = {};
+    char messageBuffer[kMessageBufferSize] = {};
     int16_t messageTextId = 0;
     // Frames since the box opened, up to 50, and whether it may be closed.
     uint8_t messageOpenFrames = 0;
     uint8_t messageCloseable = 0;
+    uint8_t messageCloseRequest = 0;
     int32_t messageFrames = 0;  // frames until it closes by itself; 0 none
 
     // Per-mission tables of the current level archive, filled when the
@@ -357,9 +392,9 @@ struct Level {
     int32_t promptIconRequested = 0;
     int32_t promptIconShown = 0;
     int32_t promptBlinkCount = 0;
-    // The prompt over an enemy whose attack can be countered; its visible
-    // byte is cleared at the start of every update.
-    CounterPrompt counterPrompt{};
+    int32_t promptLastRequest = 0;
+    int32_t promptFramesSince = 0;
+    CounterPrompt counterPrompt = {};
     int32_t cameraMode = 0;
     // The orbit camera: centre, a start and an end angle per quarter turn,
     // look and camera heights above the hero, and its distance beyond him.
@@ -367,8 +402,11 @@ struct Level {
     int32_t orbitSectors[8] = {};
     int32_t orbitHeights[2] = {100, 250};
     int32_t orbitRadius = 800;
-    // Set while the hero holds the ranged weapon.
+    // Set while the hero holds the ranged weapon (aimTarget; lockedTarget
+    // is aimHit).
     uint8_t aimFlag = 0;
+    // The character a special throw locked on; the projectiles clear it.
+    Character* lockedTarget = nullptr;
     // Frames during which the hero ignores input.
     int32_t inputLockFrames = 0;
     // Set with the input lock when play starts.
@@ -389,6 +427,8 @@ struct Level {
     uint8_t killZoneCount = 0;
     ToggledBoxList toggledBoxes;
     Npc* uniqueNpc = nullptr;
+    // Drives the red corner pieces; a hit sets 24.
+    int32_t damageOverlayCounter = 0;
     int32_t flashIntensity = 0;
     int32_t flashColour = 0;
     int8_t savedCountdown = 0;  // frames of the "saved" notice; negative hidden
@@ -397,7 +437,8 @@ struct Level {
     int32_t screenQuadIndex = 0;
     FootprintTrail* footprints = nullptr;
 
-    // The hero's timer gauge, raised each update up to its limit.
+    // The hero's timer gauge, raised each update up to its limit: the
+    // action prompt's progressCounter and progressLimit.
     int32_t heroGauge = 0;
     int32_t heroGaugeLimit = 0;
     int32_t tutorialEvent = 0;  // one bit, 0 none
@@ -410,9 +451,6 @@ struct Level {
     int32_t delayedScriptCountdown = 0;
     int32_t delayedScriptReload = 0;
     uint8_t delayedScriptAtFullAlarm = 0;
-
-    // Slow motion: percent of normal speed; snap skips the glide.
-    void setGameSpeed(int32_t percent, bool snap);
 
     // Loading, spawning, the per-frame update, trigger zones and scripts
     // (besides runScript, updateTriggers and updateCamera above).
@@ -432,16 +470,6 @@ struct Level {
     // Brings a spare character into the level: 0, -1 for a type that does
     // not spawn, or the set-up's negative code.
     int32_t spawnNpc(Npc* npc, int32_t type, int32_t variant, int32_t item, int32_t column, int32_t fadeIn);
-
-    // Called here; built with the drawing, the tutorials and the markers.
-    void stepGameSpeed();
-    void raiseTutorialEvent(int32_t bit);
-    void runTutorialEvent();
-    void trackObjectives();
-    void updateHitEffects();
-    int32_t createObjectiveArrow();
-    int32_t createOverheadIcons();
-    int32_t createEffectModels();
 
 private:
     // The load steps and stages, and the shake of the camera.
@@ -471,6 +499,7 @@ private:
     void freeAreaControllers();
     void freeCollision();
     void freeLists();
+    void freeVisibleNpcs();
     void freeLevelProps();
     void freeEmitters();
     void freeRawBlocks();

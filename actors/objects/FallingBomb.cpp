@@ -16,3 +16,7 @@ int32_t FallingBomb::place(int32_t px, int32_t py, int32_t fuseTicks, int32_t la
 }
 
 void FallingBomb::update() {}
+
+// The bomb's flight and blast come with the level objects; until then a
+// bomb shows nothing.
+int32_t FallingBomb::draw(Renderer&) { return 0; }

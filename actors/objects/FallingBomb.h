@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class ModelObject;
+class Renderer;
 struct Level;
 
 struct FallingBomb {
@@ -23,4 +24,7 @@ struct FallingBomb {
     int32_t x = 0, y = 0;
     Level* level = nullptr;
     int32_t index = 0;
+
+    // The bomb, or its blast by its countdown: 0.
+    int32_t draw(Renderer& renderer);
 };

@@ -25,6 +25,8 @@ int32_t Prop::init(int32_t px, int32_t py, int32_t pz, int32_t model, int32_t va
 void Prop::linkCollision() { collisionLinked = 1; }
 void Prop::unlinkCollision() { collisionLinked = 0; }
 
+void Prop::breakApart() { timesBroken++; }
+
 // The record keeps, for now, the live flag, position and heading; the
 // rest of it comes with the props' own states.
 void Prop::save(MemoryStream& stream) const { writePlacement(stream); }

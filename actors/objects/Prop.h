@@ -1,6 +1,7 @@
 // A non-character object of the level: props placed by the level items,
 // the spare props the hero and the characters throw, and the pool's
-// pickups. For now the fields that the level and the throws set.
+// pickups. For now the fields that the level, the throws, the projectiles
+// and the blasts set, and a breakApart that only counts.
 #pragma once
 
 #include "characters/Entity.h"
@@ -21,6 +22,11 @@ enum PropState : int32_t {
     kPropPlayToEnd = 1,
 };
 
+// PropState of a launched projectile.
+constexpr int32_t kPropLaunched = 7;
+// Gravity of a prop in flight: about -0.08 m per tick squared.
+constexpr int32_t kPropGravity = -5242;
+
 struct Prop : Entity {
     Prop() = default;
     ~Prop() override;
@@ -34,6 +40,9 @@ struct Prop : Entity {
     void linkCollision();
     void unlinkCollision();
 
+    // The breaking comes with the props' own behaviour; until then it is counted.
+    void breakApart();
+
     // The prop's part of the checkpoint, read back byte for byte.
     void save(MemoryStream& stream) const;
     void load(MemoryStream& stream);
@@ -46,8 +55,15 @@ struct Prop : Entity {
     int32_t variant = 0;
     int32_t secondValue = 0;
     int32_t modelId = 0;
+    // Flight in 16.16 metres: position, per tick and per tick squared.
+    Vec3 physPosition{};
+    Vec3 velocity{};
+    Vec3 acceleration{0, 0, kPropGravity};
+    int32_t brokenPart = 0;
     // The character that launched the prop.
     Entity* owner = nullptr;
     // 1 while a level script has hidden the prop.
     uint8_t hiddenByScript = 0;
+
+    int32_t timesBroken = 0;
 };

@@ -4,3 +4,6 @@
 int32_t ShootableTrap::build() { return 0; }
 
 void ShootableTrap::update() {}
+
+// The trap's parts come with the level objects; until then it shows nothing.
+void ShootableTrap::draw(Renderer&) {}

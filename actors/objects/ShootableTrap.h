@@ -5,6 +5,7 @@
 
 class ModelObject;
 struct Level;
+class Renderer;
 
 struct ShootableTrap {
     // Makes its three parts: 0, or -1 to -6 by the part that failed.
@@ -20,4 +21,7 @@ struct ShootableTrap {
     uint8_t state = 0;
     int32_t armed = 0;
     int32_t itemIndex = -1;
+
+    // Its parts, the first only until it is set off.
+    void draw(Renderer& renderer);
 };

@@ -42,6 +42,7 @@ struct Surface {
     // Fills from the first column (rows) or first row (columns) of a strip
     // module through its palette.
     void fillRowsFromStrip(int32_t x, int32_t y, int32_t w, int32_t h, const SpriteBlit* blit);
+    // The 19 x 9 glyph cell of an 8-bit module (blitGlyphCell).
     void fillCellFromStrip(int32_t x, int32_t y, const SpriteBlit* blit);
     void fillColumnsFromStrip(int32_t x, int32_t y, int32_t w, int32_t h, const SpriteBlit* blit);
 };

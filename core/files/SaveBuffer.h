@@ -14,6 +14,7 @@ constexpr uint8_t kSaveRecordTag = 43;
 
 struct SaveBuffer {
     uint8_t* record = nullptr;
+    // The save streams: the length stream and the block stream.
     MemoryStream* headerStream = nullptr;  // from the body-length word
     MemoryStream* bodyStream = nullptr;    // from the body
 

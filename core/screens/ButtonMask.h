@@ -26,6 +26,8 @@ enum : ButtonMask {
     Down = 0x10000,
     RightSoftKey = 0x20000,
     LeftSoftKey = 0x40000,
+    // The item-select events ItemKnives, ItemSword, ItemBombs and
+    // ItemFireballs, pressed for one tick by the HUD's item selection.
     PromptAction0 = 0x800000,
     PromptAction2 = 0x2000000,
     PromptAction3 = 0x4000000,

@@ -15,7 +15,7 @@ struct TouchSample {
     int16_t prevX = 0, prevY = 0;
     uint16_t prevDown = 0;
     uint16_t prevPhase = 0;
-    uint8_t justPressed = 0;
+    uint8_t justPressed = 0;  // the new-press flag: the pen went down this tick
 };
 
 enum PenState : int32_t { PenIdle = 0, PenWentDown = 1, PenHeld = 2, PenWentUp = 3 };

@@ -22,6 +22,8 @@ enum AnimationFlags : int16_t {
     // Cleared by every advance and by restarting the running animation.
     kPlayTransientBits = 0x3A0,
 };
+// The play flags nearly every animation starts with: forwards, looping (17).
+constexpr int32_t kPlayLoopForward = kPlayForward | kPlayLoop;
 
 // The player's saved state: 13 bytes, little-endian.
 struct AnimationStateRecord {

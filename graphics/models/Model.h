@@ -90,6 +90,8 @@ public:
     // which 0: rotation parent, 1: translation parent.
     virtual int32_t boneParent(int32_t, int32_t) const { return 0; }
     virtual int32_t boneCount() const { return 0; }
+    // The oriented tags of a part: what a character hangs its attachments at.
+    virtual int32_t orientedTagCount(int32_t) const { return 0; }
     // The part's box over the whole animation (the time is not used here).
     virtual void animationBox(int32_t animation, int32_t time, int32_t part, int32_t min[3], int32_t max[3]) const;
 

@@ -103,6 +103,7 @@ public:
     ModelKind kind() const override { return ModelKind::Skeletal; }
     int32_t boneParent(int32_t bone, int32_t which) const override;
     int32_t boneCount() const override { return bones; }
+    int32_t orientedTagCount(int32_t p) const override { return part(p) ? part(p)->orientedTagCount : 0; }
     void animationBox(int32_t animation, int32_t time, int32_t part, int32_t min[3], int32_t max[3]) const override;
 
     int32_t readData(ModelStream& stream, const ModelSelection& selection, int64_t size);

@@ -14,6 +14,7 @@ constexpr int32_t kCollisionOne = 65536;
 // zero, and back (arithmetic shift).
 inline int32_t worldToFixed(int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 65536 / 100); }
 inline int32_t fixedToWorld(int32_t h) { return static_cast<int32_t>((static_cast<int64_t>(h) * 100) >> 16); }
+inline Vec3 worldToFixed(const Vec3& v) { return Vec3{worldToFixed(v.x), worldToFixed(v.y), worldToFixed(v.z)}; }
 
 // a x b in 16.16, formed in 64 bits: no operand pair of s32 can overflow it.
 inline int64_t mulFixed(int32_t a, int32_t b) { return (static_cast<int64_t>(a) * b) >> 16; }

@@ -31,7 +31,7 @@ uint64_t measuredBlockSize(const uint16_t* c) {
 // aligned for the records it holds.
 struct Layout {
     size_t items, listA, listB, waypoints, valueEntries, values, textEntries, text, scripts, commands, arguments,
-        cutscenes, bindings, events, eventArguments, end;
+        cutscenes, bindings, events, eventArguments, searchQueue, searchQueued, end;
 };
 
 Layout layoutFor(const uint16_t* c) {
@@ -58,6 +58,9 @@ Layout layoutFor(const uint16_t* c) {
     l.bindings = place(alignof(CutsceneBinding), sizeof(CutsceneBinding) * c[kBindings]);
     l.events = place(alignof(CutsceneEvent), sizeof(CutsceneEvent) * c[kEvents]);
     l.eventArguments = place(alignof(int16_t), sizeof(int16_t) * even(c[kEventArguments]));
+    // Past what the header's block size measures: the route search's scratch.
+    l.searchQueue = place(alignof(SearchQueueEntry), sizeof(SearchQueueEntry) * c[kItems]);
+    l.searchQueued = place(1, c[kItems]);
     l.end = at;
     return l;
 }
@@ -114,6 +117,8 @@ void LevelData::release() {
     bindingPool = nullptr;
     eventPool = nullptr;
     eventArgumentPool = nullptr;
+    searchQueue = nullptr;
+    searchQueued = nullptr;
     itemCount = valueEntryCount = valuesPerEntry = textEntryCount = scriptCount = cutsceneCount = 0;
 }
 
@@ -139,6 +144,7 @@ bool readItem(BoundedReader& in, Pools& pools, LevelItem& item) {
     item.y = in.i16();
     item.z = in.i16();
     item.flags = static_cast<uint32_t>(static_cast<int32_t>(in.i16()));
+    item.owner = kNoOwner;
     item.shape = in.i16();
     item.size1 = in.i16();
     item.size2 = in.i16();
@@ -257,6 +263,8 @@ int32_t LevelData::read(BoundedReader& in) {
     bindingPool = reinterpret_cast<CutsceneBinding*>(block + l.bindings);
     eventPool = reinterpret_cast<CutsceneEvent*>(block + l.events);
     eventArgumentPool = reinterpret_cast<int16_t*>(block + l.eventArguments);
+    searchQueue = reinterpret_cast<SearchQueueEntry*>(block + l.searchQueue);
+    searchQueued = block + l.searchQueued;
     itemCount = c[kItems];
     valueEntryCount = c[kValueEntries];
     valuesPerEntry = c[kValuesPerEntry];

@@ -27,6 +27,14 @@ struct KeyedValues {
     int16_t* values;
 };
 
+// One entry of the route search's queue: an item, its depth from the start
+// and the first step taken toward it.
+struct SearchQueueEntry {
+    uint16_t item;
+    int16_t depth;
+    int16_t firstStep;
+};
+
 // A tx entry: a key and its text (no terminator).
 struct KeyedText {
     int32_t key;
@@ -56,6 +64,10 @@ struct LevelData {
     CutsceneBinding* bindingPool = nullptr;
     CutsceneEvent* eventPool = nullptr;
     int16_t* eventArgumentPool = nullptr;
+    // Scratch of the route search, one entry and one queued mark per item;
+    // the marks are all clear between searches.
+    SearchQueueEntry* searchQueue = nullptr;
+    uint8_t* searchQueued = nullptr;
     int32_t itemCount = 0;           // c0
     int32_t valueEntryCount = 0;     // c4
     int32_t valuesPerEntry = 0;      // c5

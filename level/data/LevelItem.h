@@ -4,10 +4,15 @@
 
 #include <cstdint>
 
-// Item flag bit 0: the item is disabled.
+// Item flag bit 0: the item is disabled; bit 1: a character claimed it.
 constexpr uint32_t kItemDisabled = 0x1;
-// Waypoint flag bit 1: a character spawns here.
+constexpr uint32_t kItemClaimed = 0x2;
+// Waypoint flag bit 1: a character spawns here, and so holds it; the
+// navigation claims waypoints through the same bit.
 constexpr int16_t kWaypointSpawn = 0x2;
+constexpr int16_t kWaypointClaimed = kWaypointSpawn;
+// An owner word of no character.
+constexpr int16_t kNoOwner = -1;
 
 // Item shapes of trigger zones.
 constexpr int16_t kItemShapeCircle = 1;
@@ -36,6 +41,7 @@ struct LevelItem {
     int16_t* listB;  // linked item indices
     Waypoint* waypoints;
     int16_t countdown;
+    int16_t owner;  // listSlot of the character that claimed the item, -1 free
 };
 
 // List-A value k of an item; a value past the item's count reads as 0.
@@ -43,10 +49,3 @@ inline int16_t itemValueA(const LevelItem& item, int32_t k) {
     return item.listA && k >= 0 && k < item.countA ? item.listA[k] : 0;
 }
 
-// The item types that place a character (the type is its NpcType).
-inline bool isCharacterSpawnType(int32_t type) {
-    switch (type) {
-        case 0: case 2: case 3: case 12: case 15: case 16: case 18: case 21: case 22: case 23: return true;
-        default: return false;
-    }
-}

@@ -2,7 +2,9 @@
 // the 3D pass, farthest first, each with the matrix it was queued with.
 #pragma once
 
+#include "characters/Entity.h"
 #include "graphics/Matrix.h"
+#include "graphics/models/AnimationPlayer.h"
 
 #include <cstdint>
 
@@ -39,4 +41,14 @@ void sortAscending(T* items, int32_t first, int32_t last, KeyOf key) {
         if (i >= last) return;
         first = i;
     }
+}
+
+// Entities in ascending order of their current animation (-1 without a
+// player), so that those playing the same one are drawn one after the
+// other and share the skeletal pose.
+template <class E>
+void sortEntitiesByAnimation(E** entities, int32_t first, int32_t last) {
+    sortAscending(entities, first, last, [](const Entity* e) -> int32_t {
+        return e->animation ? e->animation->animationId : -1;
+    });
 }

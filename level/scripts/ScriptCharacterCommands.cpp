@@ -73,7 +73,7 @@ bool runCharacterCommand(Level& level, int32_t op, const ScriptArgs& a) {
                 else npc.remove(1, 0);
             });
             return true;
-        case kOpCharsSize: each([&](Npc& npc) { npc.sizeFactor = a[3] * kNormalSizeFactor / 100; }); return true;
+        case kOpCharsSize: each([&](Npc& npc) { npc.sizeFactor = a[3] * kNormalSize / 100; }); return true;
         case kOpCharsController:
             each([&](Npc& npc) {
                 if (npc.classMask & kKeepsItsController) return;

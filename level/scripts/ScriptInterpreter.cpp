@@ -27,7 +27,6 @@ constexpr int8_t kSavedHidden = -1;
 // Within the level's first frames a save shows no notice.
 constexpr int32_t kQuietSaveFrames = 10;
 constexpr int32_t kActionHintEvent = 4096;
-constexpr int32_t kNarrator = 10;
 constexpr int32_t kFailureMessageFrames = 105;
 constexpr int32_t kGameOverWait = 100;
 constexpr int32_t kMessageFramesDefault = 60;

@@ -57,9 +57,9 @@ Band bandOf(const LevelItem& item) {
 
 // The point the hero holds his carried object at.
 Vec3 handPoint(const Hero& hero) {
-    int32_t offset[2] = {hero.handPosition[0] + hero.boneVector[0], hero.handPosition[1] + hero.boneVector[1]};
+    int32_t offset[2] = {hero.handPosition.x + hero.boneVector.x, hero.handPosition.y + hero.boneVector.y};
     rotateVector2D(offset, hero.heading);
-    return Vec3{hero.x + offset[0], hero.y + offset[1], hero.z + hero.handPosition[2] + hero.boneVector[2]};
+    return Vec3{hero.x + offset[0], hero.y + offset[1], hero.z + hero.handPosition.z + hero.boneVector.z};
 }
 
 bool heroInBand(const Hero& hero, const Band& band) {
@@ -116,7 +116,7 @@ int32_t Level::testTrigger(int32_t i) {
         const int32_t reach = item.shape == kItemShapeBox    ? std::max(item.size1, item.size2)
                               : item.shape == kItemShapeCircle ? item.size1
                                                                : 0;
-        const Entity* guard = hero->findNearby(item.x, item.y, band.bottom + band.half, 0, kListNpcs, kHostileClasses,
+        const Entity* guard = hero->findNearby(Vec3{item.x, item.y, band.bottom + band.half}, 0, kListNpcs, kHostileClasses,
                                                reach, kAnyDirection, band.half != 0 ? band.half : kGuardSpanWithoutHeight);
         return !guard || !hitTestShape(guard->x, guard->y, item, 0) ? 1 : 0;
     }

@@ -4,6 +4,7 @@
 #include "tests/support/BarWriter.h"
 #include "tests/support/LanguagePackWriter.h"
 #include "tests/support/LevelArchiveWriter.h"
+#include "tests/support/ModelWriter.h"
 #include "tests/support/SpriteBankWriter.h"
 #include "tests/support/TextureWriter.h"
 

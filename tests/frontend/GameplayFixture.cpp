@@ -134,7 +134,7 @@ Hero* GameplayFixture::giveHero() {
     EXPECT_EQ(level()->loadStage(1), 0);
     hero = level()->hero;
     if (hero) {
-        body = createZeroed<StubAnimationPlayer>();
+        body = createZeroed<PlainPlayer>(nullptr);
         hero->animation = body;
     }
     return hero;

@@ -9,6 +9,7 @@
 #include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
 #include "tests/frontend/FrontendFixture.h"
+#include "tests/graphics/FrameCountModel.h"
 
 #include <string>
 #include <vector>
@@ -48,18 +49,6 @@ Bytes gameplayLanguagePack();
 // for black, or 1 for anything else.
 uint16_t gaugeColourAt(uint16_t pixel);
 
-// A body's player that only keeps which animation runs.
-class StubAnimationPlayer : public AnimationPlayer {
-public:
-    StubAnimationPlayer() : AnimationPlayer(nullptr) {}
-    int32_t tagPositionRotation(Vec3&, int32_t*, int32_t, int32_t, int32_t) override { return 0; }
-    int32_t tagPosition(Vec3&, int32_t, int32_t, int32_t) override { return 0; }
-    int32_t writeVertices(MeshInstance&, int32_t, int32_t) override { return 0; }
-    void rootPosition(Vec3& out, int32_t, int32_t) override { out = Vec3{}; }
-    void rootPositionShifted(Vec3& out, int32_t, int32_t) override { out = Vec3{}; }
-    void rootRotation(Quaternion&, int32_t, int32_t) override {}
-};
-
 class GameplayFixture : public FrontendFixture {
 protected:
     // Starts over these files with the banks of play (unless they bring
@@ -81,10 +70,11 @@ protected:
     GameplayScreen* openGameplay();
     void putLevel(int level, const Bytes& file);
 
-    // Whether frame f of bank 18, 65 or 66 drew at (x, y).
+    // Whether frame f of bank 18, 65 or 66 drew at (x, y). The level's
+    // frame clear leaves black with bit 15 set, which counts as nothing.
     bool drewFrame(int f, int x, int y) {
         const Marker m = markerOffset(f);
-        return at(x + m.x, y + m.y) != 0;
+        return (at(x + m.x, y + m.y) & 0x7FFF) != 0;
     }
     // The opaque pixel frame f leaves at (x, y).
     bool drewOpaque(int f, int x, int y) {
@@ -93,6 +83,6 @@ protected:
     }
     Level* level() { return gGame->level; }
     // The hero's body player; the hero owns it.
-    StubAnimationPlayer* body = nullptr;
+    PlainPlayer* body = nullptr;
     Hero* hero = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "tests/support/LevelArchiveWriter.h"
 #include "tests/support/SaveFileWriter.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -85,8 +86,9 @@ TEST_F(HeadlessRunTest, FromStartToTheMainMenu) {
 using HeadlessPlayTest = GameplayFixture;
 
 // A new game from the main menu through the intro and the loading of a
-// small level to play, then 200 frames with the pad held to the right.
-// The last picture is left in headless_play_last_frame.bmp.
+// small level to play, then 200 frames with the pad held to the right and
+// 100 more under a message box. The last picture is left in
+// headless_play_last_frame.bmp.
 TEST_F(HeadlessPlayTest, NewGameLoadsALevelAndPlaysWithThePadHeld) {
     FrontendFiles files;
     files.spriteBanks = gameplaySpriteBanks();
@@ -140,7 +142,28 @@ TEST_F(HeadlessPlayTest, NewGameLoadsALevelAndPlaysWithThePadHeld) {
     // The lit pad part shows on the display: frame 8 at (0, 120), scaled by two.
     ASSERT_NE(hl::displayPixels(), nullptr);
     const Marker m = markerOffset(8);
-    EXPECT_NE(hl::displayPixels()[(2 * (120 + m.y)) * hl::displayWidth() + 2 * m.x], 0);
+    auto display = [](int x, int y) { return hl::displayPixels()[(2 * y) * hl::displayWidth() + 2 * x]; };
+    EXPECT_NE(display(m.x, 120 + m.y), 0);
+
+    // A hundred frames more under a narrator's message: the level goes on
+    // and the box shows over it.
+    Level* level = gGame->level;
+    std::snprintf(level->messageBuffer, sizeof level->messageBuffer, "%s", "THE GATE IS OPEN");
+    level->showMessage(-1, 1, 10, 0);
+    for (int pass = 0; pass < 100; pass++) {
+        hl::advanceClock(76);
+        ASSERT_TRUE(runLoopPass());
+        ASSERT_EQ(gGame->screenStack.top(), play) << pass;
+    }
+    EXPECT_EQ(level->frameCounter, levelFrames + 300);
+    EXPECT_EQ(level->messageBoxState, 1);
+    EXPECT_EQ(level->messageCloseable, 1);
+    EXPECT_NE(display(0, 25), 0) << "the box's frame";
+    int textPixels = 0;
+    for (int x = 150; x < 250; x++)
+        for (int y = 25; y < 25 + kBannerHeight; y++) textPixels += display(x, y) != 0;
+    EXPECT_GT(textPixels, 0) << "the narrator's text, centred in the box";
+    EXPECT_EQ(display(399, 239), 0) << "the level's frame is cleared to black";
     EXPECT_TRUE(writeFileBytes("headless_play_last_frame.bmp",
                                bmpFromRgb565(hl::displayPixels(), hl::displayWidth(), hl::displayHeight())));
 }

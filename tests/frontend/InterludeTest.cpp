@@ -185,6 +185,10 @@ protected:
         FrontendFixture::SetUp();
         start();
         hero = createZeroed<Hero>();
+        // In his own look, as the level's hero stage leaves him.
+        hero->variant = 0;
+        hero->firstDrawnPart = 0;
+        hero->endDrawnPart = 1;
         npc = createZeroed<Npc>();
         gGame->level->hero = hero;
     }
@@ -231,12 +235,14 @@ TEST_F(EncounterTest, MessageBoxCannotBeDismissedMeanwhile) {
     NpcEncounterScreen* s = open();
     Level* level = gGame->level;
     level->messageBoxState = 1;
+    // Each update starts the box's count again; its drawing counts one frame.
     for (int i = 0; i < 20; i++) {
         level->messageOpenFrames = 30;
         level->messageCloseable = 1;
         tick();
-        EXPECT_EQ(level->messageOpenFrames, 0);
+        EXPECT_LE(level->messageOpenFrames, 1);
         EXPECT_EQ(level->messageCloseable, 0);
+        EXPECT_EQ(level->messageBoxState, 1);
     }
     EXPECT_EQ(top<NpcEncounterScreen>(), s);
 }

@@ -30,6 +30,17 @@ void recordSetup(Renderer& r, const TriangleCorner& a, const TriangleCorner& b, 
     gSetupCalls.push_back(call);
 }
 
+// Every setup of the renderer records instead of drawing.
+inline void recordSetupsOf(Renderer& r) {
+    r.setupTable[0] = recordSetup<0>;
+    r.setupTable[1] = recordSetup<1>;
+    r.setupTable[2] = recordSetup<2>;
+    r.setupTable[3] = recordSetup<3>;
+    r.setupTable[4] = recordSetup<4>;
+    r.setupTable[5] = recordSetup<5>;
+    r.setupTable[6] = recordSetup<6>;
+}
+
 // Ids of the textures in the fixture's library.
 constexpr uint16_t kLevelTrailTexture = 39;
 constexpr uint16_t kHeroTrailTexture = 45;
@@ -68,15 +79,7 @@ protected:
         delete source;
         RendererFixture::TearDown();
     }
-    void recordSetups() {
-        renderer->setupTable[0] = recordSetup<0>;
-        renderer->setupTable[1] = recordSetup<1>;
-        renderer->setupTable[2] = recordSetup<2>;
-        renderer->setupTable[3] = recordSetup<3>;
-        renderer->setupTable[4] = recordSetup<4>;
-        renderer->setupTable[5] = recordSetup<5>;
-        renderer->setupTable[6] = recordSetup<6>;
-    }
+    void recordSetups() { recordSetupsOf(*renderer); }
     Texture* texture(uint16_t id) { return *level->textureLibrary.find(id); }
     // The camera at the origin looking along +y, level; the frame begun.
     void lookAlongY() {

@@ -23,6 +23,10 @@ LevelItem itemAt(int16_t type, int16_t x, int16_t y, int16_t z) {
 
 class HeroCreationTest : public LevelTest {
 protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        writeHeroModels();
+    }
     void useItems(std::vector<LevelItem> placed) {
         items = std::move(placed);
         level().levelData.items = items.empty() ? nullptr : items.data();
@@ -53,6 +57,14 @@ TEST_F(HeroCreationTest, HeroStandsOnTheFirstStartItem) {
     EXPECT_EQ(hero->variant, 0);
     EXPECT_EQ(hero->firstDrawnPart, 0);
     EXPECT_EQ(hero->endDrawnPart, 1);
+    // Seven slots: the bag (hidden before level 8), two empty, four swords.
+    ASSERT_EQ(hero->attachmentCount, 7);
+    const bool made[7] = {true, false, false, true, true, true, true};
+    for (int s = 0; s < 7; s++) {
+        EXPECT_EQ(hero->attachments[s] != nullptr, made[s]) << s;
+        EXPECT_EQ(hero->attachmentBones[s], -1) << s;
+    }
+    EXPECT_FALSE(hero->isWeaponDrawn());
     ASSERT_NE(level().footprints, nullptr);
     EXPECT_EQ(level().footprints->hero, hero);
 }
@@ -93,17 +105,28 @@ TEST_F(HeroCreationTest, LateLevelFlag) {
 }
 
 TEST_F(HeroCreationTest, EachAllocationHasItsCode) {
-    const struct {
-        int failAfter;
-        int32_t result;
-    } cases[] = {{0, -9}, {1, -1}, {2, -111}, {-1, 0}};
-    for (const auto& c : cases) {
+    // The list, then the hero; his slots, body and attachments fail the
+    // creation; the footprints come last.
+    std::vector<int32_t> results;
+    for (int failAfter = 0;; failAfter++) {
         useItems({});
-        setAllocationFailureAfter(c.failAfter);
-        EXPECT_EQ(level().createHero(), c.result) << c.failAfter;
+        setAllocationFailureAfter(failAfter);
+        const int32_t result = level().createHero();
+        const bool failed = !allocationFailurePending();
         setAllocationFailureAfter(-1);
         level().clear(false);
+        if (!failed) {
+            EXPECT_EQ(result, 0);
+            break;
+        }
+        results.push_back(result);
+        ASSERT_LT(failAfter, 10000);
     }
+    ASSERT_GE(results.size(), 4u);
+    EXPECT_EQ(results[0], -9);
+    EXPECT_EQ(results[1], -1);
+    EXPECT_EQ(results.back(), -111);
+    for (int32_t r : results) EXPECT_LT(r, 0);
 }
 
 TEST_F(LevelTest, EmittersAreMadeKindMajor) {

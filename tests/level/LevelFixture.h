@@ -41,6 +41,12 @@ protected:
         ASSERT_TRUE(writeFileBytes(folder.file("objectslib.bar"), writeObjectLibrary(items)));
         ASSERT_EQ(level().objectLibrary.open(), 0);
     }
+    // "objectslib.bar" with still models of the hero's body and attachments,
+    // which his creation loads.
+    void writeHeroModels() {
+        ASSERT_TRUE(writeFileBytes(folder.file("objectslib.bar"), stillModelLibrary(heroModelIds())));
+        ASSERT_EQ(level().objectLibrary.open(), 0);
+    }
     static Bytes stillModel() { return writeKeyframeModel(linearRootModel(1, 1)); }
     static Bytes animatedModel(int32_t frames) { return writeKeyframeModel(linearRootModel(1, frames)); }
 

@@ -245,7 +245,8 @@ TEST_F(LevelUpdateTest, MiniGameLevelsAreNotReloaded) {
 }
 
 TEST_F(LevelUpdateTest, CutsceneAndTutorialFramesReplaceTheNormalFrame) {
-    level().tutorialEvent = 16;
+    // The hero hint ends in its first frame without the normal update.
+    level().tutorialEvent = 32;
     level().update();
     EXPECT_EQ(level().activeTicks, 0);
     EXPECT_EQ(level().tutorialEvent, 0);

@@ -273,10 +273,10 @@ TEST_F(ScriptTest, LevelFlowAndAlarm) {
     run({Command{688, {50, 1}}});
     EXPECT_EQ(gGame->sharedRuntime->timeStep, 853);
 
-    run({Command{415, {3}}});
-    EXPECT_EQ(level().tutorialEvent, 8);
     run({Command{415, {40}}});
     EXPECT_EQ(level().tutorialEvent, 0) << "bit 40 is no bit";
+    run({Command{415, {2}}});
+    EXPECT_EQ(level().tutorialEvent, 4);
     hero().weapon = kNoItem;
     run({Command{415, {12}}});
     EXPECT_EQ(level().tutorialEvent, 4096) << "the action hint with no item in hand";
@@ -381,12 +381,12 @@ TEST_F(ScriptTest, HeroItemsAndTheSwordHint) {
     EXPECT_EQ(level().tutorialEvent, 4);
     EXPECT_NE(gGame->progress->tutorialBits & 4u, 0u);
     EXPECT_EQ(level().cameraController->state, kCameraTutorial);
-    EXPECT_EQ(hero().weaponDrawn, 0);
+    EXPECT_EQ(hero().attachmentBones[kSwordSlot], kHiddenBone);
     // In level 9 mission 3 the sword comes drawn and selected.
     gGame->currentLevel = 9;
     gGame->currentMission = 3;
     run({Command{313, {2, 1}}});
-    EXPECT_EQ(hero().weaponDrawn, 1);
+    EXPECT_NE(hero().attachmentBones[kSwordSlot], kHiddenBone);
     EXPECT_EQ(hero().weapon, 2);
 }
 
@@ -409,6 +409,7 @@ TEST_F(ScriptTest, PairedActionAndRelease) {
 TEST_F(ScriptTest, Characters) {
     Npc* a = guard(0);
     Npc* b = guard(1);
+    ASSERT_EQ(a->createAttachmentSlots(4), 0);
     run({Command{306, {kGuards, 1}}, Command{309, {kGuards, 1}}, Command{324, {kGuards, 1}},
          Command{333, {kGuards, 1}}, Command{334, {kGuards, 1}}, Command{342, {kGuards, 1}},
          Command{347, {kGuards, 1}}, Command{332, {kGuards, 1}}});
@@ -452,7 +453,7 @@ TEST_F(ScriptTest, Characters) {
     EXPECT_EQ(a->pendingControllerKind, 0);
     run({Command{509, {kGuards, 90}}, Command{510, {kGuards, 1}}});
     EXPECT_EQ(a->heading, 1024);
-    EXPECT_EQ(a->weaponDrawn, 1);
+    EXPECT_TRUE(a->isWeaponDrawn());
 
     run({Command{507, {kGuards, kTarget}}});
     EXPECT_EQ(a->navItem, kTarget);

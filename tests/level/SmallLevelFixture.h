@@ -26,6 +26,7 @@ protected:
         gGame->saveBuffer = createZeroed<SaveBuffer>();
         ASSERT_NE(gGame->saveBuffer, nullptr);
         ASSERT_EQ(gGame->saveBuffer->init(), 0);
+        writeHeroModels();
         ASSERT_EQ(level().loadStage(0), 0);
     }
     void TearDown() override {

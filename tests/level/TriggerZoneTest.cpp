@@ -122,14 +122,14 @@ TEST_F(TriggerZoneTest, ZonesWatchingObjects) {
     // The crate in the hero's hands counts at his hand point, 1..9 up.
     prop->z = 1000;
     hero().carriedObject = prop;
-    hero().handPosition[0] = 890;
-    hero().handPosition[2] = 5;
+    hero().handPosition.x = 890;
+    hero().handPosition.z = 5;
     hero().heading = 2048;  // turns the offset to -890 along x
     EXPECT_EQ(level().testTrigger(2), 1);
-    hero().handPosition[2] = 10;
+    hero().handPosition.z = 10;
     EXPECT_EQ(level().testTrigger(2), 0);
     // A carried character keeps a 0x1000 zone from firing.
-    hero().handPosition[2] = 5;
+    hero().handPosition.z = 5;
     prop->classMask = 0x1;
     EXPECT_EQ(level().testTrigger(3), 0);
     hero().carriedObject = nullptr;

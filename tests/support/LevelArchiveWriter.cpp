@@ -1,5 +1,9 @@
 #include "tests/support/LevelArchiveWriter.h"
 
+#include "tests/support/ModelWriter.h"
+
+#include <algorithm>
+
 void writeTypedValue(ByteWriter& w, const TypedValue& value) {
     w.u8(value.type);
     switch (value.type) {
@@ -104,6 +108,12 @@ Bytes keyframeModelStream(int32_t frames, int32_t animations) {
 
 std::vector<ObjectLibraryItem> levelLoadModels() {
     std::vector<ObjectLibraryItem> items;
-    for (uint16_t id : {22, 36, 167, 168, 169}) items.push_back(ObjectLibraryItem{id, keyframeModelStream(1)});
+    // The shadow, the checkpoint markers, the objective arrow, the overhead
+    // icons and the hit and weapon effects.
+    for (uint16_t id : {22, 36, 167, 168, 169, 65, 67, 68, 87, 88, 89, 90, 91, 149, 163, 170, 55, 54})
+        items.push_back(ObjectLibraryItem{id, keyframeModelStream(1)});
+    // The hero is made at the first load step: his body and attachments.
+    for (uint16_t id : heroModelIds()) items.push_back(ObjectLibraryItem{id, stillKeyframeModel()});
+    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
     return items;
 }

@@ -101,6 +101,6 @@ LevelFileLayout wholeLevelLayout(const std::vector<MissionContent>& missions);
 // A keyframe model of one triangle part and `animations` animations of
 // `frames` frames each.
 Bytes keyframeModelStream(int32_t frames, int32_t animations = 1);
-// The models that every level load asks for (the shadow and the checkpoint
-// models), still ones.
+// The models that every level load asks for (the shadow, the markers, the
+// effects and the hero's), still ones.
 std::vector<ObjectLibraryItem> levelLoadModels();

@@ -328,3 +328,23 @@ Bytes writeObjectLibrary(const std::vector<ObjectLibraryItem>& items) {
     for (const Bytes& e : entries) w.append(e);
     return w.take();
 }
+
+Bytes stillKeyframeModel() {
+    KeyframeModelLayout layout;
+    KeyframePartLayout part;
+    part.faces.push_back(KeyframeFaceLayout{});
+    layout.parts.push_back(part);
+    KeyframeAnimationLayout still;
+    still.frames.push_back({0, 0, 0, 0, 0, 0, 100, 0, 0, 0, 100, 0});
+    layout.animations.push_back(still);
+    return writeKeyframeModel(layout);
+}
+
+Bytes stillModelLibrary(std::vector<uint16_t> ids) {
+    std::sort(ids.begin(), ids.end());
+    std::vector<ObjectLibraryItem> items;
+    for (uint16_t id : ids) items.push_back({id, stillKeyframeModel()});
+    return writeObjectLibrary(items);
+}
+
+std::vector<uint16_t> heroModelIds() { return {0, 17, 42, 146, 147, 148}; }

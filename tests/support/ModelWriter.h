@@ -203,3 +203,11 @@ struct ObjectLibraryItem {
 // next id, which must stay below the following item's). A last row with id
 // 65535 ends the last entry.
 Bytes writeObjectLibrary(const std::vector<ObjectLibraryItem>& items);
+
+// A one-triangle keyframe model with one animation of one frame: a still
+// model, which an entity bakes and draws without a player.
+Bytes stillKeyframeModel();
+// "objectslib.bar" with a still model under each id.
+Bytes stillModelLibrary(std::vector<uint16_t> ids);
+// The models the level's hero is made of: his body and his attachments.
+std::vector<uint16_t> heroModelIds();

@@ -1,13 +1,18 @@
 #include "tests/support/RenderScenes.h"
 
+#include "core/Game.h"
 #include "core/Memory.h"
+#include "core/SharedRuntime.h"
+#include "core/Shell.h"
 #include "graphics/Camera.h"
 #include "graphics/FixedMath.h"
 #include "graphics/Texture.h"
+#include "level/Level.h"
 #include "tests/support/TextureWriter.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -179,4 +184,26 @@ uint64_t hashBytes(const void* data, size_t size) {
     uint64_t h = 0xCBF29CE484222325ull;
     for (size_t i = 0; i < size; i++) h = (h ^ p[i]) * 0x100000001B3ull;
     return h;
+}
+
+BenchGame startBenchGame(uint16_t* frame) {
+    gLogicalWidth = 400;
+    gLogicalHeight = 240;
+    void* memory = allocPlain(sizeof(Game));
+    if (!memory) std::abort();
+    gGame = new (memory) Game;
+    gGame->randomSeed = 5000;
+    gGame->sharedRuntime = createZeroed<SharedRuntime>();
+    if (!gGame->sharedRuntime) std::abort();
+    gGame->sharedRuntime->animationStep = 1706;
+    Renderer* renderer = createZeroed<Renderer>();
+    uint8_t* scratch = nullptr;
+    int32_t words = 0;
+    if (!renderer || renderer->init() != 0 || renderer->allocateDepthBuffer(&scratch, &words) != 0) std::abort();
+    renderer->setViewport(frame, 0, 0, 400, 240);
+    renderer->setFieldOfView(45);
+    gGame->renderer = renderer;
+    gGame->level = createZeroed<Level>();
+    if (!gGame->level) std::abort();
+    return BenchGame{renderer, gGame->level};
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 struct Texture;
+struct Level;
 
 struct RenderScene {
     // Corners point into the vertices, so the array is reserved once and
@@ -40,3 +41,13 @@ void drawScene(Renderer& renderer, RenderScene& scene, uint16_t* frame, int32_t 
 
 // FNV-1a over a block of bytes, for pinning whole frames.
 uint64_t hashBytes(const void* data, size_t size);
+
+// A bare game object (seed 5000, the shared runtime at the normal animation
+// step) with a renderer drawing into a 400 x 240 frame at 45 degrees and an
+// empty level: what the level-side benchmarks draw through. Aborts when a
+// part cannot be made.
+struct BenchGame {
+    Renderer* renderer;
+    Level* level;
+};
+BenchGame startBenchGame(uint16_t* frame);

@@ -1,0 +1,189 @@
+// The tutorial events: which bits start, what they record, and what ends
+// them.
+#include "core/screens/Input.h"
+#include "frontend/Progress.h"
+#include "level/camera/CameraController.h"
+#include "level/messages/MessageBox.h"
+#include "tests/level/LevelDrawFixture.h"
+
+namespace {
+
+class TutorialEventsTest : public LevelDrawTest {
+protected:
+    void SetUp() override {
+        LevelDrawTest::SetUp();
+        level().cameraController = createZeroed<CameraController>(&level());
+        ASSERT_NE(level().cameraController, nullptr);
+        level().cameraController->reset();
+        gGame->currentLevel = 2;
+        gGame->currentMission = 1;
+    }
+    uint32_t& hints() { return gGame->progress->tutorialBits; }
+    int32_t cameraState() { return level().cameraController->state; }
+    // Starts an event as raising it would, without its conditions.
+    void start(int32_t bit) {
+        level().tutorialEvent = bit;
+        level().tutorialEventFrames = 0;
+        level().cameraController->state = kCameraTutorial;
+    }
+};
+
+TEST_F(TutorialEventsTest, BitsStartByTheirConditions) {
+    struct Case {
+        int32_t bit;
+        uint32_t hintsBefore;
+        int32_t tutorialWord;
+        int32_t event;  // after the call
+        uint32_t hintsAfter;
+        int32_t camera;
+    } cases[] = {
+        {4, 0, 0, 4, 4, kCameraTutorial},
+        {4, 4, 0, 0, 4, kCameraNormal},  // shown before
+        {8, 0, 0, 0, 8, kCameraNormal},  // recorded and dropped at once
+        {32, 0, 0, 0, 0, kCameraNormal},
+        {32, 0, 1, 32, 32, kCameraTutorial},
+        {64, 0, 0, 0, 0, kCameraNormal},
+        {64, 0x20, 0, 64, 0x60, kCameraNormal},
+        {128, 0, 0, 0, 0, kCameraNormal},
+        {128, 8, 0, 128, 0x88, kCameraTutorial},
+        {1, 0, 0, 0, 1, kCameraNormal},  // outside level 1 only recorded
+        {16, 0, 0, 16, 16, kCameraNormal},
+        {0x8000, 0x8000, 0, 0x8000, 0x8000, kCameraNormal},  // never recorded, always goes on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bit);
+        hints() = c.hintsBefore;
+        hero->tutorialWord = c.tutorialWord;
+        level().tutorialEvent = 0;
+        level().cameraController->state = kCameraNormal;
+        level().raiseTutorialEvent(c.bit);
+        EXPECT_EQ(level().tutorialEvent, c.event);
+        EXPECT_EQ(hints(), c.hintsAfter);
+        EXPECT_EQ(cameraState(), c.camera);
+        if (c.event) {
+            EXPECT_EQ(level().tutorialEventFrames, 0);
+        }
+    }
+    hints() = 0;
+    level().tutorialEvent = 0;
+    level().raiseTutorialEvent(0x8000);
+    EXPECT_EQ(hints(), 0u);
+}
+
+TEST_F(TutorialEventsTest, ThirdHitStartsEvent512) {
+    hints() = 0x80;
+    level().raiseTutorialEvent(512);
+    EXPECT_EQ(hints(), 0x90u);
+    EXPECT_EQ(level().tutorialEvent, 0);
+    level().raiseTutorialEvent(512);
+    EXPECT_EQ(hints(), 0x190u);
+    EXPECT_EQ(level().tutorialEvent, 0);
+    level().raiseTutorialEvent(512);
+    EXPECT_EQ(hints(), 0x390u);
+    EXPECT_EQ(level().tutorialEvent, 512);
+    EXPECT_EQ(cameraState(), kCameraTutorial);
+    // Without hint 0x80 the hits are not counted at all.
+    hints() = 0;
+    level().tutorialEvent = 0;
+    level().raiseTutorialEvent(512);
+    EXPECT_EQ(hints(), 0u);
+}
+
+TEST_F(TutorialEventsTest, FirstPickupsShowTheirTextInLevelOne) {
+    gGame->currentLevel = 1;
+    gGame->currentMission = 1;
+    level().raiseTutorialEvent(2);
+    EXPECT_EQ(level().tutorialEvent, 2);
+    EXPECT_EQ(level().messageBoxState, 1);
+    EXPECT_EQ(level().messageTextId, 148);
+    EXPECT_EQ(gMessageTextId, 148);
+    EXPECT_EQ(level().messageSlots[0].speaker, 10);
+    EXPECT_EQ(level().messageSlots[0].style, 1);
+    EXPECT_EQ(cameraState(), kCameraTutorial);
+
+    // Level 1 mission 0 leaves them alone.
+    hints() = 0;
+    level().tutorialEvent = 0;
+    gGame->currentMission = 0;
+    level().raiseTutorialEvent(1);
+    EXPECT_EQ(level().tutorialEvent, 0);
+    EXPECT_EQ(hints(), 0u);
+}
+
+TEST_F(TutorialEventsTest, EventsEndWhenThePlayerDoesWhatTheyAsk) {
+    struct Case {
+        int32_t event;
+        ButtonMask pressed;
+        int32_t weapon;
+        int frames;  // frames run before the press
+        bool ends;
+        bool updates;
+    } cases[] = {
+        {4, ActionButtonTable[10], 5, 0, true, true},
+        {4, ActionButtonTable[36], 5, 0, true, true},
+        {4, 0, 5, 0, false, false},
+        {32, 0, 5, 0, true, false},
+        {64, 0, 5, 0, true, false},
+        {128, ActionButtonTable[5], 5, 0, false, false},  // not late yet
+        {128, ActionButtonTable[5], 5, 32, true, true},
+        {512, ActionButtonTable[11], 5, 32, true, true},
+        {1024, Button::Digit8, 5, 0, true, true},
+        {2048, ActionButtonTable[18], 5, 0, true, true},
+        {4096, 0, 4, 0, true, true},
+        {4096, 0, 3, 0, false, false},
+        {8192, Button::Digit6, 5, 0, true, true},
+        {16, Button::Digit6, 5, 0, false, false},
+        {0x4000, Button::Action, 5, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.event << " " << c.pressed);
+        start(c.event);
+        hero->weapon = static_cast<uint8_t>(c.weapon);
+        gGame->pressedButtons = 0;
+        for (int i = 0; i < c.frames; i++) level().runTutorialEvent();
+        gGame->pressedButtons = c.pressed;
+        const int32_t before = level().frameCounter;
+        level().runTutorialEvent();
+        EXPECT_EQ(level().tutorialEvent, c.ends ? 0 : c.event);
+        if (c.ends) {
+            EXPECT_EQ(cameraState(), kCameraNormal);
+        }
+        EXPECT_EQ(level().frameCounter, before + (c.updates ? 1 : 0));
+    }
+}
+
+TEST_F(TutorialEventsTest, ActionPromptEventHoldsIconTwentyThree) {
+    start(1024);
+    level().promptIconRequested = -1;
+    level().runTutorialEvent();
+    EXPECT_EQ(level().promptIconRequested, 23);
+    EXPECT_EQ(level().tutorialEvent, 1024);
+}
+
+TEST_F(TutorialEventsTest, CollectibleTextLeadsOnceToTheShopTutorial) {
+    gGame->currentLevel = 1;
+    gGame->currentMission = 2;
+    start(2);
+    level().messageBoxState = 1;
+    level().runTutorialEvent();
+    EXPECT_EQ(level().tutorialEvent, 2) << "waits for the box";
+    level().messageBoxState = 0;
+    const int32_t before = level().frameCounter;
+    level().runTutorialEvent();
+    EXPECT_EQ(level().tutorialEvent, 0x4000);
+    EXPECT_EQ(cameraState(), kCameraTutorial);
+    EXPECT_EQ(level().frameCounter, before);
+    EXPECT_NE(hints() & 0x4000u, 0u);
+    // Once shown, the second time it simply ends.
+    start(2);
+    level().runTutorialEvent();
+    EXPECT_EQ(level().tutorialEvent, 0);
+    EXPECT_EQ(level().frameCounter, before + 1);
+    // Elsewhere than level 1 the box must be gone in mission 0.
+    gGame->currentLevel = 3;
+    start(1);
+    level().runTutorialEvent();
+    EXPECT_EQ(level().tutorialEvent, 1);
+}
+
+}  // namespace
