@@ -51,6 +51,13 @@ constexpr int32_t kLoadNoPartArray = -1;
 constexpr int32_t kLoadNoPart = -4;
 constexpr int32_t kLoadBindFailed = -5;
 
+// The kinds of a hit.
+enum DamageType : int32_t {
+    kDamagePlain = 0,
+    kDamageBlast = 4,
+    kDamageBlastOnCharacters = 5,
+};
+
 // findNearby filters besides the class masks.
 constexpr int32_t kNearbyMarked = 100;
 constexpr int32_t kNearbyScriptMarked = 101;
@@ -134,6 +141,8 @@ struct Entity {
     void readPlacement(MemoryStream& stream);
 
     bool isLive() const { return (flags & kEntityLive) != 0; }
+    // Live and not taken out.
+    bool isActive() const { return (flags & (kEntityLive | kEntityTakenOut)) == kEntityLive; }
 
     int32_t listIndex = 0;  // the EntityList that holds the object
     int32_t listSlot = 0;   // its index in that list

@@ -84,6 +84,30 @@ int32_t Hero::maxHealth() const {
     return p ? healthPerLevel(p->difficulty) * p->healthLevel : 0;
 }
 
+int32_t Hero::setHealth(int32_t value) {
+    const int32_t maximum = Character::setHealth(value);
+    if (gGame) gGame->updateHealthGauge();
+    return maximum;
+}
+
+// The sounds and reactions of a hit come with the hero's damage.
+void Hero::takeDamage(int32_t amount, int32_t) {
+    if (state >= HeroDying && state <= HeroFailed) return;
+    addHealth(amount);
+    if (health == 0) setState(HeroDying);
+}
+
+// The takedown moves come with the hero's paired moves; for now he only
+// enters the state.
+void Hero::startTakedown(Character* target, int32_t flag) {
+    if (!target) return;
+    setState(flag ? HeroKillMove : HeroTakedown);
+}
+
+// The input handling and the state machine come with the hero's own update.
+void Hero::handleInput(ButtonMask&, ButtonMask&) {}
+int32_t Hero::update() { return 0; }
+
 bool Hero::isInFightMode() const {
     if (state >= 39 && state <= 80) return true;
     return weaponDrawn && (state == 0 || state == 3 || state == 4);

@@ -13,10 +13,15 @@ class MemoryStream;
 enum HeroState : int32_t {
     HeroStand = 0,
     HeroCrouch = 1,
+    HeroCrouchMove = 2,
     HeroWalk = 3,
+    HeroRun = 4,
+    HeroTakedown = 32,
     HeroKillMove = 33,
+    HeroShove = 35,
     HeroFightStand = 39,
     HeroRangedAim = 47,
+    HeroPickUp = 81,
     HeroDying = 102,
     HeroDead = 103,
     HeroFailed = 104,
@@ -77,6 +82,18 @@ struct Hero : Character {
     int32_t resumePauseCountdown = 0;
     Entity* carriedObject = nullptr;
     Character* throwTarget = nullptr;
+    // 256 normal speed.
+    int32_t speedFactor = 256;
+    // 2 at birth; -1 blocks the hero's input. A script word.
+    int32_t maxJumpChain = 2;
+    // Set by the scripts (their script byte).
+    uint8_t scriptByte = 0;
+    // Where a restart puts him; 255, 255, 255 none.
+    int32_t respawnPoint[3] = {255, 255, 255};
+    // The orbit camera's word, cleared by the camera mode command.
+    int32_t cameraWord = 0;
+    // Set to 5 by the level's last load stage.
+    uint8_t startByte = 0;
 
     void setState(int32_t newState);
     // Selects an item (keep 0: none) and asks the heads-up display to redraw.
@@ -93,6 +110,15 @@ struct Hero : Character {
     void load(MemoryStream& stream);
     // The health level's worth on the current difficulty.
     int32_t maxHealth() const override;
+    // Health changes also move the heads-up gauge.
+    int32_t setHealth(int32_t value) override;
+    // Changes his health by the amount (negative hurts), dying at 0;
+    // nothing while dying, dead or failed.
+    void takeDamage(int32_t amount, int32_t type);
+    // Turns to the target and starts the kill move (flag set) or the takedown.
+    void startTakedown(Character* target, int32_t flag);
+    void handleInput(ButtonMask& held, ButtonMask& pressed) override;
+    int32_t update() override;
     // Whether the sword is out; the sword attachments come with the body.
     bool isWeaponDrawn() const override { return weaponDrawn != 0; }
     bool isInFightMode() const;

@@ -20,4 +20,6 @@ struct AlarmState {
 
     // 0 only when calm, 100 only right after an alarm is raised.
     int32_t alarmPercent() const { return timer * 100 / kAlarmTicks; }
+    // Appends a noise of this frame; the 513th of a frame is dropped.
+    void addNoise(int32_t kind, int32_t x, int32_t y, int32_t z);
 };

@@ -1,0 +1,3 @@
+#include "actors/objects/TimedEntity.h"
+
+TimedEntity::~TimedEntity() {}
