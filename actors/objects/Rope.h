@@ -25,6 +25,8 @@ struct Rope : Entity {
 
     // Replaces the segments by 16 zeroed ones: 0, or -1 without memory.
     int32_t allocSegments();
+    // Hangs the rope from a point down toward the ground: 0, or -1.
+    int32_t initHanging(int32_t px, int32_t py, int32_t pz, int32_t segments);
 
     Vec3 anchor{};  // 16.16 metres
     int32_t groundBelow = 0;

@@ -25,34 +25,19 @@ enum HeroState : int32_t {
     HeroFall = 9,
     HeroHardLanding = 10,
     HeroOnRope = 30,
+    HeroTakedown = 32,
     HeroKillMove = 33,
+    HeroShove = 35,
     HeroFightStand = 39,
     HeroRangedAim = 47,
     HeroStaggered = 50,
     HeroKnockedDown = 51,
     HeroGuardBroken = 63,
+    HeroPickUp = 81,
     HeroDying = 102,
     HeroDead = 103,
     HeroFailed = 104,
     HeroAimThrow = 109,
-};
-
-// The second argument of takeDamage: what hurt (or healed) the hero.
-enum DamageType : int32_t {
-    DamagePlain = 0,
-    DamageSword = 1,
-    DamageThrown = 2,
-    DamageArrow = 3,
-    DamageBlast = 4,
-    DamageLongRange = 5,
-    DamageFall = 6,
-    DamageLongFall = 7,  // a character's landing after a long fall
-    DamageHeavyStrike = 8,
-    DamageCharacterDeath = 9,  // a character's death with animation 227
-    DamagePunch = 10,
-    DamageCrushing = 11,
-    DamagePendulum = 12,
-    DamageBite = 13,
 };
 
 // Maximum health per health level on a difficulty (0 easiest to 2 hardest).
@@ -150,6 +135,11 @@ struct Hero : Character {
     void selectWeapon(int32_t item, int32_t keep);
     // 1 when he faces toward -y and geometry stands in the box ahead of him.
     int32_t isObstacleAhead() const;
+    // Turns to the target and starts the kill move (flag set) or the takedown.
+    void startTakedown(Character* target, int32_t flag);
+    // The per-frame input and update.
+    void handleInput(ButtonMask& held, ButtonMask& pressed) override;
+    int32_t update() override;
 
     int32_t previousState = HeroStand;
     int32_t state = HeroStand;
@@ -262,7 +252,15 @@ struct Hero : Character {
     // 5 after a dialogue or a cutscene; the shove at nothing waits for it.
     int32_t resumePauseCountdown = 0;
 
-    // What the level's tutorial events read.
+    // What the level's tutorial events, scripts and loading set.
     // Non-zero allows tutorial event 32.
     int32_t tutorialWord = 0;
+    // Set by the scripts (their script byte).
+    uint8_t scriptByte = 0;
+    // Where a restart puts him; 255, 255, 255 none.
+    int32_t respawnPoint[3] = {255, 255, 255};
+    // The orbit camera's word, cleared by the camera mode command.
+    int32_t cameraWord = 0;
+    // Set to 5 by the level's last load stage.
+    uint8_t startByte = 0;
 };

@@ -339,7 +339,10 @@ TEST_F(GameplayFrameTest, PauseMenuWaitsForTheFadeTheLevelEndAndTheDyingHero) {
         gGame->fade = FadeState{};
         gGame->fade.direction = c.fade;
         gGame->level->levelEndCode = c.endCode;
+        // The level end and the reload after a death are still some frames away.
+        gGame->level->levelEndCountdown = 15;
         hero.state = c.heroState;
+        hero.stateTimer = 100;
         gGame->pauseMenuRequest = 1;
         gGame->runGameplayFrame(true);
         EXPECT_EQ(gGame->screenStack.top(), play);

@@ -358,6 +358,8 @@ TEST_F(GameplayScreenTest, FirstDrawFadesInAndWritesTheStartCheckpoint) {
         setBlock(old);
         level()->cutscenePlayer.running = c.cutscene;
         hero->state = c.state;
+        // A dead or failed hero is not reloaded in this frame yet.
+        hero->stateTimer = 100;
         level()->savedCountdown = 50;
         play->firstDraw = 1;
         for (int i = 0; i < 400 * 240; i++) frame().pixels[i] = 0x1234;
