@@ -118,9 +118,12 @@ void GameplayFixture::startPlay(FrontendFiles files) {
     ASSERT_EQ(pack->load(), 0);
     for (int b : {15, 16, 18, 61, 62, 63, 65, 66}) gGame->needFlagsA[b] = 1;
     ASSERT_EQ(gGame->loadSpriteBanks(), 0);
-    // The directory the boot reads: the hero stage takes his models from it.
+    // The boot screen reads the libraries' directories once.
     if (files.objects) {
         ASSERT_EQ(gGame->level->objectLibrary.open(), 0);
+    }
+    if (files.textures) {
+        ASSERT_EQ(gGame->level->textureLibrary.open(), 0);
     }
     gGame->hud.hudIconBank = 65;
     gGame->currentLevel = 1;

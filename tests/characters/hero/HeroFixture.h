@@ -9,8 +9,10 @@
 #include "frontend/Progress.h"
 #include "level/collision/CollisionMath.h"
 #include "level/collision/CollisionWorld.h"
+#include "core/sound/SoundPlayer.h"
 #include "tests/characters/CharacterFixture.h"
 #include "tests/support/CollisionBlockWriter.h"
+#include "tests/support/ModelWriter.h"
 
 class HeroTest : public CharacterTest {
 protected:
@@ -18,15 +20,44 @@ protected:
         CharacterTest::SetUp();
         gGame->progress->difficulty = 0;
         gGame->progress->healthLevel = 5;
-        writeHeroModels();
+        gSoundEnabled.store(1);
+        gPendingSoundId.store(-1);
+        writeAnimatedHeroModels();
         useWorld(floorWorld());
         ASSERT_EQ(level().createHero(), 0);
         ASSERT_NE(level().hero, nullptr);
     }
     void TearDown() override {
         level().clear(false);
+        gPendingSoundId.store(-1);
+        gSoundEnabled.store(0);
         CharacterTest::TearDown();
     }
+
+    // Animations of the hero's body: every one has kFrames frames, except
+    // animation 2 (four frames) and 240 (frames240).
+    static constexpr int32_t kAnimations = 460;
+    static constexpr int32_t kFrames = 8;
+    int32_t frames240 = 12;
+    static int32_t framesOf(int32_t id, int32_t frames240) { return id == 2 ? 4 : id == 240 ? frames240 : kFrames; }
+    // The hero's models: an animated body and still attachments.
+    void writeAnimatedHeroModels() {
+        KeyframeModelLayout body;
+        body.parts.push_back(trianglePart());
+        for (int32_t a = 0; a < kAnimations; a++) {
+            KeyframeAnimationLayout anim;
+            for (int32_t f = 0; f < framesOf(a, frames240); f++)
+                anim.frames.push_back(keyframeFrame({0, 0, 0}, {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}}));
+            body.animations.push_back(anim);
+        }
+        std::vector<ObjectLibraryItem> items{{0, writeKeyframeModel(body)}};
+        for (uint16_t id : heroModelIds())
+            if (id != 0) items.push_back({id, stillKeyframeModel()});
+        writeLibrary(items);
+    }
+    // The last sound asked for, -1 none.
+    static int32_t lastSound() { return gPendingSoundId.load(); }
+    int32_t animationId() { return hero().currentAnimationId(); }
 
     Hero& hero() { return *level().hero; }
 
