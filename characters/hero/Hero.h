@@ -187,7 +187,7 @@ struct Hero : Character {
     int32_t ropeCountdown = 0;
     Entity* carriedObject = nullptr;
     // The character that knocked him back, or the one he acts on.
-    Character* attacker = nullptr;
+    Entity* attacker = nullptr;
     uint8_t knifeThrowRequest = 0;
     uint8_t knifeThrowStyle = 0;
     // -1 blocks the hero's input.
