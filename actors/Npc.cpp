@@ -1,8 +1,38 @@
 #include "actors/Npc.h"
 
+#include "core/Game.h"
 #include "core/files/MemoryStream.h"
 #include "core/sound/SoundPlayer.h"
 #include "graphics/models/AnimationPlayer.h"
+#include "level/Level.h"
+
+namespace {
+
+// Kinds and health of the NpcTypes that spawn; a sword guard's health
+// follows its skill, which its variant gives.
+struct NpcTypeRow {
+    int32_t type;
+    int32_t kind;
+    int32_t health;
+};
+constexpr NpcTypeRow kNpcTypes[] = {
+    {0, 2, 0},      {2, 1, 1},   {3, 4, 1},     {12, 8, 25},  {15, 16, 300},
+    {16, 32, 600},  {18, 64, 0}, {21, 1024, 100}, {22, 128, 1}, {23, 256, 25},
+};
+constexpr int32_t kGuardHealthBySkill[4] = {100, 150, 200, 300};
+constexpr uint32_t kInvulnerable = 0x10000000;
+constexpr int32_t kUniqueType = 22;
+
+int32_t guardSkill(int32_t type, int32_t variant) {
+    if (type == 18) return variant < 0 ? 0 : variant > 3 ? 3 : variant;
+    switch (variant) {
+        case 0: case 1: case 2: case 3: return variant;
+        case 4: case 6: case 9: return 3;
+        default: return 0;
+    }
+}
+
+}  // namespace
 
 // A civilian standing on the ground until its setup says otherwise.
 Npc::Npc() {
@@ -12,15 +42,43 @@ Npc::Npc() {
 
 Npc::~Npc() {}
 
-void Npc::checkTriggerZones() {}
+// The looks, models and attachments come with the characters' own set-up;
+// for now the type gives the kind and the health.
+int32_t Npc::setup(int32_t type, int32_t spawnVariant) {
+    const NpcTypeRow* row = nullptr;
+    for (const NpcTypeRow& r : kNpcTypes)
+        if (r.type == type) row = &r;
+    if (!row) return -1;
+    npcType = type;
+    classMask = row->kind;
+    const int32_t h = row->health != 0 ? row->health : kGuardHealthBySkill[guardSkill(type, spawnVariant)];
+    setMaxHealth(h);
+    setHealth(h);
+    if (type == kUniqueType && level) level->uniqueNpc = this;
+    return 0;
+}
+
+int32_t Npc::seekMarker(int32_t) { return 0; }
+
+void Npc::returnToIdle(int32_t) { state = kNpcIdle; }
+
+// The controllers come with the behaviour controllers' pools.
+void Npc::setController(int32_t) {}
+
+void Npc::remove(int32_t, int32_t) { flags &= ~kEntityLive; }
 
 void Npc::takeDamage(int32_t amount, int32_t type) {
     hitsTaken++;
     lastHitAmount = amount;
     lastHitType = type;
+    if (flags & kInvulnerable) return;
+    addHealth(-amount);
+    if (health == 0) state = kNpcDying;
 }
 
-void Npc::returnToIdle(int32_t) {}
+void Npc::scanNoises() {}
+
+void Npc::checkTriggerZones() {}
 
 // The record keeps, for now, the live flag, position, heading and state;
 // the rest of it comes with the character's AI.

@@ -10,6 +10,23 @@
 class MemoryStream;
 struct BehaviourController;
 
+// NpcState numbers the level sets.
+enum NpcState : int32_t {
+    kNpcIdle = 1,
+    kNpcDying = 13,
+    kNpcRemoved = 17,
+    kNpcDead = 18,
+    kNpcPairedAction = 75,
+};
+
+// Controller kinds of Npc::setController.
+enum ControllerKind : int32_t {
+    kControllerPatrol = 1,
+    kControllerCombatGroup = 2,
+    kControllerSearchGroup = 10,
+    kControllerThrower = 12,
+};
+
 // NpcCombatRow: twelve s16. 0 health, 1 block, 2 counter and 3 the hero's
 // sweep chance per mille, 4..7 the attack sequence.
 constexpr int32_t kNpcCombatColumns = 12;
@@ -18,12 +35,24 @@ struct Npc : Character {
     Npc();
     ~Npc() override;
 
+    // Makes the character of an NpcType with a variant: 0, or -1 for a
+    // type that is refused.
+    int32_t setup(int32_t type, int32_t spawnVariant);
+    // Turns toward the nearest free marker item: 0.
+    int32_t seekMarker(int32_t mode);
+    // Gives the character a behaviour controller of that kind.
+    void setController(int32_t kind);
+    // Takes the character out of the level.
+    void remove(int32_t withLoot, int32_t mode);
+    // Damage, with death at 0 health; nothing while invulnerable. The
+    // reactions come with the character's damage; until then each hit is
+    // also counted and its amount and DamageType kept.
+    void takeDamage(int32_t amount, int32_t type);
+    // Reads this frame's noises.
+    void scanNoises();
     // Runs the level's trigger zones for the character's position; the
     // zones come with the level's scripts.
     void checkTriggerZones();
-    // The reactions come with the character's damage; until then a hit is
-    // only counted and its amount and DamageType kept.
-    void takeDamage(int32_t amount, int32_t type);
     // Back to the idle state with the stand animation; the states come
     // with the character's AI.
     void returnToIdle(int32_t playStand);
@@ -37,6 +66,20 @@ struct Npc : Character {
     int32_t waitLength = -1;
     // The NpcState number, and the one to return to.
     int32_t state = 0;
+    int32_t npcType = 0;
+    BehaviourController* controller = nullptr;
+    // The controller kind to join at the next update, 0 none.
+    int32_t pendingControllerKind = 0;
+    // Set by the scripts.
+    uint8_t scriptByte = 0;
+    uint8_t aiByteA = 0;
+    uint8_t alarmShoutByte = 0;
+    uint8_t aiByteC = 0;
+    int32_t aiWordB = 0;
+    int32_t aiWordC = 0;
+    int32_t targetItem = -1;
+    // The waypoint column of its item it walks by.
+    int32_t waypointColumn = 0;
     int32_t previousState = 0;
     // Side, forward and upward speed and acceleration, 16.16 metres per tick.
     Vec3 velocity{};
@@ -75,8 +118,6 @@ struct Npc : Character {
     int32_t acceptsTakedown(int32_t heading, int32_t bearing) override;
     // Sound 22 unless it plays already; the female looks come with the characters' looks.
     void playFallCry();
-    // Its group controller, or null.
-    BehaviourController* controller = nullptr;
     // Knock-down phase; not 0 while it recovers from one.
     int32_t knockPhase = 0;
 

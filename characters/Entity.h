@@ -51,6 +51,25 @@ constexpr int32_t kLoadNoPartArray = -1;
 constexpr int32_t kLoadNoPart = -4;
 constexpr int32_t kLoadBindFailed = -5;
 
+// The kinds of a hit: the second argument of takeDamage.
+enum DamageType : int32_t {
+    kDamagePlain = 0,  // damage or healing
+    kDamageSword = 1,
+    kDamageThrown = 2,
+    kDamageArrow = 3,
+    kDamageBlast = 4,  // a blast or a hazard
+    kDamageLongRange = 5,
+    kDamageBlastOnCharacters = 5,
+    kDamageFall = 6,
+    kDamageLongFall = 7,        // a character's landing after a long fall
+    kDamageHeavyStrike = 8,
+    kDamageCharacterDeath = 9,  // a character's death with animation 227
+    kDamagePunch = 10,
+    kDamageCrushing = 11,
+    kDamagePendulum = 12,
+    kDamageBite = 13,
+};
+
 // findNearby filters besides the class masks.
 constexpr int32_t kNearbyMarked = 100;
 constexpr int32_t kNearbyScriptMarked = 101;
@@ -134,6 +153,8 @@ struct Entity {
     void readPlacement(MemoryStream& stream);
 
     bool isLive() const { return (flags & kEntityLive) != 0; }
+    // Live and not taken out.
+    bool isActive() const { return (flags & (kEntityLive | kEntityTakenOut)) == kEntityLive; }
 
     int32_t listIndex = 0;  // the EntityList that holds the object
     int32_t listSlot = 0;   // its index in that list

@@ -32,7 +32,6 @@ constexpr int32_t kPathHalfLength = 250;
 constexpr int32_t kPathHalfWidth = 65;
 
 constexpr int32_t kBlastDamage = 1000;
-constexpr int32_t kDamageBlastOnCharacters = 5;
 constexpr int32_t kKnockDownAnimation = 304;
 constexpr int32_t kKnockedDownState = 109;
 constexpr int32_t kKnockDownWait = 1212;

@@ -7,8 +7,6 @@
 #include <cstdint>
 
 struct BehaviourController;
-struct CombatGroupController;
-struct SearchGroupController;
 struct Npc;
 class Model;
 
@@ -43,6 +41,10 @@ struct SharedRuntime {
     int16_t drawHalfB{};
     int32_t drawWord{};
     ControllerPool controllerPools[12]{};
+    // The two shared groups: the alarmed guards' combat group and the
+    // search group; null while none exists.
+    BehaviourController* combatGroup{};
+    BehaviourController* searchGroup{};
     // Shared by every archive: one entry is open at a time game-wide.
     uint8_t* decoderState{};          // the decoder's working memory
     uint8_t* unpackBuffer{};          // the open entry's unpacked data
@@ -79,9 +81,6 @@ struct SharedRuntime {
     // Set while the heavy fighter carries the hero, and where it holds him.
     uint8_t heroCarried{};
     Matrix carryTransform{};
-    // The two shared group controllers (kinds 2 and 10), made on first use.
-    CombatGroupController* combatGroup{};
-    SearchGroupController* searchGroup{};
     // The sword guards an area controller lists around a point.
     Npc* guardScratch[kGuardScratchSize]{};
 

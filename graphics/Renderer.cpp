@@ -274,9 +274,7 @@ void Renderer::stepColourFade() {
     const int64_t rp = (from & 0xFF0000) + (((to & 0xFF0000) - (from & 0xFF0000)) * step) / n;
     const int64_t gp = (from & 0xFF00) + (((to & 0xFF00) - (from & 0xFF00)) * step) / n;
     const int64_t bp = (from & 0xFF) + (((to & 0xFF) - (from & 0xFF)) * step) / n;
-    const uint32_t c = static_cast<uint32_t>(((rp >> 16) << 16) + ((gp >> 8) << 8) + bp);
-    fadeColourSpread = ((c >> 19) & 31) | (c & 0xF8) << 7 | (c & 0xF800) << 10;
-    fadeColour = ((c >> 19) & 31) | ((c >> 6) & 0x3E0) | (c & 0xF8) << 7;
+    setFadeColour(static_cast<uint32_t>(((rp >> 16) << 16) + ((gp >> 8) << 8) + bp));
     auto lerp = [&](int32_t a, int32_t b) { return static_cast<int32_t>(a + ((static_cast<int64_t>(b) - a) * step) / n); };
     f.aCurrent = lerp(f.aFrom, f.aTo);
     f.bCurrent = lerp(f.bFrom, f.bTo);
@@ -287,6 +285,11 @@ void Renderer::stepColourFade() {
         f.cFrom = f.cTo;
         f.bFrom = f.bTo;
     }
+}
+
+void Renderer::setFadeColour(uint32_t c) {
+    fadeColourSpread = ((c >> 19) & 31) | (c & 0xF8) << 7 | (c & 0xF800) << 10;
+    fadeColour = ((c >> 19) & 31) | ((c >> 6) & 0x3E0) | (c & 0xF8) << 7;
 }
 
 void Renderer::applyRangePreset() {

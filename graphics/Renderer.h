@@ -161,6 +161,8 @@ public:
     void worldToScreen(int32_t x, int32_t y, int32_t z, int32_t* screenX, int32_t* screenY);
     void stepColourFade();
 
+    // The current fade colour, 0x00RRGGBB, in both of its forms.
+    void setFadeColour(uint32_t c);
     // Settings saved with the level.
     void applyRangePreset();
     // One 4-byte write per field: 1.

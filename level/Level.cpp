@@ -256,7 +256,7 @@ int32_t Level::clear(bool keepModels) {
     heroGaugeLimit = 0;
     tutorialEvent = 0;
     newUnlockPending = 0;
-    endingCommand = 0;
+    endingCommand = nullptr;
     promptIconRequested = -1;
     promptIconShown = -1;
 
@@ -288,6 +288,12 @@ int32_t Level::clear(bool keepModels) {
 
     // The controllers go before the characters they steer.
     purgePatrolControllers();
+    if (SharedRuntime* runtime = game ? game->sharedRuntime : nullptr) {
+        for (BehaviourController** shared : {&runtime->combatGroup, &runtime->searchGroup}) {
+            if (*shared) (*shared)->clear();
+            destroyAndNull(*shared);
+        }
+    }
     purgeTrailControllers();
     purgeAreaReactControllers();
     purgeAreaLookControllers();
@@ -335,31 +341,6 @@ int32_t Level::clear(bool keepModels) {
     delayedScript = -1;
     if (game && game->sharedRuntime) game->sharedRuntime->loadingStep = 0;
     return 0;
-}
-
-int32_t Level::update() {
-    frameCounter++;
-    if (heroGauge < heroGaugeLimit) heroGauge++;
-    return 0;
-}
-
-// The interpreter and the trigger pass come with the level update; until
-// then a script runs no command.
-int32_t Level::runScript(int32_t script, int32_t, int32_t) {
-    return script < 0 || script >= levelData.scriptCount ? -1 : 0;
-}
-
-int32_t Level::updateTriggers(int32_t, int32_t) { return 0; }
-
-// The camera by its mode; the kill-move, dying and tutorial shots come
-// with the level update.
-void Level::updateCamera() {
-    if (!cameraController) return;
-    switch (cameraMode) {
-        case 0: cameraController->updateDefault(false); break;
-        case 1: cameraController->followHero(); break;
-        default: cameraController->updateMode2(); break;
-    }
 }
 
 void Level::resetCollisionStatistics() {

@@ -41,12 +41,16 @@ struct Entity;
 class Renderer;
 struct Camera;
 struct PropPool;
+struct Prop;
 struct AreaController;
 struct FallingBomb;
 struct ShootableTrap;
 struct TreasureChest;
 struct AlarmState;
 struct PositionHistory;
+struct LevelItem;
+struct LevelScript;
+struct ScriptCommand;
 struct Character;
 
 constexpr int kScreenQuadCount = 100;
@@ -125,9 +129,10 @@ struct Level {
     // Load stage 4 without a restored level state: the start-up trigger scripts.
     void runStartupScripts();
 
-    // ---- What the cutscene player calls: scripts, triggers and the
-    // camera update ----
-    // -1 for a script the level does not have, 1 when a cutscene suspended it, else 0.
+    // ---- What the cutscene player calls: scripts, triggers, the camera
+    // update and the message box ----
+    // -1 for a script the level does not have, 1 when a cutscene suspended
+    // it, a failed spawn's negative code, else 0.
     int32_t runScript(int32_t script, int32_t item, int32_t start);
     int32_t updateTriggers(int32_t firstItem, int32_t resumeAt);
     void updateCamera();
@@ -324,7 +329,7 @@ struct Level {
     uint8_t levelEndCountdown = 0;
     uint8_t nextLevel = 0;  // 255: the game is over
     uint8_t nextEntry = 0;
-    int32_t endingCommand = 0;
+    const ScriptCommand* endingCommand = nullptr;  // its first argument is the text
 
     int32_t areaControllerCount = 0;
     AreaController** areaControllers = nullptr;  // the controllers live in their pools
@@ -447,7 +452,42 @@ struct Level {
     int32_t delayedScriptReload = 0;
     uint8_t delayedScriptAtFullAlarm = 0;
 
+    // Loading, spawning, the per-frame update, trigger zones and scripts
+    // (besides runScript, updateTriggers and updateCamera above).
+    // The area controllers of the type-10 items, and the hero turned toward
+    // the last start-up zone: 0.
+    int32_t createAreaControllers();
+    // Turns the placed items into the level's entities: 0 or negative.
+    int32_t spawnObjects();
+    // The tick while a cutscene plays.
+    void updateCutscene();
+    // The scripted turns of level props.
+    void updatePropMovers();
+    // The explosion of a thrown bomb or fireball prop.
+    void onBlast(Prop* object);
+    // 1 when trigger zone `item` fires this frame, else 0.
+    int32_t testTrigger(int32_t item);
+    // Brings a spare character into the level: 0, -1 for a type that does
+    // not spawn, or the set-up's negative code.
+    int32_t spawnNpc(Npc* npc, int32_t type, int32_t variant, int32_t item, int32_t column, int32_t fadeIn);
+
 private:
+    // The load steps and stages, and the shake of the camera.
+    int32_t loadFreshState(int32_t mission);
+    int32_t loadRawBlocks();
+    int32_t loadMarkerModels();
+    int32_t loadMissionBlock(int32_t mission);
+    int32_t loadSceneryModels();
+    int32_t startLevelState();
+    void shakeCamera();
+    // The music rules of one frame.
+    void updateMusic();
+    // The failure reload and the level end: true when the frame ends here.
+    bool endOfLevel();
+    // One command of script n: 1 suspends the script, a negative value ends
+    // it with that value, 0 goes on.
+    int32_t runCommand(ScriptCommand& command, int32_t script, int32_t item, int32_t next);
+
     // Each frees what it names, nulls the pointer and zeroes the count, so
     // that the teardown can run again.
     void freeWeather();

@@ -3,13 +3,12 @@
 #include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "level/Level.h"
+#include "level/collision/CollisionMath.h"
 
 namespace {
 
 // A kind-0 position needs a move of at least sqrt(12001), about 109.5 units.
 constexpr int64_t kMoveThresholdSquared = 12001;
-
-int32_t worldUnits(int32_t v) { return static_cast<int32_t>((static_cast<int64_t>(v) * 100) >> 16); }
 
 // The record kind of entering a state, or -1 for the other states.
 int32_t stateKind(int32_t state) {
@@ -26,9 +25,9 @@ int32_t stateKind(int32_t state) {
 void PositionHistory::update() {
     const Hero* hero = gGame && gGame->level ? gGame->level->hero : nullptr;
     if (!hero) return;
-    const int32_t x = worldUnits(hero->physPosition.x);
-    const int32_t y = worldUnits(hero->physPosition.y);
-    const int32_t z = worldUnits(hero->physPosition.z);
+    const int32_t x = fixedToWorld(hero->physPosition.x);
+    const int32_t y = fixedToWorld(hero->physPosition.y);
+    const int32_t z = fixedToWorld(hero->physPosition.z);
     const bool changed = hero->state != lastState;
     lastState = hero->state;
     const int32_t kind = stateKind(hero->state);

@@ -1,6 +1,7 @@
-// A non-character object of the level; for now what the throws, the
-// projectiles and the blasts set on it: its kind, state, owner, flight and
-// broken part, and a breakApart that only counts.
+// A non-character object of the level: props placed by the level items,
+// the spare props the hero and the characters throw, and the pool's
+// pickups. For now the fields that the level, the throws, the projectiles
+// and the blasts set, and a breakApart that only counts.
 #pragma once
 
 #include "characters/Entity.h"
@@ -16,6 +17,12 @@ constexpr int32_t kPropFireball = 0x4000;
 constexpr int32_t kPropOneShot = 0x10000;
 constexpr int32_t kPropOneShotEven = 0x20000;
 
+// PropState values the level sets.
+enum PropState : int32_t {
+    kPropIdle = 0,
+    kPropPlayToEnd = 1,
+};
+
 // PropState of a launched projectile.
 constexpr int32_t kPropLaunched = 7;
 // Gravity of a prop in flight: about -0.08 m per tick squared.
@@ -25,6 +32,15 @@ struct Prop : Entity {
     Prop() = default;
     ~Prop() override;
 
+    // Sets the prop up at a point with its model, its two item values, its
+    // kind (low and high halves) and its event script: 0.
+    int32_t init(int32_t px, int32_t py, int32_t pz, int32_t modelId, int32_t variantValue, int32_t second,
+                 int32_t kindLow, int32_t kindHigh, int32_t eventScript);
+    // Puts the prop's own collision box into the world's box list, or takes
+    // it out.
+    void linkCollision();
+    void unlinkCollision();
+
     // The breaking comes with the props' own behaviour; until then it is counted.
     void breakApart();
 
@@ -32,7 +48,14 @@ struct Prop : Entity {
     void save(MemoryStream& stream) const;
     void load(MemoryStream& stream);
 
-    int32_t state = 0;
+    // 1 while the prop's own box is in the collision world.
+    uint8_t collisionLinked = 0;
+    // Set whenever the prop moves, breaks, flies or is shown or hidden.
+    uint8_t changed = 0;
+    int32_t state = kPropIdle;
+    int32_t variant = 0;
+    int32_t secondValue = 0;
+    int32_t modelId = 0;
     // Flight in 16.16 metres: position, per tick and per tick squared.
     Vec3 physPosition{};
     Vec3 velocity{};
@@ -40,11 +63,12 @@ struct Prop : Entity {
     int32_t brokenPart = 0;
     // The character that launched the prop.
     Entity* owner = nullptr;
+    // 1 while a level script has hidden the prop.
+    uint8_t hiddenByScript = 0;
 
     int32_t timesBroken = 0;
 
     // What the hero's carrying, throws and hits move.
-    uint8_t changed = 0;
     // Bounds around the position, world units: min x, max x, min y, max y, min z, max z.
     int32_t localBox[6] = {};
     TrailEffect* trail = nullptr;  // follows the prop; not owned

@@ -29,6 +29,8 @@ struct Rope : Entity {
     // swinging comes with the rope's own behaviour.
     void attachToward(int32_t x, int32_t y, int32_t z, Entity* anchor);
     int32_t update() override;
+    // Hangs the rope from a point down toward the ground: 0, or -1.
+    int32_t initHanging(int32_t px, int32_t py, int32_t pz, int32_t segments);
 
     Vec3 anchor{};  // 16.16 metres
     int32_t groundBelow = 0;

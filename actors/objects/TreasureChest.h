@@ -5,10 +5,19 @@
 
 class ModelObject;
 struct Level;
+struct LevelItem;
 
 struct TreasureChest {
-    ModelObject* models[2] = {};  // owned: closed and open
+    // Sets the chest up at its item: 0, or -1, -2, -5 when its models fail.
+    int32_t init(LevelItem* chestItem);
+    void update();
+
+    ModelObject* models[2] = {};  // owned: the marker and the chest
     Level* level = nullptr;
-    uint8_t state = 0;  // 0 closed, 3 open and waiting
-    uint8_t kind = 0;   // the contents, in the low three bits
+    LevelItem* item = nullptr;
+    int32_t x = 0, y = 0, z = 0;
+    // 0 closed, 3 the hero near ... 8 open.
+    uint8_t state = 0;
+    // Its kind in the low three bits.
+    uint8_t kind = 0;
 };

@@ -18,24 +18,6 @@ struct ShootableTrap;
 class MemoryStream;
 class TrailEffect;
 
-// The second argument of takeDamage: what hurt (or healed) the hero.
-enum DamageType : int32_t {
-    DamagePlain = 0,
-    DamageSword = 1,
-    DamageThrown = 2,
-    DamageArrow = 3,
-    DamageBlast = 4,
-    DamageLongRange = 5,
-    DamageFall = 6,
-    DamageLongFall = 7,  // a character's landing after a long fall
-    DamageHeavyStrike = 8,
-    DamageCharacterDeath = 9,  // a character's death with animation 227
-    DamagePunch = 10,
-    DamageCrushing = 11,
-    DamagePendulum = 12,
-    DamageBite = 13,
-};
-
 // Maximum health per health level on a difficulty (0 easiest to 2 hardest).
 int32_t healthPerLevel(int32_t difficulty);
 // Whether an animation is one of the dying animations.
@@ -135,6 +117,11 @@ struct Hero : Character {
     void selectWeapon(int32_t item, int32_t keep);
     // 1 when he faces toward -y and geometry stands in the box ahead of him.
     int32_t isObstacleAhead() const;
+    // Turns to the target and starts the kill move (flag set) or the takedown.
+    void startTakedown(Character* target, int32_t flag);
+    // The per-frame input and update.
+    void handleInput(ButtonMask& held, ButtonMask& pressed) override;
+    int32_t update() override;
 
     int32_t previousState = HeroStand;
     int32_t state = HeroStand;
@@ -202,7 +189,7 @@ struct Hero : Character {
     int32_t ropeCountdown = 0;
     Entity* carriedObject = nullptr;
     // The character that knocked him back, or the one he acts on.
-    Character* attacker = nullptr;
+    Entity* attacker = nullptr;
     uint8_t knifeThrowRequest = 0;
     uint8_t knifeThrowStyle = 0;
     // -1 blocks the hero's input.
@@ -247,14 +234,20 @@ struct Hero : Character {
     // 5 after a dialogue or a cutscene; the shove at nothing waits for it.
     int32_t resumePauseCountdown = 0;
 
-    // What the level's tutorial events read.
+    // What the level's tutorial events, scripts and loading set.
     // Non-zero allows tutorial event 32.
     int32_t tutorialWord = 0;
+    // Set by the scripts (their script byte).
+    uint8_t scriptByte = 0;
+    // Where a restart puts him; 255, 255, 255 none.
+    int32_t respawnPoint[3] = {255, 255, 255};
+    // The orbit camera's word, cleared by the camera mode command.
+    int32_t cameraWord = 0;
+    // Set to 5 by the level's last load stage.
+    uint8_t startByte = 0;
 
     // The frame, input, movement and physics (HeroUpdate.cpp, HeroInput.cpp,
     // HeroMovement.cpp, HeroPhysics.cpp).
-    int32_t update() override;
-    void handleInput(ButtonMask& held, ButtonMask& pressed) override;
     // 1 in the states whose body box the frame pushes out of walls.
     int32_t needsWallPushOut() const;
     // The body of the current state, by family.

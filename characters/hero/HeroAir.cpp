@@ -114,7 +114,7 @@ void chargeCatch(Hero& h) {
     if (!node) return;
     const int32_t amount = fallDamageForDrop(static_cast<int64_t>(h.fallStartZ) - node->maxZ);
     if (amount == 0) return;
-    h.takeDamage(amount, DamageFall);
+    h.takeDamage(amount, kDamageFall);
     if (h.health > 0) return;
     if (h.currentAnimationId() == 236) {
         h.die();

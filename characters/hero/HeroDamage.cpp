@@ -115,9 +115,9 @@ void Hero::takeDamage(int32_t amount, int32_t type) {
         if (level && level->damageOverlayCounter < 0) level->damageOverlayCounter = 24;
         if (health <= 0) {
             // An arrow kills without a cry.
-            if (type != DamageArrow) requestSound(type == DamageFall ? 6 : 5);
+            if (type != kDamageArrow) requestSound(type == kDamageFall ? 6 : 5);
         } else {
-            if (type == DamageFall) requestSound(13);
+            if (type == kDamageFall) requestSound(13);
             requestSound(7);
         }
     }
@@ -131,11 +131,11 @@ void Hero::takeDamage(int32_t amount, int32_t type) {
         setAnimation(207, kPlayLoopForward);
         setState(HeroDying);
     } else if (inRange(s, 50, 52)) {
-        if (type == DamageSword) return;
+        if (type == kDamageSword) return;
         setAnimation(207, kPlayLoopForward);
         setState(HeroDying);
     } else if (s == 54) {
-        if (type == DamageSword) return;
+        if (type == kDamageSword) return;
         setState(HeroDying);
     } else {
         setAnimation(173, kPlayLoopForward);
@@ -166,8 +166,8 @@ void Hero::reactToHit(int32_t type) {
         return;
     }
     if (inRange(s, 40, 49) || s == 53 || s == 58 || s == 79 || s == 80) {
-        if (type == DamagePlain || type == DamageSword || type == DamagePunch) return;
-        if (type == DamageHeavyStrike) {
+        if (type == kDamagePlain || type == kDamageSword || type == kDamagePunch) return;
+        if (type == kDamageHeavyStrike) {
             startSequence(207, -1, -1, -1);
             setState(HeroKnockedDown);
         } else {
@@ -177,13 +177,13 @@ void Hero::reactToHit(int32_t type) {
         return;
     }
     if (s == 50 || s == 52) {
-        if (type != DamageHeavyStrike) return;
+        if (type != kDamageHeavyStrike) return;
         startSequence(207, -1, -1, -1);
         setState(HeroKnockedDown);
         return;
     }
     if (s == 51 || s == 54) {
-        if (type == DamageHeavyStrike) startSequence(312, 313, -1, -1);
+        if (type == kDamageHeavyStrike) startSequence(312, 313, -1, -1);
         return;
     }
     if (s == 61 || s == 62) {
@@ -308,7 +308,7 @@ void Hero::applyFallDamage() {
 }
 
 void Hero::landHard(int32_t amount, int32_t animationId) {
-    takeDamage(amount, DamageFall);
+    takeDamage(amount, kDamageFall);
     if (health > 0) {
         setAnimation(animationId, kPlayLoopForward);
         setState(HeroHardLanding);

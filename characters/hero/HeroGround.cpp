@@ -302,7 +302,7 @@ void updateBarge(Hero& h) {
         return;
     }
     // Only a character of the level's character list is barged aside.
-    Character* target = h.attacker;
+    Entity* target = h.attacker;
     if (!target || target->listIndex != 1) return;
     const int32_t dx = target->x - h.x;
     const int32_t dy = target->y - h.y;

@@ -134,7 +134,8 @@ void Hero::quickDraw() {
     if (state != HeroStand && state != HeroWalk && state != HeroRun) return;
     if (modeFlags & kHeroBlending) return;
     if (!isActionPressed(kRowDrawSword) && !isActionPressed(kRowAttack)) return;
-    if (weapon == 0 || weapon == 1 || weapon == 3 || weapon == 4 || itemCounts[2] == 0) return;
+    // He owns a sword while its count is above 0 (-1 until the level gives him one).
+    if (weapon == 0 || weapon == 1 || weapon == 3 || weapon == 4 || itemCounts[2] <= 0) return;
     weaponDrawn = 1;
     static const int32_t kDrawn[3][2] = {{105, HeroFightStand}, {107, HeroFightWalk}, {224, HeroFightRun}};
     const int32_t row = state == HeroStand ? 0 : state == HeroWalk ? 1 : 2;

@@ -29,3 +29,10 @@ void Hero::releaseCarriedObject(int32_t speed, int32_t verticalSpeed, int32_t dr
     carriedObject = nullptr;
     heldObject = nullptr;
 }
+
+// The takedown moves come with the hero's paired moves; for now he only
+// enters the state.
+void Hero::startTakedown(Character* target, int32_t flag) {
+    if (!target) return;
+    setState(flag ? HeroKillMove : HeroTakedown);
+}

@@ -43,3 +43,9 @@ struct LevelItem {
     int16_t countdown;
     int16_t owner;  // listSlot of the character that claimed the item, -1 free
 };
+
+// List-A value k of an item; a value past the item's count reads as 0.
+inline int16_t itemValueA(const LevelItem& item, int32_t k) {
+    return item.listA && k >= 0 && k < item.countA ? item.listA[k] : 0;
+}
+

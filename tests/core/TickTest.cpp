@@ -314,6 +314,8 @@ protected:
         TickTest::SetUp();
         gGame->currentLevel = 3;
         gGame->level->hero = &hero;
+        // A living hero: the frame lets a hero without health die.
+        hero.health = 100;
         play = pushScreen("play", KindGameplay);
     }
     void TearDown() override {
@@ -339,7 +341,10 @@ TEST_F(GameplayFrameTest, PauseMenuWaitsForTheFadeTheLevelEndAndTheDyingHero) {
         gGame->fade = FadeState{};
         gGame->fade.direction = c.fade;
         gGame->level->levelEndCode = c.endCode;
+        // The level end and the reload after a death are still some frames away.
+        gGame->level->levelEndCountdown = 15;
         hero.state = c.heroState;
+        hero.stateTimer = 100;
         gGame->pauseMenuRequest = 1;
         gGame->runGameplayFrame(true);
         EXPECT_EQ(gGame->screenStack.top(), play);

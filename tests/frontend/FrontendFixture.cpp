@@ -3,6 +3,7 @@
 
 #include "tests/support/BarWriter.h"
 #include "tests/support/LanguagePackWriter.h"
+#include "tests/support/LevelArchiveWriter.h"
 #include "tests/support/ModelWriter.h"
 #include "tests/support/SpriteBankWriter.h"
 #include "tests/support/TextureWriter.h"
@@ -95,7 +96,7 @@ void FrontendFixture::startWith(const FrontendFiles& files) {
         TextureImage image = solidTexture(8, 8, 0, {0, 0x7FFF}, 1);
         put("textureslib.bar", writeTextureLibrary({{1, writeTexture(image)}}));
     }
-    if (files.objects) put("objectslib.bar", stillModelLibrary(heroModelIds()));
+    if (files.objects) put("objectslib.bar", writeObjectLibrary(levelLoadModels()));
     if (!files.save.empty()) put("data.sav", files.save);
     ASSERT_TRUE(startShell(folder.path().c_str()));
     ASSERT_NE(gGame, nullptr);

@@ -2,6 +2,7 @@
 
 #include "core/Memory.h"
 #include "core/text/LanguagePack.h"
+#include "tests/level/CollisionFixture.h"
 #include "tests/support/LanguagePackWriter.h"
 #include "tests/support/SpriteBankWriter.h"
 
@@ -118,9 +119,12 @@ void GameplayFixture::startPlay(FrontendFiles files) {
     ASSERT_EQ(pack->load(), 0);
     for (int b : {15, 16, 18, 61, 62, 63, 65, 66}) gGame->needFlagsA[b] = 1;
     ASSERT_EQ(gGame->loadSpriteBanks(), 0);
-    // The directory the boot reads: the hero stage takes his models from it.
+    // The boot screen reads the libraries' directories once.
     if (files.objects) {
         ASSERT_EQ(gGame->level->objectLibrary.open(), 0);
+    }
+    if (files.textures) {
+        ASSERT_EQ(gGame->level->textureLibrary.open(), 0);
     }
     gGame->hud.hudIconBank = 65;
     gGame->currentLevel = 1;
@@ -133,6 +137,8 @@ Hero* GameplayFixture::giveHero() {
     if (hero) {
         body = createZeroed<PlainPlayer>(nullptr);
         hero->animation = body;
+        // A floor at his spawn height keeps him standing through his frames.
+        standOnFloor(*level(), hero->physPosition.z);
     }
     return hero;
 }

@@ -358,6 +358,8 @@ TEST_F(GameplayScreenTest, FirstDrawFadesInAndWritesTheStartCheckpoint) {
         setBlock(old);
         level()->cutscenePlayer.running = c.cutscene;
         hero->state = c.state;
+        // A dead or failed hero is not reloaded in this frame yet.
+        hero->stateTimer = 100;
         level()->savedCountdown = 50;
         play->firstDraw = 1;
         for (int i = 0; i < 400 * 240; i++) frame().pixels[i] = 0x1234;
@@ -472,7 +474,8 @@ TEST_F(GameplayScreenTest, OverlayShowsThePadAndButtonsAsLit) {
         int icon;
     } cases[] = {
         {0, 0, HeroStand, 0, 14},
-        {4, 1, HeroWalk, kHeroWalkMode, 13},
+        // Slowed in a trap area: the input step keeps him in walk mode.
+        {4, 1, HeroWalk, kHeroWalkMode | kHeroTrapSlowed, 13},
         {8, 2, HeroCrouch, kHeroWalkMode, 15},
         {16, 0, HeroRangedAim, 0, 16},
         {kPadActionHeld, 0, HeroFightStand, kHeroWalkMode, 14},

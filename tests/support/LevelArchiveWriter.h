@@ -1,12 +1,19 @@
 // Writer of "level%02d.bar": a five-block directory; block 0 the packed
 // mission table; block 2 raw entries behind their directory; block 4 the
-// packed mission blocks behind theirs. Blocks 1 and 3 are filler.
+// packed mission blocks behind theirs. Blocks 1 and 3 are filler. A mission
+// block is its three-entry directory, the collision block, the scene
+// placements and the level data file, so that a whole level loads step by
+// step as the loading screen loads it.
 #pragma once
 
 #include "tests/support/BarWriter.h"
+#include "tests/support/CollisionBlockWriter.h"
+#include "tests/support/LevelDataWriter.h"
+#include "tests/support/ModelWriter.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,3 +73,34 @@ Bytes levelArchiveFile(const LevelFileLayout& layout);
 // 0x102030 + j, words 10j+1..10j+4, bank byte j+1, record words 100j+1..
 // 100j+5, progress byte j & 1, and one mission block each.
 LevelFileLayout simpleLevelLayout(int missions);
+
+// A placed model of the scenery: model id, position (world units) and the
+// rotation quaternion x, y, z, w (0x4000 = 1.0).
+struct ScenePlacement {
+    uint16_t model = 0;
+    int16_t x = 0, y = 0, z = 0;
+    std::array<int16_t, 4> rotation{0, 0, 0, 0x4000};
+};
+
+// What one mission block holds.
+struct MissionContent {
+    // The block's directory as written; unset writes the table of its three
+    // sections (collision block, placements, level data).
+    std::optional<Bytes> directory{};
+    CollisionBlock collision;
+    std::vector<ScenePlacement> placements;
+    // The placement count as written; unset writes placements.size().
+    std::optional<int32_t> placementCount{};
+    LevelDataFile data;
+};
+
+Bytes missionBlockBytes(const MissionContent& mission);
+// A level of these missions, each with simpleLevelLayout's values.
+LevelFileLayout wholeLevelLayout(const std::vector<MissionContent>& missions);
+
+// A keyframe model of one triangle part and `animations` animations of
+// `frames` frames each.
+Bytes keyframeModelStream(int32_t frames, int32_t animations = 1);
+// The models that every level load asks for (the shadow, the markers, the
+// effects and the hero's), still ones.
+std::vector<ObjectLibraryItem> levelLoadModels();

@@ -22,7 +22,6 @@ constexpr int8_t kBeam = 4;
 constexpr int8_t kLedge = 6;
 
 // A quarter turn about the vertical axis, 0x4000 = 1.0.
-constexpr std::array<int16_t, 4> kUnturned = {0, 0, 0, 0x4000};
 constexpr std::array<int16_t, 4> kQuarterTurn = {0, 0, 0x2D41, 0x2D41};
 
 struct TownBlock {
@@ -34,12 +33,6 @@ struct TownBlock {
 struct TownPiece {
     uint16_t model;
     std::vector<TownBlock> blocks;
-};
-
-struct Placement {
-    uint16_t model;
-    int16_t x, y, z;
-    std::array<int16_t, 4> rotation = kUnturned;
 };
 
 // Ids of the scenery models.
@@ -74,8 +67,8 @@ const std::vector<TownPiece>& townPieces() {
     return pieces;
 }
 
-const std::vector<Placement>& placements() {
-    static const std::vector<Placement> list = {
+const std::vector<ScenePlacement>& placements() {
+    static const std::vector<ScenePlacement> list = {
         {Ground, 0, 0, 0},        {Walls, 0, 0, 0},          {House, 700, 3100, 0},     {House, 3150, 3150, 0, kQuarterTurn},
         {Steps, 1800, 1300, 0},   {Beam, 2200, 1500, 0},     {LedgeWall, 1000, 700, 0}, {Crate, 2700, 700, 0},
         {Crate, 2700, 820, 0},
@@ -95,7 +88,7 @@ int32_t toMetres(int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v
 // every solid block where it is placed.
 CollisionBlock townCollision() {
     CollisionBlock block = gridBlock(8, 8, toMetres(kTownSize / 8), [](int, int) { return 0; });
-    for (const Placement& at : placements())
+    for (const ScenePlacement& at : placements())
         for (const TownBlock& piece : pieceOf(at.model).blocks) {
             if (!piece.solid) continue;
             const SampleBlock& b = piece.block;
@@ -111,16 +104,6 @@ CollisionBlock townCollision() {
         }
     sortBoxesByMinX(block);
     return block;
-}
-
-Bytes placementBytes() {
-    ByteWriter w;
-    w.u16(static_cast<uint32_t>(placements().size()));
-    for (const Placement& p : placements()) {
-        w.u16(p.model).i16(p.x).i16(p.y).i16(p.z);
-        for (int16_t q : p.rotation) w.i16(q);
-    }
-    return w.take();
 }
 
 // Item types and the script command the town uses.
@@ -168,13 +151,11 @@ LevelDataFile townData() {
 
 // Mission 0's block: its directory of three parts, then the parts.
 Bytes missionBlock() {
-    const Bytes collision = collisionBlockBytes(townCollision());
-    const Bytes places = placementBytes();
-    const Bytes data = levelDataBytes(townData());
-    ByteWriter w;
-    w.append(directoryFor({collision, places, data}));
-    w.append(collision).append(places).append(data);
-    return w.take();
+    MissionContent mission;
+    mission.collision = townCollision();
+    mission.placements = placements();
+    mission.data = townData();
+    return missionBlockBytes(mission);
 }
 
 // The mission's setup: no animation, material or part group dropped from

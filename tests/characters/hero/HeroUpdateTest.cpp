@@ -1,5 +1,6 @@
 // The hero's frame: game speed, moving ground, trap areas, heading easing,
 // the death check and the dispatch to the state families.
+#include "actors/objects/Pendulum.h"
 #include "actors/objects/ShootableTrap.h"
 #include "graphics/effects/FootprintTrail.h"
 #include "tests/characters/hero/HeroMoveFixture.h"
@@ -256,6 +257,42 @@ TEST_F(HeroMoveTest, DyingOnTheGroundAndDeathInTheAir) {
         EXPECT_EQ(hero().state, s);
     }
 }
+
+struct KnockCase {
+    bool pendulum;
+    int32_t ax;
+};
+
+class HeroKnockBack : public HeroMoveTest, public ::testing::WithParamInterface<KnockCase> {};
+
+// Only a pendulum pushes with its swing; any other asker only turns him.
+TEST_P(HeroKnockBack, APendulumPushesHimBackAlongItsHeading) {
+    Entity* source = nullptr;
+    if (GetParam().pendulum) {
+        Pendulum* pendulum = place<Pendulum>(kListPendulums, 0, 0);
+        pendulum->gravity = metres(2);
+        source = pendulum;
+    } else {
+        source = npcAt(0, 0);
+    }
+    source->heading = 1024;
+    hero().setState(HeroDying);
+    hero().health = 100;
+    standAt(0, 0, 0);
+    hero().knockBackPending = 1;
+    hero().attacker = source;
+    hero().acceleration[0] = 0;
+    frame();
+    EXPECT_EQ(hero().knockBackPending, 0);
+    EXPECT_EQ(hero().attacker, nullptr);
+    EXPECT_EQ(hero().facing, 3072);
+    EXPECT_EQ(hero().targetHeading, 3072);
+    EXPECT_EQ(hero().acceleration[0], GetParam().ax);
+    EXPECT_EQ(hero().acceleration[1], 0);
+}
+
+// 2.0 x 0.16 m along +x.
+INSTANTIATE_TEST_SUITE_P(Askers, HeroKnockBack, ::testing::Values(KnockCase{true, 20972}, KnockCase{false, 0}));
 
 TEST_F(HeroMoveTest, TheStateSetsAreExactLists) {
     const std::vector<int32_t> pushOut = {0,  1,  2,  3,  4,  6,  7,  8,  9,  10, 11, 15, 33, 37, 38, 42, 43,
