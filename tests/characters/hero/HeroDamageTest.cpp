@@ -494,3 +494,24 @@ TEST(HeroDeathAnimations, DyingAndPairedDeathAnimationsAreTabled) {
     EXPECT_EQ(pairedDeathAnimation(20), 0);
     EXPECT_EQ(pairedDeathAnimation(-1), 0);
 }
+
+TEST_F(HeroDamageTest, AHitStartsTheHurtOverlayOnlyWhenItIsOver) {
+    struct Case {
+        int32_t before, after;
+    };
+    const Case cases[] = {{-1, 24}, {-5, 24}, {0, 0}, {10, 10}};
+    for (const Case& c : cases) {
+        hero().state = 0;
+        hero().health = 300;
+        level().damageOverlayCounter = c.before;
+        hero().takeDamage(-10, kDamagePlain);
+        EXPECT_EQ(level().damageOverlayCounter, c.after) << c.before;
+    }
+    // Without health left he takes no more hits.
+    hero().health = 0;
+    level().damageOverlayCounter = -1;
+    hero().takeDamage(-10, kDamagePlain);
+    EXPECT_EQ(level().damageOverlayCounter, -1);
+    hero().takeDamage(50, kDamagePlain);
+    EXPECT_EQ(hero().health, 0) << "no healing from nothing";
+}
