@@ -162,6 +162,7 @@ TEST_F(HeroGroundTest, StepUpOverNothingFallsAtOnce) {
     h.updateGroundState();
     EXPECT_EQ(h.state, 9);
     EXPECT_EQ(animationNow(), 19);
+    EXPECT_EQ(h.probeAnswers.hangWhenSteppingOffCalls, 1) << "the fall's own body ran in the same tick";
 }
 
 TEST_F(HeroGroundTest, StepUpEndsStandingWithoutThePad) {
