@@ -253,16 +253,16 @@ void Hero::checkBody() {
 }
 
 void Hero::updateRope() {
-    if (ropeCountdown > 0 && grapplingRope) {
+    if (ropeCountdown > 0) {
         ropeCountdown--;
-        Entity* anchor = ropeAnchor;
+        Entity* anchor = grapplingRope ? grapplingRope->anchorObject : nullptr;
         if (anchor == &grappleAnchor && grappleTarget) {
             grappleAnchor.x = grappleTarget->x;
             grappleAnchor.y = grappleTarget->y;
             grappleAnchor.z = grappleTarget->z + 80;
             grappleAnchor.point = worldToFixed(Vec3{grappleAnchor.x, grappleAnchor.y, grappleAnchor.z});
         }
-        grapplingRope->attachToward(physPosition.x, physPosition.y, physPosition.z + kRopeRise, anchor);
+        if (grapplingRope) grapplingRope->attachToward(physPosition.x, physPosition.y, physPosition.z + kRopeRise, anchor);
     }
     if (ropeActive && grapplingRope) grapplingRope->update();
 }
@@ -313,7 +313,7 @@ void Hero::placeInWorld() {
     int32_t ox = 0, oy = 0;
     const int32_t anim = currentAnimationId();
     const bool rootOffsetOff = anim == 88 || anim == 121 || anim == 346 || state == HeroCrouchMove ||
-                               state == HeroDead || state == HeroDying || state == HeroFailed ||
+                               state == HeroDead || state == HeroFailed ||
                                state == HeroAimThrow || state == HeroThrowItem || state == HeroPlaceItem ||
                                rootMotionUsed;
     if (!rootOffsetOff) rootMotionOffset(ox, oy, facing, sizeFactor);
