@@ -51,15 +51,20 @@ CollisionWorld* levelCollision() { return gGame && gGame->level ? gGame->level->
 
 bool isCrate(const Entity* e) { return e && (e->classMask & 0x81) != 0; }
 
-// (x, y) turned by a heading with the 4096-scaled table.
-void turn(int32_t& x, int32_t& y, int32_t heading) {
+}  // namespace
+
+void turnByHeading(int32_t& x, int32_t& y, int32_t heading) {
     const int64_t c = cosFixed(heading), s = sinFixed(heading);
     const int64_t tx = c * x - s * y, ty = s * x + c * y;
     x = static_cast<int32_t>(tx >> 12);
     y = static_cast<int32_t>(ty >> 12);
 }
 
-}  // namespace
+Vec3 Hero::heldPoint(const Vec3& local) const {
+    int32_t lx = local.x, ly = local.y;
+    turnByHeading(lx, ly, facing);
+    return Vec3{x + lx, y + ly, z + local.z};
+}
 
 int32_t healthPerLevel(int32_t difficulty) {
     static const int32_t kPerLevel[3] = {60, 40, 20};
@@ -197,7 +202,7 @@ void Hero::carriedObjectBox(AxisBox& out, int32_t px, int32_t py, int32_t pz) co
     for (int32_t i = 0; i < 4; i++) {
         int32_t cx = worldToFixed(hx + prop->localBox[i & 1 ? 1 : 0]);
         int32_t cy = worldToFixed(hy + prop->localBox[i & 2 ? 3 : 2]);
-        turn(cx, cy, facing);
+        turnByHeading(cx, cy, facing);
         minX = std::min(minX, cx);
         maxX = std::max(maxX, cx);
         minY = std::min(minY, cy);

@@ -22,6 +22,8 @@ class TrailEffect;
 int32_t healthPerLevel(int32_t difficulty);
 // Whether an animation is one of the dying animations.
 bool isDyingAnimation(int32_t id);
+// Turns (x, y) by a heading with the 4096-scaled sine table.
+void turnByHeading(int32_t& x, int32_t& y, int32_t heading);
 // The death animation of a paired reaction (a PairedMove), 0 for none.
 int32_t pairedDeathAnimation(int32_t move);
 
@@ -87,6 +89,9 @@ struct Hero : Character {
     void playStandAnimation(int32_t id);
     // 1 when the standing triangle falls away along the eight-direction step.
     bool isFacingDownhill(int32_t dx, int32_t dy) const;
+    // A point held relative to him (world units) in the world: x and y
+    // turned by the facing, z added as it is.
+    Vec3 heldPoint(const Vec3& local) const;
 
     // Health, damage, falls and death (HeroDamage.cpp).
     void takeDamage(int32_t amount, int32_t type);

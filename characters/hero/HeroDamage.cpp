@@ -66,13 +66,10 @@ void addNoiseAt(Level* level, const Entity& e) {
     if (level && level->alarm) level->alarm->addNoise(4, e.x, e.y, e.z);
 }
 
-// The hand point of the hero, turned by his facing, in world units.
+// The hand point of the hero in the world.
 Vec3 handPoint(const Hero& h) {
-    const int64_t hx = static_cast<int64_t>(h.handPosition.x) + h.boneVector.x;
-    const int64_t hy = static_cast<int64_t>(h.handPosition.y) + h.boneVector.y;
-    const int64_t c = cosFixed(h.facing), s = sinFixed(h.facing);
-    return Vec3{h.x + static_cast<int32_t>((c * hx - s * hy) >> 12), h.y + static_cast<int32_t>((s * hx + c * hy) >> 12),
-                h.z + h.handPosition.z + h.boneVector.z};
+    return h.heldPoint(Vec3{h.handPosition.x + h.boneVector.x, h.handPosition.y + h.boneVector.y,
+                            h.handPosition.z + h.boneVector.z});
 }
 
 // Puts an object at a world point, its 16.16 copy following when it is a prop.

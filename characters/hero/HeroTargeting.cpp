@@ -14,10 +14,10 @@ void Hero::releaseCarriedObject(int32_t speed, int32_t verticalSpeed, int32_t dr
     const int64_t s = sinFixed(h), c = cosFixed(h);
     object.flags |= kEntityLive;
     object.heading = h;
-    const int64_t hx = handPosition.x, hy = handPosition.y;
-    object.x = x + static_cast<int32_t>((c * hx - s * hy) >> 12);
-    object.y = y + static_cast<int32_t>((s * hx + c * hy) >> 12);
-    object.z = z + handPosition.z;
+    const Vec3 p = heldPoint(handPosition);
+    object.x = p.x;
+    object.y = p.y;
+    object.z = p.z;
     if (object.listIndex == kListProps) {
         Prop& prop = static_cast<Prop&>(object);
         prop.velocity = Vec3{static_cast<int32_t>(-int64_t{speed} * s / 4096), static_cast<int32_t>(int64_t{speed} * c / 4096),

@@ -121,6 +121,10 @@ int32_t Level::loadFreshState(int32_t mission) {
     fovFrames = 1;
     fovChanging = 1;
     cameraMode = 0;
+    // A script's orbit set-up ends with its level.
+    orbitHeights[0] = 100;
+    orbitHeights[1] = 250;
+    orbitRadius = 800;
     game->clock.clearStop();
 
     const LevelArchive* archive = game->levelArchives[game->levelIndex()];
@@ -411,7 +415,7 @@ int32_t Level::createAreaControllers() {
     for (int32_t i = 0; i < levelData.itemCount && made < areas; i++) {
         const LevelItem& item = levelData.items[i];
         if (item.type != kAreaItemType) continue;
-        const int32_t kind = item.countA > 0 ? item.listA[0] : -1;
+        const int32_t kind = itemValueA(item, 0);
         AreaController* controller = kind == kAreaReact  ? createAreaReactController()
                                      : kind == kAreaLook ? createAreaLookController()
                                                          : nullptr;

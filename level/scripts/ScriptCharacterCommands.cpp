@@ -166,6 +166,7 @@ int32_t Level::spawnNpc(Npc* npc, int32_t type, int32_t variant, int32_t item, i
         npc->setController(kControllerPatrol);
     } else {
         npc->setController(kControllerPatrol);
+        npc->walkMode = 0;
         npc->startScript(it->script);
     }
     return 0;

@@ -223,15 +223,15 @@ TEST_F(LevelLoadingTest, AreaControllersAreMadeForTheirItems) {
         area.listA = {kind};
         items.push_back(area);
     }
-    items.push_back(itemOf(10));  // no kind at all
+    items.push_back(itemOf(10));  // no kind at all: a missing value reads 0
     // The last start-up zone turns the hero and snaps the camera's yaw.
     items.push_back(zone(0x2, 0, 500, 0, 10, 10, 0, 1));
     items.push_back(zone(0x2, 500, 0, 0, 10, 10, 0, 1));
     loadItems(items);
-    ASSERT_EQ(level().areaControllerCount, 3);
-    const int32_t kinds[] = {kAreaReactControllers, kAreaLookControllers, kAreaLookControllers};
-    const int32_t bound[] = {1, 2, 4};
-    for (int k = 0; k < 3; k++) {
+    ASSERT_EQ(level().areaControllerCount, 4);
+    const int32_t kinds[] = {kAreaReactControllers, kAreaLookControllers, kAreaLookControllers, kAreaReactControllers};
+    const int32_t bound[] = {1, 2, 4, 5};
+    for (int k = 0; k < 4; k++) {
         EXPECT_EQ(level().areaControllers[k]->kind(), kinds[k]) << k;
         EXPECT_EQ(level().areaControllers[k]->areaItem, bound[k]) << k;
     }
@@ -245,3 +245,14 @@ TEST_F(LevelLoadingTest, AreaControllersAreMadeForTheirItems) {
 }
 
 }  // namespace
+
+TEST_F(LevelLoadingTest, ANewLevelStartsWithTheOrbitCameraDefaults) {
+    // What an earlier level's scripts set does not carry into the next one.
+    level().orbitHeights[0] = 7;
+    level().orbitHeights[1] = 8;
+    level().orbitRadius = 9;
+    loadItems({itemOf(6, 0, 0, 0)});
+    EXPECT_EQ(level().orbitHeights[0], 100);
+    EXPECT_EQ(level().orbitHeights[1], 250);
+    EXPECT_EQ(level().orbitRadius, 800);
+}

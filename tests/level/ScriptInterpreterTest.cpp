@@ -218,9 +218,11 @@ TEST_F(ScriptTest, SpareCharactersSpawn) {
     EXPECT_EQ(npc->fadeStep, 128);
     EXPECT_EQ(npc->classMask, 2);
     // A column without a waypoint stands the next one at the item itself,
-    // opaque at once.
+    // opaque at once; a walk left from an earlier life is forgotten.
+    guard(spare + 1)->walkMode = 3;
     EXPECT_EQ(run({Command{107, {2, 0, kTarget, 7, 0}}}), 0);
     EXPECT_EQ(guard(spare + 1)->x, 100);
+    EXPECT_EQ(guard(spare + 1)->walkMode, 0);
     EXPECT_EQ(guard(spare + 1)->fadeLevel, 31 * 256);
     // No spare left: nothing happens.
     EXPECT_EQ(run({Command{107, {0, 0, kGuards, 0, 0}}, Command{143, {3}}}), 0);
