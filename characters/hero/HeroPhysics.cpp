@@ -195,9 +195,7 @@ Npc* Hero::characterInTheWay(const Vec3& p) {
     if (!c || c->canBeBumped() == 0) return nullptr;
     if (c->isNear(p, 40)) return c;
     if (!heldIsCrateOrCharacter(heldObject)) return nullptr;
-    int32_t held[2] = {boneVector.x + handPosition.x, boneVector.y + handPosition.y};
-    rotateVector2D(held, facing);
-    const Vec3 point{held[0] + x, held[1] + y, boneVector.z + handPosition.z + z};
+    const Vec3 point = heldPoint(Vec3{boneVector.x + handPosition.x, boneVector.y + handPosition.y, boneVector.z + handPosition.z});
     return c->isNear(point, 40) ? c : nullptr;
 }
 

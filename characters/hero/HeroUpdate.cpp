@@ -292,11 +292,10 @@ void Hero::applyKnockBack() {
 
 void Hero::checkHeavySupport() {
     if ((state != HeroPushHeavy && state != HeroHoldHeavy && state != HeroLetGoHeavy) || !heldObject) return;
-    int32_t held[2] = {boneVector.x + handPosition.x, boneVector.y + handPosition.y + 40};
-    rotateVector2D(held, facing);
-    const int32_t px = held[0] + x, py = held[1] + y, pz = boneVector.z + handPosition.z + z;
     if (!level) return;
-    if (level->groundHeightCm(px, py, pz + 180) < pz) {
+    // 40 cm further along his local y than the hands.
+    const Vec3 p = heldPoint(Vec3{boneVector.x + handPosition.x, boneVector.y + handPosition.y + 40, boneVector.z + handPosition.z});
+    if (level->groundHeightCm(p.x, p.y, p.z + 180) < p.z) {
         setAnimation(275, 17);
         setState(HeroLetGoHeavy);
     }
@@ -334,15 +333,8 @@ void Hero::updateSwordTrail() {
         animation->tagPosition(base, 0, 1, 8);
         animation->tagPosition(tip, 0, 6, 8);
     }
-    const auto place = [this](Vec3& p) {
-        int32_t xy[2] = {p.x, p.y};
-        rotateVector2D(xy, facing);
-        p = Vec3{xy[0] + x, xy[1] + y, p.z + z};
-    };
-    place(base);
-    place(tip);
     trail->colourStyle = gGame && gGame->progress ? gGame->progress->weaponUpgrade : 0;
-    trail->addFlatSegment(base, tip);
+    trail->addFlatSegment(heldPoint(base), heldPoint(tip));
 }
 
 int32_t Hero::update() {
