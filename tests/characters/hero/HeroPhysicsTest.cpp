@@ -548,6 +548,27 @@ TEST_F(HeroMoveTest, JumpingIntoACharacterKnocksItDown) {
     EXPECT_EQ(npc->lastKnockHeading, 1024);
 }
 
+TEST_F(HeroMoveTest, ACharacterInTheCarryPathOfAHeldCharacterIsKnockedDown) {
+    Npc* carried = npcAt(0, 0);
+    carried->flags &= ~kEntityLive;
+    Npc* npc = npcAt(130, 0, kPatrolControllers);
+    standAt(0, 0, 0);
+    face(1024);
+    hero().setState(HeroCarryWalk);
+    hero().heldObject = carried;
+    // Held 1 m ahead (along his local x before the turn by the facing).
+    hero().handPosition = Vec3{0, -100, 0};
+    Vec3 p{worldToFixed(5), 0, 0};
+    Vec3 v{2000, 0, 0};
+    int32_t speed = 2000;
+    EXPECT_EQ(hero().characterInTheWay(Vec3{5, 0, 0}), npc);
+    hero().handleCharacterBump(p, v, speed);
+    EXPECT_EQ(npc->knockDowns, 1);
+    EXPECT_EQ(npc->lastKnockHeading, 1024);
+    hero().heldObject = nullptr;
+    EXPECT_EQ(hero().characterInTheWay(Vec3{5, 0, 0}), nullptr);
+}
+
 struct SidestepCase {
     int32_t dx, dy;
     bool steps;
