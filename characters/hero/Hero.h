@@ -331,6 +331,8 @@ private:
     int32_t capSpeed(Vec3& v, bool uphill, bool friction);
     void guardBeamSides(Vec3& p);
     void stepDown(const Vec3& before);
+    // The standing node from the standing ground (not on a wall run).
+    void takeStandingNode();
     void landOnNodes(const Vec3& before);
     // Parts of the physics step and the bump.
     int32_t stepBlocked(Vec3& p, Vec3& v, const Vec3& current);

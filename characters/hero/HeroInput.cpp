@@ -6,6 +6,7 @@
 
 #include "actors/Npc.h"
 #include "characters/EightDirectionTable.h"
+#include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
 #include "core/screens/Input.h"
 #include "level/Level.h"
@@ -137,10 +138,9 @@ void Hero::quickDraw() {
     // He owns a sword while its count is above 0 (-1 until the level gives him one).
     if (weapon == 0 || weapon == 1 || weapon == 3 || weapon == 4 || itemCounts[2] <= 0) return;
     weaponDrawn = 1;
-    static const int32_t kDrawn[3][2] = {{105, HeroFightStand}, {107, HeroFightWalk}, {224, HeroFightRun}};
-    const int32_t row = state == HeroStand ? 0 : state == HeroWalk ? 1 : 2;
-    switchAnimationKeepTime(kDrawn[row][0], 17);
-    setState(kDrawn[row][1]);
+    const DrawnStance drawn = drawnStance(state);
+    switchAnimationKeepTime(drawn.animation, 17);
+    setState(drawn.state);
     drawWeapon();
     selectWeapon(2, 1);
 }

@@ -5,6 +5,7 @@
 
 #include "actors/objects/TriggerVolume.h"
 #include "characters/EightDirectionTable.h"
+#include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
 #include "core/SharedRuntime.h"
 #include "level/GameSpeed.h"
@@ -14,10 +15,8 @@
 
 namespace {
 
-constexpr int32_t kQueryRise = 117964;       // 1.8 m
 constexpr int32_t kStepDownLimit = 73400;    // 1.12 m
 constexpr int32_t kStepDownReach = 20971;    // 0.32 m
-constexpr int32_t kCos15 = 63301;
 constexpr int32_t kShovePush = 6554;         // 0.1 m
 constexpr int32_t kWallRunLift = -1311;      // -0.02 m
 constexpr int32_t kVolumeMargin = 16384;     // 0.25 m
@@ -26,11 +25,6 @@ constexpr int32_t kBeamSideProbe = 20971;    // 0.32 m
 constexpr int32_t kBeamSideRise = 41943;     // 0.64 m
 constexpr int32_t kBeamSideDrop = 31457;     // 0.48 m
 
-inline int32_t mul16(int32_t a, int32_t b) { return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16); }
-
-// v along heading h, 16.16.
-inline int32_t alongX(int32_t v, int32_t h) { return static_cast<int32_t>((static_cast<int64_t>(v) * sinFixed(h)) >> 12); }
-inline int32_t alongY(int32_t v, int32_t h) { return static_cast<int32_t>((static_cast<int64_t>(v) * -cosFixed(h)) >> 12); }
 
 }  // namespace
 
@@ -55,7 +49,7 @@ void Hero::applyForceVolumes() {
         const int64_t maxX = static_cast<int64_t>(volume->maxX) + kVolumeMargin;
         const int64_t minY = static_cast<int64_t>(volume->minY) - kVolumeMargin;
         const int64_t maxY = static_cast<int64_t>(volume->maxY) + kVolumeMargin;
-        const int64_t minZ = static_cast<int64_t>(volume->minZ) - kQueryRise;
+        const int64_t minZ = static_cast<int64_t>(volume->minZ) - kHeroQueryRise;
         if (!(p.x > minX && p.x < maxX && p.y > minY && p.y < maxY && p.z > minZ && p.z < volume->maxZ)) continue;
         acceleration[0] += alongX(volume->strength, volume->pushHeading);
         acceleration[1] += alongY(volume->strength, volume->pushHeading);
@@ -67,8 +61,8 @@ void Hero::applyForceVolumes() {
 }
 
 void Hero::applySlopePush(bool& uphill, bool& friction) {
-    const CollisionTriangle* t = standingGround.kind == kHitTriangle ? standingGround.triangle : nullptr;
-    if (!onGroundByte || !t || t->normal.z >= kCos15) return;
+    const CollisionTriangle* t = steepGround(onGroundByte, standingGround);
+    if (!t) return;
     const bool stand = state == HeroStand, walk = isWalkSetState(state), run = isRunSetState(state);
     if (!stand && !walk && !run) return;
     const int32_t nx = t->normal.x, ny = t->normal.y, nz = t->normal.z;
@@ -196,11 +190,7 @@ void Hero::stepDown(const Vec3& before) {
 }
 
 void Hero::landOnNodes(const Vec3& before) {
-    if (state != HeroWallRunUp && state != HeroWallRun) {
-        const bool onNode = onGroundByte && standingGround.kind == kHitBox && standingGround.box;
-        standingNode = onNode ? standingGround.box : nullptr;
-        if (onNode) nodeLastPosition = Vec3{standingNode->minX, standingNode->minY, standingNode->minZ};
-    }
+    takeStandingNode();
     if (!onGroundByte) return;
     const CollisionBox* node = standingGround.kind == kHitBox ? standingGround.box : nullptr;
     if (!node) {
@@ -233,6 +223,13 @@ void Hero::landOnNodes(const Vec3& before) {
         playLandingAnimation(standingGround);
         setState(HeroBalance);
     }
+}
+
+void Hero::takeStandingNode() {
+    if (state == HeroWallRunUp || state == HeroWallRun) return;
+    const bool onNode = onGroundByte && standingGround.kind == kHitBox && standingGround.box;
+    standingNode = onNode ? standingGround.box : nullptr;
+    if (onNode) nodeLastPosition = Vec3{standingNode->minX, standingNode->minY, standingNode->minZ};
 }
 
 void Hero::integrateMovement() {

@@ -6,29 +6,25 @@
 #include "actors/Npc.h"
 #include "actors/controllers/BehaviourController.h"
 #include "characters/EightDirectionTable.h"
+#include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
 #include "level/Level.h"
 #include "level/collision/CollisionMath.h"
 #include "level/update/AlarmState.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
 
 // 1.8 m: ground queries start this far above the feet.
-constexpr int32_t kQueryRise = 117964;
 constexpr int32_t kStepHeight = 31457;       // 0.48 m
 constexpr int32_t kSteepStepHeight = 41943;  // 0.64 m
-constexpr int32_t kCos15 = 63301;
-constexpr int32_t kCos30 = 56754;
-constexpr int32_t kCos60 = 32768;
 constexpr int32_t kEdgeOffset = 15728;   // 0.24 m
 constexpr int32_t kEdgePush = 655;       // 0.01 m
 constexpr int32_t kCornerMargin = 20971;  // 0.32 m
 constexpr int32_t kCornerDrift = 2621;    // 0.04 m
 constexpr int32_t kCornerDriftMax = 10485;  // 0.16 m
-
-inline int32_t mul16(int32_t a, int32_t b) { return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16); }
 
 // The heading reduced to 0..4095.
 inline int32_t reduced(int32_t h) { return h & 4095; }
@@ -56,13 +52,13 @@ Level* currentLevel() { return gGame ? gGame->level : nullptr; }
 int32_t Hero::stepPhysics(Vec3& p, Vec3& v) {
     collisionStatus = 0;
     const Vec3 c = physPosition;
-    int32_t g = groundHeightAt(p.x, p.y, p.z + kQueryRise);
+    int32_t g = groundHeightAt(p.x, p.y, p.z + kHeroQueryRise);
     CollisionHit ground = groundRecord;
 
     // A rising hero is never snapped to the ground.
     if (p.z <= c.z) {
-        const CollisionTriangle* t = standingGround.kind == kHitTriangle ? standingGround.triangle : nullptr;
-        const bool steep = onGroundByte && t && t->normal.z < kCos15;
+        const CollisionTriangle* t = steepGround(onGroundByte, standingGround);
+        const bool steep = t != nullptr;
         const int32_t nz = t ? t->normal.z : 65536;
         if (g >= c.z) {
             if (steep && nz < kCos60) {
@@ -73,7 +69,7 @@ int32_t Hero::stepPhysics(Vec3& p, Vec3& v) {
                 const int32_t f = nz > kCos30 ? 65536 : 32768;
                 p = Vec3{c.x + mul16(mul16(p.x - c.x, nz), f), c.y + mul16(mul16(p.y - c.y, nz), f),
                          c.z + mul16(mul16(p.z - c.z, nz), f)};
-                g = groundHeightAt(p.x, p.y, p.z + kQueryRise);
+                g = groundHeightAt(p.x, p.y, p.z + kHeroQueryRise);
                 ground = groundRecord;
                 if (static_cast<int64_t>(g) - c.z <= kSteepStepHeight) p.z = g, v.z = 0;
             } else if (static_cast<int64_t>(g) - c.z <= kStepHeight) {
@@ -81,7 +77,7 @@ int32_t Hero::stepPhysics(Vec3& p, Vec3& v) {
             }
         } else if (steep) {
             p = Vec3{c.x + mul16(p.x - c.x, nz), c.y + mul16(p.y - c.y, nz), c.z + mul16(p.z - c.z, nz)};
-            g = groundHeightAt(p.x, p.y, p.z + kQueryRise);
+            g = groundHeightAt(p.x, p.y, p.z + kHeroQueryRise);
             ground = groundRecord;
             if (g > p.z || static_cast<int64_t>(c.z) - g <= kSteepStepHeight) p.z = g, v.z = 0;
         } else if (g > p.z || static_cast<int64_t>(c.z) - g <= kStepHeight) {
@@ -95,7 +91,7 @@ int32_t Hero::stepPhysics(Vec3& p, Vec3& v) {
             // Corners of the body over a rise push him away from them, from the next frame on.
             static const int32_t kSigns[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
             for (const auto& s : kSigns) {
-                const int32_t h = groundHeightAt(p.x + s[0] * kEdgeOffset, p.y + s[1] * kEdgeOffset, p.z + kQueryRise);
+                const int32_t h = groundHeightAt(p.x + s[0] * kEdgeOffset, p.y + s[1] * kEdgeOffset, p.z + kHeroQueryRise);
                 if (static_cast<int64_t>(h) - g > kStepHeight) {
                     v.x -= s[0] * kEdgePush;
                     v.y -= s[1] * kEdgePush;
@@ -176,8 +172,9 @@ void Hero::steerToward(int32_t a) {
     const int64_t vx = velocity[0], vy = velocity[1];
     int64_t s = isqrt64(static_cast<uint64_t>(vx * vx + vy * vy));
     if (d == 2) s /= 2;
-    velocity[0] = static_cast<int32_t>((s * sinFixed(a)) >> 12);
-    velocity[1] = static_cast<int32_t>((s * -cosFixed(a)) >> 12);
+    if (s > INT32_MAX) s = INT32_MAX;
+    velocity[0] = alongX(static_cast<int32_t>(s), a);
+    velocity[1] = alongY(static_cast<int32_t>(s), a);
     velocity[2] = 0;
 }
 
@@ -185,8 +182,8 @@ void Hero::stopAtSteps() {
     Level* lv = currentLevel();
     if (!lv) return;
     const int32_t px = physPosition.x, py = physPosition.y, pz = physPosition.z;
-    const int32_t gx = lv->groundHeight(px + velocity[0], py, pz + kQueryRise);
-    const int32_t gy = lv->groundHeight(px, py + velocity[1], pz + kQueryRise);
+    const int32_t gx = lv->groundHeight(px + velocity[0], py, pz + kHeroQueryRise);
+    const int32_t gy = lv->groundHeight(px, py + velocity[1], pz + kHeroQueryRise);
     if (pz > gx && static_cast<int64_t>(pz) - gx >= kSteepStepHeight) velocity[0] = 0;
     if (pz > gy && static_cast<int64_t>(pz) - gy >= kSteepStepHeight) velocity[1] = 0;
 }
@@ -198,9 +195,7 @@ Npc* Hero::characterInTheWay(const Vec3& p) {
     if (!c || c->canBeBumped() == 0) return nullptr;
     if (c->isNear(p, 40)) return c;
     if (!heldIsCrateOrCharacter(heldObject)) return nullptr;
-    int32_t held[2] = {boneVector.x + handPosition.x, boneVector.y + handPosition.y};
-    rotateVector2D(held, facing);
-    const Vec3 point{held[0] + x, held[1] + y, boneVector.z + handPosition.z + z};
+    const Vec3 point = heldPoint(Vec3{boneVector.x + handPosition.x, boneVector.y + handPosition.y, boneVector.z + handPosition.z});
     return c->isNear(point, 40) ? c : nullptr;
 }
 
@@ -276,7 +271,7 @@ void Hero::bumpInto(Npc* c, Vec3& p, Vec3& v, int32_t& speed) {
             p.x = physPosition.x, p.y = physPosition.y;
             if (state == HeroJump || state == HeroFall) {
                 if (!isDyingAnimation(currentAnimationId())) {
-                    const int32_t g = groundHeightAt(physPosition.x, physPosition.y, physPosition.z + kQueryRise);
+                    const int32_t g = groundHeightAt(physPosition.x, physPosition.y, physPosition.z + kHeroQueryRise);
                     physPosition.z = g;
                     p.z = g;
                     setAnimation(207, 17);

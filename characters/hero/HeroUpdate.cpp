@@ -8,6 +8,7 @@
 #include "actors/objects/Rope.h"
 #include "actors/objects/ShootableTrap.h"
 #include "characters/EightDirectionTable.h"
+#include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
 #include "core/sound/SoundPlayer.h"
 #include "frontend/Progress.h"
@@ -23,16 +24,12 @@
 
 namespace {
 
-constexpr int32_t kQueryRise = 117964;     // 1.8 m
 constexpr int32_t kPushOutRise = 41943;    // 0.64 m
 constexpr int32_t kHangDrop = 123863;      // 1.89 m
 constexpr int32_t kHangBack = 5242;        // 0.08 m
 constexpr int32_t kHangRise = 5899;        // 0.09 m
 constexpr int32_t kRopeRise = 52429;       // 0.8 m
 constexpr int32_t kKnockBackReach = 10486;  // 0.16 m
-constexpr int32_t kCos15 = 63301;
-
-inline int32_t mul16(int32_t a, int32_t b) { return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16); }
 
 template <int N>
 bool inList(int32_t s, const int32_t (&list)[N]) {
@@ -244,25 +241,21 @@ void Hero::checkBody() {
     }
     targetHeading = facing;
     sampleGroundAfterPush();
-    if (state != HeroWallRunUp && state != HeroWallRun) {
-        const bool onNode = onGroundByte && standingGround.kind == kHitBox && standingGround.box;
-        standingNode = onNode ? standingGround.box : nullptr;
-        if (onNode) nodeLastPosition = Vec3{standingNode->minX, standingNode->minY, standingNode->minZ};
-    }
+    takeStandingNode();
     collisionStatus = 0;
 }
 
 void Hero::updateRope() {
-    if (ropeCountdown > 0 && grapplingRope) {
+    if (ropeCountdown > 0) {
         ropeCountdown--;
-        Entity* anchor = ropeAnchor;
+        Entity* anchor = grapplingRope ? grapplingRope->anchorObject : nullptr;
         if (anchor == &grappleAnchor && grappleTarget) {
             grappleAnchor.x = grappleTarget->x;
             grappleAnchor.y = grappleTarget->y;
             grappleAnchor.z = grappleTarget->z + 80;
             grappleAnchor.point = worldToFixed(Vec3{grappleAnchor.x, grappleAnchor.y, grappleAnchor.z});
         }
-        grapplingRope->attachToward(physPosition.x, physPosition.y, physPosition.z + kRopeRise, anchor);
+        if (grapplingRope) grapplingRope->attachToward(physPosition.x, physPosition.y, physPosition.z + kRopeRise, anchor);
     }
     if (ropeActive && grapplingRope) grapplingRope->update();
 }
@@ -288,8 +281,8 @@ void Hero::applyKnockBack() {
             source->listSlot >= 0 && source->listSlot < level->listCounts[kListPendulums] &&
             level->lists[kListPendulums][source->listSlot] == source) {
             const int32_t reach = mul16(static_cast<Pendulum*>(source)->gravity, kKnockBackReach);
-            acceleration[0] += static_cast<int32_t>((static_cast<int64_t>(reach) * sinFixed(source->heading)) >> 12);
-            acceleration[1] += static_cast<int32_t>((static_cast<int64_t>(reach) * -cosFixed(source->heading)) >> 12);
+            acceleration[0] += alongX(reach, source->heading);
+            acceleration[1] += alongY(reach, source->heading);
         }
     }
     knockBackPending = 0;
@@ -299,11 +292,10 @@ void Hero::applyKnockBack() {
 
 void Hero::checkHeavySupport() {
     if ((state != HeroPushHeavy && state != HeroHoldHeavy && state != HeroLetGoHeavy) || !heldObject) return;
-    int32_t held[2] = {boneVector.x + handPosition.x, boneVector.y + handPosition.y + 40};
-    rotateVector2D(held, facing);
-    const int32_t px = held[0] + x, py = held[1] + y, pz = boneVector.z + handPosition.z + z;
     if (!level) return;
-    if (level->groundHeightCm(px, py, pz + 180) < pz) {
+    // 40 cm further along his local y than the hands.
+    const Vec3 p = heldPoint(Vec3{boneVector.x + handPosition.x, boneVector.y + handPosition.y + 40, boneVector.z + handPosition.z});
+    if (level->groundHeightCm(p.x, p.y, p.z + 180) < p.z) {
         setAnimation(275, 17);
         setState(HeroLetGoHeavy);
     }
@@ -313,7 +305,7 @@ void Hero::placeInWorld() {
     int32_t ox = 0, oy = 0;
     const int32_t anim = currentAnimationId();
     const bool rootOffsetOff = anim == 88 || anim == 121 || anim == 346 || state == HeroCrouchMove ||
-                               state == HeroDead || state == HeroDying || state == HeroFailed ||
+                               state == HeroDead || state == HeroFailed ||
                                state == HeroAimThrow || state == HeroThrowItem || state == HeroPlaceItem ||
                                rootMotionUsed;
     if (!rootOffsetOff) rootMotionOffset(ox, oy, facing, sizeFactor);
@@ -341,15 +333,8 @@ void Hero::updateSwordTrail() {
         animation->tagPosition(base, 0, 1, 8);
         animation->tagPosition(tip, 0, 6, 8);
     }
-    const auto place = [this](Vec3& p) {
-        int32_t xy[2] = {p.x, p.y};
-        rotateVector2D(xy, facing);
-        p = Vec3{xy[0] + x, xy[1] + y, p.z + z};
-    };
-    place(base);
-    place(tip);
     trail->colourStyle = gGame && gGame->progress ? gGame->progress->weaponUpgrade : 0;
-    trail->addFlatSegment(base, tip);
+    trail->addFlatSegment(heldPoint(base), heldPoint(tip));
 }
 
 int32_t Hero::update() {
@@ -375,9 +360,8 @@ int32_t Hero::update() {
     animationEnded = static_cast<uint8_t>(advanceAnimation(1, 0));
 
     rideMovingGround();
-    if (isFightState(previousState, weaponDrawn != 0) && state == HeroStand) {
-        const CollisionTriangle* t = standingGround.kind == kHitTriangle ? standingGround.triangle : nullptr;
-        if (!(onGroundByte && t && t->normal.z < kCos15)) velocity[0] = velocity[1] = velocity[2] = 0;
+    if (isFightState(previousState, weaponDrawn != 0) && state == HeroStand && !steepGround(onGroundByte, standingGround)) {
+        velocity[0] = velocity[1] = velocity[2] = 0;
     }
     updateFightMode();
     if (isRootMotionState(state, currentAnimationId())) applyRootMotion();
@@ -401,10 +385,9 @@ int32_t Hero::update() {
     if (weaponDrawn && (state == HeroStand || state == HeroWalk || state == HeroRun)) {
         drawWeapon();
         selectWeapon(2, 1);
-        static const int32_t kDrawn[3][2] = {{105, HeroFightStand}, {107, HeroFightWalk}, {224, HeroFightRun}};
-        const int32_t row = state == HeroStand ? 0 : state == HeroWalk ? 1 : 2;
-        setAnimation(kDrawn[row][0], 17);
-        setState(kDrawn[row][1]);
+        const DrawnStance drawn = drawnStance(state);
+        setAnimation(drawn.animation, 17);
+        setState(drawn.state);
         bodySkipped = true;
     }
     if (!bodySkipped) runStateBody();

@@ -1,6 +1,7 @@
 // The hero's movement integration and physics step on small worlds: speed
 // caps, game speed, stepping down, slopes, beams, steps, walls, corners,
 // steering and bumping into characters.
+#include "actors/objects/TriggerVolume.h"
 #include "characters/EightDirectionTable.h"
 #include "tests/characters/hero/HeroMoveFixture.h"
 
@@ -19,6 +20,45 @@ TEST_F(HeroMoveTest, APushHeadingOfHalfATurnFacesHimToZero) {
     EXPECT_EQ(hero().pushHeading, -1);
     // 0.1 m along +y, then the standing friction halves it.
     EXPECT_EQ(hero().velocity[1], kTenCm / 2);
+}
+
+struct VolumeCase {
+    int32_t px, pz;
+    bool acts;
+};
+
+class HeroForceVolume : public HeroMoveTest, public ::testing::WithParamInterface<VolumeCase> {};
+
+// A 2 m volume round the origin pushes 0.1 m along +x: its box widened by
+// 0.25 m and reaching 1.8 m below its bottom, all bounds strict.
+TEST_P(HeroForceVolume, PushesWhileHeStandsInItsWidenedBox) {
+    TriggerVolume* volume = place<TriggerVolume>(kListTriggerVolumes, 0, 0);
+    const int16_t values[6] = {200, 200, 200, 10, 1024, 7};
+    ASSERT_GE(volume->setBox(0, 0, 0, values), 0);
+    placeHero(GetParam().px, 0, GetParam().pz);
+    hero().acceleration[0] = 0;
+    hero().setState(HeroFightStand);
+    hero().health = 100;
+    frame();
+    EXPECT_EQ(hero().forceVolumeByte, GetParam().acts ? 1 : 0);
+    EXPECT_EQ(hero().acceleration[0], GetParam().acts ? 6553 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, HeroForceVolume,
+                         ::testing::Values(VolumeCase{0, 0, true}, VolumeCase{metres(1) + 16383, 0, true},
+                                           VolumeCase{metres(1) + 16384, 0, false}, VolumeCase{0, -metres(1) - 117963, true},
+                                           VolumeCase{0, -metres(1) - 117964, false}, VolumeCase{0, metres(1), false}));
+
+TEST(TriggerVolumeBoxTest, AnOddSizeIsOneUnitLargerOnThePositiveSide) {
+    TriggerVolume volume;
+    const int16_t values[6] = {5, 4, 1, 0, 0, 0};
+    volume.setBox(0, 100, -10, values);
+    EXPECT_EQ(volume.minX, worldToFixed(-2));
+    EXPECT_EQ(volume.maxX, worldToFixed(3));
+    EXPECT_EQ(volume.minY, worldToFixed(98));
+    EXPECT_EQ(volume.maxY, worldToFixed(102));
+    EXPECT_EQ(volume.minZ, worldToFixed(-10));
+    EXPECT_EQ(volume.maxZ, worldToFixed(-9));
 }
 
 struct CapCase {
@@ -507,6 +547,27 @@ TEST_F(HeroMoveTest, JumpingIntoACharacterKnocksItDown) {
     hero().handleCharacterBump(p, v, speed);
     EXPECT_EQ(npc->knockDowns, 1);
     EXPECT_EQ(npc->lastKnockHeading, 1024);
+}
+
+TEST_F(HeroMoveTest, ACharacterInTheCarryPathOfAHeldCharacterIsKnockedDown) {
+    Npc* carried = npcAt(0, 0);
+    carried->flags &= ~kEntityLive;
+    Npc* npc = npcAt(130, 0, kPatrolControllers);
+    standAt(0, 0, 0);
+    face(1024);
+    hero().setState(HeroCarryWalk);
+    hero().heldObject = carried;
+    // Held 1 m ahead (along his local x before the turn by the facing).
+    hero().handPosition = Vec3{0, -100, 0};
+    Vec3 p{worldToFixed(5), 0, 0};
+    Vec3 v{2000, 0, 0};
+    int32_t speed = 2000;
+    EXPECT_EQ(hero().characterInTheWay(Vec3{5, 0, 0}), npc);
+    hero().handleCharacterBump(p, v, speed);
+    EXPECT_EQ(npc->knockDowns, 1);
+    EXPECT_EQ(npc->lastKnockHeading, 1024);
+    hero().heldObject = nullptr;
+    EXPECT_EQ(hero().characterInTheWay(Vec3{5, 0, 0}), nullptr);
 }
 
 struct SidestepCase {
