@@ -4,6 +4,7 @@
 
 #include "actors/Npc.h"
 #include "characters/hero/HeroSteps.h"
+#include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
 #include "core/sound/SoundPlayer.h"
 #include "graphics/models/AnimationPlayer.h"
@@ -15,9 +16,6 @@
 
 namespace {
 
-// A ground triangle at most this steep (normal z, 16.16) counts as a slope.
-constexpr int32_t kSteepNormalZ = 63301;
-
 bool isRunFamily(int32_t state) { return state == 4 || state == 42 || state == 43 || state == 80; }
 
 bool isBlending(const Hero& h) { return (h.modeFlags & kHeroBlending) != 0; }
@@ -27,22 +25,15 @@ bool inWalkMode(const Hero& h) { return (h.modeFlags & kHeroWalkMode) != 0; }
 int32_t runAnimation(const Hero& h) { return h.trapArea && h.trapAreaGrace > 0 ? 352 : 5; }
 int32_t walkAnimation(const Hero& h) { return isBlending(h) ? 210 : 3; }
 
-// On the ground on a triangle whose normal z is at most 63301 (15 degrees).
+// On the ground on a triangle whose normal z is at most that of 15 degrees;
+// the walk and the run count the 15 degrees themselves as steep.
 bool isOnSteepGround(const Hero& h) {
     return h.onGroundByte && h.standingGround.kind == kHitTriangle && h.standingGround.triangle &&
-           h.standingGround.triangle->normal.z <= kSteepNormalZ;
+           h.standingGround.triangle->normal.z <= kCos15;
 }
 
 // Not facing downhill along dir8 of the heading.
 bool isFacingUphill(const Hero& h) { return !h.isFacingDownhill(dir8X(h.facing), dir8Y(h.facing)); }
-
-// The slide's speed along the heading: heading h points along (sin h, -cos h).
-int32_t alongHeadingX(int32_t heading, int32_t speed) {
-    return static_cast<int32_t>((static_cast<int64_t>(speed) * sinFixed(heading)) >> 12);
-}
-int32_t alongHeadingY(int32_t heading, int32_t speed) {
-    return static_cast<int32_t>((static_cast<int64_t>(speed) * -cosFixed(heading)) >> 12);
-}
 
 // Off the ground a ledge below or beside may catch him; else he falls.
 void leaveGround(Hero& h) {
@@ -93,8 +84,8 @@ void updateCrouchMove(Hero& h) {
         return;
     }
     if (!h.animationEnded) {
-        h.velocity[0] = alongHeadingX(h.facing, cm(24));
-        h.velocity[1] = alongHeadingY(h.facing, cm(24));
+        h.velocity[0] = alongX(cm(24), h.facing);
+        h.velocity[1] = alongY(cm(24), h.facing);
         h.velocity[2] = 0;
         return;
     }
