@@ -13,11 +13,7 @@
 #include "core/sound/SoundPlayer.h"
 #include "core/sound/SoundVoice.h"
 #include "core/text/LanguagePack.h"
-#include "frontend/menus/DifficultyMenuScreen.h"
 #include "frontend/menus/IntroTextScreen.h"
-#include "frontend/menus/MainMenuScreen.h"
-#include "frontend/menus/SoundQuestionScreen.h"
-#include "frontend/menus/TitleScreen.h"
 #include "graphics/meshes/Mesh.h"
 #include "graphics/models/Model.h"
 #include "level/Level.h"
@@ -259,19 +255,10 @@ TEST_F(SampleDataTest, EveryNamedSoundIsAWave) {
     EXPECT_EQ(sounds, 42);  // ids 0 and 4 to 44
 }
 
-// From the first tick through the boot, the sound question, the title, the
-// main menu and the difficulty menu to level 1's story.
+// The story of level 1 is reached from the first tick.
 TEST_F(SampleDataTest, BootsToTheFirstStory) {
-    runUntil<SoundQuestionScreen>();
-    pressAction();
-    runUntil<TitleScreen>();
-    pressAction();
-    runUntil<MainMenuScreen>();
-    // No save yet: the menu starts on "new game".
-    pressAction();
-    runUntil<DifficultyMenuScreen>();
-    pressAction();
-    runUntil<IntroTextScreen>();
+    bootToTheFirstStory();
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(gGame->currentLevel, 1);
     EXPECT_EQ(static_cast<IntroTextScreen*>(top())->textId, 188);
     // The picture and the story leave marks on the frame.

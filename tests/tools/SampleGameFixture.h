@@ -6,6 +6,12 @@
 
 #include "core/Game.h"
 #include "core/Shell.h"
+#include "frontend/menus/BootScreen.h"
+#include "frontend/menus/DifficultyMenuScreen.h"
+#include "frontend/menus/IntroTextScreen.h"
+#include "frontend/menus/MainMenuScreen.h"
+#include "frontend/menus/SoundQuestionScreen.h"
+#include "frontend/menus/TitleScreen.h"
 #include "level/Level.h"
 #include "platform/Headless.h"
 #include "tests/core/GameFixture.h"
@@ -46,5 +52,23 @@ protected:
         platform::headless::postMessage(platform::Message{platform::MsgKeyUp, 0x0D, 0});
     }
 
+    // From the first tick through the boot, the sound question, the title,
+    // the main menu and the difficulty menu to level 1's story.
+    void bootToTheFirstStory();
+
     TempDir folder;
 };
+
+inline void SampleGameFixture::bootToTheFirstStory() {
+    runUntil<BootScreen>();
+    runUntil<SoundQuestionScreen>();
+    pressAction();
+    runUntil<TitleScreen>();
+    pressAction();
+    runUntil<MainMenuScreen>();
+    // No save yet: the menu starts on "new game".
+    pressAction();
+    runUntil<DifficultyMenuScreen>();
+    pressAction();
+    runUntil<IntroTextScreen>();
+}

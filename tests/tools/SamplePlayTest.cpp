@@ -5,14 +5,9 @@
 #include "tools/sampledata/SampleIds.h"
 
 #include "characters/Hero.h"
+#include "core/SharedRuntime.h"
 #include "frontend/gameplay/GameplayScreen.h"
 #include "frontend/gameplay/LoadingScreen.h"
-#include "frontend/menus/BootScreen.h"
-#include "frontend/menus/DifficultyMenuScreen.h"
-#include "frontend/menus/IntroTextScreen.h"
-#include "frontend/menus/MainMenuScreen.h"
-#include "frontend/menus/SoundQuestionScreen.h"
-#include "frontend/menus/TitleScreen.h"
 #include "graphics/scene/ModelObject.h"
 #include "level/collision/CollisionMath.h"
 #include "level/collision/CollisionWorld.h"
@@ -51,16 +46,8 @@ protected:
     // From the first tick to the gameplay screen over level 1, checking
     // each screen on the way.
     void newGameToLevelOne() {
-        runUntil<BootScreen>();
-        runUntil<SoundQuestionScreen>();
-        pressAction();
-        runUntil<TitleScreen>();
-        pressAction();
-        runUntil<MainMenuScreen>();
-        pressAction();
-        runUntil<DifficultyMenuScreen>();
-        pressAction();
-        runUntil<IntroTextScreen>();
+        bootToTheFirstStory();
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(gGame->currentLevel, 1);
         ASSERT_EQ(gGame->currentMission, 0);
         pressAction();
@@ -110,8 +97,10 @@ TEST_F(SamplePlayTest, NewGameLoadsLevelOneAndPlaysIt) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
 
-    // The real load steps and stages ran over level 1's archive: the town's
-    // collision, its scenery with their models, its items.
+    // The real load steps and stages ran over level 1's archive to the
+    // last step: the town's collision, its scenery with their models, its
+    // items.
+    EXPECT_EQ(gGame->sharedRuntime->loadingStep, 12);
     EXPECT_EQ(level().loadedLevel, 1);
     EXPECT_EQ(level().loadedMission, 0);
     ASSERT_NE(level().collision, nullptr);
@@ -124,6 +113,8 @@ TEST_F(SamplePlayTest, NewGameLoadsLevelOneAndPlaysIt) {
     // The hero stands on the start item.
     const Hero* hero = level().hero;
     ASSERT_NE(hero, nullptr);
+    EXPECT_GT(hero->meshCount, 0);
+    EXPECT_GE(hero->attachmentCount, 5);
     const LevelItem* start = firstItem(kHeroStartType);
     ASSERT_NE(start, nullptr);
     EXPECT_EQ(hero->x, start->x);
