@@ -4,15 +4,17 @@
 // is left in sample_play_last_frame.bmp for a person to look at.
 #include "tools/sampledata/SampleIds.h"
 
-#include "characters/Hero.h"
+#include "characters/Character.h"
 #include "core/SharedRuntime.h"
 #include "frontend/gameplay/GameplayScreen.h"
 #include "frontend/gameplay/LoadingScreen.h"
 #include "graphics/scene/ModelObject.h"
-#include "level/collision/CollisionMath.h"
+#include "level/EntityList.h"
 #include "level/collision/CollisionWorld.h"
 #include "level/data/LevelData.h"
 #include "level/data/LevelItem.h"
+#include "level/scripts/ScriptCommands.h"
+#include "level/scripts/ScriptOp.h"
 #include "tests/support/BmpWriter.h"
 #include "tests/tools/SampleGameFixture.h"
 
@@ -87,8 +89,13 @@ protected:
             for (int i = x; i < x + w; i++) lit += hl::displayPixels()[j * hl::displayWidth() + i] != 0;
         return lit;
     }
+    // The hero as the level's hero list holds him.
+    Character* hero() {
+        Entity** list = level().lists[kListHero];
+        return level().hero && list && level().listCounts[kListHero] > 0 ? static_cast<Character*>(list[0]) : nullptr;
+    }
     int64_t distanceFrom(const LevelItem& item) {
-        const int64_t dx = level().hero->x - item.x, dy = level().hero->y - item.y;
+        const int64_t dx = hero()->x - item.x, dy = hero()->y - item.y;
         return static_cast<int64_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
     }
 };
@@ -111,7 +118,7 @@ TEST_F(SamplePlayTest, NewGameLoadsLevelOneAndPlaysIt) {
     ASSERT_NE(firstItem(kTriggerZoneType), nullptr);
 
     // The hero stands on the start item.
-    const Hero* hero = level().hero;
+    const Character* hero = this->hero();
     ASSERT_NE(hero, nullptr);
     EXPECT_GT(hero->meshCount, 0);
     EXPECT_GE(hero->attachmentCount, 5);
@@ -144,10 +151,12 @@ TEST_F(SamplePlayTest, TheNoticeShowsWhenTheHeroIsInItsZone) {
     for (int f = 0; f < 10; f++) playFrame();
     EXPECT_EQ(level().messageBoxState, 0);
 
-    Hero* hero = level().hero;
-    hero->x = zone->x;
-    hero->y = zone->y;
-    hero->physPosition = worldToFixed(Vec3{hero->x, hero->y, hero->z});
+    // The scripts' own teleport puts him there.
+    int16_t at[3] = {static_cast<int16_t>(zone->x), static_cast<int16_t>(zone->y), static_cast<int16_t>(zone->z)};
+    ScriptCommand teleport{kOpTeleportHero, 3, at};
+    ASSERT_TRUE(runHeroCommand(level(), kOpTeleportHero, ScriptArgs{&teleport}));
+    EXPECT_EQ(hero()->x, zone->x);
+    EXPECT_EQ(hero()->y, zone->y);
     playFrame();
     EXPECT_EQ(level().messageBoxState, 1);
     EXPECT_EQ(level().messageTextId, kNoticeText);
