@@ -89,3 +89,30 @@ void Npc::load(MemoryStream& stream) {
     readPlacement(stream);
     state = stream.readI32();
 }
+
+namespace {
+
+// Four rows for the sword guards' skills, the special fighter's and everyone else's.
+const int16_t kCombatRows[6][kNpcCombatColumns] = {
+    {100, 0, 0, 1000, 1, 0, 0, 0, 10, 0, 0, 0},      {150, 0, 100, 700, 1, 1, 0, 0, 10, 15, 0, 0},
+    {200, 100, 200, 400, 2, 2, 0, 0, 10, 25, 0, 0},  {300, 300, 1000, 100, 1, 2, 2, 0, 10, 15, 25, 25},
+    {100, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0},          {25, 0, 0, 1000, 1, 0, 0, 0, 10, 0, 0, 0},
+};
+
+}  // namespace
+
+const int16_t* Npc::combatRow(int32_t rowSkill) const {
+    if (classMask == 2 || classMask == 64) {
+        // A skill outside the table takes its nearest row.
+        const int32_t s = rowSkill < 0 ? skill : rowSkill;
+        return kCombatRows[s < 0 ? 0 : s > 3 ? 3 : s];
+    }
+    return kCombatRows[classMask == 1024 ? 4 : 5];
+}
+
+// The fall and its cry come with the character's reactions; until then the
+// knock is counted.
+void Npc::knockDown(int32_t knockHeading) {
+    knockDowns++;
+    lastKnockHeading = knockHeading;
+}

@@ -27,6 +27,10 @@ enum ControllerKind : int32_t {
     kControllerThrower = 12,
 };
 
+// NpcCombatRow: twelve s16. 0 health, 1 block, 2 counter and 3 the hero's
+// sweep chance per mille, 4..7 the attack sequence.
+constexpr int32_t kNpcCombatColumns = 12;
+
 struct Npc : Character {
     Npc();
     ~Npc() override;
@@ -87,7 +91,21 @@ struct Npc : Character {
     // its update runs only while set.
     uint8_t nearHero = 0;
 
+    // The NpcCombatRow of a skill (negative: its own).
+    const int16_t* combatRow(int32_t rowSkill) const;
+    bool isInCombatMode() const { return combatMode != 0; }
+    // Knocked over away from a heading; the fall comes with the character's reactions.
+    void knockDown(int32_t knockHeading);
+
     int32_t hitsTaken = 0;
     int32_t lastHitAmount = 0;
     int32_t lastHitType = -1;
+
+    // What the hero's sword reads.
+    int32_t skill = 0;  // row of its combat table, 0..3
+    uint8_t combatMode = 0;
+    // An order holds it: it takes no new move.
+    uint8_t orderHeld = 0;
+    int32_t knockDowns = 0;
+    int32_t lastKnockHeading = -1;
 };

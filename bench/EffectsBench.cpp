@@ -2,7 +2,7 @@
 // (scene objects, ten weapon trails, a handful of particle emitters,
 // footprints and the transparent queue's second pass), apart from the
 // renderer's own frames.
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "graphics/Camera.h"

@@ -135,6 +135,10 @@ struct Character : Entity {
     int16_t iconFrame = 0;
     int32_t stateTimer = 0;
 
+protected:
+    // Whether the current model has such a bone to hang an attachment at.
+    bool boneInModel(int32_t bone) const;
+
 private:
     void destroyAttachments();
     // The translation of a bone of the current pose, model units >> 8;
@@ -145,8 +149,6 @@ private:
     bool boneMatrix(int32_t bone, Matrix& out, Vec3& translation);
     // The level's icon object of overheadIcon, or null.
     ModelObject* iconObject() const;
-    // Whether the current model has such a bone to hang an attachment at.
-    bool boneInModel(int32_t bone) const;
     void drawShadow(Renderer& renderer);
     // An object drawn at a bone; `hand` keeps the bone as the hand.
     void drawAtBone(Renderer& renderer, Entity* object, int32_t bone, bool hand);

@@ -287,6 +287,15 @@ void writeEntityRef(MemoryStream& stream, const Entity* entity) {
     stream.writeI32(entity->listSlot);
 }
 
+Entity* readEntityRef(MemoryStream& stream, const Level* level, uint32_t listMask) {
+    const int32_t list = stream.readI32();
+    if (list == -1) return nullptr;
+    const int32_t slot = stream.readI32();
+    if (!level || list < 0 || list >= kEntityListCount || !(listMask & (1u << list))) return nullptr;
+    if (!level->lists[list] || slot < 0 || slot >= level->listCounts[list]) return nullptr;
+    return level->lists[list][slot];
+}
+
 void Entity::writePlacement(MemoryStream& stream) const {
     stream.writeI32(static_cast<int32_t>(flags));
     stream.writeI32(x);

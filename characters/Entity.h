@@ -51,11 +51,23 @@ constexpr int32_t kLoadNoPartArray = -1;
 constexpr int32_t kLoadNoPart = -4;
 constexpr int32_t kLoadBindFailed = -5;
 
-// The kinds of a hit.
+// The kinds of a hit: the second argument of takeDamage.
 enum DamageType : int32_t {
-    kDamagePlain = 0,
-    kDamageBlast = 4,
+    kDamagePlain = 0,  // damage or healing
+    kDamageSword = 1,
+    kDamageThrown = 2,
+    kDamageArrow = 3,
+    kDamageBlast = 4,  // a blast or a hazard
+    kDamageLongRange = 5,
     kDamageBlastOnCharacters = 5,
+    kDamageFall = 6,
+    kDamageLongFall = 7,        // a character's landing after a long fall
+    kDamageHeavyStrike = 8,
+    kDamageCharacterDeath = 9,  // a character's death with animation 227
+    kDamagePunch = 10,
+    kDamageCrushing = 11,
+    kDamagePendulum = 12,
+    kDamageBite = 13,
 };
 
 // findNearby filters besides the class masks.
@@ -188,6 +200,10 @@ protected:
 
 // Writes the EntityRef of an object: its list and slot, or -1 for none.
 void writeEntityRef(MemoryStream& stream, const Entity* entity);
+// Reads an EntityRef and finds its object in the level's lists: null for
+// -1, and for a list outside the mask (bit n allows list n) or a slot
+// beyond its list.
+Entity* readEntityRef(MemoryStream& stream, const Level* level, uint32_t listMask);
 
 // The model of an id in the level's object library, loaded on first use,
 // and its part meshes: 0, kLoadBadModelId or kLoadLibraryFailed.

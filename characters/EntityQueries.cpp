@@ -5,7 +5,7 @@
 
 #include "actors/Npc.h"
 #include "actors/objects/Prop.h"
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
 #include "level/collision/CollisionMath.h"

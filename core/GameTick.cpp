@@ -1,6 +1,6 @@
 #include "core/Game.h"
 
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/screens/Input.h"
 #include "core/Memory.h"
 #include "core/screens/Screen.h"

@@ -1,6 +1,6 @@
 #include "frontend/Progress.h"
 
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/files/MemoryStream.h"
 #include "core/files/SaveBuffer.h"

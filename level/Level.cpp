@@ -6,7 +6,7 @@
 #include "actors/objects/PropPool.h"
 #include "actors/objects/ShootableTrap.h"
 #include "actors/objects/TreasureChest.h"
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "core/SharedRuntime.h"

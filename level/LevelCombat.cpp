@@ -1,7 +1,7 @@
 // What the level offers the fights: the aiming state, the test of a flying
 // segment against the characters' bodies and the hand-out of the level's
 // weapon trails.
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "graphics/effects/TrailEffect.h"
 #include "level/Level.h"
 #include "level/collision/CollisionBox.h"

@@ -1,6 +1,6 @@
 // The hero's creation for a level: list 0, his spawn, model and
 // attachments, his start point and the footprints he leaves.
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "graphics/effects/FootprintTrail.h"
@@ -42,6 +42,8 @@ int32_t Level::createHero() {
     hero->listIndex = kListHero;
     hero->listSlot = 0;
     hero->classMask = -1;
+    // He owns no sword until the level gives him one.
+    hero->itemCounts[2] = -1;
 
     // The first attachment is shown from level 8 mission 2 on.
     const int32_t firstBone = (levelNumber == 8 && mission >= 2) || levelNumber > 8 ? 5 : -1;

@@ -1,6 +1,6 @@
 #include "level/PositionHistory.h"
 
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "level/Level.h"
 #include "level/collision/CollisionMath.h"

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class MemoryStream;
+class TrailEffect;
 
 // The kinds of the spare groups that a thrown bomb or fireball ties up.
 constexpr int32_t kPropBomb = 0x2000;
@@ -66,4 +67,10 @@ struct Prop : Entity {
     uint8_t hiddenByScript = 0;
 
     int32_t timesBroken = 0;
+
+    // What the hero's carrying, throws and hits move.
+    // Bounds around the position, world units: min x, max x, min y, max y, min z, max z.
+    int32_t localBox[6] = {};
+    TrailEffect* trail = nullptr;  // follows the prop; not owned
+    int32_t timer = 0;
 };

@@ -1,6 +1,17 @@
 #include "actors/objects/Rope.h"
 
-Rope::~Rope() {}
+#include "graphics/meshes/CountedArray.h"
+
+Rope::Rope() = default;
+
+Rope::~Rope() { freeCounted(segments); }
+
+int32_t Rope::allocSegments() {
+    freeCounted(segments);
+    segments = allocCounted<RopeSegment>(kHookRopeSegments);
+    segmentCount = segments ? kHookRopeSegments : 0;
+    return segments ? 0 : -1;
+}
 
 // The segments and their swing come with the ropes' own set-up.
 int32_t Rope::initHanging(int32_t px, int32_t py, int32_t pz, int32_t segments) {

@@ -1,7 +1,7 @@
 #include "frontend/gameplay/GameplayScreen.h"
 
 #include "actors/objects/Prop.h"
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "core/Shell.h"

@@ -1,6 +1,6 @@
 #include "frontend/gameplay/Hud.h"
 
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/Shell.h"
 #include "core/drawing/SpriteBank.h"

@@ -2,7 +2,7 @@
 
 #include "actors/Npc.h"
 #include "characters/Character.h"
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "level/Level.h"
 

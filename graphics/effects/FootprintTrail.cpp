@@ -1,6 +1,6 @@
 #include "graphics/effects/FootprintTrail.h"
 
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "graphics/effects/EffectDrawing.h"
 #include "level/Level.h"

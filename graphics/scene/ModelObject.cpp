@@ -1,6 +1,6 @@
 #include "graphics/scene/ModelObject.h"
 
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "core/files/BoundedReader.h"

@@ -1,6 +1,6 @@
 #include "level/camera/CameraController.h"
 
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/SharedRuntime.h"
 #include "core/files/BoundedReader.h"

@@ -1,7 +1,7 @@
 #include "level/cutscene/CutscenePlayer.h"
 
 #include "actors/Npc.h"
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/screens/ButtonMask.h"
 #include "core/sound/SoundPlayer.h"

@@ -1,7 +1,7 @@
 // The overlays the level draws over its 3D frame: the red corners of low
 // health, the white flash of the finishing moves, the first mission's
 // climbing hint and the "saved" notice.
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/Shell.h"
 #include "core/drawing/SpriteBank.h"

@@ -2,7 +2,7 @@
 // (which the characters show over their heads too), the arrow toward an
 // objective off the screen, the weapon effect, and the hit sparks with
 // their two groups of slots.
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "core/Shell.h"

@@ -3,7 +3,7 @@
 // and the textures and start the level's state, one call a tick.
 #include "actors/controllers/AreaController.h"
 #include "actors/objects/PropPool.h"
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "core/SharedRuntime.h"

@@ -1,7 +1,7 @@
 #include "level/messages/Objectives.h"
 
 #include "actors/Npc.h"
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/Shell.h"
 #include "graphics/Renderer.h"
 #include "graphics/models/AnimationPlayer.h"

@@ -1,7 +1,7 @@
 // The tutorial events: first-time hints that hold the level with the
 // tutorial camera until the player does what the hint asks. The bits
 // already shown are kept in the progress record's tutorial bits.
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/screens/Input.h"
 #include "frontend/Progress.h"

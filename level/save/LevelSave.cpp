@@ -7,7 +7,7 @@
 #include "actors/objects/Prop.h"
 #include "actors/objects/PropPool.h"
 #include "actors/objects/TriggerVolume.h"
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/files/EntityRef.h"
 #include "core/files/LevelArchive.h"

@@ -1,5 +1,5 @@
 // The script commands that tune the camera.
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "level/camera/CameraController.h"
 #include "level/scripts/ScriptCommands.h"

@@ -1,6 +1,6 @@
 // The script commands that act on the hero.
 #include "actors/Npc.h"
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/sound/SoundPlayer.h"
 #include "frontend/Progress.h"

@@ -6,7 +6,7 @@
 #include "actors/Npc.h"
 #include "actors/controllers/AreaController.h"
 #include "actors/controllers/CombatGroupController.h"
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/SharedRuntime.h"
 #include "core/sound/SoundPlayer.h"

@@ -7,7 +7,7 @@
 #include "actors/objects/Prop.h"
 #include "actors/objects/Rope.h"
 #include "actors/objects/TriggerVolume.h"
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "graphics/Renderer.h"
 #include "graphics/effects/FootprintTrail.h"
 #include "graphics/effects/WeatherField.h"

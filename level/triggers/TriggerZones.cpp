@@ -4,7 +4,7 @@
 #include "level/triggers/TriggerZones.h"
 
 #include "actors/Npc.h"
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "level/Level.h"
 #include "level/scripts/ScriptCommands.h"

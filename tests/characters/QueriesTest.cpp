@@ -1,6 +1,6 @@
 // The neighbour query with its filters and arc, the blasts of bombs and
 // fireballs, turned offsets, the placing item's switch and the matrix.
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "level/update/AlarmState.h"
 #include "tests/characters/CharacterFixture.h"
 

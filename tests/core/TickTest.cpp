@@ -1,6 +1,6 @@
 #include "DrawFixture.h"
 #include "GameFixture.h"
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/screens/Input.h"
 #include "core/SharedRuntime.h"
 #include "frontend/gameplay/PauseMenuScreen.h"

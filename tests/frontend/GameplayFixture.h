@@ -4,7 +4,7 @@
 #pragma once
 
 #include "actors/objects/Prop.h"
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "frontend/gameplay/GameplayScreen.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"

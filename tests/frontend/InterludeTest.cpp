@@ -1,5 +1,5 @@
 #include "actors/Npc.h"
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/Memory.h"
 #include "core/text/LanguagePack.h"
 #include "frontend/gameplay/LoadingScreen.h"

@@ -1,4 +1,4 @@
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/Memory.h"
 #include "core/files/MemoryStream.h"
 #include "frontend/Progress.h"

@@ -2,7 +2,7 @@
 // textures, and setups that record what reaches them instead of drawing.
 #pragma once
 
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "graphics/Camera.h"
 #include "graphics/Texture.h"
 #include "level/Level.h"

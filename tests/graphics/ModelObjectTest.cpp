@@ -1,7 +1,7 @@
 // Model objects over an "objectslib.bar" in a fresh folder: the model and
 // its parts, the saved record, the fade, countdown and animation ticks, and
 // the draw's camera following, facing, heading, scale and part order.
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/files/Archive.h"
 #include "core/files/LevelArchive.h"
 #include "core/files/MemoryStream.h"

@@ -1,4 +1,4 @@
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/SharedRuntime.h"
 #include "core/files/Archive.h"
 #include "core/files/MemoryStream.h"
@@ -87,6 +87,15 @@ protected:
         hero.physPosition = Vec3{static_cast<int32_t>(x * 65536LL / 100), static_cast<int32_t>(y * 65536LL / 100),
                                  static_cast<int32_t>(z * 65536LL / 100)};
     }
+    // The sword in his hand (its attachment shown) or put away.
+    void arm(uint8_t drawn) {
+        if (!hero.attachmentBones) {
+            ASSERT_EQ(hero.createAttachmentSlots(kHeroAttachmentSlots), 0);
+        }
+        hero.weaponDrawn = drawn;
+        if (drawn) hero.drawWeapon();
+        else hero.sheatheWeapon();
+    }
     // Keeps the start tuning: no copies from the level's words.
     void keepStartTuning() {
         level->cameraTuningChanged = 0;
@@ -129,7 +138,7 @@ TEST_F(CameraControllerTest, FollowDistanceAndHeightByHeroHeight) {
         placeHero(0, 0, c.z);
         hero.modeFlags = c.modeFlags;
         hero.trapArea = c.inTrap ? reinterpret_cast<ShootableTrap*>(trap) : nullptr;
-        hero.weaponDrawn = c.weaponDrawn;
+        arm(c.weaponDrawn);
         controller->followHero();
         EXPECT_EQ(controller->storedOffset.y, -c.distance) << c.name;
         EXPECT_EQ(controller->storedOffset.z, c.height) << c.name;
@@ -248,12 +257,12 @@ TEST_F(CameraControllerTest, AltTargetLooksAheadAndDropsWhileHanging) {
         EXPECT_EQ(controller->targetPoint.y - 1000, c.dy) << c.heading;
         EXPECT_EQ(controller->targetPoint.z, 150) << c.heading;
     }
-    hero.weaponDrawn = 1;
+    arm(1);
     hero.targetHeading = 0;
     controller->computeAltTarget();
     EXPECT_EQ(controller->targetPoint.y, 1000);
     EXPECT_EQ(controller->targetPoint.z, 100);
-    hero.weaponDrawn = 0;
+    arm(0);
 
     // Hanging: the fourth frame in a row lowers the target by 188 (94 below 0).
     hero.state = 18;
@@ -280,7 +289,7 @@ TEST_F(CameraControllerTest, ChangedTuningIsCopiedOnceAndTheLeadsNotWhileArmed) 
     level->cameraLeadLimits[0] = -300;
     level->cameraLeadLimits[1] = 300;
     level->cameraTargetHeights[0] = 180;
-    hero.weaponDrawn = 1;
+    arm(1);
     hero.state = 39;
     controller->followHero();
     EXPECT_EQ(tuning()[kTuneHeightLow], 500);
@@ -291,7 +300,7 @@ TEST_F(CameraControllerTest, ChangedTuningIsCopiedOnceAndTheLeadsNotWhileArmed) 
     EXPECT_EQ(level->cameraTuningChanged, 0);
     EXPECT_EQ(level->cameraAltChanged, 0);
     // With the flag clear a changed level pair stays out.
-    hero.weaponDrawn = 0;
+    arm(0);
     hero.state = 0;
     level->cameraHeights[0] = 700;
     controller->followHero();

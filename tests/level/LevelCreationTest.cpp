@@ -1,6 +1,6 @@
 // What the level makes: the hero at his start point, the particle emitters
 // and the effects started from them, the shadow and the checkpoint models.
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "graphics/effects/FootprintTrail.h"
 #include "graphics/effects/ParticleEmitter.h"
 #include "graphics/meshes/MeshInstance.h"

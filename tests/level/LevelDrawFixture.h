@@ -4,7 +4,7 @@
 #pragma once
 
 #include "actors/Npc.h"
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/drawing/SpriteBank.h"
 #include "graphics/Camera.h"
 #include "graphics/effects/BillboardSet.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "actors/Npc.h"
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/files/BoundedReader.h"
 #include "core/files/SaveBuffer.h"
 #include "core/sound/SoundPlayer.h"

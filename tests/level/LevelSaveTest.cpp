@@ -60,7 +60,9 @@ protected:
         level().collision->toggleBox(kBoxPoint, false);
         l.toggledBoxes.count = 1;
         l.toggledBoxes.toggles[0] = BoxToggle{kBoxPoint, 0, nullptr};
-        hero().health = 37;
+        // Half of his maximum of 300, which the record keeps as a fraction.
+        gGame->progress->healthLevel = 5;
+        hero().health = 150;
         hero().itemCounts[0] = 4;
         npcs[1]->flags &= ~kEntityLive;
         npcs[0]->x = 321;
@@ -234,7 +236,7 @@ TEST_F(LevelSaveTest, CheckpointSavesTheHeroIdleAtItsPointAndLeavesHimRunning) {
     EXPECT_EQ(back.acceleration[2], 0);
     EXPECT_EQ(back.state, 0);
     EXPECT_EQ(back.previousState, 0);
-    EXPECT_EQ(back.health, 37);
+    EXPECT_EQ(back.health, 150);
     EXPECT_EQ(back.itemCounts[0], 4);
     EXPECT_EQ(back.cameraHeadingOffset, 512);
     EXPECT_TRUE(boxLowered()) << "the box the script lowered is lowered again";

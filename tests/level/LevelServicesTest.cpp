@@ -2,7 +2,7 @@
 // point, the nearest character, the timed entries and the hero's position
 // history.
 #include "actors/Npc.h"
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "level/PositionHistory.h"
 #include "tests/level/CollisionFixture.h"
 #include "tests/level/LevelFixture.h"

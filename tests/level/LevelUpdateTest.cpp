@@ -339,8 +339,9 @@ TEST_F(LevelUpdateTest, BlastsOfBombsAndFireballs) {
         SoundId sound;
     } cases[] = {{&bomb, nullptr, group2, 0, 27},
                  {&fireball, nullptr, group3, 0, 29},
-                 {&bomb, &thrower, group2 + 1, 30, 27},
-                 {&fireball, &thrower, group2 + 1, 30, 29}};
+                 // The hero's hurt cry replaces the blast's sound.
+                 {&bomb, &thrower, group2 + 1, 30, 7},
+                 {&fireball, &thrower, group2 + 1, 30, 7}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.object->classMask << " " << (c.owner != nullptr));
         c.object->owner = c.owner;

@@ -8,7 +8,7 @@
 #include "actors/objects/Pendulum.h"
 #include "actors/objects/Prop.h"
 #include "actors/objects/TriggerVolume.h"
-#include "characters/Hero.h"
+#include "characters/hero/Hero.h"
 #include "core/files/BoundedReader.h"
 #include "core/files/SaveBuffer.h"
 #include "graphics/scene/ModelObject.h"

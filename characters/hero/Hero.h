@@ -1,0 +1,271 @@
+// The player's character: his state, movement, climbing, fight, carrying
+// and targeting words on top of the character base, his spawn, animation
+// rules, collision boxes, health, damage and saved record.
+#pragma once
+
+#include "actors/objects/TimedEntity.h"
+#include "characters/Character.h"
+#include "graphics/FixedMath.h"
+#include "level/collision/CollisionWorld.h"
+
+#include <cstdint>
+
+struct Rope;
+struct ShootableTrap;
+class MemoryStream;
+class TrailEffect;
+
+enum HeroState : int32_t {
+    HeroStand = 0,
+    HeroCrouch = 1,
+    HeroCrouchMove = 2,
+    HeroWalk = 3,
+    HeroRun = 4,
+    HeroJump = 7,
+    HeroFall = 9,
+    HeroHardLanding = 10,
+    HeroOnRope = 30,
+    HeroTakedown = 32,
+    HeroKillMove = 33,
+    HeroShove = 35,
+    HeroFightStand = 39,
+    HeroRangedAim = 47,
+    HeroStaggered = 50,
+    HeroKnockedDown = 51,
+    HeroGuardBroken = 63,
+    HeroPickUp = 81,
+    HeroDying = 102,
+    HeroDead = 103,
+    HeroFailed = 104,
+    HeroAimThrow = 109,
+};
+
+// Maximum health per health level on a difficulty (0 easiest to 2 hardest).
+int32_t healthPerLevel(int32_t difficulty);
+// Whether an animation is one of the dying animations.
+bool isDyingAnimation(int32_t id);
+// Turns (x, y) by a heading with the 4096-scaled sine table.
+void turnByHeading(int32_t& x, int32_t& y, int32_t heading);
+// The death animation of a paired reaction (a PairedMove), 0 for none.
+int32_t pairedDeathAnimation(int32_t move);
+
+// Hero mode flags.
+constexpr uint32_t kHeroWalkMode = 0x2;
+constexpr uint32_t kHeroBlending = 0x4;
+constexpr uint32_t kHeroTrapSlowed = 0x8;
+constexpr uint32_t kHeroNoStandingJump = 0x80;
+// Items 0..4: knives, arrows, sword, bombs, fireballs; 5 none.
+constexpr int32_t kHeroItemCount = 5;
+constexpr uint8_t kNoItem = kNoWeapon;
+constexpr int32_t kHeroTargetSlots = 13;
+// His seven attachment slots: the bag, two empty ones and the four swords.
+constexpr int32_t kHeroAttachmentSlots = 7;
+
+struct Hero : Character {
+    Hero();
+    ~Hero() override;
+
+    // The operations after the character's, in slot order.
+    AnimationPlayer* setAnimation(int32_t animationId, int32_t playFlags) override;
+    int32_t advanceAnimation(int32_t stopAtEnd, int32_t rootMotionByte) override;
+    void render(Renderer& renderer) override;
+    void debugDraw(Renderer& renderer) override;
+    int32_t canBeBumped() override { return 1; }
+    int32_t onPushed(int32_t, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int32_t acceptsTakedown(int32_t, int32_t) override { return 0; }
+    // 1 when his body box (and a carried crate's) at the 16.16 point is free.
+    int32_t canStandAt(int32_t x, int32_t y, int32_t z) const override;
+    // HeroCharacterRecord.
+    void saveState(MemoryStream& stream) override;
+    void loadState(MemoryStream& stream) override;
+    // The sword of the current upgrade hangs in attachment 3 + upgrade.
+    bool isWeaponDrawn() const override;
+    void drawWeapon() override;
+    void sheatheWeapon() override;
+    // Clamped to 0..maxHealth(), then the heads-up gauge follows.
+    int32_t setHealth(int32_t value) override;
+    int32_t addHealth(int32_t delta) override;
+    // The health level's worth on the current difficulty.
+    int32_t maxHealth() const override;
+    void setMaxHealth(int32_t value) override;
+    void placeEffect(Renderer& renderer) override;
+    // Starts an animation keeping the current time when the new one is long enough.
+    virtual void switchAnimationKeepTime(int32_t animationId, int32_t playFlags);
+    // His body box at a 16.16 point.
+    virtual void collisionBox(AxisBox& out, int32_t x, int32_t y, int32_t z) const;
+
+    // Readies the hero for a level: 0, or -1 when a part of him cannot be made.
+    int32_t spawn();
+    // The only way the state changes.
+    void setState(int32_t newState);
+    bool isInFightMode() const;
+    // The 16.16 ground height under a 16.16 point searched from its height;
+    // -10 m when nothing lies below. Fills groundRecord.
+    int32_t groundHeightAt(int32_t x, int32_t y, int32_t z);
+    // A carried crate's box at a 16.16 point; empty for anything else.
+    void carriedObjectBox(AxisBox& out, int32_t x, int32_t y, int32_t z) const;
+    void enterFightStance();
+    // The stand animation for an id, by the slope, the blending and the health.
+    void playStandAnimation(int32_t id);
+    // 1 when the standing triangle falls away along the eight-direction step.
+    bool isFacingDownhill(int32_t dx, int32_t dy) const;
+    // A point held relative to him (world units) in the world: x and y
+    // turned by the facing, z added as it is.
+    Vec3 heldPoint(const Vec3& local) const;
+
+    // Health, damage, falls and death (HeroDamage.cpp).
+    void takeDamage(int32_t amount, int32_t type);
+    // What a hit he survives does in his state.
+    void reactToHit(int32_t type);
+    void applyFallDamage();
+    void landHard(int32_t amount, int32_t animationId);
+    // Starts a fall when nothing holds him up: whether it did.
+    bool startFallIfUnsupported(int32_t animationId);
+    void die();
+    void throwKnife();
+    // The nearest hostile character in the throwing range and arc, or null.
+    Character* findThrowTarget(int32_t& outAngle);
+    // The sword sweep of the current frame over the characters around him.
+    void sweepNearby(bool wide);
+    void playLandingAnimation(const CollisionHit& ground);
+
+    // HeroSaveRecord (HeroSave.cpp): save answers 1; load 1, or 0 when the
+    // stream ran short.
+    int32_t save(MemoryStream& stream);
+    int32_t load(MemoryStream& stream);
+
+    // Drops (dropFlag set) or throws what he carries (HeroTargeting.cpp).
+    void releaseCarriedObject(int32_t speed, int32_t verticalSpeed, int32_t dropFlag);
+    // Selects an item (keep 0: none) and asks the heads-up display to redraw.
+    void selectWeapon(int32_t item, int32_t keep);
+    // 1 when he faces toward -y and geometry stands in the box ahead of him.
+    int32_t isObstacleAhead() const;
+    // Turns to the target and starts the kill move (flag set) or the takedown.
+    void startTakedown(Character* target, int32_t flag);
+    // The per-frame input and update.
+    void handleInput(ButtonMask& held, ButtonMask& pressed) override;
+    int32_t update() override;
+
+    int32_t previousState = HeroStand;
+    int32_t state = HeroStand;
+    // What the fight states do once the sword is away: 0, 105, 106, 107 or 121.
+    int32_t pendingFightAction = -1;
+    // 256 normal; slower in a trap area. Scales the animation and the speed cap.
+    int32_t speedFactor = 256;
+    uint8_t animationEnded = 0;
+    uint8_t rootMotionUsed = 0;
+    // The 16.16-metre copy of the position.
+    Vec3 physPosition{};
+    // 16.16 metres per frame, and per frame squared.
+    int32_t velocity[3] = {};
+    int32_t acceleration[3] = {};
+    // The heading he moves along, and where the pad points (he turns toward it).
+    int32_t facing = 1024;
+    int32_t targetHeading = 1024;
+    // The last point where his body box was free, and his heading there.
+    Vec3 safePosition{};
+    int32_t safeHeading = 0;
+    int32_t standJumpSpeed = 0;
+    // Jumps chained from landings; -1 blocks chaining.
+    int32_t jumpChain = 0;
+    int32_t jumpBoostCountdown = 0;
+    // The last ground query; its kind says what he stands on.
+    CollisionHit groundRecord{};
+    int32_t standingGroundHeight = 0;
+    CollisionHit standingGround{};
+    // The box he stands on or hangs from, and its min corner when last seen.
+    CollisionBox* standingNode = nullptr;
+    Vec3 nodeLastPosition{};
+    CollisionBox* ledgeNode = nullptr;
+    int32_t wallHeading = 0;
+    int32_t wallRunTop = 0;
+    // The height his current fall is measured from.
+    int32_t fallStartZ = 0;
+    // 0x2 walk mode, 0x4 blending, 0x8 slowed in a trap area, 0x80 no standing jump.
+    uint32_t modeFlags = 0;
+    uint8_t onGroundByte = 0;  // he stands on the ground
+    uint8_t padOpposite = 0;
+    uint8_t starHeld = 0;
+    // The buffered attack type: 0 none, 1, 2, 3.
+    int32_t attackMode = 1;
+    // The last physics step: 0 free to 5 stuck.
+    int32_t collisionStatus = 0;
+    // Heading and face kind of the last wall probe, and its hit.
+    int32_t wallProbe[2] = {-1, -1};
+    CollisionHit wallHit{};
+    int32_t runFrames = 0;
+    int32_t walkFrames = 0;
+    int32_t bumpCooldown = 0;
+    // The character nearest last frame, its squared distance, the frames it stayed nearest.
+    Character* watchedCharacter = nullptr;
+    int32_t watchedDistance = 0;
+    int32_t watchedFrames = 0;
+    int32_t bumpHeading = 0;
+    int32_t attackStepFrames = 0;
+    int32_t walkKeyFrames = 0;
+    uint8_t padHeld = 0;  // a direction is held this tick
+    // The rope he hangs on: his own or a level rope.
+    Rope* heldRope = nullptr;
+    int32_t ropeSwing = 0;
+    Rope* grapplingRope = nullptr;  // owned
+    int32_t ropeActive = 0;
+    int32_t ropeCountdown = 0;
+    Entity* carriedObject = nullptr;
+    // The character that knocked him back, or the one he acts on.
+    Character* attacker = nullptr;
+    uint8_t knifeThrowRequest = 0;
+    uint8_t knifeThrowStyle = 0;
+    // -1 blocks the hero's input.
+    int32_t maxJumpChain = 2;
+    uint8_t trapAreaSlowed = 0;
+    // 1..5 from the level reached; -1 at birth.
+    int32_t abilityGrade = -1;
+    int32_t itemCounts[kHeroItemCount] = {};
+    TrailEffect* swordTrail = nullptr;  // owned
+    // Kept only for the saved record.
+    int32_t spareWord = -1;
+    uint8_t knockBackPending = 0;
+    int32_t contextCountdown = 0;
+    uint8_t movedWithNode = 0;  // the box he stands on moved him this tick
+    Character* throwTarget = nullptr;
+    // 1 asks the fight states to put the sword away.
+    int32_t weaponDrawSync = 0;
+    int32_t counterFrames = 0;
+    uint8_t jumpLatch = 0;
+    int32_t pushHeading = -1;
+    int32_t carryStartFrame = 0;
+    // The trap whose area he stands in this tick.
+    ShootableTrap* trapArea = nullptr;
+    // Added to every pad direction; the orbit camera writes it.
+    int32_t cameraHeadingOffset = 0;
+    // A point the grappling rope can be fixed to.
+    TimedEntity grappleAnchor;
+    Entity* ropeAnchor = nullptr;
+    Entity* grappleTarget = nullptr;
+    // The camera's two lead counters and its count of frames in the hanging states.
+    int32_t turnCounter = 0;
+    uint8_t padAgainstFacing = 0;
+    int32_t turnTimer = -1;
+    int32_t cameraDropFrames = 0;
+    Entity* targetSlots[kHeroTargetSlots] = {};
+    // Set from level 7 on: the fight's lock-on works only while it is set.
+    uint8_t areaFlag = 0;
+    uint8_t stepDownRetries = 0;
+    uint8_t trapAreaGrace = 0;
+    int32_t lightColour[3] = {};
+    uint8_t forceVolumeByte = 0;
+    // 5 after a dialogue or a cutscene; the shove at nothing waits for it.
+    int32_t resumePauseCountdown = 0;
+
+    // What the level's tutorial events, scripts and loading set.
+    // Non-zero allows tutorial event 32.
+    int32_t tutorialWord = 0;
+    // Set by the scripts (their script byte).
+    uint8_t scriptByte = 0;
+    // Where a restart puts him; 255, 255, 255 none.
+    int32_t respawnPoint[3] = {255, 255, 255};
+    // The orbit camera's word, cleared by the camera mode command.
+    int32_t cameraWord = 0;
+    // Set to 5 by the level's last load stage.
+    uint8_t startByte = 0;
+};

@@ -1,0 +1,3 @@
+#include "characters/hero/Hero.h"
+
+void Hero::placeEffect(Renderer&) {}

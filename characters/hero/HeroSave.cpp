@@ -1,0 +1,274 @@
+// The hero's part of the checkpoint: HeroCharacterRecord (saveState,
+// loadState) and the HeroSaveRecord around it (save, load).
+#include "characters/hero/Hero.h"
+
+#include "actors/objects/Rope.h"
+#include "core/Game.h"
+#include "core/SharedRuntime.h"
+#include "core/files/MemoryStream.h"
+#include "graphics/models/AnimationPlayer.h"
+#include "level/Level.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace {
+
+constexpr int32_t kPairedMoveCount = 20;
+constexpr int32_t kAnchorBlockSize = 136;
+
+// The lists a link may name, as masks of list numbers.
+constexpr uint32_t listBit(int32_t list) { return 1u << list; }
+constexpr uint32_t kAnyList = (1u << kEntityListCount) - 1;
+
+SharedRuntime* runtime() { return gGame ? gGame->sharedRuntime : nullptr; }
+
+void writeVec(MemoryStream& s, const Vec3& v) {
+    for (int32_t w : {v.x, v.y, v.z}) s.writeI32(w);
+}
+void readVec(MemoryStream& s, Vec3& v) {
+    for (int32_t* w : {&v.x, &v.y, &v.z}) *w = s.readI32();
+}
+void writeWords(MemoryStream& s, const int32_t* words, int32_t n) {
+    for (int32_t i = 0; i < n; i++) s.writeI32(words[i]);
+}
+void readWords(MemoryStream& s, int32_t* words, int32_t n) {
+    for (int32_t i = 0; i < n; i++) words[i] = s.readI32();
+}
+void writeU16(MemoryStream& s, int32_t v) { s.writeU16(static_cast<uint32_t>(v)); }
+
+// A link that is a default of the hero's own (flag 0) or an EntityRef (flag 1).
+void writeLink(MemoryStream& s, const Entity* link, const Entity* own) {
+    if (link == own) {
+        s.writeU8(0);
+        return;
+    }
+    s.writeU8(1);
+    writeEntityRef(s, link);
+}
+Entity* readLink(MemoryStream& s, const Level* level, uint32_t lists, Entity* own) {
+    if (s.readU8() == 0) return own;
+    return readEntityRef(s, level, lists);
+}
+
+// The anchor as a TimedEntity holds it, 136 bytes; the references of the
+// running game are written as 0.
+void writeAnchor(MemoryStream& s, const TimedEntity& a) {
+    s.writeI32(0);
+    s.writeI32(a.listIndex);
+    s.writeI32(a.listSlot);
+    s.writeI32(static_cast<int32_t>(a.flags));
+    s.writeI32(0);
+    for (int32_t w : {a.x, a.y, a.z, a.heading, a.onGround, a.classMask}) s.writeI32(w);
+    s.writeI32(0);
+    s.writeI32(a.meshCount);
+    for (int32_t w : {a.navItem, a.navNextItem, a.navWaypoint, a.itemIndex, a.eventId}) s.writeI32(w);
+    s.writeI32(0);
+    s.writeU8(a.groundSnap);
+    s.writeU8(a.markByte);
+    writeU16(s, 0);
+    writeVec(s, a.rootTotal);
+    writeVec(s, a.rootSample);
+    writeU16(s, a.fadeStep);
+    writeU16(s, a.fadeLevel);
+    writeVec(s, a.point);
+    for (int32_t w : {a.groundZ, a.spare, a.timer, a.script}) s.writeI32(w);
+}
+
+// The opaque words, the mesh count and the anchor's place in the lists stay
+// the anchor's own: a saved mesh count would walk an array it does not have.
+void readAnchor(MemoryStream& s, TimedEntity& a) {
+    s.skip(12);
+    a.flags = static_cast<uint32_t>(s.readI32());
+    s.skip(4);
+    for (int32_t* w : {&a.x, &a.y, &a.z, &a.heading, &a.onGround, &a.classMask}) *w = s.readI32();
+    s.skip(8);
+    for (int32_t* w : {&a.navItem, &a.navNextItem, &a.navWaypoint, &a.itemIndex, &a.eventId}) *w = s.readI32();
+    s.skip(4);
+    a.groundSnap = s.readU8();
+    a.markByte = s.readU8();
+    s.skip(2);
+    readVec(s, a.rootTotal);
+    readVec(s, a.rootSample);
+    a.fadeStep = s.readI16();
+    a.fadeLevel = s.readI16();
+    readVec(s, a.point);
+    for (int32_t* w : {&a.groundZ, &a.spare, &a.timer, &a.script}) *w = s.readI32();
+}
+
+}  // namespace
+
+void Hero::saveState(MemoryStream& stream) {
+    const int32_t n = attachmentBones ? attachmentCount : 0;
+    stream.writeU8(weapon);
+    stream.writeU8(static_cast<uint32_t>(n));
+    writeWords(stream, attachmentBones, n);
+    // A maximum of 0 saves no fraction.
+    const int32_t maximum = maxHealth();
+    stream.writeI32(maximum > 0 ? static_cast<int32_t>((int64_t{health} << 16) / maximum) : 0);
+    stream.writeI32(stateTimer);
+    writeEntityRef(stream, heldObject);
+    stream.writeI32(heldBone);
+    writeVec(stream, boneVector);
+    writeVec(stream, handPosition);
+    stream.writeU8(secondBone);
+    const SharedRuntime* rt = runtime();
+    stream.writeU8(rt ? rt->recordHandMatrix : 0);
+    stream.writeU8(animationFrozen);
+    const Matrix hand = rt ? rt->handMatrix : Matrix{};
+    writeWords(stream, hand.m, 12);
+}
+
+void Hero::loadState(MemoryStream& stream) {
+    const uint8_t item = stream.readU8();
+    weapon = item <= kNoItem ? item : kNoItem;
+    // A record of another attachment count fills the slots there are; a
+    // bone the model lacks hides its attachment.
+    const int32_t n = stream.readU8();
+    const int32_t slots = attachmentBones ? std::min<int32_t>(attachmentCount, kHeroAttachmentSlots) : 0;
+    for (int32_t i = 0; i < n; i++) {
+        const int32_t bone = stream.readI32();
+        if (i < slots) attachmentBones[i] = bone == kHiddenBone || boneInModel(bone) ? bone : kHiddenBone;
+    }
+    const int32_t fraction = stream.readI32();
+    setHealth(static_cast<int32_t>((int64_t{fraction} * maxHealth()) >> 16));
+    stateTimer = stream.readI32();
+    heldObject = readEntityRef(stream, level, listBit(kListProps));
+    heldBone = stream.readI32();
+    readVec(stream, boneVector);
+    readVec(stream, handPosition);
+    secondBone = stream.readU8();
+    const uint8_t record = stream.readU8();
+    animationFrozen = stream.readU8();
+    Matrix hand{};
+    readWords(stream, hand.m, 12);
+    if (SharedRuntime* rt = runtime()) {
+        rt->recordHandMatrix = record;
+        rt->handMatrix = hand;
+    }
+}
+
+int32_t Hero::save(MemoryStream& stream) {
+    saveState(stream);
+    stream.writeU8(standingNode ? 1 : 0);
+    if (standingNode) {
+        const CollisionBox& b = *standingNode;
+        for (int32_t w : {b.minX, b.maxX, b.minY, b.maxY, b.minZ, b.maxZ}) stream.writeI32(w);
+        writeVec(stream, nodeLastPosition);
+    }
+    writeWords(stream, sequence, 4);
+    stream.writeI32(sequencePos);
+    stream.writeI32(pairedMove);
+    stream.writeU8(pairFollowUp);
+    for (int32_t w : {wallHeading, wallRunTop, fallStartZ}) stream.writeI32(w);
+    for (int32_t w : {contextCountdown, weaponDrawSync, counterFrames, carryStartFrame, cameraHeadingOffset})
+        stream.writeI32(w);
+    for (uint8_t b : {knifeThrowStyle, knifeThrowRequest, padOpposite}) stream.writeU8(b);
+    for (int32_t w : {ropeCountdown, ropeActive, bumpCooldown, jumpBoostCountdown}) stream.writeI32(w);
+    for (uint8_t b : {onGroundByte, knockBackPending, weaponDrawn}) stream.writeU8(b);
+    writeVec(stream, physPosition);
+    for (int32_t w : {x, y, z}) stream.writeI32(w);
+    writeWords(stream, velocity, 3);
+    writeWords(stream, acceleration, 3);
+    stream.writeU8(static_cast<uint32_t>(previousState));
+    stream.writeU8(static_cast<uint32_t>(state));
+    for (int32_t w : {facing, heading, targetHeading, static_cast<int32_t>(modeFlags)}) stream.writeI32(w);
+    stream.writeU8(areaFlag);
+    writeWords(stream, itemCounts, kHeroItemCount);
+    stream.writeI32(speedFactor);
+    stream.writeU8(trapAreaSlowed);
+    stream.writeI32(maxJumpChain);
+    if (animation) {
+        animation->writeState(stream);
+    } else {
+        const uint8_t none[kAnimationStateRecordSize] = {};
+        stream.write(none, kAnimationStateRecordSize);
+    }
+    stream.writeI32(variant);
+    writeAnchor(stream, grappleAnchor);
+    writeLink(stream, ropeAnchor, &grappleAnchor);
+    writeLink(stream, grapplingRope ? grapplingRope->anchorObject : &grappleAnchor, &grappleAnchor);
+    writeLink(stream, heldRope, grapplingRope);
+    writeEntityRef(stream, grappleTarget);
+    writeEntityRef(stream, throwTarget);
+    writeEntityRef(stream, carriedObject);
+    writeEntityRef(stream, attacker);
+    for (int32_t w : {turnCounter, turnTimer, ropeSwing, spareWord}) stream.writeI32(w);
+    stream.writeU8(padAgainstFacing);
+    stream.writeU8(stepDownRetries);
+    writeVec(stream, safePosition);
+    for (int32_t w : {safeHeading, standJumpSpeed, jumpChain, jumpBoostCountdown}) stream.writeI32(w);
+    stream.writeI32(runFrames);
+    stream.writeI32(walkFrames);
+    return 1;
+}
+
+int32_t Hero::load(MemoryStream& stream) {
+    loadState(stream);
+    standingNode = nullptr;
+    if (stream.readU8() != 0) {
+        AxisBox bounds{};
+        for (int32_t* w : {&bounds.minX, &bounds.maxX, &bounds.minY, &bounds.maxY, &bounds.minZ, &bounds.maxZ})
+            *w = stream.readI32();
+        readVec(stream, nodeLastPosition);
+        // The box is found again by its bounds, wherever it stands in the list.
+        if (level && level->collision) standingNode = level->collision->findBoxByBounds(bounds);
+    }
+    readWords(stream, sequence, 4);
+    sequencePos = std::clamp(stream.readI32(), 0, 3);
+    pairedMove = stream.readI32();
+    if (pairedMove < 0 || pairedMove >= kPairedMoveCount) pairedMove = 0;
+    pairFollowUp = stream.readU8();
+    for (int32_t* w : {&wallHeading, &wallRunTop, &fallStartZ}) *w = stream.readI32();
+    for (int32_t* w : {&contextCountdown, &weaponDrawSync, &counterFrames, &carryStartFrame, &cameraHeadingOffset})
+        *w = stream.readI32();
+    for (uint8_t* b : {&knifeThrowStyle, &knifeThrowRequest, &padOpposite}) *b = stream.readU8();
+    for (int32_t* w : {&ropeCountdown, &ropeActive, &bumpCooldown, &jumpBoostCountdown}) *w = stream.readI32();
+    for (uint8_t* b : {&onGroundByte, &knockBackPending, &weaponDrawn}) *b = stream.readU8();
+    readVec(stream, physPosition);
+    for (int32_t* w : {&x, &y, &z}) *w = stream.readI32();
+    readWords(stream, velocity, 3);
+    readWords(stream, acceleration, 3);
+    previousState = stream.readU8();
+    state = stream.readU8();
+    for (int32_t* w : {&facing, &heading, &targetHeading}) *w = stream.readI32();
+    modeFlags = static_cast<uint32_t>(stream.readI32());
+    areaFlag = stream.readU8();
+    readWords(stream, itemCounts, kHeroItemCount);
+    speedFactor = stream.readI32();
+    trapAreaSlowed = stream.readU8();
+    maxJumpChain = stream.readI32();
+    if (animation) animation->readState(stream);
+    else stream.skip(kAnimationStateRecordSize);
+
+    // A look outside the table is refused: he keeps his own.
+    const int32_t savedVariant = stream.readI32();
+    if (const CharacterVariant* row = characterVariant(savedVariant)) {
+        variant = savedVariant;
+        // His own look draws his body alone, part 0.
+        const int32_t end = variant == 0 ? 1 : row->firstPart + row->partCount;
+        endDrawnPart = static_cast<uint8_t>(std::clamp(end, 0, std::min(meshCount, 255)));
+        firstDrawnPart = static_cast<uint8_t>(std::clamp(row->firstPart, 0, int32_t{endDrawnPart}));
+        applyVariantTexture();
+    }
+
+    readAnchor(stream, grappleAnchor);
+    ropeAnchor = readLink(stream, level, kAnyList, &grappleAnchor);
+    Entity* ownAnchor = readLink(stream, level, kAnyList, &grappleAnchor);
+    if (grapplingRope) grapplingRope->anchorObject = ownAnchor;
+    heldRope = static_cast<Rope*>(readLink(stream, level, listBit(kListRopes), grapplingRope));
+    grappleTarget = readEntityRef(stream, level, kAnyList);
+    throwTarget = static_cast<Character*>(readEntityRef(stream, level, listBit(kListNpcs)));
+    // The loot action carries a static obstacle.
+    carriedObject = readEntityRef(stream, level, listBit(kListProps) | listBit(kListStaticObstacles));
+    attacker = static_cast<Character*>(readEntityRef(stream, level, listBit(kListNpcs) | listBit(kListPendulums)));
+    for (int32_t* w : {&turnCounter, &turnTimer, &ropeSwing, &spareWord}) *w = stream.readI32();
+    padAgainstFacing = stream.readU8();
+    stepDownRetries = stream.readU8();
+    readVec(stream, safePosition);
+    // jumpBoostCountdown is stored twice; this second one stays.
+    for (int32_t* w : {&safeHeading, &standJumpSpeed, &jumpChain, &jumpBoostCountdown}) *w = stream.readI32();
+    runFrames = stream.readI32();
+    walkFrames = stream.readI32();
+    return stream.failed() ? 0 : 1;
+}

@@ -1,0 +1,362 @@
+// The hero's saved record: its layout, the round trip, and damaged records
+// from the writer read safely.
+#include "tests/characters/hero/HeroFixture.h"
+
+#include "actors/objects/Rope.h"
+#include "core/SharedRuntime.h"
+#include "core/files/MemoryStream.h"
+#include "graphics/models/AnimationPlayer.h"
+#include "tests/support/HeroRecordWriter.h"
+
+class HeroSaveTest : public HeroTest {
+protected:
+    // The hero's record as he saves it now.
+    Bytes saved() {
+        uint8_t buffer[4096] = {};
+        MemoryStream out(buffer, sizeof buffer);
+        EXPECT_EQ(hero().save(out), 1);
+        EXPECT_FALSE(out.failed());
+        return Bytes(buffer, buffer + out.tell());
+    }
+    // Reads a record into the hero: load's answer.
+    int32_t loadFrom(Bytes bytes) {
+        MemoryStream in(bytes.data(), static_cast<int32_t>(bytes.size()));
+        return hero().load(in);
+    }
+    // Sets apart every field the record keeps from a fresh hero's.
+    void playAWhile() {
+        Hero& h = hero();
+        h.weapon = 3;
+        h.health = 150;
+        h.stateTimer = 12;
+        h.heldBone = 4;
+        h.boneVector = Vec3{1, 2, 3};
+        h.handPosition = Vec3{4, 5, 6};
+        h.secondBone = 7;
+        gGame->sharedRuntime->recordHandMatrix = 1;
+        gGame->sharedRuntime->handMatrix = Matrix{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}};
+        h.sequence[0] = 207;
+        h.sequence[1] = 313;
+        h.sequencePos = 1;
+        h.pairedMove = 8;
+        h.pairFollowUp = 1;
+        h.wallHeading = 2048;
+        h.wallRunTop = 99;
+        h.fallStartZ = 0x30000;
+        h.contextCountdown = 40;
+        h.weaponDrawSync = 1;
+        h.counterFrames = 17;
+        h.carryStartFrame = 1234;
+        h.cameraHeadingOffset = 512;
+        h.knifeThrowStyle = 5;
+        h.knifeThrowRequest = 1;
+        h.padOpposite = 1;
+        h.ropeCountdown = 3;
+        h.ropeActive = 1;
+        h.bumpCooldown = 2;
+        h.jumpBoostCountdown = 11;
+        h.onGroundByte = 1;
+        h.knockBackPending = 1;
+        h.weaponDrawn = 1;
+        placeHero(0x18000, -0x8000, 0x4000);
+        h.velocity[0] = 600;
+        h.acceleration[2] = -900;
+        h.setState(4);
+        h.setState(3);
+        h.facing = 100;
+        h.heading = 200;
+        h.targetHeading = 300;
+        h.modeFlags = 0x82;
+        h.areaFlag = 1;
+        for (int32_t i = 0; i < kHeroItemCount; i++) h.itemCounts[i] = i + 1;
+        h.speedFactor = 204;
+        h.trapAreaSlowed = 1;
+        h.maxJumpChain = -1;
+        h.setAnimation(6, kPlayLoopForward);
+        h.animation->time = 3 * 1024;
+        h.grappleAnchor.x = 10;
+        h.grappleAnchor.point = Vec3{6553, 0, 0};
+        h.grappleAnchor.timer = 4;
+        h.grappleAnchor.script = 7;
+        h.turnCounter = 2;
+        h.turnTimer = 5;
+        h.ropeSwing = -1;
+        h.spareWord = 77;
+        h.padAgainstFacing = 1;
+        h.stepDownRetries = 2;
+        h.safePosition = Vec3{1, 2, 3};
+        h.safeHeading = 1024;
+        h.standJumpSpeed = 5000;
+        h.jumpChain = 1;
+        h.runFrames = 30;
+        h.walkFrames = 4;
+    }
+    // A record of the fresh hero, as the writer makes it.
+    static HeroRecord freshRecord() { return HeroRecord{}; }
+};
+
+TEST_F(HeroSaveTest, RoundTripIsByteExact) {
+    playAWhile();
+    Npc* target = place<Npc>(kListNpcs, 300, 0);
+    Prop* crate = place<Prop>(kListProps, 0, 0);
+    Rope* rope = place<Rope>(kListRopes, 0, 0);
+    hero().throwTarget = target;
+    hero().attacker = target;
+    hero().carriedObject = crate;
+    hero().heldObject = crate;
+    hero().heldRope = rope;
+    hero().grappleTarget = target;
+    hero().ropeAnchor = target;
+    const Bytes first = saved();
+    EXPECT_EQ(loadFrom(first), 1);
+    EXPECT_EQ(saved(), first);
+    EXPECT_EQ(hero().heldRope, rope);
+    EXPECT_EQ(hero().ropeAnchor, target);
+    EXPECT_EQ(hero().carriedObject, crate);
+    EXPECT_EQ(hero().health, 150);
+    EXPECT_EQ(hero().previousState, 4);
+    EXPECT_EQ(hero().state, 3);
+    EXPECT_EQ(hero().grappleAnchor.timer, 4);
+    EXPECT_EQ(gGame->sharedRuntime->handMatrix.m[11], 12);
+}
+
+TEST_F(HeroSaveTest, WriterAndHeroAgreeOnTheLayout) {
+    // A fresh hero as the level makes him, and the writer's defaults.
+    Hero& h = hero();
+    h.health = h.maxHealth();
+    h.setAnimation(1, kPlayLoopForward);
+    h.animation->time = 0;
+    h.grappleAnchor.listIndex = 4;
+    h.grappleAnchor.flags = 0x81000000u;
+    h.grappleAnchor.eventId = -1;
+    h.grappleAnchor.groundZ = 8;
+    h.turnTimer = -1;
+    h.safeHeading = 1024;
+    h.heading = 1024;
+    HeroRecord r = freshRecord();
+    r.bones = {-1, -1, -1, -1, -1, -1, -1};
+    r.itemCounts[2] = -1;
+    r.sequence = {0, 0, 0, 0};
+    r.ropeAnchor = r.ownRopeAnchor = r.heldRope = HeroRecord::Link{1, {}};
+    r.animationRootMotion = h.animation->rootMotion;
+    r.anchor = heroAnchorBlock(0, 0, 0, 0, -1);
+    r.safePosition = {0, 0, 65536};
+    r.physPosition = {h.physPosition.x, h.physPosition.y, h.physPosition.z};
+    r.position = {h.x, h.y, h.z};
+    const AnimationStateRecord a = h.animation->stateRecord();
+    r.animationState = {a.animationId, a.previousId, a.frame, a.crossFadeFrame, a.blend,
+                        static_cast<int16_t>(a.flagsAndPhase)};
+    h.safePosition = Vec3{0, 0, 65536};
+    const Bytes mine = saved(), written = heroSaveRecord(r);
+    ASSERT_EQ(mine.size(), written.size());
+    for (size_t i = 0; i < mine.size(); i++) ASSERT_EQ(mine[i], written[i]) << "at byte " << i;
+}
+
+TEST_F(HeroSaveTest, LinksAndTheStandingNodeTakeTheirOwnWidths) {
+    Hero& h = hero();
+    const size_t base = saved().size();
+    Prop* crate = place<Prop>(kListProps, 0, 0);
+    Rope* rope = place<Rope>(kListRopes, 0, 0);
+    CollisionBox node{};
+    h.carriedObject = crate;
+    EXPECT_EQ(saved().size(), base + 4) << "a carried prop is a list and a slot; nothing is -1 alone";
+    h.carriedObject = nullptr;
+    h.heldRope = h.grapplingRope;
+    EXPECT_EQ(saved().size(), base - 4) << "his own rope is the single byte 0";
+    h.heldRope = rope;
+    EXPECT_EQ(saved().size(), base + 4);
+    h.heldRope = nullptr;
+    h.standingNode = &node;
+    EXPECT_EQ(saved().size(), base + 36) << "six bounds and the last corner after the flag";
+    h.standingNode = nullptr;
+    // The flag byte of the node stands right after the 121-byte character record.
+    const Bytes none = saved();
+    EXPECT_EQ(none[121], 0);
+}
+
+TEST_F(HeroSaveTest, OnAPlatformHeIsRestoredOnTheSameBox) {
+    CollisionBlock block = floorWorld();
+    block.boxes.push_back(CollisionBlock::Box{0x10000, 0x20000, 0, 0x10000, 0, 0x8000, 0, {}});
+    block.boxes.push_back(CollisionBlock::Box{-0x20000, -0x10000, 0, 0x10000, 0, 0x8000, 0, {}});
+    useWorld(block);
+    CollisionBox* platform = level().collision->findBoxByBounds(AxisBox{0x10000, 0x20000, 0, 0x10000, 0, 0x8000});
+    ASSERT_NE(platform, nullptr);
+    hero().standingNode = platform;
+    hero().nodeLastPosition = Vec3{0x10000, 0, 0};
+    const Bytes record = saved();
+    hero().standingNode = nullptr;
+    hero().nodeLastPosition = Vec3{};
+    ASSERT_EQ(loadFrom(record), 1);
+    EXPECT_EQ(hero().standingNode, platform);
+    EXPECT_EQ(hero().nodeLastPosition.x, 0x10000);
+    // A box that has moved since is not found.
+    platform->minX += 1;
+    ASSERT_EQ(loadFrom(record), 1);
+    EXPECT_EQ(hero().standingNode, nullptr);
+}
+
+TEST_F(HeroSaveTest, HealthIsAFractionOfTheMaximumAtEachEnd) {
+    struct Case {
+        uint8_t savedDifficulty;
+        int32_t savedLevel, health;
+        uint8_t readDifficulty;
+        int32_t readLevel, restored;
+    };
+    const Case cases[] = {
+        {0, 5, 300, 2, 5, 100},  // full health stays full
+        {0, 5, 150, 1, 5, 100},  {0, 5, 37, 0, 5, 36},  // the fraction truncates
+        {0, 0, 0, 0, 5, 0},      // a maximum of 0 saves 0
+        {2, 60, 1200, 0, 60, 3600},
+    };
+    for (const Case& c : cases) {
+        gGame->progress->difficulty = c.savedDifficulty;
+        gGame->progress->healthLevel = c.savedLevel;
+        hero().health = c.health;
+        const Bytes record = saved();
+        gGame->progress->difficulty = c.readDifficulty;
+        gGame->progress->healthLevel = c.readLevel;
+        ASSERT_EQ(loadFrom(record), 1);
+        EXPECT_EQ(hero().health, c.restored) << c.health;
+    }
+}
+
+TEST_F(HeroSaveTest, TheSecondJumpBoostCountdownWins) {
+    HeroRecord r;
+    r.firstJumpBoostCountdown = 5;
+    r.jumpBoostCountdown = 9;
+    ASSERT_EQ(loadFrom(heroSaveRecord(r)), 1);
+    EXPECT_EQ(hero().jumpBoostCountdown, 9);
+}
+
+TEST_F(HeroSaveTest, SavedIndicesAreKeptInsideTheirTables) {
+    struct Case {
+        const char* name;
+        void (*damage)(HeroRecord&);
+        void (*check)(const Hero&);
+    };
+    const Case cases[] = {
+        {"selected item", [](HeroRecord& r) { r.weapon = 9; }, [](const Hero& h) { EXPECT_EQ(h.weapon, kNoItem); }},
+        {"sequence position", [](HeroRecord& r) { r.sequencePos = 7; },
+         [](const Hero& h) { EXPECT_EQ(h.sequencePos, 3); }},
+        {"negative sequence position", [](HeroRecord& r) { r.sequencePos = -2; },
+         [](const Hero& h) { EXPECT_EQ(h.sequencePos, 0); }},
+        {"paired move", [](HeroRecord& r) { r.pairedMove = 20; }, [](const Hero& h) { EXPECT_EQ(h.pairedMove, 0); }},
+        {"last paired move", [](HeroRecord& r) { r.pairedMove = 19; },
+         [](const Hero& h) { EXPECT_EQ(h.pairedMove, 19); }},
+        {"variant", [](HeroRecord& r) { r.variant = 38; }, [](const Hero& h) { EXPECT_EQ(h.variant, 0); }},
+        {"variant's parts", [](HeroRecord& r) { r.variant = 1; },
+         [](const Hero& h) {
+             EXPECT_EQ(h.variant, 1);
+             EXPECT_EQ(h.firstDrawnPart, 1);
+             EXPECT_EQ(h.endDrawnPart, 16);
+         }},
+        {"drawn range past the loaded parts", [](HeroRecord& r) { r.variant = 26; },
+         [](const Hero& h) {
+             EXPECT_EQ(h.variant, 26);
+             EXPECT_LE(h.endDrawnPart, h.meshCount);
+             EXPECT_LE(h.firstDrawnPart, h.endDrawnPart);
+         }},
+        {"more bones", [](HeroRecord& r) { r.bones = {-1, -1, -1, -1, -1, -1, -1, 8, 9}; r.stateTimer = 44; },
+         [](const Hero& h) {
+             EXPECT_EQ(h.stateTimer, 44);
+             EXPECT_EQ(h.attachmentCount, 7);
+         }},
+        {"fewer bones", [](HeroRecord& r) { r.bones = {-1}; r.stateTimer = 45; },
+         [](const Hero& h) { EXPECT_EQ(h.stateTimer, 45); }},
+        {"bone outside the model", [](HeroRecord& r) { r.bones[3] = 40; },
+         [](const Hero& h) { EXPECT_EQ(h.attachmentBones[3], -1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeroRecord r;
+        r.stateTimer = 1;
+        c.damage(r);
+        hero().variant = 0;
+        ASSERT_EQ(loadFrom(heroSaveRecord(r)), 1);
+        c.check(hero());
+        EXPECT_EQ(hero().walkFrames, 0);
+    }
+}
+
+TEST_F(HeroSaveTest, AReferenceIsTakenOnlyForTheKindItNames) {
+    Npc* npc = place<Npc>(kListNpcs, 300, 0);
+    Prop* prop = place<Prop>(kListProps, 0, 0);
+    Rope* rope = place<Rope>(kListRopes, 0, 0);
+    const HeroRecord::Ref toNpc{kListNpcs, 0}, toProp{kListProps, 0}, toRope{kListRopes, 0};
+    const HeroRecord::Ref beyond{kListNpcs, 1}, noList{12, 0}, negative{-5, 0};
+    struct Case {
+        const char* name;
+        void (*set)(HeroRecord&, const HeroRecord::Ref&);
+        Entity* (*get)(const Hero&);
+        HeroRecord::Ref ref;
+        Entity* expected;
+    };
+    auto attacker = [](HeroRecord& r, const HeroRecord::Ref& f) { r.attacker = f; };
+    auto getAttacker = [](const Hero& h) -> Entity* { return h.attacker; };
+    auto throwTarget = [](HeroRecord& r, const HeroRecord::Ref& f) { r.throwTarget = f; };
+    auto getThrowTarget = [](const Hero& h) -> Entity* { return h.throwTarget; };
+    auto heldRope = [](HeroRecord& r, const HeroRecord::Ref& f) { r.heldRope = HeroRecord::Link{1, f}; };
+    auto getHeldRope = [](const Hero& h) -> Entity* { return h.heldRope; };
+    auto carried = [](HeroRecord& r, const HeroRecord::Ref& f) { r.carriedObject = f; };
+    auto getCarried = [](const Hero& h) -> Entity* { return h.carriedObject; };
+    auto held = [](HeroRecord& r, const HeroRecord::Ref& f) { r.heldObject = f; };
+    auto getHeld = [](const Hero& h) -> Entity* { return h.heldObject; };
+    const Case cases[] = {
+        {"attacker", attacker, getAttacker, toNpc, npc},
+        {"attacker as a prop", attacker, getAttacker, toProp, nullptr},
+        {"attacker beyond the list", attacker, getAttacker, beyond, nullptr},
+        {"attacker in no list", attacker, getAttacker, noList, nullptr},
+        {"attacker in a negative list", attacker, getAttacker, negative, nullptr},
+        {"throw target", throwTarget, getThrowTarget, toNpc, npc},
+        {"throw target as a rope", throwTarget, getThrowTarget, toRope, nullptr},
+        {"held rope", heldRope, getHeldRope, toRope, rope},
+        {"held rope as a character", heldRope, getHeldRope, toNpc, nullptr},
+        {"carried prop", carried, getCarried, toProp, prop},
+        {"carried character", carried, getCarried, toNpc, nullptr},
+        {"held prop", held, getHeld, toProp, prop},
+        {"held rope in the hand", held, getHeld, toRope, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeroRecord r;
+        c.set(r, c.ref);
+        ASSERT_EQ(loadFrom(heroSaveRecord(r)), 1);
+        EXPECT_EQ(c.get(hero()), c.expected);
+        EXPECT_EQ(hero().walkFrames, 0) << "the record is read to its end in step";
+    }
+    // Flags 0 bring back his own anchor and rope.
+    ASSERT_EQ(loadFrom(heroSaveRecord(HeroRecord{})), 1);
+    EXPECT_EQ(hero().ropeAnchor, &hero().grappleAnchor);
+    EXPECT_EQ(hero().grapplingRope->anchorObject, &hero().grappleAnchor);
+    EXPECT_EQ(hero().heldRope, hero().grapplingRope);
+}
+
+TEST_F(HeroSaveTest, TheAnchorKeepsItsOwnPlaceAndMeshes) {
+    HeroRecord r;
+    r.anchor = heroAnchorBlock(120, -40, 300, 9, 3, 0xDEADBEEF, 50);
+    // The list number and slot in the block say list 4; the anchor is not in any list.
+    hero().grappleAnchor.listIndex = 0;
+    hero().grappleAnchor.listSlot = 0;
+    ASSERT_EQ(loadFrom(heroSaveRecord(r)), 1);
+    const TimedEntity& a = hero().grappleAnchor;
+    EXPECT_EQ(a.meshCount, 0);
+    EXPECT_EQ(a.meshes, nullptr);
+    EXPECT_EQ(a.animation, nullptr);
+    EXPECT_EQ(a.level, &level());
+    EXPECT_EQ(a.listIndex, 0);
+    EXPECT_EQ(a.x, 120);
+    EXPECT_EQ(a.z, 300);
+    EXPECT_EQ(a.point.x, 120 * 65536 / 100);
+    EXPECT_EQ(a.timer, 9);
+    EXPECT_EQ(a.script, 3);
+    EXPECT_EQ(a.fadeLevel, 7936);
+}
+
+TEST_F(HeroSaveTest, AShortRecordAnswersZero) {
+    const Bytes whole = heroSaveRecord(HeroRecord{});
+    for (size_t cut : {size_t{0}, size_t{1}, size_t{40}, whole.size() - 1}) {
+        const Bytes part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_EQ(loadFrom(part), 0) << cut;
+    }
+    EXPECT_EQ(loadFrom(whole), 1);
+}
