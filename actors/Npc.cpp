@@ -2,6 +2,7 @@
 
 #include "core/Game.h"
 #include "core/files/MemoryStream.h"
+#include "core/sound/SoundPlayer.h"
 #include "level/Level.h"
 
 namespace {
@@ -115,4 +116,12 @@ const int16_t* Npc::combatRow(int32_t rowSkill) const {
 void Npc::knockDown(int32_t knockHeading) {
     knockDowns++;
     lastKnockHeading = knockHeading;
+}
+
+int32_t Npc::onPushed(int32_t, int32_t, int32_t, int32_t, int32_t) { return 1; }
+
+int32_t Npc::acceptsTakedown(int32_t, int32_t) { return controller ? 1 : 0; }
+
+void Npc::playFallCry() {
+    if (!isSoundPlaying(22)) requestSound(22);
 }

@@ -108,4 +108,16 @@ struct Npc : Character {
     uint8_t orderHeld = 0;
     int32_t knockDowns = 0;
     int32_t lastKnockHeading = -1;
+
+    // What the hero's bump meets.
+    // A push of the hero: for now the character always gives way (1).
+    int32_t onPushed(int32_t knockHeading, int32_t pushHeading, int32_t distance, int32_t force,
+                     int32_t flag) override;
+    // Only a character under a behaviour controller accepts; for now the
+    // controller always does.
+    int32_t acceptsTakedown(int32_t heading, int32_t bearing) override;
+    // Sound 22 unless it plays already; the female looks come with the characters' looks.
+    void playFallCry();
+    // Knock-down phase; not 0 while it recovers from one.
+    int32_t knockPhase = 0;
 };

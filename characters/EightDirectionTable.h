@@ -10,3 +10,9 @@ inline constexpr int32_t kEightDirectionY[9] = {-1, -1, 0, 1, 1, 1, 0, -1, -1};
 // The step index of a heading (0..4095); a quadrant uses entries 0, 2, 4, 6.
 inline int32_t eightDirectionIndex(int32_t heading) { return ((heading + 256) >> 9) & 7; }
 inline int32_t quadrantIndex(int32_t heading) { return ((heading + 512) >> 10) & 3; }
+
+// The steps of a heading's eight-direction index and of its quadrant.
+inline int32_t dir8X(int32_t heading) { return kEightDirectionX[eightDirectionIndex(heading)]; }
+inline int32_t dir8Y(int32_t heading) { return kEightDirectionY[eightDirectionIndex(heading)]; }
+inline int32_t dir4X(int32_t heading) { return kEightDirectionX[quadrantIndex(heading) * 2]; }
+inline int32_t dir4Y(int32_t heading) { return kEightDirectionY[quadrantIndex(heading) * 2]; }

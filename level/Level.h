@@ -156,7 +156,7 @@ struct Level {
     // The nearest live character other than npc within 300 units on both
     // axes (height ignored), or null; out gets its squared distance, 90000
     // when there is none.
-    Npc* nearestNpc(const Npc* npc, int32_t* outSquaredDistance);
+    Npc* nearestNpc(const Entity* npc, int32_t* outSquaredDistance);
     // Starts an idle effect emitter at a point (world units): its slot 0..9,
     // or -1 when no slot or no emitter is free.
     int32_t spawnEffect(int32_t x, int32_t y, int32_t z);

@@ -32,7 +32,7 @@ int32_t Level::groundHeightCm(int32_t x, int32_t y, int32_t z) {
     return fixedToWorld(groundHeight(worldToFixed(x), worldToFixed(y), worldToFixed(z)));
 }
 
-Npc* Level::nearestNpc(const Npc* npc, int32_t* outSquaredDistance) {
+Npc* Level::nearestNpc(const Entity* npc, int32_t* outSquaredDistance) {
     Npc* best = nullptr;
     int64_t bestSquared = kNearestSquared;
     int64_t bound = kNearestBound;

@@ -13,6 +13,9 @@ int32_t Rope::allocSegments() {
     return segments ? 0 : -1;
 }
 
+void Rope::attachToward(int32_t, int32_t, int32_t, Entity*) {}
+
+int32_t Rope::update() { return 0; }
 // The segments and their swing come with the ropes' own set-up.
 int32_t Rope::initHanging(int32_t px, int32_t py, int32_t pz, int32_t segments) {
     if (segments <= 0) return -1;

@@ -25,6 +25,10 @@ struct Rope : Entity {
 
     // Replaces the segments by 16 zeroed ones: 0, or -1 without memory.
     int32_t allocSegments();
+    // Builds the line from a 16.16 point toward the anchor object; the
+    // swinging comes with the rope's own behaviour.
+    void attachToward(int32_t x, int32_t y, int32_t z, Entity* anchor);
+    int32_t update() override;
     // Hangs the rope from a point down toward the ground: 0, or -1.
     int32_t initHanging(int32_t px, int32_t py, int32_t pz, int32_t segments);
 

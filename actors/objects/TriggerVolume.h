@@ -21,4 +21,6 @@ struct TriggerVolume : Entity {
     int32_t pushHeading = 0;
     // The number by which the scripts find it.
     int32_t tag = 0;
+    // The box, 16.16 metres.
+    int32_t minX = 0, maxX = 0, minY = 0, maxY = 0, minZ = 0, maxZ = 0;
 };

@@ -5,40 +5,18 @@
 
 #include "actors/objects/TimedEntity.h"
 #include "characters/Character.h"
+#include "characters/hero/HeroProbes.h"
+#include "characters/hero/HeroState.h"
 #include "graphics/FixedMath.h"
 #include "level/collision/CollisionWorld.h"
 
 #include <cstdint>
 
+struct Npc;
 struct Rope;
 struct ShootableTrap;
 class MemoryStream;
 class TrailEffect;
-
-enum HeroState : int32_t {
-    HeroStand = 0,
-    HeroCrouch = 1,
-    HeroCrouchMove = 2,
-    HeroWalk = 3,
-    HeroRun = 4,
-    HeroJump = 7,
-    HeroFall = 9,
-    HeroHardLanding = 10,
-    HeroOnRope = 30,
-    HeroTakedown = 32,
-    HeroKillMove = 33,
-    HeroShove = 35,
-    HeroFightStand = 39,
-    HeroRangedAim = 47,
-    HeroStaggered = 50,
-    HeroKnockedDown = 51,
-    HeroGuardBroken = 63,
-    HeroPickUp = 81,
-    HeroDying = 102,
-    HeroDead = 103,
-    HeroFailed = 104,
-    HeroAimThrow = 109,
-};
 
 // Maximum health per health level on a difficulty (0 easiest to 2 hardest).
 int32_t healthPerLevel(int32_t difficulty);
@@ -58,6 +36,8 @@ constexpr uint32_t kHeroNoStandingJump = 0x80;
 constexpr int32_t kHeroItemCount = 5;
 constexpr uint8_t kNoItem = kNoWeapon;
 constexpr int32_t kHeroTargetSlots = 13;
+// The last target slot also holds the character to barge through.
+constexpr int32_t kBargeTargetSlot = kHeroTargetSlots - 1;
 // His seven attachment slots: the bag, two empty ones and the four swords.
 constexpr int32_t kHeroAttachmentSlots = 7;
 
@@ -212,7 +192,7 @@ struct Hero : Character {
     int32_t ropeCountdown = 0;
     Entity* carriedObject = nullptr;
     // The character that knocked him back, or the one he acts on.
-    Character* attacker = nullptr;
+    Entity* attacker = nullptr;
     uint8_t knifeThrowRequest = 0;
     uint8_t knifeThrowStyle = 0;
     // -1 blocks the hero's input.
@@ -268,4 +248,100 @@ struct Hero : Character {
     int32_t cameraWord = 0;
     // Set to 5 by the level's last load stage.
     uint8_t startByte = 0;
+
+    // The frame, input, movement and physics (HeroUpdate.cpp, HeroInput.cpp,
+    // HeroMovement.cpp, HeroPhysics.cpp).
+    // 1 in the states whose body box the frame pushes out of walls.
+    int32_t needsWallPushOut() const;
+    // The body of the current state, by family.
+    void runStateBody();
+    void updateGroundState();
+    void updateAirState();
+    void updateClimbState();
+    // Moves a proposed position (16.16) and its velocity to where he really
+    // ends up: 0 moved, 1 stuck.
+    int32_t stepPhysics(Vec3& proposed, Vec3& velocityOut);
+    // Bumps into, shoves or knocks over the characters in the way of the
+    // proposed position; the speed may become 0.
+    void handleCharacterBump(Vec3& proposed, Vec3& velocityOut, int32_t& speed);
+    // The character that blocks him at a point (world units), or null.
+    Npc* characterInTheWay(const Vec3& point);
+    // Turns the motion toward a heading while the pad is held.
+    void steerToward(int32_t heading);
+    // Cancels velocity components that would carry him over a drop.
+    void stopAtSteps();
+    // The reactions of the state to this frame's buttons (HeroReactions.cpp).
+    void reactToButtons(ButtonMask& held, ButtonMask& pressed);
+
+    // The fight's frame and input (HeroFight.cpp).
+    void updateFightMode();
+    void handleFightInput(ButtonMask& held, ButtonMask& pressed, int32_t padHeading);
+    bool isAttackAnimationPlaying() const;
+
+    // The ledge, beam, rope and wall probes (HeroProbes.cpp).
+    int32_t tryHangWhenSteppingOff(int32_t tryBeamBelowFirst);
+    int32_t tryHangOnTurnBack();
+    int32_t tryGrabLedgeAhead();
+    int32_t tryLowerToLedge(int32_t hangHeading, int32_t a, int32_t b, int32_t backOff);
+    int32_t findLedgeBelow();
+    int32_t probeLedgeAhead(const Vec3& point, int32_t a, int32_t b, EdgeProbe& out);
+    int32_t probeLedgeLow(const Vec3& point, int32_t a, int32_t b, EdgeProbe& out);
+    int32_t probeBesideNarrowBox(const CollisionBox* box, int32_t a, int32_t b);
+    int32_t probeWallType(int32_t heading, int32_t x, int32_t y, int32_t z, CollisionHit* out);
+    int32_t canClimbWallAt(int32_t heading, int32_t x, int32_t y, int32_t z);
+    int32_t grabWallInAir(const Vec3& before);
+    int32_t tryVaultUp();
+    int32_t tryStartClimb(int32_t animationId);
+    void sideJump(int32_t quadrant, int32_t mirrored);
+    int32_t dropOffEdge();
+    void alignToLedge();
+    int32_t tryClimbOntoBeam();
+    int32_t tryGrabRope();
+
+    // Input of this frame: the heading the pad asks for, the quadrant
+    // pressed (-1 none) and whether a jump is asked for.
+    int32_t padHeading = 1024;
+    int32_t pressedQuadrant = -1;
+    uint8_t jumpRequest = 0;
+    // Set by a knock-back on a beam: the beam side guard rests this frame.
+    uint8_t beamGuardSuspended = 0;
+    // What the probes answer until their searches come.
+    HeroProbeAnswers probeAnswers{};
+
+private:
+    // Steps of the frame.
+    void updateRope();
+    void rideMovingGround();
+    int32_t pushBodyOut();
+    void sampleGroundAfterPush();
+    void applyRootMotion();
+    void applyKnockBack();
+    void checkHeavySupport();
+    void updateTrapArea();
+    void easeHeading();
+    void checkBody();
+    void placeInWorld();
+    void updateSwordTrail();
+    // Steps of the movement integration.
+    void integrateMovement();
+    void applyForceVolumes();
+    void applySlopePush(bool& uphill, bool& friction);
+    int32_t capSpeed(Vec3& v, bool uphill, bool friction);
+    void guardBeamSides(Vec3& p);
+    void stepDown(const Vec3& before);
+    // The standing node from the standing ground (not on a wall run).
+    void takeStandingNode();
+    void landOnNodes(const Vec3& before);
+    // Parts of the physics step and the bump.
+    int32_t stepBlocked(Vec3& p, Vec3& v, const Vec3& current);
+    void stopBump(Vec3& p, Vec3& v, int32_t& speed, bool allAxes);
+    void bumpInto(Npc* c, Vec3& p, Vec3& v, int32_t& speed);
+    void watchForSidestep();
+    // Parts of the input step.
+    int32_t readPadHeading(ButtonMask held);
+    int32_t readPressedQuadrant(ButtonMask pressed) const;
+    void updateCameraLead();
+    bool scanBlendGroups();
+    void chooseModes(bool nearBlendGroup);
+    void quickDraw();
 };

@@ -1,3 +1,11 @@
 #include "characters/hero/Hero.h"
 
 void Hero::placeEffect(Renderer&) {}
+
+// Until the fight comes its frame and input do nothing, and no attack
+// animation plays.
+void Hero::updateFightMode() {}
+
+void Hero::handleFightInput(ButtonMask&, ButtonMask&, int32_t) {}
+
+bool Hero::isAttackAnimationPlaying() const { return false; }

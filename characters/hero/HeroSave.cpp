@@ -261,7 +261,7 @@ int32_t Hero::load(MemoryStream& stream) {
     throwTarget = static_cast<Character*>(readEntityRef(stream, level, listBit(kListNpcs)));
     // The loot action carries a static obstacle.
     carriedObject = readEntityRef(stream, level, listBit(kListProps) | listBit(kListStaticObstacles));
-    attacker = static_cast<Character*>(readEntityRef(stream, level, listBit(kListNpcs) | listBit(kListPendulums)));
+    attacker = readEntityRef(stream, level, listBit(kListNpcs) | listBit(kListPendulums));
     for (int32_t* w : {&turnCounter, &turnTimer, &ropeSwing, &spareWord}) *w = stream.readI32();
     padAgainstFacing = stream.readU8();
     stepDownRetries = stream.readU8();

@@ -314,6 +314,8 @@ protected:
         TickTest::SetUp();
         gGame->currentLevel = 3;
         gGame->level->hero = &hero;
+        // A living hero: the frame lets a hero without health die.
+        hero.health = 100;
         play = pushScreen("play", KindGameplay);
     }
     void TearDown() override {

@@ -474,7 +474,8 @@ TEST_F(GameplayScreenTest, OverlayShowsThePadAndButtonsAsLit) {
         int icon;
     } cases[] = {
         {0, 0, HeroStand, 0, 14},
-        {4, 1, HeroWalk, kHeroWalkMode, 13},
+        // Slowed in a trap area: the input step keeps him in walk mode.
+        {4, 1, HeroWalk, kHeroWalkMode | kHeroTrapSlowed, 13},
         {8, 2, HeroCrouch, kHeroWalkMode, 15},
         {16, 0, HeroRangedAim, 0, 16},
         {kPadActionHeld, 0, HeroFightStand, kHeroWalkMode, 14},

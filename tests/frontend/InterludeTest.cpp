@@ -189,6 +189,8 @@ protected:
         hero->variant = 0;
         hero->firstDrawnPart = 0;
         hero->endDrawnPart = 1;
+        // Alive: the frame lets a hero without health die.
+        hero->health = 100;
         npc = createZeroed<Npc>();
         gGame->level->hero = hero;
     }

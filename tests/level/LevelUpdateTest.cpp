@@ -132,6 +132,8 @@ TEST_F(LevelUpdateTest, PropMoverTurnsInEvenStepsAndEndsWithAScript) {
 
 TEST_F(LevelUpdateTest, ShakeDrawsFourNumbersAFrameAndCountsDown) {
     Camera& camera = *level().camera;
+    // Hanging on, the hero does not fall through the empty level and move the camera.
+    level().hero->setState(HeroOnRope);
     level().shakeFrames = 3;
     level().shakeAmplitude = 0;
     level().updateCamera();

@@ -1,0 +1,4 @@
+// The bodies of the ground states.
+#include "characters/hero/Hero.h"
+
+void Hero::updateGroundState() {}

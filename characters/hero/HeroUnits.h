@@ -1,0 +1,40 @@
+// The hero's movement units: heights and slopes in 16.16 metres, the
+// 16.16 product, a speed along a heading, and the steep-ground test.
+#pragma once
+
+#include "graphics/FixedMath.h"
+#include "level/collision/CollisionWorld.h"
+
+#include <cstdint>
+
+// Ground queries start this far above the feet (1.8 m).
+constexpr int32_t kHeroQueryRise = 117964;
+// The unit normal's z of 15, 30 and 60 degree slopes.
+constexpr int32_t kCos15 = 63301;
+constexpr int32_t kCos30 = 56754;
+constexpr int32_t kCos60 = 32768;
+
+inline int32_t mul16(int32_t a, int32_t b) { return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16); }
+
+// A 16.16 length v along heading h, on x and on y.
+inline int32_t alongX(int32_t v, int32_t h) { return static_cast<int32_t>((static_cast<int64_t>(v) * sinFixed(h)) >> 12); }
+inline int32_t alongY(int32_t v, int32_t h) { return static_cast<int32_t>((static_cast<int64_t>(v) * -cosFixed(h)) >> 12); }
+
+// The standing triangle when he is on the ground on one steeper than 15
+// degrees, else null.
+inline const CollisionTriangle* steepGround(uint8_t onGround, const CollisionHit& ground) {
+    const CollisionTriangle* t = ground.kind == kHitTriangle ? ground.triangle : nullptr;
+    return onGround && t && t->normal.z < kCos15 ? t : nullptr;
+}
+
+// The fight state and its animation that drawing the sword turns stand,
+// walk and run into.
+struct DrawnStance {
+    int32_t animation;
+    int32_t state;
+};
+inline DrawnStance drawnStance(int32_t state) {
+    if (state == 3) return DrawnStance{107, 58};
+    if (state == 4) return DrawnStance{224, 80};
+    return DrawnStance{105, 39};
+}

@@ -1,0 +1,313 @@
+// The hero's frame: game speed, moving ground, trap areas, heading easing,
+// the death check and the dispatch to the state families.
+#include "actors/objects/Pendulum.h"
+#include "actors/objects/ShootableTrap.h"
+#include "graphics/effects/FootprintTrail.h"
+#include "tests/characters/hero/HeroMoveFixture.h"
+
+namespace {
+
+struct SpeedCase {
+    int32_t state;
+    int32_t target;
+};
+
+class HeroSpeedRestore : public HeroMoveTest, public ::testing::WithParamInterface<SpeedCase> {};
+
+TEST_P(HeroSpeedRestore, OnlyTheKillMovesKeepTheSlowMotion) {
+    level().setGameSpeed(50, true);
+    hero().setState(GetParam().state);
+    hero().health = 100;
+    standAt(0, 0, 0);
+    frame();
+    EXPECT_EQ(gGame->sharedRuntime->timeStepTarget, GetParam().target);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, HeroSpeedRestore,
+                         ::testing::Values(SpeedCase{HeroStand, 1706}, SpeedCase{HeroRun, 1706}, SpeedCase{HeroJump, 1706},
+                                           SpeedCase{HeroKillMove, 853}, SpeedCase{HeroKillSlowMotion, 853},
+                                           SpeedCase{HeroFightStand, 1706}));
+
+TEST_F(HeroMoveTest, APlatformCarriesHimByItsExactDelta) {
+    useWorld(floorWith({boxOf(metres(-2), metres(2), metres(-2), metres(2), 0, metres(1))}));
+    standAt(0, 0, metres(2));
+    frame();
+    CollisionBox* box = boxAt(metres(-2));
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(hero().standingNode, box);
+    const Vec3 before = hero().physPosition;
+    const Vec3 delta{1234, -2345, 3456};
+    box->minX += delta.x, box->maxX += delta.x;
+    box->minY += delta.y, box->maxY += delta.y;
+    box->minZ += delta.z, box->maxZ += delta.z;
+    frame();
+    EXPECT_EQ(hero().movedWithNode, 1);
+    EXPECT_EQ(hero().physPosition.x, before.x + delta.x);
+    EXPECT_EQ(hero().physPosition.y, before.y + delta.y);
+    EXPECT_EQ(hero().physPosition.z, before.z + delta.z);
+    EXPECT_EQ(hero().nodeLastPosition.x, box->minX);
+    frame();
+    EXPECT_EQ(hero().movedWithNode, 0);
+}
+
+TEST_F(HeroMoveTest, ANodeFallenOutOfTheWorldDropsHim) {
+    useWorld(floorWith({boxOf(metres(-2), metres(2), metres(-2), metres(2), 0, metres(1))}));
+    standAt(0, 0, metres(2));
+    frame();
+    CollisionBox* box = boxAt(metres(-2));
+    ASSERT_EQ(hero().standingNode, box);
+    hero().setState(HeroHang);
+    const int32_t z = hero().physPosition.z;
+    mirrorBoxZ(*box);
+    frame();
+    EXPECT_EQ(hero().state, HeroFall);
+    EXPECT_EQ(hero().standingNode, nullptr);
+    EXPECT_EQ(hero().fallStartZ, z - 123863);
+}
+
+struct HangCase {
+    int32_t answer;
+    int32_t found;
+    bool drops;
+};
+
+class HeroHangOnMovingNode : public HeroMoveTest, public ::testing::WithParamInterface<HangCase> {};
+
+TEST_P(HeroHangOnMovingNode, AMoveLeavingNoLedgeIsUndone) {
+    useWorld(floorWith({boxOf(metres(1), metres(3), metres(-2), metres(2), 0, metres(3))}));
+    CollisionBox* box = boxAt(metres(1));
+    ASSERT_NE(box, nullptr);
+    Hero& h = hero();
+    placeHero(metres(1) - 20000, 0, metres(1));
+    face(1024);
+    h.setState(HeroHang);
+    h.standingNode = box;
+    h.nodeLastPosition = Vec3{box->minX, box->minY, box->minZ};
+    h.probeAnswers.ledgeAhead = GetParam().answer;
+    h.probeAnswers.ledgeProbe.found = GetParam().found;
+    const Vec3 before = h.physPosition;
+    box->minY += 5000, box->maxY += 5000;
+    frame();
+    EXPECT_EQ(h.probeAnswers.ledgeAheadCalls, 1);
+    // Asked 0.08 m back from the hands along the facing's quadrant and 0.09 m up.
+    EXPECT_EQ(h.probeAnswers.ledgeAheadPoint.x, before.x - 5242);
+    EXPECT_EQ(h.probeAnswers.ledgeAheadPoint.y, before.y + 5000);
+    EXPECT_EQ(h.probeAnswers.ledgeAheadPoint.z, before.z + 5899);
+    EXPECT_EQ(h.probeAnswers.ledgeAheadDirection[0], 1);
+    EXPECT_EQ(h.probeAnswers.ledgeAheadDirection[1], 0);
+    if (GetParam().drops) {
+        EXPECT_EQ(h.probeAnswers.dropOffEdgeCalls, 1);
+        EXPECT_EQ(h.state, HeroFall);
+        EXPECT_EQ(h.physPosition.x, before.x - 20971);
+        EXPECT_EQ(h.physPosition.y, before.y);
+    } else {
+        EXPECT_EQ(h.probeAnswers.dropOffEdgeCalls, 0);
+        EXPECT_EQ(h.state, HeroHang);
+        EXPECT_EQ(h.physPosition.y, before.y + 5000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HeroHangOnMovingNode,
+                         ::testing::Values(HangCase{0, 1, true}, HangCase{1, 2, true}, HangCase{1, 0, true},
+                                           HangCase{1, 1, false}));
+
+class HeroTrapArea : public HeroMoveTest {
+protected:
+    void SetUp() override {
+        HeroMoveTest::SetUp();
+        LevelDataFile file;
+        LevelDataFile::Item area = item(19);
+        area.x = 500, area.y = 0, area.shape = 2, area.size1 = 100, area.size2 = 100;
+        file.items = {area};
+        useLevelData(file);
+        level().shootableTraps = allocZeroedArray<ShootableTrap*>(1);
+        ASSERT_NE(level().shootableTraps, nullptr);
+        trap = createZeroed<ShootableTrap>();
+        ASSERT_NE(trap, nullptr);
+        level().shootableTraps[0] = trap;
+        level().shootableTrapCount = 1;
+        trap->x = 500, trap->z = 5, trap->state = 2, trap->armed = 1, trap->itemIndex = 0;
+        hero().health = 100;
+        ASSERT_NE(level().footprints, nullptr);
+    }
+    void standAtWorld(int32_t wx) { standAt(worldToFixed(wx), 0, 0); }
+    void expectPrints(int8_t budget, uint8_t texture, uint8_t height) {
+        EXPECT_EQ(level().footprints->budget, budget);
+        EXPECT_EQ(level().footprints->textureId, texture);
+        EXPECT_EQ(level().footprints->heightOffset, height);
+    }
+    ShootableTrap* trap = nullptr;
+};
+
+TEST_F(HeroTrapArea, EnteringAndLeavingChangeSpeedAndPrintsOncePerCrossing) {
+    standAtWorld(0);
+    level().footprints->budget = 7;
+    frame();
+    EXPECT_EQ(hero().trapArea, nullptr);
+    EXPECT_EQ(hero().speedFactor, 256);
+    EXPECT_EQ(level().footprints->budget, 7);
+
+    standAtWorld(500);
+    frame();
+    EXPECT_EQ(hero().trapArea, trap);
+    EXPECT_EQ(hero().speedFactor, 128);
+    EXPECT_EQ(hero().trapAreaSlowed, 1);
+    EXPECT_NE(hero().modeFlags & kHeroTrapSlowed, 0u);
+    expectPrints(-1, 158, 30);
+
+    level().footprints->budget = 3;
+    frame();
+    EXPECT_EQ(level().footprints->budget, 3);
+
+    standAtWorld(0);
+    frame();
+    EXPECT_EQ(hero().trapArea, nullptr);
+    EXPECT_EQ(hero().speedFactor, 256);
+    EXPECT_EQ(hero().trapAreaSlowed, 0);
+    EXPECT_EQ(hero().modeFlags & kHeroTrapSlowed, 0u);
+    expectPrints(30, 159, 10);
+    level().footprints->budget = 3;
+    frame();
+    EXPECT_EQ(level().footprints->budget, 3);
+}
+
+TEST_F(HeroTrapArea, GraceFramesLetHimGoAtTheMiddleSpeed) {
+    standAtWorld(500);
+    hero().trapAreaGrace = 2;
+    frame();
+    EXPECT_EQ(hero().speedFactor, 204);
+    EXPECT_EQ(hero().trapAreaSlowed, 0);
+    EXPECT_EQ(hero().trapAreaGrace, 1);
+    frame();
+    frame();
+    EXPECT_EQ(hero().speedFactor, 128);
+    EXPECT_EQ(hero().trapAreaGrace, 0);
+}
+
+TEST_F(HeroTrapArea, OutsideTheHeightBandOrAnUnarmedTrapIsNoArea) {
+    standAtWorld(500);
+    hero().physPosition.z = worldToFixed(26);
+    hero().z = 26;
+    frame();
+    EXPECT_EQ(hero().trapArea, nullptr);
+    trap->armed = 0;
+    standAtWorld(500);
+    frame();
+    EXPECT_EQ(hero().trapArea, nullptr);
+}
+
+TEST_F(HeroTrapArea, ASetOffTrapCostsTwoAFrameAndTheSword) {
+    trap->state = 3;
+    hero().weapon = 2;
+    hero().weaponDrawn = 1;
+    hero().setState(HeroFightStand);
+    standAtWorld(500);
+    frame();
+    EXPECT_EQ(hero().health, 98);
+    EXPECT_EQ(hero().weapon, kNoItem);
+    EXPECT_EQ(hero().weaponDrawn, 0);
+    EXPECT_EQ(hero().state, HeroStand);
+    frame();
+    EXPECT_EQ(hero().health, 96);
+}
+
+struct EaseCase {
+    int32_t facing;
+    int32_t target;
+    int32_t eased;
+};
+
+class HeroHeadingEasing : public HeroMoveTest, public ::testing::WithParamInterface<EaseCase> {};
+
+TEST_P(HeroHeadingEasing, MovesHalfwayTheShortWayAndSnapsAtOne) {
+    hero().health = 100;
+    standAt(0, 0, 0);
+    hero().facing = GetParam().facing;
+    hero().targetHeading = GetParam().target;
+    hero().setState(HeroDying);
+    frame();
+    EXPECT_EQ(hero().facing, GetParam().eased);
+    EXPECT_EQ(hero().heading, GetParam().eased);
+}
+
+INSTANTIATE_TEST_SUITE_P(Headings, HeroHeadingEasing,
+                         ::testing::Values(EaseCase{0, 100, 50}, EaseCase{100, 0, 50}, EaseCase{0, 1, 1},
+                                           EaseCase{1, 0, 0}, EaseCase{0, 4095, 4095}, EaseCase{4095, 0, 0},
+                                           EaseCase{4000, 100, 2}, EaseCase{200, 4000, 52},
+                                           EaseCase{1024, 1024, 1024}, EaseCase{0, 3, 1}));
+
+TEST_F(HeroMoveTest, DyingOnTheGroundAndDeathInTheAir) {
+    standAt(0, 0, 0);
+    hero().health = 0;
+    frame();
+    EXPECT_EQ(hero().state, HeroDying);
+    EXPECT_EQ(hero().currentAnimationId(), 173);
+
+    hero().setState(HeroJump);
+    hero().onGroundByte = 0;
+    hero().physPosition.z = metres(3);
+    frame();
+    EXPECT_EQ(hero().state, HeroDead);
+    EXPECT_EQ(hero().currentAnimationId(), 236);
+
+    for (int32_t s : {HeroDead, HeroFailed, HeroKnockedDown}) {
+        standAt(0, 0, 0);
+        hero().setState(s);
+        frame();
+        EXPECT_EQ(hero().state, s);
+    }
+}
+
+struct KnockCase {
+    bool pendulum;
+    int32_t ax;
+};
+
+class HeroKnockBack : public HeroMoveTest, public ::testing::WithParamInterface<KnockCase> {};
+
+// Only a pendulum pushes with its swing; any other asker only turns him.
+TEST_P(HeroKnockBack, APendulumPushesHimBackAlongItsHeading) {
+    Entity* source = nullptr;
+    if (GetParam().pendulum) {
+        Pendulum* pendulum = place<Pendulum>(kListPendulums, 0, 0);
+        pendulum->gravity = metres(2);
+        source = pendulum;
+    } else {
+        source = npcAt(0, 0);
+    }
+    source->heading = 1024;
+    hero().setState(HeroDying);
+    hero().health = 100;
+    standAt(0, 0, 0);
+    hero().knockBackPending = 1;
+    hero().attacker = source;
+    hero().acceleration[0] = 0;
+    frame();
+    EXPECT_EQ(hero().knockBackPending, 0);
+    EXPECT_EQ(hero().attacker, nullptr);
+    EXPECT_EQ(hero().facing, 3072);
+    EXPECT_EQ(hero().targetHeading, 3072);
+    EXPECT_EQ(hero().acceleration[0], GetParam().ax);
+    EXPECT_EQ(hero().acceleration[1], 0);
+}
+
+// 2.0 x 0.16 m along +x.
+INSTANTIATE_TEST_SUITE_P(Askers, HeroKnockBack, ::testing::Values(KnockCase{true, 20972}, KnockCase{false, 0}));
+
+TEST_F(HeroMoveTest, TheStateSetsAreExactLists) {
+    const std::vector<int32_t> pushOut = {0,  1,  2,  3,  4,  6,  7,  8,  9,  10, 11, 15, 33, 37, 38, 42, 43,
+                                          44, 49, 58, 80, 82, 83, 86, 87, 88, 91, 93, 114, 118};
+    for (int32_t s = -1; s <= 123; s++) {
+        hero().state = s;
+        const bool listed = std::find(pushOut.begin(), pushOut.end(), s) != pushOut.end();
+        EXPECT_EQ(hero().needsWallPushOut(), listed ? 1 : 0) << s;
+    }
+    EXPECT_TRUE(isRootMotionState(33, 394));
+    EXPECT_FALSE(isRootMotionState(33, 393));
+    EXPECT_TRUE(isRootMotionState(65, 0));
+    EXPECT_FALSE(isRootMotionState(64, 0));
+    EXPECT_TRUE(isIntegratedState(15));
+    EXPECT_FALSE(isIntegratedState(16));
+    EXPECT_FALSE(isIntegratedState(12));
+}
+}  // namespace
