@@ -13,25 +13,19 @@
 #include "core/sound/SoundPlayer.h"
 #include "core/sound/SoundVoice.h"
 #include "core/text/LanguagePack.h"
-#include "frontend/menus/DifficultyMenuScreen.h"
 #include "frontend/menus/IntroTextScreen.h"
-#include "frontend/menus/MainMenuScreen.h"
-#include "frontend/menus/SoundQuestionScreen.h"
-#include "frontend/menus/TitleScreen.h"
 #include "graphics/meshes/Mesh.h"
 #include "graphics/models/Model.h"
 #include "level/Level.h"
 #include "level/collision/CollisionWorld.h"
 #include "level/data/LevelData.h"
-#include "tests/core/GameFixture.h"
 #include "tests/support/RenderScenes.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/SampleGameFixture.h"
 
 #include <cstring>
 #include <set>
 #include <string>
-
-namespace hl = platform::headless;
 
 namespace {
 
@@ -58,15 +52,8 @@ TEST(SampleDataSetTest, SameBytesOnEveryRun) {
 }
 
 // The shell started over a folder holding the set.
-class SampleDataTest : public GameFixture {
+class SampleDataTest : public SampleGameFixture {
 protected:
-    void SetUp() override {
-        GameFixture::SetUp();
-        ASSERT_EQ(writeSampleDataSet(folder.path()), 0);
-        ASSERT_TRUE(startShell(folder.path().c_str()));
-        ASSERT_NE(gGame, nullptr);
-    }
-    Level& level() { return *gGame->level; }
     // Level 1 mission 0 is current and its archive open.
     void openLevelOne() {
         gGame->currentLevel = 1;
@@ -96,8 +83,6 @@ protected:
         if (pack->load() != 0) return "(no pack)";
         return getText(id);
     }
-
-    TempDir folder;
 };
 
 TEST_F(SampleDataTest, SpriteBanksLoad) {
@@ -270,37 +255,10 @@ TEST_F(SampleDataTest, EveryNamedSoundIsAWave) {
     EXPECT_EQ(sounds, 42);  // ids 0 and 4 to 44
 }
 
-// From the first tick through the boot, the sound question, the title, the
-// main menu and the difficulty menu to level 1's story.
+// The story of level 1 is reached from the first tick.
 TEST_F(SampleDataTest, BootsToTheFirstStory) {
-    auto runUntil = [](auto isThere) {
-        for (int pass = 0; pass < 600 && !isThere(); pass++) {
-            hl::advanceClock(100);
-            ASSERT_TRUE(runLoopPass());
-        }
-        ASSERT_TRUE(isThere());
-    };
-    auto top = [] { return gGame->screenStack.top(); };
-    // The key goes down and up between two ticks, once the menus have
-    // revealed their rows.
-    auto press = [] {
-        for (int pass = 0; pass < 10; pass++) {
-            hl::advanceClock(100);
-            ASSERT_TRUE(runLoopPass());
-        }
-        hl::postMessage(platform::Message{platform::MsgKeyDown, 0x0D, 0});
-        hl::postMessage(platform::Message{platform::MsgKeyUp, 0x0D, 0});
-    };
-    runUntil([&] { return dynamic_cast<SoundQuestionScreen*>(top()) != nullptr; });
-    press();
-    runUntil([&] { return dynamic_cast<TitleScreen*>(top()) != nullptr; });
-    press();
-    runUntil([&] { return dynamic_cast<MainMenuScreen*>(top()) != nullptr; });
-    // No save yet: the menu starts on "new game".
-    press();
-    runUntil([&] { return dynamic_cast<DifficultyMenuScreen*>(top()) != nullptr; });
-    press();
-    runUntil([&] { return dynamic_cast<IntroTextScreen*>(top()) != nullptr; });
+    bootToTheFirstStory();
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(gGame->currentLevel, 1);
     EXPECT_EQ(static_cast<IntroTextScreen*>(top())->textId, 188);
     // The picture and the story leave marks on the frame.

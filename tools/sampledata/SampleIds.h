@@ -9,6 +9,8 @@ constexpr int32_t kMissionSection = 3;
 constexpr int32_t kMissionText = kMissionSection * 1024;
 // The message the town's trigger script shows.
 constexpr int32_t kNoticeText = kMissionText + 0;
+// Frames the notice stays up.
+constexpr int16_t kNoticeFrames = 90;
 
 // Textures of the town's scenery (the fixed set the spawner marks holds
 // them, so they load with every level).

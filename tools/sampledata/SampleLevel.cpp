@@ -70,7 +70,7 @@ const std::vector<TownPiece>& townPieces() {
 const std::vector<ScenePlacement>& placements() {
     static const std::vector<ScenePlacement> list = {
         {Ground, 0, 0, 0},        {Walls, 0, 0, 0},          {House, 700, 3100, 0},     {House, 3150, 3150, 0, kQuarterTurn},
-        {Steps, 1800, 1300, 0},   {Beam, 2200, 1500, 0},     {LedgeWall, 1000, 700, 0}, {Crate, 2700, 700, 0},
+        {Steps, 1800, 2300, 0},   {Beam, 2200, 2500, 0},     {LedgeWall, 1000, 700, 0}, {Crate, 2700, 700, 0},
         {Crate, 2700, 820, 0},
     };
     return list;
@@ -118,17 +118,20 @@ constexpr int16_t kNoticeZone = 1;  // the trigger zone's item index
 
 LevelDataFile townData() {
     LevelDataFile data;
+    // The camera starts 10 to 12 m behind the hero toward -y: the start
+    // leaves that much of the square behind him, with the notice and the
+    // steps straight ahead.
     LevelDataFile::Item start;
     start.id = 0;
     start.type = kHeroStart;
-    start.x = 2000;
-    start.y = 500;
+    start.x = 1800;
+    start.y = 1300;
     LevelDataFile::Item notice;
     notice.id = 1;
     notice.script = 0;
     notice.type = kTriggerZone;
     notice.x = 1800;
-    notice.y = 950;
+    notice.y = 1700;
     notice.flags = kHeroInside;
     notice.shape = kCircle;
     notice.size1 = 150;
@@ -137,14 +140,14 @@ LevelDataFile townData() {
     path.id = 2;
     path.type = kMarkerPath;
     path.x = 2000;
-    path.y = 2300;
+    path.y = 3300;
     path.waypoints = {{0, -500, -500, 0}, {0, 500, -500, 0}, {0, 500, 500, 0}, {0, -500, 500, 0}};
     data.items = {start, notice, path};
     // Entering the zone shows the notice for three seconds, once.
     LevelDataFile::Script script;
     script.id = 0;
     script.weight = 1;
-    script.commands = {{kShowMessage, {static_cast<int16_t>(kNoticeText), 0, 10, 90}, {}}, {kDisableItem, {kNoticeZone}, {}}};
+    script.commands = {{kShowMessage, {static_cast<int16_t>(kNoticeText), 0, 10, kNoticeFrames}, {}}, {kDisableItem, {kNoticeZone}, {}}};
     data.scripts = {script};
     return data;
 }

@@ -8,6 +8,8 @@
 #include "graphics/meshes/CountedArray.h"
 #include "graphics/models/AnimationPlayer.h"
 
+#include <vector>
+
 TEST_F(HeroTest, SpawnedHeroStandsReadyWithHisSevenSlots) {
     Hero& h = hero();
     EXPECT_EQ(h.state, HeroStand);
@@ -289,4 +291,24 @@ TEST_F(HeroTest, StatesChangeWithTheirSoundsAndTheFightStance) {
     EXPECT_FALSE(h.isInFightMode());
     h.state = 80;
     EXPECT_TRUE(h.isInFightMode());
+}
+
+TEST_F(HeroTest, DrawingLendsHisTintAndKeepsTheMatrixStack) {
+    Hero& h = hero();
+    Surface surface;
+    std::vector<uint16_t> pixels(400 * 240, 0);
+    surface.setBuffer(pixels.data(), 400, 240);
+    level().frameSurface = &surface;
+    level().lightColour[0] = 10;
+    h.lightColour[0] = 200;
+    const int32_t depth = renderer->matrixStack.current;
+    for (int32_t s : {0, 102}) {
+        h.state = s;
+        h.ropeActive = 1;
+        h.render(*renderer);
+        h.debugDraw(*renderer);
+        EXPECT_EQ(renderer->matrixStack.current, depth);
+        EXPECT_EQ(level().lightColour[0], 10) << "the level's tint comes back";
+    }
+    h.ropeActive = 0;
 }

@@ -1,0 +1,74 @@
+// A game started by the shell over a folder holding the sample data set,
+// with helpers that drive its main loop on the headless clock.
+#pragma once
+
+#include "tools/sampledata/SampleData.h"
+
+#include "core/Game.h"
+#include "core/Shell.h"
+#include "frontend/menus/BootScreen.h"
+#include "frontend/menus/DifficultyMenuScreen.h"
+#include "frontend/menus/IntroTextScreen.h"
+#include "frontend/menus/MainMenuScreen.h"
+#include "frontend/menus/SoundQuestionScreen.h"
+#include "frontend/menus/TitleScreen.h"
+#include "level/Level.h"
+#include "platform/Headless.h"
+#include "tests/core/GameFixture.h"
+#include "tests/support/TempDir.h"
+
+class SampleGameFixture : public GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        ASSERT_EQ(writeSampleDataSet(folder.path()), 0);
+        ASSERT_TRUE(startShell(folder.path().c_str()));
+        ASSERT_NE(gGame, nullptr);
+    }
+    Level& level() { return *gGame->level; }
+    Screen* top() { return gGame->screenStack.top(); }
+    template <class T>
+    bool onTop() {
+        return dynamic_cast<T*>(top()) != nullptr;
+    }
+    // Passes of the main loop, `ms` of the clock apart.
+    static void run(int passes, uint32_t ms = 100) {
+        for (int pass = 0; pass < passes && !HasFatalFailure(); pass++) {
+            platform::headless::advanceClock(ms);
+            ASSERT_TRUE(runLoopPass());
+        }
+    }
+    // Passes until screen T is on top, at most `passes` of them.
+    template <class T>
+    void runUntil(int passes = 600) {
+        for (int pass = 0; pass < passes && !onTop<T>() && !HasFatalFailure(); pass++) run(1);
+        ASSERT_TRUE(onTop<T>());
+    }
+    // The action key goes down and up between two ticks, once the menus
+    // have revealed their rows.
+    static void pressAction() {
+        run(10);
+        platform::headless::postMessage(platform::Message{platform::MsgKeyDown, 0x0D, 0});
+        platform::headless::postMessage(platform::Message{platform::MsgKeyUp, 0x0D, 0});
+    }
+
+    // From the first tick through the boot, the sound question, the title,
+    // the main menu and the difficulty menu to level 1's story.
+    void bootToTheFirstStory();
+
+    TempDir folder;
+};
+
+inline void SampleGameFixture::bootToTheFirstStory() {
+    runUntil<BootScreen>();
+    runUntil<SoundQuestionScreen>();
+    pressAction();
+    runUntil<TitleScreen>();
+    pressAction();
+    runUntil<MainMenuScreen>();
+    // No save yet: the menu starts on "new game".
+    pressAction();
+    runUntil<DifficultyMenuScreen>();
+    pressAction();
+    runUntil<IntroTextScreen>();
+}

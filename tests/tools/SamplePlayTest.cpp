@@ -1,0 +1,183 @@
+// Level 1 of the sample data set played headless: from the first tick
+// through the start-up screens, the menus and the loading of the level to
+// a few hundred frames with the pad and the jump key held. The last frame
+// is left in sample_play_last_frame.bmp for a person to look at.
+#include "tools/sampledata/SampleIds.h"
+
+#include "characters/Character.h"
+#include "core/SharedRuntime.h"
+#include "frontend/gameplay/GameplayScreen.h"
+#include "frontend/gameplay/LoadingScreen.h"
+#include "graphics/scene/ModelObject.h"
+#include "level/EntityList.h"
+#include "level/collision/CollisionWorld.h"
+#include "level/data/LevelData.h"
+#include "level/data/LevelItem.h"
+#include "level/scripts/ScriptCommands.h"
+#include "level/scripts/ScriptOp.h"
+#include "tests/support/BmpWriter.h"
+#include "tests/tools/SampleGameFixture.h"
+
+#include <cmath>
+
+namespace hl = platform::headless;
+
+namespace {
+
+// Virtual keys of the key map: the pad's up and the action key, which
+// is a jump key in play.
+constexpr uint32_t kPadUpKey = 0x26;
+constexpr uint32_t kActionKey = 0x0D;
+// The handheld's frame time.
+constexpr uint32_t kFrameMs = 76;
+constexpr int kPlayedFrames = 300;
+// The jump key goes down for this many frames in every period.
+constexpr int kJumpPeriod = 40;
+constexpr int kJumpHeld = 12;
+// A metre in world units.
+constexpr int32_t kMetre = 100;
+// Level item types.
+constexpr int16_t kTriggerZoneType = 4;
+constexpr int16_t kHeroStartType = 6;
+
+void keyDown(uint32_t key) { hl::postMessage(platform::Message{platform::MsgKeyDown, key, 0}); }
+void keyUp(uint32_t key) { hl::postMessage(platform::Message{platform::MsgKeyUp, key, 0}); }
+
+class SamplePlayTest : public SampleGameFixture {
+protected:
+    // From the first tick to the gameplay screen over level 1, checking
+    // each screen on the way.
+    void newGameToLevelOne() {
+        bootToTheFirstStory();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(gGame->currentLevel, 1);
+        ASSERT_EQ(gGame->currentMission, 0);
+        pressAction();
+        runUntil<LoadingScreen>(40);
+        runUntil<GameplayScreen>(60);
+    }
+    // The first item of `type` in the level's data.
+    const LevelItem* firstItem(int16_t type) {
+        for (int32_t i = 0; i < level().levelData.itemCount; i++)
+            if (level().levelData.items[i].type == type) return &level().levelData.items[i];
+        return nullptr;
+    }
+    // The posted keys reach the game's window, then one tick runs: a pass
+    // of the main loop that takes a message runs no tick.
+    static void playFrame() {
+        while (hl::pendingMessages() > 0) ASSERT_TRUE(runLoopPass());
+        run(1, kFrameMs);
+    }
+    // Frames of play with the pad's up held throughout and the jump key
+    // pressed for a part of every period.
+    void playFrames(int frames) {
+        GameplayScreen* play = dynamic_cast<GameplayScreen*>(top());
+        ASSERT_NE(play, nullptr);
+        keyDown(kPadUpKey);
+        for (int f = 0; f < frames; f++) {
+            if (f % kJumpPeriod == 0) keyDown(kActionKey);
+            if (f % kJumpPeriod == kJumpHeld) keyUp(kActionKey);
+            playFrame();
+            ASSERT_EQ(top(), play) << f;
+            ASSERT_NE(gGame->heldButtons & Button::Up, 0u) << f;
+        }
+    }
+    // Pixels of the display other than black in the rectangle.
+    static int litPixels(int x, int y, int w, int h) {
+        int lit = 0;
+        for (int j = y; j < y + h; j++)
+            for (int i = x; i < x + w; i++) lit += hl::displayPixels()[j * hl::displayWidth() + i] != 0;
+        return lit;
+    }
+    // The hero as the level's hero list holds him.
+    Character* hero() {
+        Entity** list = level().lists[kListHero];
+        return level().hero && list && level().listCounts[kListHero] > 0 ? static_cast<Character*>(list[0]) : nullptr;
+    }
+    int64_t distanceFrom(const LevelItem& item) {
+        const int64_t dx = hero()->x - item.x, dy = hero()->y - item.y;
+        return static_cast<int64_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+    }
+};
+
+TEST_F(SamplePlayTest, NewGameLoadsLevelOneAndPlaysIt) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The real load steps and stages ran over level 1's archive to the
+    // last step: the town's collision, its scenery with their models, its
+    // items.
+    EXPECT_EQ(gGame->sharedRuntime->loadingStep, 12);
+    EXPECT_EQ(level().loadedLevel, 1);
+    EXPECT_EQ(level().loadedMission, 0);
+    ASSERT_NE(level().collision, nullptr);
+    EXPECT_GT(level().collision->mesh.triangleCount, 0);
+    EXPECT_GT(level().collision->boxCount, 0);
+    EXPECT_GT(level().levelPropCount, 0);
+    for (int32_t i = 0; i < level().levelPropCount; i++) EXPECT_GT(level().levelProps[i]->partCount, 0) << i;
+    ASSERT_NE(firstItem(kTriggerZoneType), nullptr);
+
+    // The hero stands on the start item.
+    const Character* hero = this->hero();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_GT(hero->meshCount, 0);
+    EXPECT_GE(hero->attachmentCount, 5);
+    const LevelItem* start = firstItem(kHeroStartType);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(hero->x, start->x);
+    EXPECT_EQ(hero->y, start->y);
+    EXPECT_EQ(hero->z, start->z);
+
+    const int32_t frames = level().frameCounter;
+    playFrames(kPlayedFrames);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(level().frameCounter, frames + kPlayedFrames);
+    // The town fills the frame around the pad and the HUD.
+    EXPECT_GT(litPixels(0, 0, hl::displayWidth(), hl::displayHeight()), hl::displayWidth() * hl::displayHeight() / 2);
+    EXPECT_GT(litPixels(300, 150, 200, 150), 200 * 150 * 9 / 10);
+    EXPECT_TRUE(writeFileBytes("sample_play_last_frame.bmp",
+                               bmpFromRgb565(hl::displayPixels(), hl::displayWidth(), hl::displayHeight())));
+}
+
+// Put into the notice's zone, the hero sees the trigger script's message,
+// once: the script turns its zone off.
+TEST_F(SamplePlayTest, TheNoticeShowsWhenTheHeroIsInItsZone) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    const LevelItem* zone = firstItem(kTriggerZoneType);
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(zone->flags & kItemDisabled, 0u);
+    // Nothing shows while he stands away from it.
+    for (int f = 0; f < 10; f++) playFrame();
+    EXPECT_EQ(level().messageBoxState, 0);
+
+    // The scripts' own teleport puts him there.
+    int16_t at[3] = {static_cast<int16_t>(zone->x), static_cast<int16_t>(zone->y), static_cast<int16_t>(zone->z)};
+    ScriptCommand teleport{kOpTeleportHero, 3, at};
+    ASSERT_TRUE(runHeroCommand(level(), kOpTeleportHero, ScriptArgs{&teleport}));
+    EXPECT_EQ(hero()->x, zone->x);
+    EXPECT_EQ(hero()->y, zone->y);
+    playFrame();
+    EXPECT_EQ(level().messageBoxState, 1);
+    EXPECT_EQ(level().messageTextId, kNoticeText);
+    EXPECT_NE(zone->flags & kItemDisabled, 0u);
+    // It closes by itself.
+    for (int f = 0; f < kNoticeFrames + 10; f++) playFrame();
+    EXPECT_NE(level().messageBoxState, 1);
+}
+
+// Waits for the hero's movement: his update, input and states.
+TEST_F(SamplePlayTest, DISABLED_TheHeroWalksIntoTheNoticeAndOn) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    const LevelItem start = *firstItem(kHeroStartType);
+    const LevelItem* zone = firstItem(kTriggerZoneType);
+    playFrames(kPlayedFrames);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_GT(distanceFrom(start), kMetre);
+    // On his way he passed the notice, which lies straight ahead.
+    EXPECT_EQ(level().messageTextId, kNoticeText);
+    EXPECT_NE(zone->flags & kItemDisabled, 0u);
+}
+
+}  // namespace
