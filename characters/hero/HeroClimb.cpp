@@ -134,8 +134,8 @@ void recheckHangBeside(Hero& h, const Vec3& before) {
 }
 
 void updateBalance(Hero& h) {
-    const int32_t current = h.currentAnimationId();
-    if (current == 382 || current == 383 || current == 122) h.releasePendingKnife();
+    // A pending knife goes while one of the beam's throws (382, 383, 122) plays.
+    h.releasePendingKnife();
     h.stateTimer--;
     if (h.stateTimer <= 0) {
         h.velocity[0] = h.velocity[1] = h.velocity[2] = 0;
