@@ -375,24 +375,34 @@ TEST_F(HeroGroundTest, CrouchSlidesAlongTheHeadingThenCrouches) {
     EXPECT_EQ(animationNow(), 187);
 }
 
+// A pending knife leaves the hand at its frame of one of the family's own
+// throw animations: the stand's, the run's and the beam's.
 TEST_F(HeroGroundTest, KnifeLeavesTheHandAtItsFrame) {
-    enter(0, 330);
-    Hero& h = hero();
-    h.itemCounts[0] = 3;
-    h.knifeThrowRequest = 1;
-    h.knifeThrowStyle = 5;
-    h.animation->time = 4 * 1024;
-    h.updateGroundState();
-    EXPECT_EQ(h.knifeThrowRequest, 1);
-    h.animation->time = 5 * 1024;
-    h.updateGroundState();
-    EXPECT_EQ(h.knifeThrowRequest, 0);
-
-    // Not while another family's throw plays.
-    enter(0, 332);
-    h.knifeThrowRequest = 1;
-    h.updateGroundState();
-    EXPECT_EQ(h.knifeThrowRequest, 1);
+    const struct {
+        int32_t state, animation, frame;
+        bool thrown;
+    } cases[] = {
+        {0, 330, 4, false}, {0, 330, 5, true},  {0, 215, 9, true},  {0, 332, 9, false},
+        {4, 333, 5, true},  {80, 216, 5, true}, {4, 330, 9, false}, {15, 382, 5, true},
+        {15, 122, 5, true}, {15, 216, 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << " " << c.animation << " " << c.frame);
+        enter(c.state, c.animation);
+        Hero& h = hero();
+        h.stateTimer = 10;
+        h.itemCounts[0] = 3;
+        h.knifeThrowRequest = 1;
+        h.knifeThrowStyle = 5;
+        h.animation->time = c.frame * 1024;
+        if (c.state == 15) {
+            h.updateClimbState();
+        } else {
+            h.updateGroundState();
+        }
+        EXPECT_EQ(h.knifeThrowRequest, c.thrown ? 0 : 1);
+        EXPECT_EQ(h.itemCounts[0], c.thrown ? 2 : 3);
+    }
 }
 
 TEST_F(HeroGroundTest, BargeSendsTheNearTargetAside) {
