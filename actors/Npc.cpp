@@ -3,6 +3,7 @@
 #include "core/Game.h"
 #include "core/files/MemoryStream.h"
 #include "core/sound/SoundPlayer.h"
+#include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
 
 namespace {
@@ -124,4 +125,9 @@ int32_t Npc::acceptsTakedown(int32_t, int32_t) { return controller ? 1 : 0; }
 
 void Npc::playFallCry() {
     if (!isSoundPlaying(22)) requestSound(22);
+}
+
+void Npc::enterState(int32_t newState, int32_t animationId) {
+    state = newState;
+    setAnimation(animationId, kPlayLoopForward);
 }

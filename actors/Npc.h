@@ -120,4 +120,8 @@ struct Npc : Character {
     void playFallCry();
     // Knock-down phase; not 0 while it recovers from one.
     int32_t knockPhase = 0;
+
+    // Sent into an NpcState with its animation (the hero's barge); the
+    // states come with the character's AI.
+    void enterState(int32_t newState, int32_t animationId);
 };

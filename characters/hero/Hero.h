@@ -24,6 +24,8 @@ int32_t healthPerLevel(int32_t difficulty);
 bool isDyingAnimation(int32_t id);
 // Turns (x, y) by a heading with the 4096-scaled sine table.
 void turnByHeading(int32_t& x, int32_t& y, int32_t heading);
+// The fall damage of a drop (16.16 m) on the current difficulty; 0 below 4 m.
+int32_t fallDamageForDrop(int64_t drop);
 // The death animation of a paired reaction (a PairedMove), 0 for none.
 int32_t pairedDeathAnimation(int32_t move);
 
@@ -344,4 +346,11 @@ private:
     bool scanBlendGroups();
     void chooseModes(bool nearBlendGroup);
     void quickDraw();
+
+public:
+    // Ground, air and climbing states.
+    // The horizontal push of the force volumes acting on him this frame.
+    int32_t forceVolumePush[2] = {};
+    // Lets a pending knife go once the throw animation reaches its frame.
+    void releasePendingKnife();
 };

@@ -442,3 +442,11 @@ void Hero::playLandingAnimation(const CollisionHit& ground) {
     }
     setAnimation(landing, kPlayLoopForward);
 }
+
+// A catch after a fall costs what a landing would, by the whole metres
+// dropped (4 m and more; nothing below).
+int32_t fallDamageForDrop(int64_t drop) {
+    if (drop < kHarmlessDrop) return 0;
+    const int32_t band = static_cast<int32_t>(std::min<int64_t>((drop - kHarmlessDrop) >> 16, 7));
+    return kFallDamage[difficulty()][band];
+}

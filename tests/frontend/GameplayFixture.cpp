@@ -2,6 +2,7 @@
 
 #include "core/Memory.h"
 #include "core/text/LanguagePack.h"
+#include "tests/level/CollisionFixture.h"
 #include "tests/support/LanguagePackWriter.h"
 #include "tests/support/SpriteBankWriter.h"
 
@@ -136,6 +137,8 @@ Hero* GameplayFixture::giveHero() {
     if (hero) {
         body = createZeroed<PlainPlayer>(nullptr);
         hero->animation = body;
+        // A floor at his spawn height keeps him standing through his frames.
+        standOnFloor(*level(), hero->physPosition.z);
     }
     return hero;
 }

@@ -7,6 +7,7 @@
 #include "frontend/menus/IntroTextScreen.h"
 #include "level/Level.h"
 #include "tests/frontend/FrontendFixture.h"
+#include "tests/level/CollisionFixture.h"
 
 #include <string>
 
@@ -193,6 +194,8 @@ protected:
         hero->health = 100;
         npc = createZeroed<Npc>();
         gGame->level->hero = hero;
+        // On a floor, so that his frames keep him standing.
+        standOnFloor(*gGame->level, 0);
     }
     void TearDown() override {
         if (gGame && gGame->level) gGame->level->hero = nullptr;

@@ -3,6 +3,7 @@
 
 #include "core/files/BoundedReader.h"
 #include "core/Memory.h"
+#include "level/Level.h"
 #include "level/collision/CollisionWorld.h"
 #include "tests/support/CollisionBlockWriter.h"
 
@@ -49,6 +50,16 @@ inline void expectListLinked(const CollisionWorld& world) {
         prev = n;
     }
     EXPECT_EQ(world.tail, prev);
+}
+
+// Gives the level a flat 40 m floor at a height (16.16) around the origin,
+// replacing its collision world, so that a hero there stands on it.
+inline void standOnFloor(Level& level, int32_t height) {
+    destroyZeroed(level.collision);
+    level.collision = createZeroed<CollisionWorld>();
+    ASSERT_NE(level.collision, nullptr);
+    const CollisionBlock floor = gridBlock(1, 1, metres(40), [height](int, int) { return height; }, -metres(20), -metres(20));
+    ASSERT_EQ(loadWorld(*level.collision, collisionBlockBytes(floor)), 0);
 }
 
 class AllocationGuard : public ::testing::Test {

@@ -257,7 +257,8 @@ TEST_P(HeroRunOntoBeam, AlongTheBeamStepsOnAcrossItStops) {
 
 INSTANTIATE_TEST_SUITE_P(Headings, HeroRunOntoBeam,
                          ::testing::Values(BeamCase{1024, 87, HeroStepOntoBeam, 0}, BeamCase{3072 + 100, 87, HeroStepOntoBeam, 0},
-                                           BeamCase{2048, 120, HeroBeamTurn, 40}, BeamCase{0, 120, HeroBeamTurn, 40}));
+                                           // The stop's own body counts its first frame off the 40.
+                                           BeamCase{2048, 120, HeroBeamTurn, 39}, BeamCase{0, 120, HeroBeamTurn, 39}));
 
 // ---- The physics step ----
 
