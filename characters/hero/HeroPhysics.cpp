@@ -17,7 +17,6 @@
 
 namespace {
 
-// 1.8 m: ground queries start this far above the feet.
 constexpr int32_t kStepHeight = 31457;       // 0.48 m
 constexpr int32_t kSteepStepHeight = 41943;  // 0.64 m
 constexpr int32_t kEdgeOffset = 15728;   // 0.24 m
