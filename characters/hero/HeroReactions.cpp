@@ -242,14 +242,15 @@ void reactStand(Hero& h) {
         return;
     }
     if (!h.jumpRequest) return;
-    h.jumpLatch = 1;
     if (onSteepGround(h)) {
+        h.jumpLatch = 1;
         addAlong(h.velocity, cm(16), h.facing);
         h.velocity[2] += cm(44);
         h.setAnimation(15, kPlayLoopForward);
         h.setState(HeroJump);
         h.fallStartZ = h.physPosition.z;
     } else if (!(h.modeFlags & kHeroNoStandingJump)) {
+        h.jumpLatch = 1;
         h.standJumpSpeed = cm(36);
         h.velocity[2] = 0;
         h.setAnimation(384, kPlayLoopForward);

@@ -1,0 +1,398 @@
+// What the hero's states do with the buttons: the run and the walk from
+// the stand, the slope animations, jumps and their chains, the crouch and
+// the climbing moves.
+#include "core/screens/Input.h"
+#include "tests/characters/hero/HeroStateFixture.h"
+
+namespace {
+
+constexpr int32_t cmFixed(int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 65536 / 100); }
+
+class HeroReactionsTest : public HeroStateTest {
+protected:
+    // One input step with these masks as the game's.
+    void input(ButtonMask held, ButtonMask pressed = 0) {
+        gGame->heldButtons = held;
+        gGame->pressedButtons = pressed;
+        hero().handleInput(gGame->heldButtons, gGame->pressedButtons);
+    }
+    // Standing on the floor, at rest, facing a heading.
+    void standFacing(int32_t heading) {
+        enter(HeroStand, 1);
+        face(heading);
+        setVelocity(0, 0, 0);
+        hero().jumpLatch = 0;
+        hero().jumpChain = 0;
+    }
+};
+
+TEST_F(HeroReactionsTest, ThePadStartsTheRunOrTheWalkFromTheStand) {
+    const struct {
+        const char* what;
+        int32_t facing, speedFactor;
+        ButtonMask held;
+        int32_t state, animation, vx, vy;
+    } cases[] = {
+        {"run along +x", 1024, 256, Button::Right, HeroRun, 2, 5120, 0},
+        {"run, slowed", 1024, 128, Button::Right, HeroRun, 2, 2560, 0},
+        {"run one step off the heading", 512, 256, Button::Down, HeroRun, 2, 0, -5120},
+        {"walk", 1024, 256, Button::Right | Button::Star, HeroWalk, 2, 1280, 0},
+        {"a quarter turn turns on the spot", 1024, 256, Button::Up, HeroStand, 1, 0, 0},
+        {"so does a half turn", 1024, 256, Button::Left | Button::Star, HeroStand, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        standFacing(c.facing);
+        hero().speedFactor = c.speedFactor;
+        input(c.held);
+        EXPECT_EQ(hero().state, c.state);
+        EXPECT_EQ(animationNow(), c.animation);
+        EXPECT_EQ(hero().velocity[0], c.vx);
+        EXPECT_EQ(hero().velocity[1], c.vy);
+        EXPECT_EQ(hero().velocity[2], 0);
+        EXPECT_EQ(hero().targetHeading, hero().padHeading);
+    }
+    // The turn on the spot passes through the walk.
+    EXPECT_EQ(hero().previousState, HeroWalk);
+}
+
+TEST_F(HeroReactionsTest, SteepGroundStartsTheSlopeAnimations) {
+    const struct {
+        int32_t facing;
+        ButtonMask held;
+        int32_t state, animation, vx;
+    } cases[] = {
+        {1024, Button::Right, HeroRun, 145, 0},
+        {3072, Button::Left, HeroRun, 146, 0},
+        {1024, Button::Right | Button::Star, HeroWalk, 145, 0},
+        {3072, Button::Left | Button::Star, HeroWalk, 3, -1280},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.facing << " " << c.held);
+        standFacing(c.facing);
+        standOnSlope();
+        input(c.held);
+        EXPECT_EQ(hero().state, c.state);
+        EXPECT_EQ(animationNow(), c.animation);
+        EXPECT_EQ(hero().velocity[0], c.vx);
+        EXPECT_EQ(hero().velocity[1], 0);
+    }
+}
+
+TEST_F(HeroReactionsTest, TheJumpKeyStartsTheJumpThatTheStandAllows) {
+    const struct {
+        const char* what;
+        ButtonMask held;
+        bool steep;
+        uint32_t scriptFlags;
+        int32_t state, animation, vx, vz;
+    } cases[] = {
+        {"standard jump along the pad", Button::Action | Button::Right, false, 0, HeroJump, 8, cmFixed(12), cmFixed(36)},
+        {"standing jump", Button::Digit5, false, 0, HeroJumpWindUp, 384, 0, 0},
+        {"no standing jump", Button::Action, false, kHeroNoStandingJump, HeroStand, 1, 0, 0},
+        {"off a slope", Button::Action, true, 0, HeroJump, 15, cmFixed(16), cmFixed(44)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        standFacing(1024);
+        if (c.steep) standOnSlope();
+        hero().modeFlags = c.scriptFlags;
+        placeHero(0, 0, cmFixed(50));
+        input(c.held);
+        Hero& h = hero();
+        EXPECT_EQ(h.state, c.state);
+        EXPECT_EQ(animationNow(), c.animation);
+        EXPECT_EQ(h.velocity[0], c.vx);
+        EXPECT_EQ(h.velocity[2], c.vz);
+        EXPECT_EQ(h.jumpLatch, c.state == HeroStand ? 0 : 1);
+        if (c.state == HeroJump) {
+            EXPECT_EQ(h.fallStartZ, cmFixed(50));
+        }
+    }
+    standFacing(1024);
+    hero().standJumpSpeed = 0;
+    input(Button::Action);
+    EXPECT_EQ(hero().standJumpSpeed, cmFixed(36));
+    // Held on, the key starts nothing more.
+    hero().setState(HeroStand);
+    input(Button::Action);
+    EXPECT_EQ(hero().state, HeroStand);
+}
+
+TEST_F(HeroReactionsTest, JumpsFromTheRunChainWithinTheCountdownUpToTheLimit) {
+    const struct {
+        int32_t countdown, chainBefore, state, animation, launch, chainAfter;
+    } steps[] = {
+        {5, 0, HeroJump, 176, cmFixed(46), 1},
+        {5, 1, HeroJump, 179, cmFixed(56), 2},
+        {5, 2, HeroRun, 5, 0, -1},  // the third is refused
+        {5, -1, HeroRun, 5, 0, -1},
+        {0, -1, HeroJump, 8, cmFixed(36), 0},  // a jump that does not chain starts afresh
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.countdown << " " << s.chainBefore);
+        enter(HeroRun, 5);
+        face(1024);
+        setVelocity(0, 0, 0);
+        Hero& h = hero();
+        h.jumpLatch = 0;
+        h.jumpChain = s.chainBefore;
+        h.jumpBoostCountdown = s.countdown;
+        input(Button::Action);
+        EXPECT_EQ(h.state, s.state);
+        EXPECT_EQ(animationNow(), s.animation);
+        EXPECT_EQ(h.velocity[2], s.launch);
+        EXPECT_EQ(h.jumpChain, s.chainAfter);
+        EXPECT_EQ(h.jumpBoostCountdown, 0);
+    }
+    // At speed the jump is the fast one.
+    enter(HeroRun, 5);
+    face(1024);
+    setVelocity(40 * 256, 0, 0);
+    hero().jumpLatch = 0;
+    hero().jumpBoostCountdown = 0;
+    input(Button::Action);
+    EXPECT_EQ(animationNow(), 15);
+    EXPECT_EQ(hero().velocity[0], 40 * 256 + cmFixed(16));
+    EXPECT_EQ(hero().velocity[2], cmFixed(44));
+    // Holding the key through the landing starts no second jump.
+    enter(HeroRun, 5);
+    input(Button::Action | Button::Right);
+    EXPECT_EQ(hero().state, HeroRun);
+}
+
+TEST_F(HeroReactionsTest, TheWalkChainsOnlyFromItsLanding) {
+    for (int32_t animationId : {10, 3}) {
+        SCOPED_TRACE(animationId);
+        enter(HeroWalk, animationId);
+        face(1024);
+        setVelocity(0, 0, 0);
+        hero().jumpLatch = 0;
+        hero().jumpChain = 0;
+        hero().jumpBoostCountdown = 7;
+        input(Button::Action | Button::Star);
+        EXPECT_EQ(hero().state, HeroJump);
+        EXPECT_EQ(animationNow(), 8);
+        EXPECT_EQ(hero().jumpChain, animationId == 10 ? 1 : 0);
+        EXPECT_EQ(hero().velocity[2], animationId == 10 ? cmFixed(46) : cmFixed(36));
+        EXPECT_EQ(hero().jumpBoostCountdown, 7);
+    }
+}
+
+TEST_F(HeroReactionsTest, ReleasingThePadStopsTheWalkAndTheRun) {
+    const struct {
+        int32_t state, animation, standAnimation, vx;
+    } cases[] = {{HeroWalk, 2, 1, 1000}, {HeroWalk, 3, 4, 1000}, {HeroRun, 5, 6, 500}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << " " << c.animation);
+        enter(c.state, c.animation);
+        setVelocity(1000, 0, 0);
+        input(0);
+        EXPECT_EQ(hero().state, HeroStand);
+        EXPECT_EQ(animationNow(), c.standAnimation);
+        EXPECT_EQ(hero().velocity[0], c.vx);
+    }
+}
+
+TEST_F(HeroReactionsTest, TheCrouchKeyCrouchesAndSlides) {
+    standFacing(1024);
+    setVelocity(300, 0, 0);
+    input(Button::Digit0);
+    EXPECT_EQ(hero().state, HeroCrouch);
+    EXPECT_EQ(animationNow(), 187);
+    EXPECT_EQ(hero().velocity[0], 0);
+    // Crouched, the pad moves him once he faces it.
+    input(Button::Digit0 | Button::Down);
+    EXPECT_EQ(hero().state, HeroCrouch);
+    EXPECT_EQ(hero().targetHeading, 0);
+    face(0);
+    input(Button::Digit0 | Button::Down);
+    EXPECT_EQ(hero().state, HeroCrouchMove);
+    EXPECT_EQ(animationNow(), 186);
+    EXPECT_EQ(hero().velocity[1], -cmFixed(24));
+    // From the run the key slides him.
+    enter(HeroRun, 5);
+    face(1024);
+    input(Button::Digit0);
+    EXPECT_EQ(hero().state, HeroCrouchMove);
+    EXPECT_EQ(animationNow(), 189);
+    EXPECT_EQ(hero().velocity[0], cmFixed(24));
+    // On a slope the key is let go of instead.
+    standFacing(1024);
+    standOnSlope();
+    gGame->keyUpEvents = 0;
+    input(Button::Digit0);
+    EXPECT_EQ(hero().state, HeroStand);
+    EXPECT_EQ(gGame->keyUpEvents, static_cast<ButtonMask>(Button::Digit0));
+}
+
+TEST_F(HeroReactionsTest, HeStandsUpFromTheCrouchOnlyWhereHeFits) {
+    // A box whose underside lies 1.2 m up: room to crouch, not to stand.
+    useBoxes({boxOf(-metres(1), metres(1), -metres(1), metres(1), cmFixed(120), metres(2), 1)});
+    for (bool underBox : {false, true}) {
+        SCOPED_TRACE(underBox);
+        enter(HeroCrouch, 187);
+        placeHero(underBox ? 0 : metres(5), 0, 0);
+        input(0);
+        EXPECT_EQ(hero().state, underBox ? HeroCrouch : HeroStand);
+    }
+}
+
+TEST_F(HeroReactionsTest, AHeldJumpKeyCarriesTheRisingJumpHigher) {
+    const struct {
+        int32_t state, vz;
+        ButtonMask held;
+        int32_t vzAfter, vxAfter;
+    } cases[] = {
+        {HeroJump, 100, Button::Action, 100 + 1822, 0},
+        {HeroJump, 100, Button::Action | Button::Right, 100 + 1822, cmFixed(1)},
+        {HeroJump, -1, Button::Action, -1, 0},
+        {HeroFall, 100, Button::Action, 100, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << " " << c.vz << " " << c.held);
+        enter(c.state, 8, false);
+        setVelocity(0, 0, c.vz);
+        hero().jumpLatch = 1;
+        input(c.held);
+        EXPECT_EQ(hero().state, c.state);
+        EXPECT_EQ(hero().velocity[2], c.vzAfter);
+        EXPECT_EQ(hero().velocity[0], c.vxAfter);
+        EXPECT_EQ(hero().acceleration[2], -7034 + (c.vzAfter - c.vz));
+    }
+}
+
+TEST_F(HeroReactionsTest, LandingWithThePadRunsOnOrWalksOn) {
+    const struct {
+        ButtonMask held;
+        int32_t facing, state, animation;
+    } cases[] = {
+        {Button::Right, 1024, HeroRun, 5},
+        {Button::Right | Button::Star, 1024, HeroWalk, 3},
+        {Button::Left, 1024, HeroHardLanding, 10},  // pad reversed
+        {0, 1024, HeroHardLanding, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.held);
+        enter(HeroHardLanding, 10);
+        face(c.facing);
+        input(c.held);
+        EXPECT_EQ(hero().state, c.state);
+        EXPECT_EQ(animationNow(), c.animation);
+    }
+}
+
+// The climbing states on one move each: the state, animation and vertical
+// velocity that the buttons give.
+TEST_F(HeroReactionsTest, TheClimbingStatesAnswerThePad) {
+    const struct {
+        const char* what;
+        int32_t state, animation;
+        ButtonMask held, pressed;
+        int32_t stateAfter, animationAfter, vz;
+    } cases[] = {
+        {"up the hang face", HeroHangFaceHold, 77, Button::Right, 0, HeroHangFaceClimb, 81, cmFixed(18)},
+        {"down the hang face", HeroHangFaceHold, 77, Button::Left, 0, HeroHangFaceClimb, 81, -cmFixed(18)},
+        {"sideways holds on", HeroHangFaceHold, 77, Button::Up, 0, HeroHangFaceHold, 77, 0},
+        {"still climbing", HeroHangFaceClimb, 81, Button::Right, 0, HeroHangFaceClimb, 81, cmFixed(18)},
+        {"the left hold", HeroWallClimb, 237, Button::Digit2, 0, HeroWallHoldLeft, 251, 0},
+        {"the right hold", HeroWallClimb, 237, Button::Star, 0, HeroWallHoldRight, 254, 0},
+        {"the left hold let go", HeroWallHoldLeft, 252, 0, 0, HeroWallClimb, 253, 0},
+        {"the right hold kept", HeroWallHoldRight, 255, Button::Star, 0, HeroWallHoldRight, 255, 0},
+        {"down the wall without a step lets go", HeroWallClimb, 237, Button::Left, 0, HeroFall, 22, 0},
+        {"up the wall run", HeroWallRun, 78, Button::Right, Button::Right, HeroWallRunUp, 30, 0},
+        {"off the wall run", HeroWallRun, 78, Button::Left, Button::Left, HeroFall, 19, 0},
+        {"the wall run up needs the pad", HeroWallRunUp, 30, 0, 0, HeroFall, 19, 0},
+        {"rising on the wall", HeroWallRunUp, 30, Button::Right, 0, HeroWallRunUp, 30, cmFixed(32)},
+        {"raised on a beam without Star", HeroRaisedOnBeam, 118, Button::Left, 0, HeroHang, 24, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        enter(c.state, c.animation, false);
+        face(1024);
+        setVelocity(0, 0, 0);
+        placeHero(0, 0, metres(2));
+        input(c.held, c.pressed);
+        EXPECT_EQ(hero().state, c.stateAfter);
+        EXPECT_EQ(animationNow(), c.animationAfter);
+        EXPECT_EQ(hero().velocity[2], c.vz);
+    }
+}
+
+TEST_F(HeroReactionsTest, ClimbingMovesPlaceHim) {
+    Hero& h = hero();
+    // The wall run up aims 1 m above him.
+    enter(HeroWallRun, 78, false);
+    face(1024);
+    placeHero(0, 0, metres(2));
+    input(Button::Right, Button::Right);
+    EXPECT_EQ(h.wallRunTop, metres(2) + cmFixed(100));
+    // Off the wall run he steps 0.32 m back.
+    enter(HeroWallRun, 78, false);
+    face(1024);
+    placeHero(0, 0, metres(2));
+    input(Button::Digit2, Button::Digit2);
+    EXPECT_EQ(h.state, HeroFall);
+    EXPECT_EQ(h.physPosition.x, -cmFixed(32));
+    EXPECT_EQ(h.fallStartZ, metres(2));
+    // Releasing Star while raised on a beam lowers him 1.8 m to the hang.
+    enter(HeroRaisedOnBeam, 118, false);
+    placeHero(0, 0, metres(3));
+    input(0);
+    EXPECT_EQ(h.state, HeroHang);
+    EXPECT_EQ(h.physPosition.z, metres(3) - cmFixed(180));
+    // Hanging from a ledge, the pad pressed away drops him off.
+    enter(HeroHang, 24, false);
+    face(1024);
+    input(Button::Left, Button::Left);
+    EXPECT_EQ(h.probeAnswers.dropOffEdgeCalls, 1);
+    EXPECT_EQ(h.state, HeroFall);
+}
+
+TEST_F(HeroReactionsTest, WallJumpsNeedTheLevelsLeave) {
+    for (uint8_t allowed : {0, 1}) {
+        SCOPED_TRACE(allowed);
+        level().scriptFlagByte = allowed;
+        enter(HeroHangFaceHold, 77, false);
+        face(1024);
+        setVelocity(0, 0, 0);
+        hero().jumpLatch = 0;
+        input(Button::Action);
+        Hero& h = hero();
+        EXPECT_EQ(h.state, allowed ? HeroJump : HeroHangFaceHold);
+        if (!allowed) continue;
+        EXPECT_EQ(animationNow(), 12);
+        EXPECT_EQ(h.facing, 3072);
+        EXPECT_EQ(h.targetHeading, 3072);
+        EXPECT_EQ(h.velocity[0], -cmFixed(30));
+        EXPECT_EQ(h.velocity[2], cmFixed(46));
+        EXPECT_EQ(h.jumpLatch, 1);
+    }
+    level().scriptFlagByte = 0;
+}
+
+TEST_F(HeroReactionsTest, APadTurnedAwayWalksHimOffTheBump) {
+    const struct {
+        int32_t bumpHeading, facing;
+        ButtonMask held;
+        int32_t state;
+    } cases[] = {
+        {1024, 1024, Button::Left, HeroRun},
+        {1024, 1024, Button::Left | Button::Star, HeroWalk},
+        {1024, 1024, Button::Up, HeroBump},        // 1024 apart
+        {3584, 3584, Button::Right, HeroBump},     // 1536 apart across the turn
+        {3584, 3584, Button::Down, HeroBump},      // 512 apart across the turn
+        {3900, 3900, Button::Right | Button::Down, HeroBump},  // 708 apart across the turn
+        {3900, 3900, Button::Up, HeroRun},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bumpHeading << " " << c.held);
+        enter(HeroBump, 1);
+        face(c.facing);
+        hero().bumpHeading = c.bumpHeading;
+        input(c.held);
+        EXPECT_EQ(hero().state, c.state);
+    }
+}
+
+}  // namespace
