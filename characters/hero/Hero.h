@@ -364,4 +364,7 @@ public:
     int32_t forceVolumePush[2] = {};
     // Lets a pending knife go once the throw animation reaches its frame.
     void releasePendingKnife();
+    // Takes the selected bomb or fireball into the hand and starts the
+    // throw's state: false when none can be thrown now.
+    bool startItemThrow(int32_t throwState, int32_t animationId);
 };

@@ -204,6 +204,8 @@ void reactStand(Hero& h) {
     if (isActionPressed(kRowUseItem) && !blending(h) && canThrowKnife(h) && (current == 1 || current == 444)) {
         startKnifeThrow(h, {215, 329, 330, 331});
         requestSound(32);
+    } else if (isActionPressed(kRowUseItem) && !blending(h) && h.startItemThrow(HeroPlaceItem, 345)) {
+        return;
     }
     h.scanTargets();
     if (isActionHeld(kRowCrouch) && !blending(h) && !h.trapArea) {
@@ -285,6 +287,7 @@ void reactWalk(Hero& h) {
         h.weaponDrawSync = 1;
         return;
     }
+    if (isActionPressed(kRowUseItem) && h.startItemThrow(HeroAimThrow, 3)) return;
     h.scanTargets();
     if (isActionHeld(kRowCrouch) && !h.trapArea) {
         crouch(h);
@@ -350,6 +353,8 @@ void reactRun(Hero& h) {
     if (!blending(h)) selectItemKey(h, true);
     if (isActionPressed(kRowUseItem) && canThrowKnife(h) && h.currentAnimationId() == 5) {
         startKnifeThrow(h, {216, 332, 333, 334});
+    } else if (isActionPressed(kRowUseItem) && h.startItemThrow(HeroAimThrow, 315)) {
+        return;
     }
     h.scanTargets();
     if (isActionHeld(kRowCrouch) && !h.trapArea) {

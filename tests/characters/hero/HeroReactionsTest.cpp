@@ -396,3 +396,99 @@ TEST_F(HeroReactionsTest, APadTurnedAwayWalksHimOffTheBump) {
 }
 
 }  // namespace
+
+namespace {
+
+class HeroThrowReactionsTest : public HeroReactionsTest {
+protected:
+    void SetUp() override {
+        HeroReactionsTest::SetUp();
+        // One spare of each group up to the fireballs' and the two after.
+        for (int32_t g = 0; g < 7; g++) {
+            level().spareProps[g] = SparePropGroup{1, level().listCounts[kListProps]};
+            place<Prop>(kListProps, 0, 0)->flags &= ~kEntityLive;
+        }
+    }
+    Prop* spare(int32_t group) {
+        return static_cast<Prop*>(level().lists[kListProps][level().spareProps[group].first]);
+    }
+};
+
+TEST_F(HeroThrowReactionsTest, TheItemKeyTakesABombOrFireballIntoTheHand) {
+    const struct {
+        int32_t state, animation;
+        uint8_t item;
+        int32_t liveGroup, throwState, throwAnimation;
+    } cases[] = {
+        {HeroStand, 1, 3, -1, HeroPlaceItem, 345}, {HeroStand, 1, 4, -1, HeroPlaceItem, 345},
+        {HeroWalk, 3, 3, -1, HeroAimThrow, 3},     {HeroRun, 5, 4, -1, HeroAimThrow, 315},
+        {HeroStand, 1, 3, 6, HeroRun, 2},          // a reserved spare is still out: the pad runs
+        {HeroRun, 5, 3, 4, HeroRun, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << " " << int(c.item) << " " << c.liveGroup);
+        for (int32_t g = 3; g <= 6; g++) {
+            spare(g)->flags &= ~kEntityLive;
+            spare(g)->owner = nullptr;
+        }
+        if (c.liveGroup >= 0) spare(c.liveGroup)->flags |= kEntityLive;
+        enter(c.state, c.animation);
+        Hero& h = hero();
+        h.carriedObject = h.heldObject = nullptr;
+        h.weapon = c.item;
+        h.itemCounts[c.item] = 2;
+        setVelocity(500, 500, 0);
+        input(Button::Right | Button::Digit6, Button::Digit6);
+        const bool threw = c.liveGroup < 0;
+        EXPECT_EQ(h.state, c.throwState);
+        EXPECT_EQ(animationNow(), c.throwAnimation);
+        EXPECT_EQ(h.itemCounts[c.item], threw ? 1 : 2);
+        if (!threw) continue;
+        Prop* taken = spare(c.item);
+        EXPECT_TRUE(taken->isLive());
+        EXPECT_EQ(taken->owner, &h);
+        EXPECT_EQ(h.carriedObject, taken);
+        EXPECT_EQ(h.heldObject, taken);
+        EXPECT_EQ(h.velocity[0], 0);
+    }
+}
+
+TEST_F(HeroThrowReactionsTest, KnivesFlyFromTheStandAndTheRunThrows) {
+    const struct {
+        int32_t state, animation;
+        ButtonMask pad;
+        int32_t throws[4];
+        int32_t sound;
+    } cases[] = {{HeroStand, 1, 0, {215, 329, 330, 331}, 32}, {HeroRun, 5, Button::Right, {216, 332, 333, 334}, -1}};
+    const uint8_t releaseFrames[4] = {1, 5, 5, 2};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        for (int32_t round = 0; round < 12; round++) {
+            enter(c.state, c.animation);
+            Hero& h = hero();
+            h.weapon = 0;
+            h.itemCounts[0] = 3;
+            h.knifeThrowRequest = 0;
+            gPendingSoundId.store(-1);
+            input(c.pad | Button::Digit6, Button::Digit6);
+            int32_t pick = -1;
+            for (int32_t i = 0; i < 4; i++)
+                if (animationNow() == c.throws[i]) pick = i;
+            ASSERT_GE(pick, 0) << animationNow();
+            EXPECT_EQ(h.knifeThrowRequest, 1);
+            EXPECT_EQ(h.knifeThrowStyle, releaseFrames[pick]);
+            if (c.sound >= 0) {
+                EXPECT_EQ(lastSound(), c.sound);
+            }
+        }
+    }
+    // Not while the stand plays anything but its idle.
+    enter(HeroStand, 2);
+    hero().weapon = 0;
+    hero().itemCounts[0] = 3;
+    hero().knifeThrowRequest = 0;
+    input(0, Button::Digit6);
+    EXPECT_EQ(hero().knifeThrowRequest, 0);
+}
+
+}  // namespace
