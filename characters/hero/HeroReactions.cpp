@@ -312,14 +312,14 @@ void reactWalk(Hero& h) {
     startJump(h, cm(12), chainLaunch(36, chain), 8, chain);
 }
 
-void reactRunPad(Hero& h) {
+void reactRunPad(Hero& h, int32_t stopAnimation) {
     addAlong(h.acceleration, speed(h, 10), h.padHeading);
     if (h.targetHeading != h.padHeading) {
         const int32_t d = octantDifference(h.facing, h.padHeading);
         h.targetHeading = h.padHeading;
         if (d > 2) {
             h.velocity[0] = h.velocity[1] = 0;
-            h.setAnimation(2, kPlayLoopForward);
+            h.setAnimation(stopAnimation, kPlayLoopForward);
         } else {
             h.turnVelocityToward(h.padHeading, d == 2);
         }
@@ -370,7 +370,7 @@ void reactRun(Hero& h) {
     if (h.jumpRequest) {
         reactRunJump(h);
     } else if (h.padHeld) {
-        reactRunPad(h);
+        reactRunPad(h, 2);
     } else if (h.state == HeroDrawRunning || h.state == HeroSheatheRunning) {
         h.velocity[0] = h.velocity[1] = h.velocity[2] = 0;
         h.switchAnimationKeepTime(h.state == HeroDrawRunning ? 99 : 100, kPlayLoopForward);
@@ -719,6 +719,141 @@ void reactBump(Hero& h) {
     else startRun(h);
 }
 
+void reactCarryWalk(Hero& h) {
+    if (h.padHeld) {
+        h.steerToward(h.padHeading);
+        return;
+    }
+    h.setAnimation(124, kPlayLoopForward);
+    h.setState(HeroCarryStand);
+    stopMoving(h);
+}
+
+void reactCarryStand(Hero& h) {
+    if (isActionPressed(kRowContext)) {
+        h.setAnimation(127, kPlayLoopForward);
+        h.setState(HeroThrowCarried);
+        return;
+    }
+    if (!h.padHeld) return;
+    h.targetHeading = h.padHeading;
+    if (turnOnTheSpot(h, HeroCarryWalk, HeroCarryStand)) return;
+    setAlong(h, speed(h, 5), h.padHeading);
+    h.setAnimation(123, kPlayLoopForward);
+    h.setState(HeroCarryWalk);
+}
+
+// Only straight at the heavy object or straight away from it counts.
+void reactHeavy(Hero& h) {
+    const bool ahead = h.padHeld && h.padHeading == h.facing;
+    const bool back = h.padHeld && h.padHeading != h.facing;
+    if (h.state == HeroPushHeavy) {
+        if (ahead) {
+            addAlong(h.acceleration, speed(h, 5), h.facing);
+        } else {
+            h.setAnimation(274, kPlayLoopForward);
+            h.setState(HeroHoldHeavy);
+            stopMoving(h);
+        }
+    } else if (h.state == HeroPullHeavy) {
+        if (back) {
+            addAlong(h.acceleration, speed(h, 5), h.padHeading);
+        } else {
+            h.setAnimation(299, kPlayLoopForward);
+            h.setState(HeroHoldHeavy);
+            stopMoving(h);
+        }
+    } else if (h.currentAnimationId() == 274) {
+        if (isActionPressed(kRowContext)) {
+            h.setAnimation(275, kPlayLoopForward);
+            h.setState(HeroLetGoHeavy);
+        } else if (back) {
+            setAlong(h, -speed(h, 5), h.padHeading);
+            h.setAnimation(298, kPlayLoopForward);
+            h.setState(HeroPullHeavy);
+        } else if (ahead) {
+            setAlong(h, speed(h, 5), h.padHeading);
+            h.setAnimation(128, kPlayLoopForward);
+            h.setState(HeroPushHeavy);
+        }
+    }
+}
+
+// A sliding object is carried only so long; then he puts it down.
+constexpr int32_t kSlideCarryFrames = 3029;
+
+void reactSlideCarry(Hero& h) {
+    const uint32_t carried = static_cast<uint32_t>(gGame ? gGame->frameCounter : 0) - static_cast<uint32_t>(h.carryStartFrame);
+    if (gGame && static_cast<int32_t>(carried) > kSlideCarryFrames) {
+        h.releaseCarriedObject(0, 0, 1);
+        h.playStandAnimation(1);
+        h.setState(HeroStand);
+        return;
+    }
+    if (h.state == HeroSlideCarryWalk) {
+        if (h.padHeld) {
+            h.steerToward(h.padHeading);
+        } else {
+            h.setAnimation(143, kPlayLoopForward);
+            h.setState(HeroSlideCarryStand);
+        }
+        return;
+    }
+    if (h.state == HeroSlideCarryStand) {
+        if (isActionPressed(kRowContext)) {
+            h.setAnimation(152, kPlayLoopForward);
+            h.setState(HeroThrowSlide);
+            return;
+        }
+        if (!h.padHeld) return;
+        h.targetHeading = h.padHeading;
+        if (turnOnTheSpot(h, HeroSlideCarryWalk, HeroSlideCarryStand)) return;
+        if (h.jumpRequest) {
+            if (walkMode(h)) startJump(h, cm(12), cm(36), 8, 0);
+            else startJump(h, cm(16), cm(44), 15, 0);
+            h.releaseCarriedObject(0, 0, 1);
+        } else if (walkMode(h)) {
+            setAlong(h, speed(h, 5), h.padHeading);
+            h.setAnimation(141, kPlayLoopForward);
+            h.setState(HeroSlideCarryWalk);
+        } else {
+            setAlong(h, speed(h, 20), h.padHeading);
+            h.setAnimation(142, kPlayLoopForward);
+            h.setState(HeroSlideCarryRun);
+        }
+        return;
+    }
+    if (!h.onGroundByte) return;
+    if (h.jumpRequest) {
+        h.releaseCarriedObject(0, 0, 1);
+        reactRunJump(h);
+    } else if (h.padHeld) {
+        reactRunPad(h, 141);
+    } else {
+        h.velocity[0] /= 2;
+        h.velocity[1] /= 2;
+        h.velocity[2] = 0;
+        h.playStandAnimation(143);
+        h.setState(HeroSlideCarryStand);
+    }
+}
+
+// After death or failure the wait can be cut short while the box shows.
+void reactDead(Hero& h) {
+    constexpr int32_t kRowSkipWait = 18;
+    if (isActionPressed(kRowSkipWait) && h.level && h.level->messageBoxState != 0) h.stateTimer = 0;
+}
+
+void reactAimThrow(Hero& h) {
+    h.targetHeading = h.padHeading;
+    if (isActionHeld(kRowUseItem)) return;
+    int32_t angle = 0;
+    h.throwTarget = h.findThrowTarget(angle);
+    if (h.throwTarget) h.targetHeading = (h.facing + angle) & 4095;
+    h.setAnimation(295, kPlayLoopForward);
+    h.setState(HeroThrowItem);
+}
+
 }  // namespace
 
 void Hero::reactToButtons(ButtonMask&, ButtonMask&) {
@@ -748,6 +883,17 @@ void Hero::reactToButtons(ButtonMask&, ButtonMask&) {
         case HeroWallHoldLeft:
         case HeroWallHoldRight: reactWallHold(*this); break;
         case HeroBump: reactBump(*this); break;
+        case HeroCarryWalk: reactCarryWalk(*this); break;
+        case HeroCarryStand: reactCarryStand(*this); break;
+        case HeroPushHeavy:
+        case HeroPullHeavy:
+        case HeroHoldHeavy: reactHeavy(*this); break;
+        case HeroSlideCarryWalk:
+        case HeroSlideCarryStand:
+        case HeroSlideCarryRun: reactSlideCarry(*this); break;
+        case HeroDead:
+        case HeroFailed: reactDead(*this); break;
+        case HeroAimThrow: reactAimThrow(*this); break;
         default: break;
     }
 }

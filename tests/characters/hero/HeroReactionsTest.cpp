@@ -492,3 +492,74 @@ TEST_F(HeroThrowReactionsTest, KnivesFlyFromTheStandAndTheRunThrows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HeroReactionsTest, CarryingStatesAnswerThePadAndTheContextButton) {
+    const struct {
+        const char* what;
+        int32_t state, animation;
+        ButtonMask held, pressed;
+        int32_t stateAfter, animationAfter, vx;
+    } cases[] = {
+        {"carry: the pad walks", HeroCarryStand, 124, Button::Right, 0, HeroCarryWalk, 123, 1280},
+        {"carry: a quarter turn turns first", HeroCarryStand, 124, Button::Up, 0, HeroCarryStand, 124, 0},
+        {"carry: the context button throws", HeroCarryStand, 124, 0, Button::Digit8, HeroThrowCarried, 127, 0},
+        {"carry walk: the pad off stands", HeroCarryWalk, 123, 0, 0, HeroCarryStand, 124, 0},
+        {"heavy: pushing ahead", HeroHoldHeavy, 274, Button::Right, 0, HeroPushHeavy, 128, 1280},
+        {"heavy: pulling back", HeroHoldHeavy, 274, Button::Left, 0, HeroPullHeavy, 298, 1280},
+        {"heavy: letting go", HeroHoldHeavy, 274, 0, Button::Digit8, HeroLetGoHeavy, 275, 0},
+        {"heavy: not before the hold plays", HeroHoldHeavy, 273, Button::Right, 0, HeroHoldHeavy, 273, 0},
+        {"heavy: the push ends with the pad", HeroPushHeavy, 128, 0, 0, HeroHoldHeavy, 274, 0},
+        {"heavy: the pull ends with the pad", HeroPullHeavy, 298, 0, 0, HeroHoldHeavy, 299, 0},
+        {"sliding object: the pad runs", HeroSlideCarryStand, 143, Button::Right, 0, HeroSlideCarryRun, 142, 5120},
+        {"sliding object: walking", HeroSlideCarryStand, 143, Button::Right | Button::Star, 0, HeroSlideCarryWalk, 141, 1280},
+        {"sliding object: thrown", HeroSlideCarryStand, 143, 0, Button::Digit8, HeroThrowSlide, 152, 0},
+        {"sliding object: the walk stops", HeroSlideCarryWalk, 141, 0, 0, HeroSlideCarryStand, 143, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        enter(c.state, c.animation);
+        face(1024);
+        setVelocity(0, 0, 0);
+        gGame->frameCounter = 100;
+        hero().carryStartFrame = 90;
+        input(c.held, c.pressed);
+        EXPECT_EQ(hero().state, c.stateAfter);
+        EXPECT_EQ(animationNow(), c.animationAfter);
+        EXPECT_EQ(hero().velocity[0], c.vx);
+    }
+    // A sliding object carried too long is put down.
+    enter(HeroSlideCarryWalk, 141);
+    gGame->frameCounter = 4000;
+    hero().carryStartFrame = 4000 - 3030;
+    input(Button::Right);
+    EXPECT_EQ(hero().state, HeroStand);
+    gGame->frameCounter = 0;
+}
+
+TEST_F(HeroReactionsTest, TheAimedThrowGoesWhenTheItemKeyIsLetGo) {
+    enter(HeroAimThrow, 297);
+    face(1024);
+    input(Button::Digit6 | Button::Up);
+    EXPECT_EQ(hero().state, HeroAimThrow);
+    EXPECT_EQ(hero().targetHeading, 2048);
+    input(Button::Up);
+    EXPECT_EQ(hero().state, HeroThrowItem);
+    EXPECT_EQ(animationNow(), 295);
+    EXPECT_EQ(hero().throwTarget, nullptr);
+}
+
+TEST_F(HeroReactionsTest, TheWaitAfterDeathEndsOnTheKeyWhileTheBoxShows) {
+    for (uint8_t box : {0, 1}) {
+        SCOPED_TRACE(box);
+        enter(HeroDead, 236);
+        level().messageBoxState = box;
+        hero().stateTimer = 40;
+        input(0, Button::LeftSoftKey);
+        EXPECT_EQ(hero().stateTimer, box ? 0 : 40);
+    }
+    level().messageBoxState = 0;
+}
+
+}  // namespace
