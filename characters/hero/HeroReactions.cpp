@@ -3,6 +3,8 @@
 // The per-frame bodies of the same states carry the moves on.
 #include "characters/hero/Hero.h"
 
+#include "actors/Npc.h"
+#include "actors/objects/Rope.h"
 #include "characters/EightDirectionTable.h"
 #include "characters/hero/HeroSteps.h"
 #include "characters/hero/HeroUnits.h"
@@ -12,6 +14,8 @@
 #include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
 #include "level/collision/CollisionMath.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -854,9 +858,76 @@ void reactAimThrow(Hero& h) {
     h.setState(HeroThrowItem);
 }
 
+// Letting go of the rope; it cannot be grabbed again for 20 frames.
+void releaseRope(Hero& h, Rope& rope) {
+    rope.holder = nullptr;
+    rope.grabTimer = 20;
+    h.heldRope = nullptr;
+    h.ropeActive = 0;
+}
+
+constexpr int32_t kSwingStep = 57344;          // 0.875
+constexpr int32_t kSwingLimit = 1000 * 65536;  // 1000.0
+
+void reactRope(Hero& h) {
+    h.ropeSwing = 0;
+    Rope* rope = h.heldRope;
+    if (!rope) return;
+    if (h.jumpRequest) {
+        h.jumpLatch = 1;
+        Vec3 push{0, cm(32), cm(48)};
+        if (rope->swingVelocity > 0) rope->addSwingVelocity(push);
+        addAlong(h.velocity, push.y, h.facing);
+        h.velocity[2] += push.z;
+        rope->swingVelocity -= 16 * 65536;
+        releaseRope(h, *rope);
+        h.facing = h.targetHeading;
+        launchAlongHeading(h, 0, 0, 129, 0);
+        return;
+    }
+    if (!h.padHeld) return;
+    const int32_t held = heldQuadrant(h);
+    const bool hanging = h.currentAnimationId() == 130;
+    if (held == 2) {
+        if (hanging && rope->climbDown() == 0) h.setAnimation(131, kPlayLoopForward);
+    } else if (held == 0) {
+        if (!hanging) return;
+        const int32_t climbed = rope->climbUp();
+        if (climbed == 0) {
+            h.setAnimation(134, kPlayLoopForward);
+        } else if (climbed == -1) {
+            releaseRope(h, *rope);
+            startFall(h, 19);
+        }
+    } else if (held == headingQuadrant(h)) {
+        rope->swingVelocity = std::min(rope->swingVelocity + kSwingStep, kSwingLimit);
+        h.ropeSwing = 1;
+    } else {
+        rope->swingVelocity = std::max(rope->swingVelocity - kSwingStep, -kSwingLimit);
+        h.ropeSwing = -1;
+    }
+}
+
+// The last blow of a fight's finish lands on the button.
+void reactKillFinish(Hero& h, ButtonMask pressed) {
+    const ButtonMask wanted = h.state == 61 ? 0x100 : 0x340;
+    Entity* target = h.attacker;
+    if (!(pressed & wanted) || !target) return;
+    // Only a character of the level's character list can be finished.
+    if (target->listIndex == kListNpcs) {
+        Npc* npc = static_cast<Npc*>(target);
+        npc->die(340, 0);
+        npc->setHealth(0);
+    }
+    requestSound(16);
+    h.setState(60);
+    h.setAnimation(338, kPlayLoopForward);
+    h.attacker = nullptr;
+}
+
 }  // namespace
 
-void Hero::reactToButtons(ButtonMask&, ButtonMask&) {
+void Hero::reactToButtons(ButtonMask&, ButtonMask& pressed) {
     switch (state) {
         case HeroStand:
         case HeroFightStand: reactStand(*this); break;
@@ -894,6 +965,9 @@ void Hero::reactToButtons(ButtonMask&, ButtonMask&) {
         case HeroDead:
         case HeroFailed: reactDead(*this); break;
         case HeroAimThrow: reactAimThrow(*this); break;
+        case HeroOnRope: reactRope(*this); break;
+        case 61:
+        case 62: reactKillFinish(*this, pressed); break;
         default: break;
     }
 }

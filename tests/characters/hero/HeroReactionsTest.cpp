@@ -1,6 +1,7 @@
 // What the hero's states do with the buttons: the run and the walk from
 // the stand, the slope animations, jumps and their chains, the crouch and
 // the climbing moves.
+#include "actors/objects/Rope.h"
 #include "core/screens/Input.h"
 #include "tests/characters/hero/HeroStateFixture.h"
 
@@ -560,6 +561,168 @@ TEST_F(HeroReactionsTest, TheWaitAfterDeathEndsOnTheKeyWhileTheBoxShows) {
         EXPECT_EQ(hero().stateTimer, box ? 0 : 40);
     }
     level().messageBoxState = 0;
+}
+
+}  // namespace
+
+namespace {
+
+class HeroBeamReactionsTest : public HeroReactionsTest {
+protected:
+    // A beam 4 m long along x, `width` wide about y = 0, its top 3 m up.
+    void useBeam(int32_t width) {
+        useBoxes({boxOf(-metres(2), metres(2), -width / 2, width / 2, metres(3) - cmFixed(20), metres(3), kBoxKindBeam)});
+    }
+    void enterOnBeam(int32_t state, int32_t animationId, bool onGround) {
+        enter(state, animationId, onGround);
+        hero().standingNode = worldBox(0);
+    }
+};
+
+TEST_F(HeroBeamReactionsTest, BalancingAnswersStarThePadAndTheJump) {
+    const struct {
+        const char* what;
+        int32_t width, facing;
+        ButtonMask held;
+        uint8_t ended;
+        int32_t stateAfter, animationAfter, timer;
+    } cases[] = {
+        {"Star and the pad walk on", cmFixed(40), 1024, Button::Star | Button::Right, 0, HeroBalance, 89, 20},
+        {"the pad without Star ends the balance", cmFixed(40), 1024, Button::Right, 0, HeroBalance, 88, 0},
+        {"a narrow beam ends it even with Star", cmFixed(16), 1024, Button::Star | Button::Right, 0, HeroBalance, 89, 0},
+        {"standing along the beam", cmFixed(40), 1024, 0, 1, HeroBalance, 88, 10},
+        {"standing across it", cmFixed(40), 0, 0, 1, HeroBalance, 122, 10},
+        {"the jump", cmFixed(40), 1024, Button::Action, 0, HeroJump, 15, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useBeam(c.width);
+        enterOnBeam(HeroBalance, 88, true);
+        face(c.facing);
+        setVelocity(0, 0, 0);
+        hero().stateTimer = 10;
+        hero().jumpLatch = 0;
+        hero().animationEnded = c.ended;
+        input(c.held);
+        EXPECT_EQ(hero().state, c.stateAfter);
+        EXPECT_EQ(animationNow(), c.animationAfter);
+        EXPECT_EQ(hero().stateTimer, c.timer);
+    }
+    EXPECT_EQ(hero().velocity[0], cmFixed(40));
+    EXPECT_EQ(hero().velocity[2], cmFixed(44));
+}
+
+TEST_F(HeroBeamReactionsTest, StarKeepsTheStopOnAWideBeamOnly) {
+    for (int32_t width : {cmFixed(40), cmFixed(18)}) {
+        SCOPED_TRACE(width);
+        useBeam(width);
+        enterOnBeam(HeroBeamTurn, 120, true);
+        hero().stateTimer = 5;
+        input(Button::Star);
+        const bool wide = width > cmFixed(18);
+        EXPECT_EQ(hero().state, wide ? HeroBalance : HeroBeamTurn);
+        EXPECT_EQ(animationNow(), wide ? 121 : 120);
+        EXPECT_EQ(hero().stateTimer, wide ? 20 : 5);
+    }
+}
+
+TEST_F(HeroBeamReactionsTest, FromTheHangUnderABeamHeClimbsOrRises) {
+    useBeam(cmFixed(40));
+    const int32_t hangZ = metres(3) - cmFixed(189);
+    // The pad toward the beam climbs onto it, turned a quarter.
+    enterOnBeam(HeroHang, 24, false);
+    face(2048);
+    placeHero(0, -cmFixed(40), hangZ);
+    input(Button::Up, Button::Up);
+    EXPECT_EQ(hero().state, HeroVaultUp);
+    EXPECT_EQ(animationNow(), 92);
+    EXPECT_EQ(hero().facing, 1024);
+    EXPECT_EQ(hero().physPosition.z, hangZ + cmFixed(180));
+    // With Star the pad away from it raises him.
+    enterOnBeam(HeroHang, 24, false);
+    face(2048);
+    placeHero(0, -cmFixed(40), hangZ);
+    input(Button::Down | Button::Star, Button::Down);
+    EXPECT_EQ(hero().state, HeroRaisedOnBeam);
+    EXPECT_EQ(animationNow(), 118);
+    EXPECT_EQ(hero().physPosition.z, hangZ + cmFixed(180));
+    // Without Star he turns round beneath it, 0.25 m beyond the side that
+    // the heading he had names.
+    enterOnBeam(HeroHang, 24, false);
+    face(2048);
+    placeHero(0, -cmFixed(40), hangZ);
+    input(Button::Down, Button::Down);
+    EXPECT_EQ(hero().state, HeroHang);
+    EXPECT_EQ(hero().targetHeading, 0);
+    EXPECT_EQ(hero().physPosition.y, -cmFixed(20) - cmFixed(25));
+}
+
+TEST_F(HeroReactionsTest, OnARopeThePadSwingsAndTheJumpLetsGo) {
+    Rope rope;
+    const struct {
+        ButtonMask held;
+        int32_t swingBefore, swingAfter, input;
+    } cases[] = {
+        {Button::Right, 0, 57344, 1},
+        {Button::Left, 0, -57344, -1},
+        {Button::Right, 1000 * 65536 - 1, 1000 * 65536, 1},
+        {Button::Left, -1000 * 65536 + 1, -1000 * 65536, -1},
+        {0, 5, 5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.held << " " << c.swingBefore);
+        enter(HeroOnRope, 130, false);
+        face(1024);
+        hero().heldRope = &rope;
+        hero().ropeSwing = 7;
+        rope.swingVelocity = c.swingBefore;
+        input(c.held);
+        EXPECT_EQ(rope.swingVelocity, c.swingAfter);
+        EXPECT_EQ(hero().ropeSwing, c.input);
+        EXPECT_EQ(hero().state, HeroOnRope);
+    }
+    enter(HeroOnRope, 130, false);
+    face(1024);
+    setVelocity(0, 0, 0);
+    Hero& h = hero();
+    h.heldRope = &rope;
+    h.ropeActive = 1;
+    h.jumpLatch = 0;
+    rope.holder = &h;
+    rope.swingVelocity = 0;
+    input(Button::Action);
+    EXPECT_EQ(h.state, HeroJump);
+    EXPECT_EQ(animationNow(), 129);
+    EXPECT_EQ(h.velocity[0], cmFixed(32));
+    EXPECT_EQ(h.velocity[2], cmFixed(48));
+    EXPECT_EQ(h.heldRope, nullptr);
+    EXPECT_EQ(h.ropeActive, 0);
+    EXPECT_EQ(rope.holder, nullptr);
+    EXPECT_EQ(rope.grabTimer, 20);
+    EXPECT_EQ(rope.swingVelocity, -16 * 65536);
+}
+
+TEST_F(HeroReactionsTest, TheFinishingBlowKillsTheTarget) {
+    const struct {
+        int32_t state;
+        ButtonMask pressed;
+        bool finishes;
+    } cases[] = {{61, Button::Digit8, true}, {61, Button::Digit9, false}, {62, Button::Digit9, true}, {62, Button::Digit6, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << " " << c.pressed);
+        Npc* foe = npcAt(100, 0);
+        enter(c.state, 1);
+        hero().attacker = foe;
+        gPendingSoundId.store(-1);
+        input(0, c.pressed);
+        EXPECT_EQ(hero().state, c.finishes ? 60 : c.state);
+        EXPECT_EQ(hero().attacker, c.finishes ? nullptr : foe);
+        EXPECT_EQ(foe->health, c.finishes ? 0 : 100);
+        if (c.finishes) {
+            EXPECT_EQ(animationNow(), 338);
+            EXPECT_EQ(lastSound(), 16);
+        }
+    }
 }
 
 }  // namespace
