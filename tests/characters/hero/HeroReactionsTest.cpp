@@ -11,12 +11,6 @@ constexpr int32_t cmFixed(int32_t v) { return static_cast<int32_t>(static_cast<i
 
 class HeroReactionsTest : public HeroStateTest {
 protected:
-    // One input step with these masks as the game's.
-    void input(ButtonMask held, ButtonMask pressed = 0) {
-        gGame->heldButtons = held;
-        gGame->pressedButtons = pressed;
-        hero().handleInput(gGame->heldButtons, gGame->pressedButtons);
-    }
     // Standing on the floor, at rest, facing a heading.
     void standFacing(int32_t heading) {
         enter(HeroStand, 1);
