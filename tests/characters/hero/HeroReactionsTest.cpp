@@ -720,3 +720,43 @@ TEST_F(HeroReactionsTest, TheFinishingBlowKillsTheTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HeroReactionsTest, OnAWallThePadStepsAndTheJumpLeapsSideways) {
+    const struct {
+        const char* what;
+        ButtonMask held;
+        int32_t climbWall, stateAfter, animationAfter, vx, vy, vz;
+    } cases[] = {
+        {"a step to the side", Button::Up, 0, HeroWallClimb, 237, 0, cmFixed(64), 0},
+        {"a leap to that side", Button::Up | Button::Action, 0, HeroWallSideLeap, 245, 0, cmFixed(128), 0},
+        {"a leap to the other side", Button::Down | Button::Action, 0, HeroWallSideLeap, 244, 0, -cmFixed(128), 0},
+        {"no leap where the wall ends", Button::Up | Button::Action, -1, HeroWallClimb, 237, 0, 0, 0},
+        {"a step up", Button::Right, 0, HeroWallClimb, 237, 0, 0, cmFixed(64)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        enter(HeroWallClimb, 237, false);
+        face(1024);
+        setVelocity(0, 0, 0);
+        placeHero(0, 0, metres(2));
+        hero().jumpLatch = 0;
+        hero().probeAnswers.climbWallAt = c.climbWall;
+        hero().probeAnswers.startClimb = 1;
+        input(c.held);
+        EXPECT_EQ(hero().state, c.stateAfter);
+        EXPECT_EQ(animationNow(), c.animationAfter);
+        EXPECT_EQ(hero().velocity[0], c.vx);
+        EXPECT_EQ(hero().velocity[1], c.vy);
+        EXPECT_EQ(hero().velocity[2], c.vz);
+    }
+    // Each step up flips the timer that picks the step's animation.
+    hero().stateTimer = 0;
+    input(Button::Right);
+    EXPECT_EQ(hero().stateTimer, 1);
+    input(Button::Right);
+    EXPECT_EQ(hero().stateTimer, 0);
+}
+
+}  // namespace
