@@ -131,3 +131,7 @@ void Npc::enterState(int32_t newState, int32_t animationId) {
     state = newState;
     setAnimation(animationId, kPlayLoopForward);
 }
+
+// The death itself comes with the characters' fight; until then the
+// caller's health of 0 is all that happens.
+void Npc::die(int32_t, int32_t) {}

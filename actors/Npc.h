@@ -124,4 +124,6 @@ struct Npc : Character {
     // Sent into an NpcState with its animation (the hero's barge); the
     // states come with the character's AI.
     void enterState(int32_t newState, int32_t animationId);
+    // Killed outright, playing a death animation.
+    void die(int32_t animationId, int32_t flag);
 };

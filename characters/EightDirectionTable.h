@@ -16,3 +16,10 @@ inline int32_t dir8X(int32_t heading) { return kEightDirectionX[eightDirectionIn
 inline int32_t dir8Y(int32_t heading) { return kEightDirectionY[eightDirectionIndex(heading)]; }
 inline int32_t dir4X(int32_t heading) { return kEightDirectionX[quadrantIndex(heading) * 2]; }
 inline int32_t dir4Y(int32_t heading) { return kEightDirectionY[quadrantIndex(heading) * 2]; }
+
+// The eight-direction steps between two headings, the short way round (0..4).
+inline int32_t octantDifference(int32_t a, int32_t b) {
+    const int32_t d = eightDirectionIndex(a) - eightDirectionIndex(b);
+    const int32_t m = d < 0 ? -d : d;
+    return m > 4 ? 8 - m : m;
+}

@@ -16,6 +16,13 @@ int32_t Rope::allocSegments() {
 void Rope::attachToward(int32_t, int32_t, int32_t, Entity*) {}
 
 int32_t Rope::update() { return 0; }
+
+// Until the rope's swing comes the hands stay where they hold, as on a
+// rope swinging too wide, and a jump takes no push from it.
+int32_t Rope::climbUp() { return -2; }
+int32_t Rope::climbDown() { return -2; }
+void Rope::addSwingVelocity(Vec3&) const {}
+
 // The segments and their swing come with the ropes' own set-up.
 int32_t Rope::initHanging(int32_t px, int32_t py, int32_t pz, int32_t segments) {
     if (segments <= 0) return -1;

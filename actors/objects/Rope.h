@@ -31,6 +31,13 @@ struct Rope : Entity {
     int32_t update() override;
     // Hangs the rope from a point down toward the ground: 0, or -1.
     int32_t initHanging(int32_t px, int32_t py, int32_t pz, int32_t segments);
+    // The hero's hands two segments down or up the rope: 0 moved, -1 at
+    // an end (or on the hook line), -2 while it swings too wide.
+    int32_t climbUp();
+    int32_t climbDown();
+    // The swing's push on a hero jumping off, in his own axes (side,
+    // forward, up; 16.16 m per frame).
+    void addSwingVelocity(Vec3& local) const;
 
     Vec3 anchor{};  // 16.16 metres
     int32_t groundBelow = 0;

@@ -124,6 +124,13 @@ struct Hero : Character {
     int32_t isObstacleAhead() const;
     // Turns to the target and starts the kill move (flag set) or the takedown.
     void startTakedown(Character* target, int32_t flag);
+    // The per-frame look around for what the context button would act on.
+    void scanTargets();
+    void contextAction();
+    // 1 when the hook was thrown, 0 when there is nothing to throw it at.
+    int32_t useHook();
+    // The nearest hook anchor ahead, or null.
+    Entity* findUsableObject();
     // The per-frame input and update.
     void handleInput(ButtonMask& held, ButtonMask& pressed) override;
     int32_t update() override;
@@ -270,6 +277,8 @@ struct Hero : Character {
     Npc* characterInTheWay(const Vec3& point);
     // Turns the motion toward a heading while the pad is held.
     void steerToward(int32_t heading);
+    // The horizontal speed kept (or halved) and turned to a heading; vertical 0.
+    void turnVelocityToward(int32_t heading, bool halve);
     // Cancels velocity components that would carry him over a drop.
     void stopAtSteps();
     // The reactions of the state to this frame's buttons (HeroReactions.cpp).
@@ -279,6 +288,8 @@ struct Hero : Character {
     void updateFightMode();
     void handleFightInput(ButtonMask& held, ButtonMask& pressed, int32_t padHeading);
     bool isAttackAnimationPlaying() const;
+    // 1 when an attack step of the type started; fresh for a button press.
+    int32_t startAttackStep(int32_t type, int32_t fresh);
 
     // The ledge, beam, rope and wall probes (HeroProbes.cpp).
     int32_t tryHangWhenSteppingOff(int32_t tryBeamBelowFirst);
@@ -353,4 +364,7 @@ public:
     int32_t forceVolumePush[2] = {};
     // Lets a pending knife go once the throw animation reaches its frame.
     void releasePendingKnife();
+    // Takes the selected bomb or fireball into the hand and starts the
+    // throw's state: false when none can be thrown now.
+    bool startItemThrow(int32_t throwState, int32_t animationId);
 };

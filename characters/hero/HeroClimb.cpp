@@ -11,11 +11,6 @@ namespace {
 
 bool isBeam(const CollisionBox* box) { return box && box->kind == kBoxKindBeam; }
 
-// A beam runs along x when it is longer in x than in y.
-bool runsAlongX(const CollisionBox& box) {
-    return static_cast<int64_t>(box.maxX) - box.minX > static_cast<int64_t>(box.maxY) - box.minY;
-}
-
 // The heading squared to the nearest quarter turn.
 int32_t squaredHeading(int32_t heading) { return (heading + 512) & 3072; }
 
@@ -31,10 +26,6 @@ void moveByVelocity(Hero& h) {
     h.physPosition.x += h.velocity[0];
     h.physPosition.y += h.velocity[1];
     h.physPosition.z += h.velocity[2];
-}
-
-void stopMoving(Hero& h) {
-    for (int32_t i = 0; i < 3; i++) h.velocity[i] = h.acceleration[i] = 0;
 }
 
 // Moves him along dir8 of his heading (back when negative) and up.
@@ -59,19 +50,6 @@ void keepInsideEnds(Hero& h, const CollisionBox& box, int32_t margin) {
 void dropAndFall(Hero& h, int32_t drop) {
     h.physPosition.z -= drop;
     startFall(h, 19);
-}
-
-void stepAlongDir4(Hero& h, int32_t distance) {
-    h.physPosition.x += dir4X(h.facing) * distance;
-    h.physPosition.y += dir4Y(h.facing) * distance;
-}
-
-// Letting go of a face or a wall: he stands on what lies up to 1.8 m above
-// his feet, else falls from where he is.
-void letGo(Hero& h) {
-    stopMoving(h);
-    const int32_t ground = h.groundHeightAt(h.physPosition.x, h.physPosition.y, h.physPosition.z + cm(180));
-    if (ground > h.physPosition.z) h.physPosition.z = ground;
 }
 
 void updateOntoBeam(Hero& h) {
@@ -157,12 +135,7 @@ void updateBalance(Hero& h) {
     }
     if (!h.padHeld) {
         if (!h.animationEnded && h.targetHeading == h.facing) return;
-        int32_t pose = 88;
-        if (const CollisionBox* node = h.standingNode) {
-            const bool acrossLength = runsAlongX(*node) ? dir4X(h.facing) == 0 : dir4Y(h.facing) == 0;
-            pose = acrossLength ? 122 : 88;
-        }
-        h.setAnimation(pose, kPlayLoopForward);
+        h.setAnimation(beamStandPose(h), kPlayLoopForward);
     } else if (h.animationEnded && (h.velocity[0] != 0 || h.velocity[1] != 0)) {
         h.setAnimation(89, kPlayLoopForward);
     }

@@ -9,3 +9,5 @@ void Hero::updateFightMode() {}
 void Hero::handleFightInput(ButtonMask&, ButtonMask&, int32_t) {}
 
 bool Hero::isAttackAnimationPlaying() const { return false; }
+
+int32_t Hero::startAttackStep(int32_t, int32_t) { return 0; }

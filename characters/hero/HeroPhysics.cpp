@@ -162,15 +162,17 @@ void Hero::steerToward(int32_t a) {
         velocity[2] = 0;
         return;
     }
-    int32_t d = std::abs(eightDirectionIndex(a) - eightDirectionIndex(facing));
-    if (d > 4) d = 8 - d;
+    const int32_t d = octantDifference(a, facing);
     if (d >= 3) {
         for (int32_t& w : velocity) w = 0;
         return;
     }
-    const int64_t vx = velocity[0], vy = velocity[1];
-    int64_t s = isqrt64(static_cast<uint64_t>(vx * vx + vy * vy));
-    if (d == 2) s /= 2;
+    turnVelocityToward(a, d == 2);
+}
+
+void Hero::turnVelocityToward(int32_t a, bool halve) {
+    int64_t s = horizontalSpeed(velocity);
+    if (halve) s /= 2;
     if (s > INT32_MAX) s = INT32_MAX;
     velocity[0] = alongX(static_cast<int32_t>(s), a);
     velocity[1] = alongY(static_cast<int32_t>(s), a);

@@ -11,6 +11,21 @@ constexpr int32_t kDropBack = 20971;  // 0.32 m
 
 }  // namespace
 
+void boxEdgePoint(Vec3& out, const CollisionBox& box, int32_t heading, int32_t offset, int32_t centred) {
+    const int32_t midX = static_cast<int32_t>((static_cast<int64_t>(box.minX) + box.maxX) / 2);
+    const int32_t midY = static_cast<int32_t>((static_cast<int64_t>(box.minY) + box.maxY) / 2);
+    switch (heading) {
+        case 0: out.y = box.maxY + offset; break;
+        case 1024: out.x = box.minX - offset; break;
+        case 2048: out.y = box.minY - offset; break;
+        case 3072: out.x = box.maxX + offset; break;
+        default: return;
+    }
+    if (!centred) return;
+    if (heading == 0 || heading == 2048) out.x = midX;
+    else out.y = midY;
+}
+
 int32_t Hero::tryHangWhenSteppingOff(int32_t) {
     probeAnswers.hangWhenSteppingOffCalls++;
     return probeAnswers.hangWhenSteppingOff;

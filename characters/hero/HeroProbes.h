@@ -49,3 +49,8 @@ struct HeroProbeAnswers {
     Vec3 ledgeAheadPoint{};
     int32_t ledgeAheadDirection[2] = {};
 };
+
+// The point `offset` outside the side of the box that a squared heading
+// (0, 1024, 2048 or 3072) names; centred puts the other coordinate in the
+// middle of the box. Other headings leave the point as it is.
+void boxEdgePoint(Vec3& out, const CollisionBox& box, int32_t heading, int32_t offset, int32_t centred);

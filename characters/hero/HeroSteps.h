@@ -36,3 +36,33 @@ inline void startFall(Hero& h, int32_t animation) {
     h.setState(HeroFall);
     h.fallStartZ = h.physPosition.z;
 }
+
+// A beam runs along x when it is longer in x than in y.
+inline bool runsAlongX(const CollisionBox& box) {
+    return static_cast<int64_t>(box.maxX) - box.minX > static_cast<int64_t>(box.maxY) - box.minY;
+}
+
+inline void stepAlongDir4(Hero& h, int32_t distance) {
+    h.physPosition.x += dir4X(h.facing) * distance;
+    h.physPosition.y += dir4Y(h.facing) * distance;
+}
+
+inline void stopMoving(Hero& h) {
+    for (int32_t i = 0; i < 3; i++) h.velocity[i] = h.acceleration[i] = 0;
+}
+
+// Letting go of a face or a wall: he stands on what lies up to 1.8 m above
+// his feet, else falls from where he is.
+inline void letGo(Hero& h) {
+    stopMoving(h);
+    const int32_t ground = h.groundHeightAt(h.physPosition.x, h.physPosition.y, h.physPosition.z + cm(180));
+    if (ground > h.physPosition.z) h.physPosition.z = ground;
+}
+
+// Standing still on a beam: 88 along its length, 122 across it.
+inline int32_t beamStandPose(const Hero& h) {
+    const CollisionBox* node = h.standingNode;
+    if (!node) return 88;
+    const bool acrossLength = runsAlongX(*node) ? dir4X(h.facing) == 0 : dir4Y(h.facing) == 0;
+    return acrossLength ? 122 : 88;
+}

@@ -1,5 +1,6 @@
 // The hero's targeting and context actions: for now what the hits and the
-// throws call, the release of what he carries.
+// throws call, the release of what he carries; the scan, the context
+// button and the hook find nothing yet.
 #include "characters/hero/Hero.h"
 
 #include "actors/objects/Prop.h"
@@ -36,3 +37,11 @@ void Hero::startTakedown(Character* target, int32_t flag) {
     if (!target) return;
     setState(flag ? HeroKillMove : HeroTakedown);
 }
+
+void Hero::scanTargets() {}
+
+void Hero::contextAction() {}
+
+int32_t Hero::useHook() { return 0; }
+
+Entity* Hero::findUsableObject() { return nullptr; }

@@ -16,6 +16,12 @@ constexpr int32_t kCos60 = 32768;
 
 inline int32_t mul16(int32_t a, int32_t b) { return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16); }
 
+// The horizontal length of a 16.16 velocity.
+inline int64_t horizontalSpeed(const int32_t (&v)[3]) {
+    const int64_t vx = v[0], vy = v[1];
+    return isqrt64(static_cast<uint64_t>(vx * vx + vy * vy));
+}
+
 // A 16.16 length v along heading h, on x and on y.
 inline int32_t alongX(int32_t v, int32_t h) { return static_cast<int32_t>((static_cast<int64_t>(v) * sinFixed(h)) >> 12); }
 inline int32_t alongY(int32_t v, int32_t h) { return static_cast<int32_t>((static_cast<int64_t>(v) * -cosFixed(h)) >> 12); }

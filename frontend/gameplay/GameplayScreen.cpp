@@ -21,9 +21,6 @@ constexpr uint32_t kOverlayIcon = 0x930000;
 constexpr int32_t kPadBank = 66;
 constexpr int32_t kButtonBank = 18;
 constexpr int32_t kShopTutorial = 0x4000;
-// The spare groups of bombs, fireballs and the two one-shot animations.
-constexpr int32_t kBombGroup = 3;
-constexpr int32_t kReservedGroups[] = {3, 4, 5, 6};
 constexpr int32_t kBombThrowAnimation = 295;
 
 // A zone as enter adds it, and the result when it cannot be added.
@@ -81,13 +78,6 @@ bool isContextState(int32_t state) { return state == 61 || state == 83 || state 
 // The walk and crouch button is held like a key in these states.
 bool holdsWalkKey(const Hero* hero) {
     return hero && (hero->state == HeroFightStand || hero->state == HeroRangedAim);
-}
-
-// The first prop of a spare group, or null when the level has none there.
-Prop* firstSpareProp(Level* level, int32_t group) {
-    const SparePropGroup& g = level->spareProps[group];
-    if (g.count <= 0 || g.first < 0 || g.first >= level->listCounts[3] || !level->lists[3]) return nullptr;
-    return static_cast<Prop*>(level->lists[3][g.first]);
 }
 
 }  // namespace
@@ -178,24 +168,7 @@ void GameplayScreen::onZoneClicked(int32_t id, TouchZone*) {
 void GameplayScreen::startBombThrow() {
     Level* level = game->level;
     Hero* hero = level ? level->hero : nullptr;
-    if (!hero || hero->weapon != 3 || hero->itemCounts[3] <= 0) return;
-    for (int32_t group : kReservedGroups) {
-        const Prop* p = firstSpareProp(level, group);
-        if (p && p->isLive()) return;
-    }
-    Prop* bomb = firstSpareProp(level, kBombGroup);
-    if (!bomb) return;
-    hero->setState(HeroAimThrow);
-    hero->setAnimation(kBombThrowAnimation, 17);
-    hero->throwTarget = nullptr;
-    hero->velocity[0] = 0;
-    hero->velocity[1] = 0;
-    bomb->flags |= kEntityLive;
-    bomb->owner = hero;
-    hero->carriedObject = bomb;
-    hero->heldObject = bomb;
-    hero->heldBone = 1;
-    hero->itemCounts[3]--;
+    if (hero && hero->weapon == 3) hero->startItemThrow(HeroAimThrow, kBombThrowAnimation);
 }
 
 // Successive clicks go from normal to walk to crouch and back.

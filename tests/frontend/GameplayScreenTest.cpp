@@ -488,6 +488,8 @@ TEST_F(GameplayScreenTest, OverlayShowsThePadAndButtonsAsLit) {
         play->buttonMark = c.buttonMark;
         hero->state = c.state;
         hero->modeFlags = c.modeFlags;
+        // He stays crouched only while the crouch key is held.
+        gGame->heldButtons = c.state == HeroCrouch ? static_cast<ButtonMask>(Button::Digit0) : 0;
         drawAgain();
         const bool lit = c.padCode >= 1 && c.padCode <= 8;
         for (int f = 1; f <= 8; f++) EXPECT_EQ(drewOpaque(f, 0, 120), lit && f == c.padCode) << f;

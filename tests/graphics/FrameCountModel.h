@@ -30,7 +30,8 @@ public:
     int32_t tagPositionRotation(Vec3&, int32_t[4], int32_t, int32_t, int32_t) override { return 0; }
     int32_t tagPosition(Vec3&, int32_t, int32_t, int32_t) override { return 0; }
     int32_t writeVertices(MeshInstance&, int32_t, int32_t) override { return 0; }
-    void rootPosition(Vec3&, int32_t, int32_t) override {}
-    void rootPositionShifted(Vec3&, int32_t, int32_t) override {}
+    // No root motion: the player's steps read what these leave.
+    void rootPosition(Vec3& out, int32_t, int32_t) override { out = Vec3{}; }
+    void rootPositionShifted(Vec3& out, int32_t, int32_t) override { out = Vec3{}; }
     void rootRotation(Quaternion&, int32_t, int32_t) override {}
 };

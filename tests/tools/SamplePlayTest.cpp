@@ -166,8 +166,7 @@ TEST_F(SamplePlayTest, TheNoticeShowsWhenTheHeroIsInItsZone) {
     EXPECT_NE(level().messageBoxState, 1);
 }
 
-// Waits for the hero's movement: his update, input and states.
-TEST_F(SamplePlayTest, DISABLED_TheHeroWalksIntoTheNoticeAndOn) {
+TEST_F(SamplePlayTest, TheHeroWalksIntoTheNoticeAndOn) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
     const LevelItem start = *firstItem(kHeroStartType);

@@ -272,18 +272,7 @@ TEST_F(HeroGroundTest, DrawAskedForWhileWalkingOrRunning) {
     EXPECT_EQ(h.weaponDrawn, 1);
 }
 
-class HeroSlopeTest : public HeroGroundTest {
-protected:
-    // A slope of about 30 degrees rising toward -x: its normal leans to +x.
-    void standOnSlope() {
-        slope = CollisionTriangle{};
-        slope.normal = Vec3{32768, 0, 56756};
-        Hero& h = hero();
-        h.standingGround.kind = kHitTriangle;
-        h.standingGround.triangle = &slope;
-    }
-    CollisionTriangle slope{};
-};
+using HeroSlopeTest = HeroGroundTest;
 
 TEST_F(HeroSlopeTest, SteepGroundPlaysTheSlopeAnimations) {
     gSoundEnabled = 1;

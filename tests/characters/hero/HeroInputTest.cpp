@@ -5,15 +5,7 @@
 
 namespace {
 
-class HeroInputTest : public HeroMoveTest {
-protected:
-    // One input step with these masks as the game's.
-    void input(ButtonMask held, ButtonMask pressed = 0) {
-        gGame->heldButtons = held;
-        gGame->pressedButtons = pressed;
-        hero().handleInput(gGame->heldButtons, gGame->pressedButtons);
-    }
-};
+using HeroInputTest = HeroMoveTest;
 
 struct PadCase {
     ButtonMask held;

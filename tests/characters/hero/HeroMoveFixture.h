@@ -84,6 +84,12 @@ protected:
         return npc;
     }
     void frame() { hero().update(); }
+    // One input step with these masks as the game's.
+    void input(ButtonMask held, ButtonMask pressed = 0) {
+        gGame->heldButtons = held;
+        gGame->pressedButtons = pressed;
+        hero().handleInput(gGame->heldButtons, gGame->pressedButtons);
+    }
 
     static constexpr uint16_t kAnimatedBody = 500;
     std::vector<std::unique_ptr<KindController>> controllers;

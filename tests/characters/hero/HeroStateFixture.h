@@ -45,4 +45,13 @@ protected:
         h.wallHit.box = box;
     }
     int32_t animationNow() { return hero().currentAnimationId(); }
+    // A slope of about 30 degrees rising toward -x: its normal leans to +x.
+    void standOnSlope() {
+        slope = CollisionTriangle{};
+        slope.normal = Vec3{32768, 0, 56756};
+        Hero& h = hero();
+        h.standingGround.kind = kHitTriangle;
+        h.standingGround.triangle = &slope;
+    }
+    CollisionTriangle slope{};
 };
