@@ -143,7 +143,7 @@ LevelDataFile townData() {
     path.y = 3300;
     path.waypoints = {{0, -500, -500, 0}, {0, 500, -500, 0}, {0, 500, 500, 0}, {0, -500, 500, 0}};
     data.items = {start, notice, path};
-    // Entering the zone shows the notice for three seconds, once.
+    // Entering the zone shows the notice for its 90 frames, once.
     LevelDataFile::Script script;
     script.id = 0;
     script.weight = 1;
