@@ -43,7 +43,7 @@ int32_t Level::createHero() {
     hero->listSlot = 0;
     hero->classMask = -1;
     // He owns no sword until the level gives him one.
-    hero->itemCounts[2] = -1;
+    hero->itemCounts[kItemSword] = -1;
 
     // The first attachment is shown from level 8 mission 2 on.
     const int32_t firstBone = (levelNumber == 8 && mission >= 2) || levelNumber > 8 ? 5 : -1;

@@ -35,6 +35,13 @@ constexpr uint32_t kHeroBlending = 0x4;
 constexpr uint32_t kHeroTrapSlowed = 0x8;
 constexpr uint32_t kHeroNoStandingJump = 0x80;
 // Items 0..4: knives, arrows, sword, bombs, fireballs; 5 none.
+enum HeroItem : int32_t {
+    kItemKnives = 0,
+    kItemArrows = 1,
+    kItemSword = 2,
+    kItemBombs = 3,
+    kItemFireballs = 4,
+};
 constexpr int32_t kHeroItemCount = 5;
 constexpr uint8_t kNoItem = kNoWeapon;
 constexpr int32_t kHeroTargetSlots = 13;

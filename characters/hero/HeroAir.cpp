@@ -3,17 +3,12 @@
 #include "characters/hero/Hero.h"
 
 #include "characters/hero/HeroSteps.h"
+#include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
 #include "core/sound/SoundPlayer.h"
 #include "graphics/models/AnimationPlayer.h"
 
 namespace {
-
-// Collision status of the physics step: stopped in x or y, in z, stuck.
-constexpr int32_t kStoppedInY = 2;
-constexpr int32_t kStoppedInX = 3;
-constexpr int32_t kStoppedInZ = 4;
-constexpr int32_t kStuck = 5;
 
 struct JumpSuccessor {
     int32_t playing;

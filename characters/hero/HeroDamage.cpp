@@ -351,8 +351,8 @@ void Hero::throwKnife() {
     if (knife && level) knife->trail = level->takeTrail(facing, Vec3{knife->x, knife->y, knife->z}, 0);
     knifeThrowRequest = 0;
     // Never below none.
-    if (itemCounts[0] > 0) itemCounts[0]--;
-    if (itemCounts[0] <= 0) weapon = kNoItem;
+    if (itemCounts[kItemKnives] > 0) itemCounts[kItemKnives]--;
+    if (itemCounts[kItemKnives] <= 0) weapon = kNoItem;
     addNoiseAt(level, *this);
 }
 

@@ -136,7 +136,9 @@ void Hero::quickDraw() {
     if (modeFlags & kHeroBlending) return;
     if (!isActionPressed(kRowDrawSword) && !isActionPressed(kRowAttack)) return;
     // He owns a sword while its count is above 0 (-1 until the level gives him one).
-    if (weapon == 0 || weapon == 1 || weapon == 3 || weapon == 4 || itemCounts[2] <= 0) return;
+    if (weapon == kItemKnives || weapon == kItemArrows || weapon == kItemBombs || weapon == kItemFireballs ||
+        itemCounts[kItemSword] <= 0)
+        return;
     weaponDrawn = 1;
     const DrawnStance drawn = drawnStance(state);
     switchAnimationKeepTime(drawn.animation, 17);

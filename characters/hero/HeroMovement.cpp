@@ -269,5 +269,5 @@ void Hero::integrateMovement() {
     }
     landOnNodes(before);
     wallProbe[0] = wallProbe[1] = -1;
-    if (collisionStatus == 2 || collisionStatus == 3) grabWallInAir(before);
+    if (collisionStatus == kStoppedInY || collisionStatus == kStoppedInX) grabWallInAir(before);
 }

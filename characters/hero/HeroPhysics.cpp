@@ -128,7 +128,7 @@ int32_t Hero::stepBlocked(Vec3& p, Vec3& v, const Vec3& c) {
         if (dy != 0) drift(box.sideKinds[dy > 0 ? 3 : 4], p.x, box.minX, box.maxX, v.x);
     }
 
-    collisionStatus = 1;
+    collisionStatus = kBlocked;
     const Vec3 m{static_cast<int32_t>((static_cast<int64_t>(c.x) + p.x) / 2),
                  static_cast<int32_t>((static_cast<int64_t>(c.y) + p.y) / 2),
                  static_cast<int32_t>((static_cast<int64_t>(c.z) + p.z) / 2)};
@@ -137,7 +137,8 @@ int32_t Hero::stepBlocked(Vec3& p, Vec3& v, const Vec3& c) {
         int32_t value;
         int32_t status;
     };
-    const Try tries[6] = {{1, c.y, 2}, {0, c.x, 3}, {1, m.y, 2}, {0, m.x, 3}, {2, c.z, 4}, {2, m.z, 4}};
+    const Try tries[6] = {{1, c.y, kStoppedInY}, {0, c.x, kStoppedInX}, {1, m.y, kStoppedInY},
+                          {0, m.x, kStoppedInX}, {2, c.z, kStoppedInZ}, {2, m.z, kStoppedInZ}};
     for (const Try& t : tries) {
         Vec3 q = p;
         (t.axis == 0 ? q.x : t.axis == 1 ? q.y : q.z) = t.value;
@@ -147,7 +148,7 @@ int32_t Hero::stepBlocked(Vec3& p, Vec3& v, const Vec3& c) {
         (t.axis == 0 ? v.x : t.axis == 1 ? v.y : v.z) = 0;
         return 0;
     }
-    collisionStatus = 5;
+    collisionStatus = kStuck;
     for (int32_t& w : velocity) w = 0;
     if (canStandAt(m.x, m.y, m.z)) physPosition = m;
     return 1;

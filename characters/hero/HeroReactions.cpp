@@ -35,10 +35,6 @@ enum ReactionRow : int32_t {
     kRowFireballs = 39,
 };
 
-constexpr int32_t kKnives = 0;
-constexpr int32_t kSword = 2;
-constexpr int32_t kBombs = 3;
-constexpr int32_t kFireballs = 4;
 constexpr ButtonMask kCrouchKey = 0x1;
 // 0.0278 m: what a held jump key adds while he still rises.
 constexpr int32_t kJumpHold = 1822;
@@ -49,7 +45,7 @@ constexpr int32_t kRoomBeyondSide = 24576;
 
 bool blending(const Hero& h) { return (h.modeFlags & kHeroBlending) != 0; }
 bool walkMode(const Hero& h) { return (h.modeFlags & kHeroWalkMode) != 0; }
-bool ownsSword(const Hero& h) { return h.itemCounts[kSword] > 0; }
+bool ownsSword(const Hero& h) { return h.itemCounts[kItemSword] > 0; }
 bool onSteepGround(const Hero& h) { return steepGround(h.onGroundByte, h.standingGround) != nullptr; }
 bool facingDownhill(const Hero& h) { return h.isFacingDownhill(dir8X(h.facing), dir8Y(h.facing)); }
 int32_t heldQuadrant(const Hero& h) { return quadrantIndex(h.padHeading); }
@@ -125,7 +121,7 @@ void startKnifeThrow(Hero& h, const int32_t (&animations)[4]) {
     h.knifeThrowRequest = 1;
 }
 
-bool canThrowKnife(const Hero& h) { return h.weapon == kKnives && h.itemCounts[kKnives] > 0; }
+bool canThrowKnife(const Hero& h) { return h.weapon == kItemKnives && h.itemCounts[kItemKnives] > 0; }
 
 // Faces the pad on the spot when it points more than one step away.
 bool turnOnTheSpot(Hero& h, int32_t walking, int32_t standing) {
@@ -156,18 +152,18 @@ void crouch(Hero& h) {
 
 // Draws the sword from the stand.
 void drawSwordFromStand(Hero& h) {
-    if (h.weapon == kKnives) h.selectWeapon(kKnives, 0);
+    if (h.weapon == kItemKnives) h.selectWeapon(kItemKnives, 0);
     requestSound(26);
     h.weaponDrawn = 1;
     h.setAnimation(99, kPlayLoopForward);
     h.setState(HeroDraw);
-    h.selectWeapon(kSword, 1);
+    h.selectWeapon(kItemSword, 1);
 }
 
 // Pressing an item's key selects it; in the run family it toggles.
 bool selectItemKey(Hero& h, bool toggle) {
     static constexpr int32_t kRows[3] = {kRowKnives, kRowBombs, kRowFireballs};
-    static constexpr int32_t kItems[3] = {kKnives, kBombs, kFireballs};
+    static constexpr int32_t kItems[3] = {kItemKnives, kItemBombs, kItemFireballs};
     for (int32_t i = 0; i < 3; i++) {
         if (!isActionPressed(kRows[i])) continue;
         h.selectWeapon(kItems[i], toggle && h.weapon == kItems[i] ? 0 : 1);
@@ -230,13 +226,13 @@ void reactStand(Hero& h) {
         if (h.state != HeroFightStand) drawSwordFromStand(h);
         return;
     }
-    const bool throwable = h.weapon == kKnives || h.weapon == kBombs || h.weapon == kFireballs;
+    const bool throwable = h.weapon == kItemKnives || h.weapon == kItemBombs || h.weapon == kItemFireballs;
     if (!blending(h) && isActionPressed(kRowAttack) && throwable && ownsSword(h)) {
         if (h.state != HeroFightStand) {
             h.selectWeapon(h.weapon, 0);
             requestSound(26);
             h.weaponDrawn = 1;
-            h.selectWeapon(kSword, 1);
+            h.selectWeapon(kItemSword, 1);
             h.setState(HeroFightStand);
             h.startAttackStep(2, 1);
         }
@@ -287,7 +283,7 @@ void reactCrouch(Hero& h) {
 
 void reactWalk(Hero& h) {
     if (!h.onGroundByte) return;
-    if (!blending(h) && isActionPressed(kRowSword) && h.weapon == kSword) {
+    if (!blending(h) && isActionPressed(kRowSword) && h.weapon == kItemSword) {
         h.weaponDrawSync = 1;
         return;
     }
@@ -463,7 +459,7 @@ void reactPairedGrab(Hero& h) {
 
 void reactBalance(Hero& h) {
     if (h.starHeld) h.stateTimer = 20;
-    if (isActionPressed(kRowKnives)) h.selectWeapon(kKnives, h.weapon != kKnives);
+    if (isActionPressed(kRowKnives)) h.selectWeapon(kItemKnives, h.weapon != kItemKnives);
     if (h.standingNode && shorterSide(*h.standingNode) < kNarrowBeam) h.stateTimer = 0;
     if (reactHook(h)) return;
     if (h.jumpRequest) {

@@ -7,6 +7,17 @@
 
 #include <cstdint>
 
+// What the last physics step met: nothing, blocked and slid along y or x,
+// stopped in z, or stuck where no single axis was free.
+enum HeroCollisionStatus : int32_t {
+    kMovedFreely = 0,
+    kBlocked = 1,
+    kStoppedInY = 2,
+    kStoppedInX = 3,
+    kStoppedInZ = 4,
+    kStuck = 5,
+};
+
 // Ground queries start this far above the feet (1.8 m).
 constexpr int32_t kHeroQueryRise = 117964;
 // The unit normal's z of 15, 30 and 60 degree slopes.

@@ -21,8 +21,6 @@ constexpr int32_t kScriptVariantCount = sizeof kScriptVariants / sizeof kScriptV
 
 // The items' start counts: knives, arrows, the sword (owned), bombs, fireballs.
 constexpr int32_t kItemStartCounts[kHeroItemCount] = {15, 15, -1, 15, 15};
-constexpr int32_t kSwordItem = 2;
-constexpr int32_t kArrowSlot = 1;
 constexpr uint32_t kSwordHint = 4;
 constexpr int32_t kSwordHintEvent = 4;
 constexpr uint32_t kSlowedFlag = 0x8;
@@ -37,7 +35,7 @@ bool isDeadOrDying(const Npc& npc) { return npc.health <= 0 || (npc.state >= kNp
 void swordHint(Level& level, bool hadNoSword) {
     Hero* hero = level.hero;
     Progress* progress = level.game ? level.game->progress : nullptr;
-    if (!hadNoSword || hero->itemCounts[kSwordItem] == 0 || !progress || (progress->tutorialBits & kSwordHint)) return;
+    if (!hadNoSword || hero->itemCounts[kItemSword] == 0 || !progress || (progress->tutorialBits & kSwordHint)) return;
     progress->tutorialBits |= kSwordHint;
     level.tutorialEvent = kSwordHintEvent;
     level.tutorialEventFrames = 0;
@@ -130,16 +128,16 @@ bool runHeroCommand(Level& level, int32_t op, const ScriptArgs& a) {
         case kOpHeroItem:
         case kOpHeroItemCount: {
             const int32_t slot = a[0];
-            if (!hero || slot < 0 || slot >= kHeroItemCount || (op == kOpHeroItem && slot == kArrowSlot)) return true;
-            const bool hadNoSword = hero->itemCounts[kSwordItem] == 0;
+            if (!hero || slot < 0 || slot >= kHeroItemCount || (op == kOpHeroItem && slot == kItemArrows)) return true;
+            const bool hadNoSword = hero->itemCounts[kItemSword] == 0;
             int32_t& count = hero->itemCounts[slot];
             if (op == kOpHeroItem) count = a[1] != 0 ? kItemStartCounts[slot] : 0;
             else count = a[2] != 0 ? static_cast<int32_t>(static_cast<int64_t>(count) + a[1]) : a[1];
             swordHint(level, hadNoSword);
             const Game* game = level.game;
-            if (op == kOpHeroItem && slot == kSwordItem && game && game->currentLevel == 9 && game->currentMission == 3) {
+            if (op == kOpHeroItem && slot == kItemSword && game && game->currentLevel == 9 && game->currentMission == 3) {
                 hero->drawWeapon();
-                hero->selectWeapon(kSwordItem, 1);
+                hero->selectWeapon(kItemSword, 1);
             }
             return true;
         }
