@@ -369,6 +369,8 @@ public:
     // Ground, air and climbing states.
     // The horizontal push of the force volumes acting on him this frame.
     int32_t forceVolumePush[2] = {};
+    // Set by a body that ran the whole frame again; the outer frame ends there.
+    uint8_t frameRunAgain = 0;
     // Lets a pending knife go once the throw animation reaches its frame.
     void releasePendingKnife();
     // Takes the selected bomb or fireball into the hand and starts the

@@ -318,7 +318,10 @@ void Hero::updateGroundState() {
         case 80: updateRun(*this); break;
         case 5:
             // A step up that ends over nothing falls at once, in this tick.
-            if (updateStepUp(*this)) update();
+            if (updateStepUp(*this)) {
+                update();
+                frameRunAgain = 1;
+            }
             break;
         case 36:
             if (animationEnded) {

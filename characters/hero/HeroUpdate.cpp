@@ -391,6 +391,11 @@ int32_t Hero::update() {
         bodySkipped = true;
     }
     if (!bodySkipped) runStateBody();
+    // The frame run again from the body has already done what follows.
+    if (frameRunAgain) {
+        frameRunAgain = 0;
+        return 0;
+    }
     if (previousState == HeroWallRunUp && state != HeroWallRunUp && isSoundPlaying(14)) stopSound(14);
     placeInWorld();
     updateSwordTrail();
