@@ -4,7 +4,7 @@
 #include "core/Game.h"
 #include "core/Shell.h"
 #include "platform/Headless.h"
-#include "tests/support/BarWriter.h"
+#include "tools/formats/BarWriter.h"
 #include "tests/support/TempDir.h"
 
 #include <benchmark/benchmark.h>

@@ -10,8 +10,8 @@
 #include "graphics/meshes/VertexArray.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
-#include "tests/support/LevelDataWriter.h"
-#include "tests/support/ModelWriter.h"
+#include "tools/formats/LevelDataWriter.h"
+#include "tools/formats/ModelWriter.h"
 #include "tests/support/RenderScenes.h"
 #include "tests/support/TempDir.h"
 

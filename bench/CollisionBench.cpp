@@ -2,8 +2,8 @@
 #include "core/files/BoundedReader.h"
 #include "level/collision/CollisionWorld.h"
 #include "level/data/LevelData.h"
-#include "tests/support/CollisionBlockWriter.h"
-#include "tests/support/LevelDataWriter.h"
+#include "tools/formats/CollisionBlockWriter.h"
+#include "tools/formats/LevelDataWriter.h"
 
 #include <benchmark/benchmark.h>
 

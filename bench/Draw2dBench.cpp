@@ -4,7 +4,7 @@
 #include "core/Shell.h"
 #include "core/drawing/SpriteBank.h"
 #include "platform/Headless.h"
-#include "tests/support/SpriteBankWriter.h"
+#include "tools/formats/SpriteBankWriter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,10 +15,10 @@
 #include "graphics/scene/ModelObject.h"
 #include "level/Level.h"
 #include "tests/support/MemoryTextureSource.h"
-#include "tests/support/ModelWriter.h"
+#include "tools/formats/ModelWriter.h"
 #include "tests/support/RenderScenes.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/TextureWriter.h"
+#include "tools/formats/TextureWriter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,8 +8,8 @@
 #include "core/files/BoundedReader.h"
 #include "frontend/Progress.h"
 #include "level/Level.h"
-#include "tests/support/CollisionBlockWriter.h"
-#include "tests/support/ModelWriter.h"
+#include "tools/formats/CollisionBlockWriter.h"
+#include "tools/formats/ModelWriter.h"
 #include "tests/support/RenderScenes.h"
 #include "tests/support/TempDir.h"
 

@@ -10,9 +10,9 @@
 #include "frontend/Progress.h"
 #include "graphics/Renderer.h"
 #include "level/Level.h"
-#include "tests/support/LevelArchiveWriter.h"
+#include "tools/formats/LevelArchiveWriter.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/TextureWriter.h"
+#include "tools/formats/TextureWriter.h"
 
 #include <benchmark/benchmark.h>
 

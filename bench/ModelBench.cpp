@@ -12,7 +12,7 @@
 #include "graphics/models/SkeletalModel.h"
 #include "graphics/models/SkeletalPlayer.h"
 #include "level/Level.h"
-#include "tests/support/ModelWriter.h"
+#include "tools/formats/ModelWriter.h"
 
 #include <benchmark/benchmark.h>
 

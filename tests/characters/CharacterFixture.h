@@ -7,7 +7,7 @@
 #include "characters/Character.h"
 #include "core/files/BoundedReader.h"
 #include "tests/level/LevelFixture.h"
-#include "tests/support/LevelDataWriter.h"
+#include "tools/formats/LevelDataWriter.h"
 
 #include <vector>
 

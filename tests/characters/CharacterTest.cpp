@@ -10,7 +10,7 @@
 #include "graphics/scene/ModelObject.h"
 #include "tests/characters/CharacterFixture.h"
 #include "tests/level/CollisionFixture.h"
-#include "tests/support/CharacterRecordWriter.h"
+#include "tools/formats/CharacterRecordWriter.h"
 
 #include <algorithm>
 #include <climits>

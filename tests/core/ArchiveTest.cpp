@@ -3,7 +3,7 @@
 #include "core/files/FileStream.h"
 #include "core/SharedRuntime.h"
 #include "tests/core/FileFixture.h"
-#include "tests/support/BarWriter.h"
+#include "tools/formats/BarWriter.h"
 
 #include <cstddef>
 #include <cstring>

@@ -6,7 +6,7 @@
 
 #include "core/SharedRuntime.h"
 #include "core/drawing/SpriteBank.h"
-#include "tests/support/SpriteBankWriter.h"
+#include "tools/formats/SpriteBankWriter.h"
 
 #include <algorithm>
 #include <vector>

@@ -5,7 +5,7 @@
 #include "core/Game.h"
 #include "core/Shell.h"
 #include "tests/core/GameFixture.h"
-#include "tests/support/Bytes.h"
+#include "tools/formats/Bytes.h"
 #include "tests/support/TempDir.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "DrawFixture.h"
 
 #include "core/text/LanguagePack.h"
-#include "tests/support/LanguagePackWriter.h"
+#include "tools/formats/LanguagePackWriter.h"
 
 #include <cstring>
 #include <string>

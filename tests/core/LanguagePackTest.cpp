@@ -3,9 +3,9 @@
 #include "core/text/LanguagePack.h"
 #include "core/SharedRuntime.h"
 #include "core/files/Archive.h"
-#include "tests/support/BarWriter.h"
-#include "tests/support/Bytes.h"
-#include "tests/support/LanguagePackWriter.h"
+#include "tools/formats/BarWriter.h"
+#include "tools/formats/Bytes.h"
+#include "tools/formats/LanguagePackWriter.h"
 #include "tests/support/TempDir.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "core/Memory.h"
 #include "level/Level.h"
 #include "tests/core/FileFixture.h"
-#include "tests/support/LevelArchiveWriter.h"
+#include "tools/formats/LevelArchiveWriter.h"
 
 #include <cstdio>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include "level/Level.h"
 #include "platform/Headless.h"
 #include "tests/core/FileFixture.h"
-#include "tests/support/SaveFileWriter.h"
+#include "tools/formats/SaveFileWriter.h"
 
 #include <cstring>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include "core/sound/SoundVoice.h"
 #include "platform/HeadlessAudio.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/WavWriter.h"
+#include "tools/formats/WavWriter.h"
 
 #include <string>
 #include <vector>

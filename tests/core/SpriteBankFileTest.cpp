@@ -4,9 +4,9 @@
 #include "core/screens/OutOfMemoryScreen.h"
 #include "core/SharedRuntime.h"
 #include "core/drawing/SpriteBank.h"
-#include "tests/support/Bytes.h"
-#include "tests/support/LanguagePackWriter.h"
-#include "tests/support/SpriteBankWriter.h"
+#include "tools/formats/Bytes.h"
+#include "tools/formats/LanguagePackWriter.h"
+#include "tools/formats/SpriteBankWriter.h"
 #include "tests/support/TempDir.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "core/SharedRuntime.h"
 #include "core/drawing/SpriteBank.h"
 #include "core/drawing/SpriteBlit.h"
-#include "tests/support/SpriteBankWriter.h"
+#include "tools/formats/SpriteBankWriter.h"
 
 #include <vector>
 

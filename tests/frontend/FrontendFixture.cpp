@@ -1,12 +1,12 @@
 #include "tests/frontend/FrontendFixture.h"
 
 
-#include "tests/support/BarWriter.h"
-#include "tests/support/LanguagePackWriter.h"
-#include "tests/support/LevelArchiveWriter.h"
-#include "tests/support/ModelWriter.h"
-#include "tests/support/SpriteBankWriter.h"
-#include "tests/support/TextureWriter.h"
+#include "tools/formats/BarWriter.h"
+#include "tools/formats/LanguagePackWriter.h"
+#include "tools/formats/LevelArchiveWriter.h"
+#include "tools/formats/ModelWriter.h"
+#include "tools/formats/SpriteBankWriter.h"
+#include "tools/formats/TextureWriter.h"
 
 #include <filesystem>
 

@@ -12,7 +12,7 @@
 #include "frontend/menus/MainMenuScreen.h"
 #include "platform/Headless.h"
 #include "tests/core/GameFixture.h"
-#include "tests/support/Bytes.h"
+#include "tools/formats/Bytes.h"
 #include "tests/support/TempDir.h"
 
 #include <cstring>

@@ -3,8 +3,8 @@
 #include "core/Memory.h"
 #include "core/text/LanguagePack.h"
 #include "tests/level/CollisionFixture.h"
-#include "tests/support/LanguagePackWriter.h"
-#include "tests/support/SpriteBankWriter.h"
+#include "tools/formats/LanguagePackWriter.h"
+#include "tools/formats/SpriteBankWriter.h"
 
 #include <cstdio>
 

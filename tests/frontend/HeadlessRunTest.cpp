@@ -9,9 +9,9 @@
 #include "frontend/menus/TitleScreen.h"
 #include "tests/frontend/GameplayFixture.h"
 #include "level/Level.h"
-#include "tests/support/BmpWriter.h"
-#include "tests/support/LevelArchiveWriter.h"
-#include "tests/support/SaveFileWriter.h"
+#include "tools/formats/BmpWriter.h"
+#include "tools/formats/LevelArchiveWriter.h"
+#include "tools/formats/SaveFileWriter.h"
 
 #include <cstdio>
 #include <string>

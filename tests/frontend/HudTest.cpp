@@ -7,7 +7,7 @@
 #include "level/update/AlarmState.h"
 #include "level/camera/CameraController.h"
 #include "tests/frontend/GameplayFixture.h"
-#include "tests/support/SpriteBankWriter.h"
+#include "tools/formats/SpriteBankWriter.h"
 
 #include <cstdlib>
 #include <string>

@@ -11,8 +11,8 @@
 #include "frontend/minigames/UncoverScreen.h"
 #include "graphics/Renderer.h"
 #include "tests/frontend/GameplayFixture.h"
-#include "tests/support/LevelArchiveWriter.h"
-#include "tests/support/LevelDataWriter.h"
+#include "tools/formats/LevelArchiveWriter.h"
+#include "tools/formats/LevelDataWriter.h"
 
 #include <algorithm>
 #include <string>

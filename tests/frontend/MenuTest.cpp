@@ -13,7 +13,7 @@
 #include "frontend/menus/TitleScreen.h"
 #include "level/Level.h"
 #include "tests/frontend/FrontendFixture.h"
-#include "tests/support/LevelBlockWriter.h"
+#include "tools/formats/LevelBlockWriter.h"
 
 #include <string>
 

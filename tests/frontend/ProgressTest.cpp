@@ -4,7 +4,7 @@
 #include "frontend/Progress.h"
 #include "level/Level.h"
 #include "tests/frontend/FrontendFixture.h"
-#include "tests/support/LevelBlockWriter.h"
+#include "tools/formats/LevelBlockWriter.h"
 
 #include <vector>
 

@@ -9,8 +9,8 @@
 #include "frontend/menus/TitleScreen.h"
 #include "level/Level.h"
 #include "tests/frontend/FrontendFixture.h"
-#include "tests/support/LevelBlockWriter.h"
-#include "tests/support/SaveFileWriter.h"
+#include "tools/formats/LevelBlockWriter.h"
+#include "tools/formats/SaveFileWriter.h"
 
 #include <filesystem>
 

@@ -3,7 +3,7 @@
 // (where counts, sizes and offsets stand).
 #pragma once
 
-#include "tests/support/Bytes.h"
+#include "tools/formats/Bytes.h"
 
 #include <cstdint>
 

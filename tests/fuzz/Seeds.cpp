@@ -4,13 +4,13 @@
 #include "core/Game.h"
 #include "core/files/SaveBuffer.h"
 #include "tests/fuzz/ArchiveScript.h"
-#include "tests/support/BarWriter.h"
-#include "tests/support/LanguagePackWriter.h"
-#include "tests/support/LevelArchiveWriter.h"
-#include "tests/support/ModelWriter.h"
-#include "tests/support/SaveFileWriter.h"
-#include "tests/support/SpriteBankWriter.h"
-#include "tests/support/TextureWriter.h"
+#include "tools/formats/BarWriter.h"
+#include "tools/formats/LanguagePackWriter.h"
+#include "tools/formats/LevelArchiveWriter.h"
+#include "tools/formats/ModelWriter.h"
+#include "tools/formats/SaveFileWriter.h"
+#include "tools/formats/SpriteBankWriter.h"
+#include "tools/formats/TextureWriter.h"
 
 #include <cstring>
 #include <string>

@@ -2,7 +2,7 @@
 // replay's starting points and the libFuzzer corpora.
 #pragma once
 
-#include "tests/support/Bytes.h"
+#include "tools/formats/Bytes.h"
 
 #include <vector>
 

@@ -8,7 +8,7 @@
 #include "level/Level.h"
 #include "tests/graphics/GraphicsFixture.h"
 #include "tests/support/MemoryTextureSource.h"
-#include "tests/support/TextureWriter.h"
+#include "tools/formats/TextureWriter.h"
 
 #include <vector>
 

@@ -7,7 +7,7 @@
 #include "graphics/Texture.h"
 #include "tests/graphics/GraphicsFixture.h"
 #include "tests/support/RenderScenes.h"
-#include "tests/support/TextureWriter.h"
+#include "tools/formats/TextureWriter.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include "graphics/models/KeyframePlayer.h"
 #include "tests/graphics/ModelFixture.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/TextureWriter.h"
+#include "tools/formats/TextureWriter.h"
 
 #include <cstdio>
 

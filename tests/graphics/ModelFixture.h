@@ -11,7 +11,7 @@
 #include "graphics/models/ModelStream.h"
 #include "level/Level.h"
 #include "tests/graphics/GraphicsFixture.h"
-#include "tests/support/ModelWriter.h"
+#include "tools/formats/ModelWriter.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 #include "graphics/Camera.h"
 #include "graphics/Texture.h"
 #include "tests/graphics/GraphicsFixture.h"
-#include "tests/support/TextureWriter.h"
+#include "tools/formats/TextureWriter.h"
 
 #include <cstdint>
 #include <cstring>

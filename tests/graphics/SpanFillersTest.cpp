@@ -1,6 +1,6 @@
 #include "graphics/Texture.h"
 #include "tests/graphics/GraphicsFixture.h"
-#include "tests/support/TextureWriter.h"
+#include "tools/formats/TextureWriter.h"
 
 namespace {
 

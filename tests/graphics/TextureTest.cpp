@@ -3,10 +3,10 @@
 #include "graphics/Texture.h"
 #include "graphics/TextureLibrary.h"
 #include "tests/graphics/GraphicsFixture.h"
-#include "tests/support/Bytes.h"
+#include "tools/formats/Bytes.h"
 #include "tests/support/MemoryTextureSource.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/TextureWriter.h"
+#include "tools/formats/TextureWriter.h"
 
 #include <cstring>
 #include <type_traits>

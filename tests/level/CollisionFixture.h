@@ -5,7 +5,7 @@
 #include "core/Memory.h"
 #include "level/Level.h"
 #include "level/collision/CollisionWorld.h"
-#include "tests/support/CollisionBlockWriter.h"
+#include "tools/formats/CollisionBlockWriter.h"
 
 #include <gtest/gtest.h>
 

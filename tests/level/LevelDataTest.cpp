@@ -2,7 +2,7 @@
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "level/data/LevelData.h"
-#include "tests/support/LevelDataWriter.h"
+#include "tools/formats/LevelDataWriter.h"
 
 #include <gtest/gtest.h>
 

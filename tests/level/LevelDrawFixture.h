@@ -11,7 +11,7 @@
 #include "graphics/meshes/Mesh.h"
 #include "tests/graphics/EffectsFixture.h"
 #include "tests/level/LevelFixture.h"
-#include "tests/support/SpriteBankWriter.h"
+#include "tools/formats/SpriteBankWriter.h"
 #include "tests/graphics/FrameCountModel.h"
 
 #include <vector>

@@ -9,8 +9,8 @@
 #include "core/files/SaveBuffer.h"
 #include "core/sound/SoundPlayer.h"
 #include "tests/level/LevelFixture.h"
-#include "tests/support/LevelArchiveWriter.h"
-#include "tests/support/TextureWriter.h"
+#include "tools/formats/LevelArchiveWriter.h"
+#include "tools/formats/TextureWriter.h"
 
 #include <algorithm>
 #include <cstdio>

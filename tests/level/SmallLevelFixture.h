@@ -15,7 +15,7 @@
 #include "level/camera/CameraController.h"
 #include "level/update/AlarmState.h"
 #include "tests/level/LevelFixture.h"
-#include "tests/support/LevelDataWriter.h"
+#include "tools/formats/LevelDataWriter.h"
 
 #include <vector>
 

@@ -8,7 +8,7 @@
 #include "graphics/FixedMath.h"
 #include "graphics/Texture.h"
 #include "level/Level.h"
-#include "tests/support/TextureWriter.h"
+#include "tools/formats/TextureWriter.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -15,7 +15,7 @@
 #include "level/data/LevelItem.h"
 #include "level/scripts/ScriptCommands.h"
 #include "level/scripts/ScriptOp.h"
-#include "tests/support/BmpWriter.h"
+#include "tools/formats/BmpWriter.h"
 #include "tests/tools/SampleGameFixture.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 // give the same bytes.
 #pragma once
 
-#include "tests/support/Bytes.h"
+#include "tools/formats/Bytes.h"
 
 #include <cstdint>
 #include <string>

@@ -6,9 +6,9 @@
 #include "tools/sampledata/SampleIds.h"
 #include "tools/sampledata/SampleModels.h"
 
-#include "tests/support/CollisionBlockWriter.h"
-#include "tests/support/LevelArchiveWriter.h"
-#include "tests/support/LevelDataWriter.h"
+#include "tools/formats/CollisionBlockWriter.h"
+#include "tools/formats/LevelArchiveWriter.h"
+#include "tools/formats/LevelDataWriter.h"
 
 #include <array>
 

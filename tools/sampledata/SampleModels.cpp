@@ -6,8 +6,8 @@
 #include "tools/sampledata/SampleModels.h"
 
 #include "graphics/FixedMath.h"
-#include "tests/support/ModelWriter.h"
-#include "tests/support/TextureWriter.h"
+#include "tools/formats/ModelWriter.h"
+#include "tools/formats/TextureWriter.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // What the sample object library holds, for the level and the checks.
 #pragma once
 
-#include "tests/support/Bytes.h"
+#include "tools/formats/Bytes.h"
 
 #include <cstdint>
 #include <map>

@@ -3,7 +3,7 @@
 #include "tools/sampledata/SampleData.h"
 
 #include "core/sound/SoundPlayer.h"
-#include "tests/support/WavWriter.h"
+#include "tools/formats/WavWriter.h"
 
 #include <algorithm>
 

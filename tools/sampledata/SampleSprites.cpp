@@ -6,7 +6,7 @@
 #include "core/Game.h"
 #include "core/drawing/SpriteBank.h"
 #include "core/text/LanguagePack.h"
-#include "tests/support/SpriteBankWriter.h"
+#include "tools/formats/SpriteBankWriter.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 #include "tools/sampledata/SampleIds.h"
 
 #include "core/text/LanguagePack.h"
-#include "tests/support/LanguagePackWriter.h"
+#include "tools/formats/LanguagePackWriter.h"
 
 #include <string>
 #include <utility>

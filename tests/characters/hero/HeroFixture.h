@@ -11,8 +11,8 @@
 #include "level/collision/CollisionWorld.h"
 #include "core/sound/SoundPlayer.h"
 #include "tests/characters/CharacterFixture.h"
-#include "tests/support/CollisionBlockWriter.h"
-#include "tests/support/ModelWriter.h"
+#include "tools/formats/CollisionBlockWriter.h"
+#include "tools/formats/ModelWriter.h"
 
 class HeroTest : public CharacterTest {
 protected:

@@ -6,7 +6,7 @@
 #include "core/SharedRuntime.h"
 #include "core/files/MemoryStream.h"
 #include "graphics/models/AnimationPlayer.h"
-#include "tests/support/HeroRecordWriter.h"
+#include "tools/formats/HeroRecordWriter.h"
 
 class HeroSaveTest : public HeroTest {
 protected:

@@ -3,7 +3,7 @@
 // feed the reader records of their own, damaged ones among them.
 #pragma once
 
-#include "tests/support/Bytes.h"
+#include "tools/formats/Bytes.h"
 
 #include <array>
 #include <cstdint>

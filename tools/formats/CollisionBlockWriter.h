@@ -3,7 +3,7 @@
 // 16.16 metres.
 #pragma once
 
-#include "tests/support/Bytes.h"
+#include "tools/formats/Bytes.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "tests/support/SpriteBankWriter.h"
+#include "tools/formats/SpriteBankWriter.h"
 
-#include "tests/support/BarWriter.h"
+#include "tools/formats/BarWriter.h"
 
 
 std::vector<uint8_t> writeSpriteBank(const SpriteBankContents& spec) {

@@ -1,4 +1,4 @@
-#include "tests/support/BmpWriter.h"
+#include "tools/formats/BmpWriter.h"
 
 Bytes bmpFromRgb565(const uint16_t* pixels, int width, int height) {
     const uint32_t rowBytes = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;

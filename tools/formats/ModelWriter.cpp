@@ -1,6 +1,6 @@
-#include "tests/support/ModelWriter.h"
+#include "tools/formats/ModelWriter.h"
 
-#include "tests/support/BarWriter.h"
+#include "tools/formats/BarWriter.h"
 
 #include <algorithm>
 

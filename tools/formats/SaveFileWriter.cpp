@@ -1,4 +1,4 @@
-#include "tests/support/SaveFileWriter.h"
+#include "tools/formats/SaveFileWriter.h"
 
 uint32_t bitwiseCrc32(const Bytes& data) {
     uint32_t c = 0xFFFFFFFFu;

@@ -1,7 +1,7 @@
-#include "tests/support/TextureWriter.h"
+#include "tools/formats/TextureWriter.h"
 
-#include "tests/support/BarWriter.h"
-#include "tests/support/Bytes.h"
+#include "tools/formats/BarWriter.h"
+#include "tools/formats/Bytes.h"
 
 #include <cstddef>
 #include <utility>

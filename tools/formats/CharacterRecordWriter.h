@@ -2,7 +2,7 @@
 // the attachment bones, the health and the state timer, little-endian.
 #pragma once
 
-#include "tests/support/Bytes.h"
+#include "tools/formats/Bytes.h"
 
 #include <cstdint>
 #include <optional>

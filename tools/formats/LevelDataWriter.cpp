@@ -1,4 +1,4 @@
-#include "tests/support/LevelDataWriter.h"
+#include "tools/formats/LevelDataWriter.h"
 
 namespace {
 

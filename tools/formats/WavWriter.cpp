@@ -1,6 +1,6 @@
-#include "tests/support/WavWriter.h"
+#include "tools/formats/WavWriter.h"
 
-#include "tests/support/Bytes.h"
+#include "tools/formats/Bytes.h"
 
 std::vector<uint8_t> buildWav(const WavFormat& format, const std::vector<uint8_t>& samples, uint32_t statedDataSize) {
     ByteWriter w;

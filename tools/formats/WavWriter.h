@@ -1,7 +1,7 @@
 // Sound files: the canonical 44-byte RIFF WAVE header and PCM samples.
 #pragma once
 
-#include "tests/support/Bytes.h"
+#include "tools/formats/Bytes.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // what a test left on the display.
 #pragma once
 
-#include "tests/support/Bytes.h"
+#include "tools/formats/Bytes.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // state and the optional trailer.
 #pragma once
 
-#include "tests/support/Bytes.h"
+#include "tools/formats/Bytes.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "tests/support/LevelArchiveWriter.h"
+#include "tools/formats/LevelArchiveWriter.h"
 
-#include "tests/support/ModelWriter.h"
+#include "tools/formats/ModelWriter.h"
 
 #include <algorithm>
 

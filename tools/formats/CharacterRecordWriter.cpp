@@ -1,4 +1,4 @@
-#include "tests/support/CharacterRecordWriter.h"
+#include "tools/formats/CharacterRecordWriter.h"
 
 Bytes characterSaveRecord(const CharacterRecord& record) {
     ByteWriter w;

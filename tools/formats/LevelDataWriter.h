@@ -3,7 +3,7 @@
 // header or a record carries is taken from the content unless set.
 #pragma once
 
-#include "tests/support/Bytes.h"
+#include "tools/formats/Bytes.h"
 
 #include <array>
 #include <cstdint>

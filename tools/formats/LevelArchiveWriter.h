@@ -6,10 +6,10 @@
 // step as the loading screen loads it.
 #pragma once
 
-#include "tests/support/BarWriter.h"
-#include "tests/support/CollisionBlockWriter.h"
-#include "tests/support/LevelDataWriter.h"
-#include "tests/support/ModelWriter.h"
+#include "tools/formats/BarWriter.h"
+#include "tools/formats/CollisionBlockWriter.h"
+#include "tools/formats/LevelDataWriter.h"
+#include "tools/formats/ModelWriter.h"
 
 #include <array>
 #include <cstdint>

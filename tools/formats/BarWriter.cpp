@@ -1,4 +1,4 @@
-#include "tests/support/BarWriter.h"
+#include "tools/formats/BarWriter.h"
 
 #include <lzma.h>
 

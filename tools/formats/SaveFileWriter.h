@@ -2,7 +2,7 @@
 // record (tag 43, 0, i16 record length, i16 body length, body).
 #pragma once
 
-#include "tests/support/Bytes.h"
+#include "tools/formats/Bytes.h"
 
 #include <cstdint>
 

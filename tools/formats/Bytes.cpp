@@ -1,4 +1,4 @@
-#include "tests/support/Bytes.h"
+#include "tools/formats/Bytes.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "tests/support/HeroRecordWriter.h"
+#include "tools/formats/HeroRecordWriter.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // behind their 13-byte header, whole files and split entries.
 #pragma once
 
-#include "tests/support/Bytes.h"
+#include "tools/formats/Bytes.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,7 +3,7 @@
 // the contents unless a test sets them on purpose.
 #pragma once
 
-#include "tests/support/Bytes.h"
+#include "tools/formats/Bytes.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "tests/support/LevelBlockWriter.h"
+#include "tools/formats/LevelBlockWriter.h"
 
-#include "tests/support/SaveFileWriter.h"
+#include "tools/formats/SaveFileWriter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/support/CollisionBlockWriter.h"
+#include "tools/formats/CollisionBlockWriter.h"
 
 #include <algorithm>
 

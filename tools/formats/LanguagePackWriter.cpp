@@ -1,6 +1,6 @@
-#include "tests/support/LanguagePackWriter.h"
+#include "tools/formats/LanguagePackWriter.h"
 
-#include "tests/support/BarWriter.h"
+#include "tools/formats/BarWriter.h"
 
 namespace {
 void put16(std::vector<uint8_t>& out, uint32_t v) {
