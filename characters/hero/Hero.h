@@ -88,6 +88,7 @@ struct Hero : Character {
     // The only way the state changes.
     void setState(int32_t newState);
     bool isInFightMode() const;
+    bool ownsSword() const { return itemCounts[kItemSword] != 0; }
     // The 16.16 ground height under a 16.16 point searched from its height;
     // -10 m when nothing lies below. Fills groundRecord.
     int32_t groundHeightAt(int32_t x, int32_t y, int32_t z);
@@ -216,6 +217,8 @@ struct Hero : Character {
     uint8_t trapAreaSlowed = 0;
     // 1..5 from the level reached; -1 at birth.
     int32_t abilityGrade = -1;
+    // The sword's count only says whether he owns one: the level and the
+    // scripts give it as -1, and any count but 0 is a sword.
     int32_t itemCounts[kHeroItemCount] = {};
     TrailEffect* swordTrail = nullptr;  // owned
     // Kept only for the saved record.

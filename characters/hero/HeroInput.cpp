@@ -135,9 +135,7 @@ void Hero::quickDraw() {
     if (state != HeroStand && state != HeroWalk && state != HeroRun) return;
     if (modeFlags & kHeroBlending) return;
     if (!isActionPressed(kRowDrawSword) && !isActionPressed(kRowAttack)) return;
-    // He owns a sword while its count is above 0 (-1 until the level gives him one).
-    if (weapon == kItemKnives || weapon == kItemArrows || weapon == kItemBombs || weapon == kItemFireballs ||
-        itemCounts[kItemSword] <= 0)
+    if (weapon == kItemKnives || weapon == kItemArrows || weapon == kItemBombs || weapon == kItemFireballs || !ownsSword())
         return;
     weaponDrawn = 1;
     const DrawnStance drawn = drawnStance(state);

@@ -45,7 +45,6 @@ constexpr int32_t kRoomBeyondSide = 24576;
 
 bool blending(const Hero& h) { return (h.modeFlags & kHeroBlending) != 0; }
 bool walkMode(const Hero& h) { return (h.modeFlags & kHeroWalkMode) != 0; }
-bool ownsSword(const Hero& h) { return h.itemCounts[kItemSword] > 0; }
 bool onSteepGround(const Hero& h) { return steepGround(h.onGroundByte, h.standingGround) != nullptr; }
 bool facingDownhill(const Hero& h) { return h.isFacingDownhill(dir8X(h.facing), dir8Y(h.facing)); }
 int32_t heldQuadrant(const Hero& h) { return quadrantIndex(h.padHeading); }
@@ -221,13 +220,13 @@ void reactStand(Hero& h) {
         return;
     }
     const bool swordKey = isActionPressed(kRowSword) ||
-                          ((isActionPressed(kRowDrawSword) || isActionPressed(kRowAttack)) && h.weapon == kNoItem && ownsSword(h));
+                          ((isActionPressed(kRowDrawSword) || isActionPressed(kRowAttack)) && h.weapon == kNoItem && h.ownsSword());
     if (!blending(h) && swordKey) {
         if (h.state != HeroFightStand) drawSwordFromStand(h);
         return;
     }
     const bool throwable = h.weapon == kItemKnives || h.weapon == kItemBombs || h.weapon == kItemFireballs;
-    if (!blending(h) && isActionPressed(kRowAttack) && throwable && ownsSword(h)) {
+    if (!blending(h) && isActionPressed(kRowAttack) && throwable && h.ownsSword()) {
         if (h.state != HeroFightStand) {
             h.selectWeapon(h.weapon, 0);
             requestSound(26);

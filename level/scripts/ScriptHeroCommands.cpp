@@ -35,7 +35,7 @@ bool isDeadOrDying(const Npc& npc) { return npc.health <= 0 || (npc.state >= kNp
 void swordHint(Level& level, bool hadNoSword) {
     Hero* hero = level.hero;
     Progress* progress = level.game ? level.game->progress : nullptr;
-    if (!hadNoSword || hero->itemCounts[kItemSword] == 0 || !progress || (progress->tutorialBits & kSwordHint)) return;
+    if (!hadNoSword || !hero->ownsSword() || !progress || (progress->tutorialBits & kSwordHint)) return;
     progress->tutorialBits |= kSwordHint;
     level.tutorialEvent = kSwordHintEvent;
     level.tutorialEventFrames = 0;
@@ -129,7 +129,7 @@ bool runHeroCommand(Level& level, int32_t op, const ScriptArgs& a) {
         case kOpHeroItemCount: {
             const int32_t slot = a[0];
             if (!hero || slot < 0 || slot >= kHeroItemCount || (op == kOpHeroItem && slot == kItemArrows)) return true;
-            const bool hadNoSword = hero->itemCounts[kItemSword] == 0;
+            const bool hadNoSword = !hero->ownsSword();
             int32_t& count = hero->itemCounts[slot];
             if (op == kOpHeroItem) count = a[1] != 0 ? kItemStartCounts[slot] : 0;
             else count = a[2] != 0 ? static_cast<int32_t>(static_cast<int64_t>(count) + a[1]) : a[1];

@@ -26,7 +26,8 @@ TEST_F(HeroTest, SpawnedHeroStandsReadyWithHisSevenSlots) {
     EXPECT_EQ(h.attachmentCount, kHeroAttachmentSlots);
     EXPECT_EQ(h.health, 300);
     EXPECT_EQ(h.itemCounts[0], 0);
-    EXPECT_EQ(h.itemCounts[2], -1) << "no sword until the level gives one";
+    EXPECT_EQ(h.itemCounts[2], -1) << "the level gives him his sword";
+    EXPECT_TRUE(h.ownsSword());
     // His own look draws his body alone.
     EXPECT_EQ(h.variant, 0);
     EXPECT_EQ(h.firstDrawnPart, 0);
