@@ -156,7 +156,9 @@ struct Hero : Character {
     // 16.16 metres per frame, and per frame squared.
     int32_t velocity[3] = {};
     int32_t acceleration[3] = {};
-    // The heading he moves along, and where the pad points (he turns toward it).
+    // facing: the way he faces and steps, eased each frame toward
+    // targetHeading. targetHeading: his movement heading, where the pad
+    // (or a script) points him; the camera leads along it.
     int32_t facing = 1024;
     int32_t targetHeading = 1024;
     // The last point where his body box was free, and his heading there.

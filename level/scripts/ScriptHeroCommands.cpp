@@ -80,9 +80,11 @@ bool runHeroCommand(Level& level, int32_t op, const ScriptArgs& a) {
             a.set(0, degrees);
             if (!hero) return true;
             const int32_t angle = degrees * 4096 / 360;
+            // 169 turns him and his movement at once; 170 leaves his facing
+            // to ease toward the new movement heading.
             hero->heading = angle;
-            hero->facing = angle;
-            if (op == kOpHeroFaceDegrees) hero->targetHeading = angle;
+            hero->targetHeading = angle;
+            if (op == kOpHeroFaceDegrees) hero->facing = angle;
             return true;
         }
         case kOpHurtHero:

@@ -336,8 +336,8 @@ TEST_F(ScriptTest, TheHero) {
     EXPECT_EQ(hero().targetHeading, 4084);
     run({Command{170, {-20}}});
     EXPECT_EQ(hero().heading, 0);
-    EXPECT_EQ(hero().facing, 0);
-    EXPECT_EQ(hero().targetHeading, 4084);
+    EXPECT_EQ(hero().targetHeading, 0) << "170 sets the movement heading";
+    EXPECT_EQ(hero().facing, 4084) << "and leaves the facing";
 
     const int32_t full = hero().maxHealth();
     run({Command{234, {-30, 0}}});
