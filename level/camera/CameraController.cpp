@@ -146,6 +146,8 @@ void glideTenth(SmoothedValue& channel, int32_t goal) { channel.setTarget(goal, 
 
 int32_t defaultFieldOfView() { return gGame && gGame->layoutMode == 1 ? 40 : 30; }
 
+int32_t orbitAngle(int32_t dx, int32_t dy) { return atan2Fixed(dy, dx); }
+
 bool CameraController::ready() const { return level && level->camera && runtime(); }
 
 Hero* CameraController::readyHero() const { return ready() ? level->hero : nullptr; }
@@ -504,8 +506,8 @@ void CameraController::updateMode2() {
         lookPoint.x = hero->x;
         lookPoint.y = hero->y;
     }
-    const int32_t v = atan2Fixed(wrap(static_cast<int64_t>(hero->y) - level->orbitCentre[1]),
-                                 wrap(static_cast<int64_t>(hero->x) - level->orbitCentre[0]));
+    const int32_t v = orbitAngle(wrap(static_cast<int64_t>(hero->x) - level->orbitCentre[0]),
+                                 wrap(static_cast<int64_t>(hero->y) - level->orbitCentre[1]));
     hero->cameraHeadingOffset = 4096 - ((remapOrbitAngle(v, level->orbitSectors) + 2048) & 4095);
     if (!holdsGround) {
         const int64_t radius = level->orbitRadius;

@@ -43,6 +43,9 @@ enum CameraTuningWord : int32_t {
 // The field of view ScriptOp 606 falls back on: 40 degrees in the portrait
 // layout, else 30.
 int32_t defaultFieldOfView();
+// The orbit camera's angle of a point dx, dy away from its centre: 0 on
+// the +y side, 1024 on the +x side (ScriptOp 604 gives its sectors so).
+int32_t orbitAngle(int32_t dx, int32_t dy);
 
 struct CameraController {
     explicit CameraController(Level* owner) : level(owner) {}

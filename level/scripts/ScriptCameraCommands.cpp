@@ -34,8 +34,10 @@ bool runCameraCommand(Level& level, int32_t op, const ScriptArgs& a) {
             level.orbitCentre[1] = a[1];
             return true;
         case kOpCameraSectors:
+            // In the orbit camera's own angle: 0 on the +y side of the
+            // centre, 1024 on the +x side.
             for (int32_t k = 0; k < kOrbitSectorCount; k++)
-                level.orbitSectors[k] = atan2Fixed(a[2 * k] - level.orbitCentre[0], a[2 * k + 1] - level.orbitCentre[1]);
+                level.orbitSectors[k] = orbitAngle(a[2 * k] - level.orbitCentre[0], a[2 * k + 1] - level.orbitCentre[1]);
             return true;
         case kOpCameraOrbit:
             level.orbitHeights[0] = a[0];
