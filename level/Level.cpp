@@ -340,7 +340,58 @@ int32_t Level::clear(bool keepModels) {
     toggledBoxes.count = 0;
     delayedScript = -1;
     if (game && game->sharedRuntime) game->sharedRuntime->loadingStep = 0;
+    resetPlayState();
     return 0;
+}
+
+// What the level's scripts, cutscenes and play set and no load step sets
+// again: none of it may reach the next level. Kept are the words set
+// before the clear for the load after it (the reload after a failure, the
+// next level and entry, the mission tables) and those the load steps set.
+void Level::resetPlayState() {
+    suspendedItem = 0;
+    resumeIndex = 0;
+    shakeFrames = 0;
+    shakeAmplitude = 0;
+    // Its record was the level data just released.
+    cutscenePlayer = CutscenePlayer{};
+    cutscenePlayer.level = this;
+    activeTicks = 0;
+    scriptFlagByte = 0;
+    secondScriptFlagByte = 0;
+    objectiveTargetCount = 0;
+    objectiveArrowPhase = 0;
+    std::fill(hitEffectFramesA, hitEffectFramesA + kHitEffectSlots, uint8_t{0});
+    std::fill(hitEffectFramesB, hitEffectFramesB + kHitEffectSlots, uint8_t{0});
+    throwRequest = 0;
+    levelEndCode = 0;
+    levelEndCountdown = 0;
+    for (MessageSlot& slot : messageSlots) slot = MessageSlot{};
+    messageOpenFrames = 0;
+    messageCloseable = 0;
+    messageCloseRequest = 0;
+    messageFrames = 0;
+    heroResetPending = 0;
+    for (SparePropGroup& group : spareProps) group = SparePropGroup{};
+    promptBlinkCount = 0;
+    promptLastRequest = 0;
+    promptFramesSince = 0;
+    counterPrompt = CounterPrompt{};
+    std::fill(orbitCentre, orbitCentre + 2, 0);
+    std::fill(orbitSectors, orbitSectors + 8, 0);
+    aimFlag = 0;
+    aimView = 0;
+    deferredHint = 0;
+    killZoneCount = 0;
+    // No red corners and no flash left showing.
+    damageOverlayCounter = -1;
+    flashIntensity = 0;
+    heroGauge = 0;
+    tutorialEventFrames = 0;
+    deathTime = 0;
+    delayedScriptCountdown = 0;
+    delayedScriptReload = 0;
+    delayedScriptAtFullAlarm = 0;
 }
 
 void Level::resetCollisionStatistics() {

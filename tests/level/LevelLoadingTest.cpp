@@ -246,13 +246,69 @@ TEST_F(LevelLoadingTest, AreaControllersAreMadeForTheirItems) {
 
 }  // namespace
 
-TEST_F(LevelLoadingTest, ANewLevelStartsWithTheOrbitCameraDefaults) {
-    // What an earlier level's scripts set does not carry into the next one.
-    level().orbitHeights[0] = 7;
-    level().orbitHeights[1] = 8;
-    level().orbitRadius = 9;
+TEST_F(LevelLoadingTest, ANewLevelStartsWithNothingTheLastOneSet) {
+    // What an earlier level's scripts, cutscenes and play set does not
+    // carry into the next one.
+    Level& l = level();
+    l.orbitHeights[0] = 7;
+    l.orbitHeights[1] = 8;
+    l.orbitRadius = 9;
+    l.orbitCentre[0] = 500;
+    l.orbitSectors[3] = 1500;
+    l.scriptFlagByte = 1;
+    l.secondScriptFlagByte = 1;
+    l.shakeFrames = 30;
+    l.shakeAmplitude = 4;
+    l.deferredHint = 1;
+    l.suspendedItem = 3;
+    l.resumeIndex = 2;
+    l.levelEndCode = 1;
+    l.levelEndCountdown = 9;
+    l.cutscenePlayer.running = 1;
+    l.cutscenePlayer.frameCounter = 40;
+    l.heroGauge = 12;
+    l.heroResetPending = 1;
+    l.delayedScriptCountdown = 6;
+    l.delayedScriptReload = 6;
+    l.delayedScriptAtFullAlarm = 1;
+    l.hitEffectFramesA[1] = 3;
+    l.aimFlag = 1;
+    l.flashIntensity = 9000;
+    l.messageFrames = 20;
+    l.counterPrompt.visible = 1;
+    l.tutorialEventFrames = 8;
     loadItems({itemOf(6, 0, 0, 0)});
-    EXPECT_EQ(level().orbitHeights[0], 100);
-    EXPECT_EQ(level().orbitHeights[1], 250);
-    EXPECT_EQ(level().orbitRadius, 800);
+    EXPECT_EQ(l.orbitHeights[0], 100);
+    EXPECT_EQ(l.orbitHeights[1], 250);
+    EXPECT_EQ(l.orbitRadius, 800);
+    EXPECT_EQ(l.orbitCentre[0], 0);
+    EXPECT_EQ(l.orbitSectors[3], 0);
+    EXPECT_EQ(l.scriptFlagByte, 0);
+    EXPECT_EQ(l.secondScriptFlagByte, 0);
+    EXPECT_EQ(l.shakeFrames, 0);
+    EXPECT_EQ(l.shakeAmplitude, 0);
+    EXPECT_EQ(l.deferredHint, 0);
+    EXPECT_EQ(l.suspendedItem, 0);
+    EXPECT_EQ(l.resumeIndex, 0);
+    EXPECT_EQ(l.levelEndCode, 0);
+    EXPECT_EQ(l.levelEndCountdown, 0);
+    EXPECT_EQ(l.cutscenePlayer.running, 0);
+    EXPECT_EQ(l.cutscenePlayer.record, nullptr);
+    EXPECT_EQ(l.cutscenePlayer.frameCounter, 0);
+    EXPECT_EQ(l.cutscenePlayer.level, &l);
+    EXPECT_EQ(l.heroGauge, 0);
+    EXPECT_EQ(l.heroResetPending, 0);
+    EXPECT_EQ(l.delayedScriptCountdown, 0);
+    EXPECT_EQ(l.delayedScriptReload, 0);
+    EXPECT_EQ(l.delayedScriptAtFullAlarm, 0);
+    EXPECT_EQ(l.hitEffectFramesA[1], 0);
+    EXPECT_EQ(l.aimFlag, 0);
+    EXPECT_EQ(l.flashIntensity, 0);
+    EXPECT_EQ(l.messageFrames, 0);
+    EXPECT_EQ(l.counterPrompt.visible, 0);
+    EXPECT_EQ(l.tutorialEventFrames, 0);
+    // The reload after a failure is asked for before the clear.
+    l.restartedAfterDeath = 1;
+    loadItems({itemOf(6, 0, 0, 0)});
+    EXPECT_EQ(l.restartedAfterDeath, 1);
 }
