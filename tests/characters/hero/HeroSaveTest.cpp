@@ -108,6 +108,11 @@ TEST_F(HeroSaveTest, RoundTripIsByteExact) {
     hero().grappleTarget = target;
     hero().ropeAnchor = target;
     const Bytes first = saved();
+    // Into a hero reset from a fresh record, so that every field comes
+    // from the record and none stays as it was.
+    ASSERT_EQ(loadFrom(heroSaveRecord(freshRecord())), 1);
+    ASSERT_NE(saved(), first);
+    EXPECT_EQ(hero().heldRope, hero().grapplingRope) << "a fresh record's rope is his own";
     EXPECT_EQ(loadFrom(first), 1);
     EXPECT_EQ(saved(), first);
     EXPECT_EQ(hero().heldRope, rope);
