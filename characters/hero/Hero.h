@@ -26,8 +26,6 @@ bool isDyingAnimation(int32_t id);
 void turnByHeading(int32_t& x, int32_t& y, int32_t heading);
 // The fall damage of a drop (16.16 m) on the current difficulty; 0 below 4 m.
 int32_t fallDamageForDrop(int64_t drop);
-// The death animation of a paired reaction (a PairedMove), 0 for none.
-int32_t pairedDeathAnimation(int32_t move);
 
 // Hero mode flags.
 constexpr uint32_t kHeroWalkMode = 0x2;
