@@ -3,6 +3,7 @@
 #include "actors/objects/Prop.h"
 #include "actors/objects/Rope.h"
 #include "characters/EightDirectionTable.h"
+#include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "core/SharedRuntime.h"
@@ -29,7 +30,6 @@ constexpr int32_t kTrailFadeEnd = 511;
 // Body box, 16.16 metres around the feet.
 constexpr int32_t kBodyHalfWidth = 0x4000;
 constexpr int32_t kBodyBottom = 31457;
-constexpr int32_t kBodyTop = 117964;
 constexpr int32_t kCrouchTop = 73400;
 constexpr int32_t kWallCut = 5899;
 // Steeper than 15 degrees: the normal's z below cos 15.
@@ -176,7 +176,7 @@ int32_t Hero::groundHeightAt(int32_t px, int32_t py, int32_t pz) {
 }
 
 void Hero::collisionBox(AxisBox& out, int32_t px, int32_t py, int32_t pz) const {
-    const int32_t top = state == HeroCrouch || state == HeroCrouchMove ? kCrouchTop : kBodyTop;
+    const int32_t top = state == HeroCrouch || state == HeroCrouchMove ? kCrouchTop : kHeroHeight;
     out = AxisBox{px - kBodyHalfWidth, px + kBodyHalfWidth, py - kBodyHalfWidth, py + kBodyHalfWidth,
                   pz + kBodyBottom,    pz + top};
     const int32_t a = currentAnimationId();
@@ -358,6 +358,6 @@ int32_t Hero::isObstacleAhead() const {
     CollisionWorld* world = levelCollision();
     if (!world) return 0;
     const Vec3& p = physPosition;
-    const AxisBox box{p.x - 0x4000, p.x + 0x4000, p.y - 0xA0000, p.y + 0x4000, p.z + 31457, p.z + 117964};
+    const AxisBox box{p.x - 0x4000, p.x + 0x4000, p.y - 0xA0000, p.y + 0x4000, p.z + kBodyBottom, p.z + kHeroHeight};
     return world->collideBox(box) ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 #include "actors/objects/Prop.h"
 #include "actors/objects/Rope.h"
 #include "characters/EightDirectionTable.h"
+#include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
 #include "core/sound/SoundPlayer.h"
 #include "frontend/Progress.h"
@@ -31,8 +32,6 @@ constexpr int32_t kHarmlessDrop = 0x40000;  // 4 m
 
 constexpr int32_t kDyingAnimations[] = {207, 208, 209, 227, 236, 246, 257, 279, 281, 303, 311, 312, 313, 433, 457};
 
-constexpr int32_t kKnockOffDrop = 41943;        // 0.64 m
-constexpr int32_t kSearchAbove = 117964;        // 1.8 m
 constexpr int32_t kFallStartSpeed = -20971;     // 0.32 m per frame down
 constexpr int32_t kRopeLetGo = 0x100000;        // 16 angle units per tick
 constexpr int32_t kTossForward = 7864;          // 0.12 m per frame
@@ -141,7 +140,7 @@ void Hero::reactToHit(int32_t type) {
         // Knocked off whatever held him up.
         setAnimation(19, kPlayLoopForward);
         setState(HeroFall);
-        physPosition.z -= kKnockOffDrop;
+        physPosition.z -= kHeroStep;
         fallStartZ = physPosition.z;
         if (s != HeroOnRope) return;
         if (heldRope) {
@@ -218,7 +217,7 @@ void Hero::reactToHit(int32_t type) {
                 prop->state = 6;
             }
             const Vec3 f = worldToFixed(p);
-            if (level && level->groundHeight(f.x, f.y, f.z + kSearchAbove) < f.z) {
+            if (level && level->groundHeight(f.x, f.y, f.z + kHeroHeight) < f.z) {
                 p.x += (40 * sinFixed(facing)) >> 12;
                 p.y -= (40 * cosFixed(facing)) >> 12;
                 if (prop) prop->state = 4;
@@ -316,7 +315,7 @@ void Hero::landHard(int32_t amount, int32_t animationId) {
 }
 
 bool Hero::startFallIfUnsupported(int32_t animationId) {
-    const int32_t ground = groundHeightAt(worldToFixed(x), worldToFixed(y), worldToFixed(z) + kSearchAbove);
+    const int32_t ground = groundHeightAt(worldToFixed(x), worldToFixed(y), worldToFixed(z) + kHeroHeight);
     if (z - fixedToWorld(ground) <= 10 || state == HeroKillMove) return false;
     velocity[2] = kFallStartSpeed;
     velocity[0] = velocity[1] = 0;

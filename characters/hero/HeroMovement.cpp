@@ -22,7 +22,6 @@ constexpr int32_t kWallRunLift = -1311;      // -0.02 m
 constexpr int32_t kVolumeMargin = 16384;     // 0.25 m
 constexpr int32_t kBeamSideNear = 10485;     // 0.16 m
 constexpr int32_t kBeamSideProbe = 20971;    // 0.32 m
-constexpr int32_t kBeamSideRise = 41943;     // 0.64 m
 constexpr int32_t kBeamSideDrop = 31457;     // 0.48 m
 
 
@@ -49,7 +48,7 @@ void Hero::applyForceVolumes() {
         const int64_t maxX = static_cast<int64_t>(volume->maxX) + kVolumeMargin;
         const int64_t minY = static_cast<int64_t>(volume->minY) - kVolumeMargin;
         const int64_t maxY = static_cast<int64_t>(volume->maxY) + kVolumeMargin;
-        const int64_t minZ = static_cast<int64_t>(volume->minZ) - kHeroQueryRise;
+        const int64_t minZ = static_cast<int64_t>(volume->minZ) - kHeroHeight;
         if (!(p.x > minX && p.x < maxX && p.y > minY && p.y < maxY && p.z > minZ && p.z < volume->maxZ)) continue;
         acceleration[0] += alongX(volume->strength, volume->pushHeading);
         acceleration[1] += alongY(volume->strength, volume->pushHeading);
@@ -156,7 +155,7 @@ void Hero::guardBeamSides(Vec3& p) {
     else if (static_cast<int64_t>(hi) - across <= kBeamSideNear) beyond = static_cast<int64_t>(hi) + kBeamSideProbe;
     else return;
     const int32_t b = static_cast<int32_t>(beyond);
-    const int32_t g = alongX ? groundHeightAt(p.x, b, p.z + kBeamSideRise) : groundHeightAt(b, p.y, p.z + kBeamSideRise);
+    const int32_t g = alongX ? groundHeightAt(p.x, b, p.z + kHeroStep) : groundHeightAt(b, p.y, p.z + kHeroStep);
     if (static_cast<int64_t>(g) < static_cast<int64_t>(standingGroundHeight) - kBeamSideDrop) {
         if (alongX) p.y = physPosition.y;
         else p.x = physPosition.x;

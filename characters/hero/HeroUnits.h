@@ -18,8 +18,13 @@ enum HeroCollisionStatus : int32_t {
     kStuck = 5,
 };
 
-// Ground queries start this far above the feet (1.8 m).
-constexpr int32_t kHeroQueryRise = 117964;
+// His height, 1.8 m: the top of his body box; ground queries under him
+// start there.
+constexpr int32_t kHeroHeight = 117964;
+// His step, 0.64 m: the most the physics lifts or lowers him on steep
+// ground, the drop of a knock-off, and how far above the feet the ground
+// is sought after a push out of a wall or beside a beam.
+constexpr int32_t kHeroStep = 41943;
 // The unit normal's z of 15, 30 and 60 degree slopes.
 constexpr int32_t kCos15 = 63301;
 constexpr int32_t kCos30 = 56754;

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int32_t kPushOutRise = 41943;    // 0.64 m
 constexpr int32_t kHangDrop = 123863;      // 1.89 m
 constexpr int32_t kHangBack = 5242;        // 0.08 m
 constexpr int32_t kHangRise = 5899;        // 0.09 m
@@ -118,7 +117,7 @@ int32_t Hero::pushBodyOut() {
 }
 
 void Hero::sampleGroundAfterPush() {
-    standingGroundHeight = groundHeightAt(physPosition.x, physPosition.y, physPosition.z + kPushOutRise);
+    standingGroundHeight = groundHeightAt(physPosition.x, physPosition.y, physPosition.z + kHeroStep);
     standingGround = groundRecord;
     onGroundByte = standingGroundHeight == physPosition.z ? 1 : 0;
 }
