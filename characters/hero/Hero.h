@@ -118,7 +118,8 @@ struct Hero : Character {
     void playLandingAnimation(const CollisionHit& ground);
 
     // HeroSaveRecord (HeroSave.cpp): save answers 1; load 1, or 0 when the
-    // stream ran short.
+    // stream ran short or the record puts him outside the level's
+    // collision bounds (a refused record).
     int32_t save(MemoryStream& stream);
     int32_t load(MemoryStream& stream);
 

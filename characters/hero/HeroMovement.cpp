@@ -101,23 +101,25 @@ void Hero::applySlopePush(bool& uphill, bool& friction) {
 }
 
 int32_t Hero::capSpeed(Vec3& v, bool uphill, bool friction) {
-    int32_t cap = speedFactor * 163;
+    // The caps are products of the speed factor, formed in 64 bits.
+    const int64_t f = speedFactor;
+    int64_t cap = f * kWidestSpeedCap;
     if (state == HeroStand) {
-        if (uphill) cap = speedFactor * 81;
+        if (uphill) cap = f * 81;
         if (friction) v.x /= 2, v.y /= 2;
     } else if (isRunSetState(state)) {
-        cap = speedFactor * 81;
+        cap = f * 81;
     } else if (isWalkSetState(state)) {
-        cap = speedFactor * (uphill ? 81 : 40);
+        cap = f * (uphill ? 81 : 40);
     } else if (state == HeroHoldHeavy) {
-        cap = speedFactor * 10;
+        cap = f * 10;
     }
     switch (state) {
     case HeroCarryStand:
         v.x /= 2, v.y /= 2;
         break;
     case HeroBalance:
-        cap = speedFactor * 40;
+        cap = f * 40;
         break;
     case HeroJump:
         if (physPosition.z > fallStartZ) fallStartZ = physPosition.z;

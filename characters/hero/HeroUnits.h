@@ -18,6 +18,14 @@ enum HeroCollisionStatus : int32_t {
     kStuck = 5,
 };
 
+// The speed factors a script can set (a 16-bit percentage of 256).
+constexpr int32_t kHighestSpeedFactor = 32767 * 256 / 100;
+constexpr int32_t kLowestSpeedFactor = -32768 * 256 / 100;
+// The widest speed cap of the physics, per unit of the speed factor, and
+// so the fastest he can go on any axis.
+constexpr int32_t kWidestSpeedCap = 163;
+constexpr int32_t kFastestSpeed = kWidestSpeedCap * kHighestSpeedFactor;
+
 // His height, 1.8 m: the top of his body box; ground queries under him
 // start there.
 constexpr int32_t kHeroHeight = 117964;

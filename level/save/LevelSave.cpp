@@ -155,7 +155,9 @@ bool LevelStateReader::read() {
     if (!game->progress->read(&in, false)) return false;
     if (!readToggledBoxes()) return false;
 
-    level.hero->load(in);
+    // A saved record the hero refuses is refused whole; the level as it
+    // was loaded is read back all the same.
+    if (!level.hero->load(in) && replay) return false;
     if (level.propPool) level.propPool->load(in);
     forEachEntry<Npc>(level, kListNpcs, [&](Npc& npc) { npc.load(in); });
     forEachEntry<Prop>(level, kListProps, [&](Prop& prop) { prop.load(in); });
