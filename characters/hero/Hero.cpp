@@ -112,6 +112,7 @@ int32_t Hero::spawn() {
     if (!grapplingRope) {
         grapplingRope = createZeroed<Rope>();
         if (!grapplingRope) return -1;
+        grapplingRope->anchorObject = &grappleAnchor;
         if (grapplingRope->allocSegments() < 0) return -1;
     }
     if (createAttachmentSlots(kHeroAttachmentSlots) != 0) return -1;

@@ -238,9 +238,10 @@ struct Hero : Character {
     ShootableTrap* trapArea = nullptr;
     // Added to every pad direction; the orbit camera writes it.
     int32_t cameraHeadingOffset = 0;
-    // A point the grappling rope can be fixed to.
+    // A point the grappling rope can be fixed to; what the rope is fixed
+    // to, this anchor by default (and so his rope's own anchor).
     TimedEntity grappleAnchor;
-    Entity* ropeAnchor = nullptr;
+    Entity* ropeAnchor = &grappleAnchor;
     Entity* grappleTarget = nullptr;
     // The camera's two lead counters and its count of frames in the hanging states.
     int32_t turnCounter = 0;

@@ -34,6 +34,8 @@ TEST_F(HeroTest, SpawnedHeroStandsReadyWithHisSevenSlots) {
     EXPECT_EQ(h.endDrawnPart, 1);
     ASSERT_NE(h.grapplingRope, nullptr);
     EXPECT_EQ(countedSize(h.grapplingRope->segments), 16);
+    EXPECT_EQ(h.ropeAnchor, &h.grappleAnchor) << "the rope is fixed to the embedded anchor by default";
+    EXPECT_EQ(h.grapplingRope->anchorObject, &h.grappleAnchor);
     EXPECT_EQ(h.grapplingRope->pushStrength, 0xE000);
     ASSERT_NE(h.swordTrail, nullptr);
     EXPECT_EQ(h.swordTrail->capacity, 10);

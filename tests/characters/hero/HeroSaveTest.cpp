@@ -143,7 +143,8 @@ TEST_F(HeroSaveTest, WriterAndHeroAgreeOnTheLayout) {
     r.bones = {-1, -1, -1, -1, -1, -1, -1};
     r.itemCounts[2] = -1;
     r.sequence = {0, 0, 0, 0};
-    r.ropeAnchor = r.ownRopeAnchor = r.heldRope = HeroRecord::Link{1, {}};
+    // The rope anchors are the embedded one (a flag 0 each); he hangs on no rope.
+    r.heldRope = HeroRecord::Link{1, {}};
     r.animationRootMotion = h.animation->rootMotion;
     r.anchor = heroAnchorBlock(0, 0, 0, 0, -1);
     r.safePosition = {0, 0, 65536};
