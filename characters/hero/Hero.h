@@ -103,6 +103,9 @@ struct Hero : Character {
 
     // Health, damage, falls and death (HeroDamage.cpp).
     void takeDamage(int32_t amount, int32_t type);
+    // The health part of a hit alone: the health, the hurt overlay and the
+    // sounds, without the hit's reaction or death (a caught fall).
+    void loseHealth(int32_t amount, int32_t type);
     // What a hit he survives does in his state.
     void reactToHit(int32_t type);
     void applyFallDamage();

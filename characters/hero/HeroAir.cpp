@@ -103,13 +103,14 @@ void updateWallRun(Hero& h) {
     }
 }
 
-// A ledge caught after a long fall costs health by the whole metres fallen.
+// A ledge caught after a long fall costs health by the whole metres fallen,
+// health alone: a hit's reaction would knock him off the ledge he caught.
 void chargeCatch(Hero& h) {
     const CollisionBox* node = h.standingNode;
     if (!node) return;
     const int32_t amount = fallDamageForDrop(static_cast<int64_t>(h.fallStartZ) - node->maxZ);
     if (amount == 0) return;
-    h.takeDamage(amount, kDamageFall);
+    h.loseHealth(amount, kDamageFall);
     if (h.health > 0) return;
     if (h.currentAnimationId() == 236) {
         h.die();

@@ -97,18 +97,21 @@ int32_t Hero::addHealth(int32_t delta) {
     return maximum;
 }
 
-void Hero::takeDamage(int32_t amount, int32_t type) {
-    if (health > 0) {
-        addHealth(amount);
-        if (level && level->damageOverlayCounter < 0) level->damageOverlayCounter = 24;
-        if (health <= 0) {
-            // An arrow kills without a cry.
-            if (type != kDamageArrow) requestSound(type == kDamageFall ? 6 : 5);
-        } else {
-            if (type == kDamageFall) requestSound(13);
-            requestSound(7);
-        }
+void Hero::loseHealth(int32_t amount, int32_t type) {
+    if (health <= 0) return;
+    addHealth(amount);
+    if (level && level->damageOverlayCounter < 0) level->damageOverlayCounter = 24;
+    if (health <= 0) {
+        // An arrow kills without a cry.
+        if (type != kDamageArrow) requestSound(type == kDamageFall ? 6 : 5);
+    } else {
+        if (type == kDamageFall) requestSound(13);
+        requestSound(7);
     }
+}
+
+void Hero::takeDamage(int32_t amount, int32_t type) {
+    loseHealth(amount, type);
     if (state >= HeroDying && state <= HeroFailed) return;
     if (health > 0) {
         reactToHit(type);

@@ -28,6 +28,7 @@ void boxEdgePoint(Vec3& out, const CollisionBox& box, int32_t heading, int32_t o
 
 int32_t Hero::tryHangWhenSteppingOff(int32_t) {
     probeAnswers.hangWhenSteppingOffCalls++;
+    if (probeAnswers.hangWhenSteppingOff && probeAnswers.hangState >= 0) setState(probeAnswers.hangState);
     return probeAnswers.hangWhenSteppingOff;
 }
 
