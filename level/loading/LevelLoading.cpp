@@ -31,7 +31,9 @@
 namespace {
 
 constexpr int32_t kMissionBlockDirectoryEntries = 3;
-constexpr int32_t kScenePlacementBytes = 14;
+// A scene placement: the model id, x, y, z and the four quaternion words,
+// sixteen bytes as they are read.
+constexpr int32_t kScenePlacementBytes = 16;
 // A placement of model 1 is shown with model 16.
 constexpr uint16_t kReplacedModelId = 1;
 constexpr uint16_t kReplacementModelId = 16;

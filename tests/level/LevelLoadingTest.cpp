@@ -160,6 +160,22 @@ TEST_F(LevelLoadingTest, DamagedArchivesStopWithTheirCodes) {
     }
 }
 
+TEST_F(LevelLoadingTest, PlacementsAreCheckedAtTheSixteenBytesEachOneTakes) {
+    // k placements written and a count of k + e, the level data after
+    // them: room for k + e records of 14 bytes, not for k + e of 16.
+    MissionContent mission;
+    const int64_t dataBytes = static_cast<int64_t>(levelDataBytes(mission.data).size());
+    const int64_t e = dataBytes / 16 + 1, k = std::max<int64_t>(0, (14 * e - dataBytes + 1) / 2);
+    mission.placements.assign(static_cast<size_t>(k), placementOf(50, 0, 0, 0));
+    mission.placementCount = static_cast<int32_t>(k + e);
+    ASSERT_LE(14 * (k + e), 16 * k + dataBytes);
+    ASSERT_GT(16 * (k + e), 16 * k + dataBytes);
+    putLevel(3, wholeLevelLayout({mission}));
+    EXPECT_EQ(loadSteps(), -11);
+    EXPECT_EQ(failedAt, 3);
+    EXPECT_EQ(level().levelPropCount, 0) << "nothing is made of records that are not there";
+}
+
 TEST_F(LevelLoadingTest, StepsNeedTheArchiveAndAMissionOfIt) {
     EXPECT_EQ(level().loadStep(0, 0), -1) << "no archive opened";
     putLevel(3, simpleLevelLayout(2));
