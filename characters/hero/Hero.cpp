@@ -49,9 +49,9 @@ int32_t weaponUpgrade() {
 // The level's collision world, when a level with one is loaded.
 CollisionWorld* levelCollision() { return gGame && gGame->level ? gGame->level->collision : nullptr; }
 
-bool isCrate(const Entity* e) { return e && (e->classMask & 0x81) != 0; }
-
 }  // namespace
+
+bool isCrate(const Entity* e) { return e && (e->classMask & 0x81) != 0; }
 
 void turnByHeading(int32_t& x, int32_t& y, int32_t heading) {
     const int64_t c = cosFixed(heading), s = sinFixed(heading);

@@ -20,6 +20,8 @@ class TrailEffect;
 
 // Maximum health per health level on a difficulty (0 easiest to 2 hardest).
 int32_t healthPerLevel(int32_t difficulty);
+// Whether what he carries or holds counts as a crate (class mask bits 0x81).
+bool isCrate(const Entity* e);
 // Whether an animation is one of the dying animations.
 bool isDyingAnimation(int32_t id);
 // Turns (x, y) by a heading with the 4096-scaled sine table.
@@ -110,6 +112,9 @@ struct Hero : Character {
     void reactToHit(int32_t type);
     void applyFallDamage();
     void landHard(int32_t amount, int32_t animationId);
+    // A fall that left him no health: he dies at once while animation 236
+    // plays, else starts dying; the fall's death cry.
+    void endFatalFall();
     // Starts a fall when nothing holds him up: whether it did.
     bool startFallIfUnsupported(int32_t animationId);
     void die();

@@ -111,14 +111,7 @@ void chargeCatch(Hero& h) {
     const int32_t amount = fallDamageForDrop(static_cast<int64_t>(h.fallStartZ) - node->maxZ);
     if (amount == 0) return;
     h.loseHealth(amount, kDamageFall);
-    if (h.health > 0) return;
-    if (h.currentAnimationId() == 236) {
-        h.die();
-    } else {
-        h.setAnimation(173, kPlayLoopForward);
-        h.setState(HeroDying);
-    }
-    requestSound(6);
+    if (h.health <= 0) h.endFatalFall();
 }
 
 void updateFall(Hero& h) {

@@ -6,6 +6,7 @@
 #include "actors/objects/Prop.h"
 #include "actors/objects/Rope.h"
 #include "characters/EightDirectionTable.h"
+#include "characters/hero/HeroSteps.h"
 #include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
 #include "core/sound/SoundPlayer.h"
@@ -141,10 +142,8 @@ void Hero::reactToHit(int32_t type) {
     const int32_t s = state;
     if (s == 7 || s == 8 || s == 11 || inRange(s, 18, 30) || s == 33) {
         // Knocked off whatever held him up.
-        setAnimation(19, kPlayLoopForward);
-        setState(HeroFall);
         physPosition.z -= kHeroStep;
-        fallStartZ = physPosition.z;
+        startFall(*this, 19);
         if (s != HeroOnRope) return;
         if (heldRope) {
             heldRope->swingVelocity -= kRopeLetGo;
@@ -308,6 +307,10 @@ void Hero::landHard(int32_t amount, int32_t animationId) {
         setState(HeroHardLanding);
         return;
     }
+    endFatalFall();
+}
+
+void Hero::endFatalFall() {
     if (currentAnimationId() == 236) {
         die();
     } else {
@@ -322,9 +325,7 @@ bool Hero::startFallIfUnsupported(int32_t animationId) {
     if (z - fixedToWorld(ground) <= 10 || state == HeroKillMove) return false;
     velocity[2] = kFallStartSpeed;
     velocity[0] = velocity[1] = 0;
-    if (animationId >= 0) setAnimation(animationId, kPlayLoopForward);
-    setState(HeroFall);
-    fallStartZ = physPosition.z;
+    startFall(*this, animationId);
     return true;
 }
 

@@ -206,7 +206,7 @@ void Hero::landOnNodes(const Vec3& before) {
     if (state == HeroCarryWalk || state == HeroPushHeavy || state == HeroPullHeavy) {
         physPosition = before;
     } else if (state == HeroRun && currentAnimationId() == 5) {
-        facing = targetHeading = (facing + 512) & 3072;
+        facing = targetHeading = squaredHeading(facing);
         const bool beamAlongX = static_cast<int64_t>(node->maxX) - node->minX > static_cast<int64_t>(node->maxY) - node->minY;
         const bool headingAlongX = (quadrantIndex(facing) & 1) != 0;
         if (beamAlongX == headingAlongX) {

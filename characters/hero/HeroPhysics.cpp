@@ -41,8 +41,6 @@ inline int64_t squaredXY(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
     return dx * dx + dy * dy;
 }
 
-bool heldIsCrateOrCharacter(const Entity* held) { return held && (held->classMask & 0x81) != 0; }
-
 Level* currentLevel() { return gGame ? gGame->level : nullptr; }
 
 }  // namespace
@@ -195,7 +193,7 @@ Npc* Hero::characterInTheWay(const Vec3& p) {
     Npc* c = lv->nearestNpc(this, nullptr);
     if (!c || c->canBeBumped() == 0) return nullptr;
     if (c->isNear(p, 40)) return c;
-    if (!heldIsCrateOrCharacter(heldObject)) return nullptr;
+    if (!isCrate(heldObject)) return nullptr;
     const Vec3 point = heldPoint(Vec3{boneVector.x + handPosition.x, boneVector.y + handPosition.y, boneVector.z + handPosition.z});
     return c->isNear(point, 40) ? c : nullptr;
 }
@@ -260,14 +258,14 @@ void Hero::bumpInto(Npc* c, Vec3& p, Vec3& v, int32_t& speed) {
     while (c && metCount < kMetLimit) {
         met[metCount++] = c;
         const bool fight = isInFightMode();
-        const bool holdsCrateOrCharacter = heldIsCrateOrCharacter(heldObject);
+        const bool holdsCrate = isCrate(heldObject);
         if (c->classMask == 2 && lv && lv->alarm) lv->alarm->addNoise(0, c->x, c->y, c->z);
         if (fight) {
             stopBump(p, v, speed, false);
             p = physPosition;
             return;
         }
-        if (inCombat(*c) && !holdsCrateOrCharacter) {
+        if (inCombat(*c) && !holdsCrate) {
             stopBump(p, v, speed, false);
             p.x = physPosition.x, p.y = physPosition.y;
             if (state == HeroJump || state == HeroFall) {

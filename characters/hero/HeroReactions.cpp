@@ -6,6 +6,7 @@
 #include "actors/Npc.h"
 #include "actors/objects/Rope.h"
 #include "characters/EightDirectionTable.h"
+#include "characters/hero/HeroActionRows.h"
 #include "characters/hero/HeroSteps.h"
 #include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
@@ -18,22 +19,6 @@
 #include <algorithm>
 
 namespace {
-
-// Rows of the action-button table the reactions read.
-enum ReactionRow : int32_t {
-    kRowHoldLeft = 4,
-    kRowHoldRight = 5,
-    kRowCrouch = 7,
-    kRowHigherJump = 8,
-    kRowContext = 9,
-    kRowUseItem = 10,
-    kRowAttack = 11,
-    kRowDrawSword = 22,
-    kRowKnives = 34,
-    kRowSword = 36,
-    kRowBombs = 38,
-    kRowFireballs = 39,
-};
 
 constexpr ButtonMask kCrouchKey = 0x1;
 // 0.0278 m: what a held jump key adds while he still rises.

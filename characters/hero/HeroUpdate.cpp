@@ -8,6 +8,7 @@
 #include "actors/objects/Rope.h"
 #include "actors/objects/ShootableTrap.h"
 #include "characters/EightDirectionTable.h"
+#include "characters/hero/HeroSteps.h"
 #include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
 #include "core/sound/SoundPlayer.h"
@@ -97,7 +98,7 @@ int32_t Hero::pushBodyOut() {
     Vec3 push{};
     collisionBox(box, physPosition.x, physPosition.y, physPosition.z);
     int32_t pushed = world->pushOut(box, push);
-    if (!pushed && heldObject && (heldObject->classMask & 0x81)) {
+    if (!pushed && isCrate(heldObject)) {
         carriedObjectBox(box, physPosition.x, physPosition.y, physPosition.z);
         pushed = world->pushOut(box, push);
     }
@@ -129,14 +130,10 @@ void Hero::rideMovingGround() {
     if (node->maxZ < kLoweredBelowZ) {
         // The object fell out of the world: he falls instead of riding it down.
         if (state >= HeroStepOntoBeam && state <= HeroRaisedOnBeam) {
-            setAnimation(19, 17);
-            setState(HeroFall);
-            fallStartZ = physPosition.z;
+            startFall(*this, 19);
         } else if (state >= HeroHang && state <= HeroSideJump) {
             physPosition.z -= kHangDrop;
-            setAnimation(19, 17);
-            setState(HeroFall);
-            fallStartZ = physPosition.z;
+            startFall(*this, 19);
         }
         standingNode = nullptr;
         return;
