@@ -234,7 +234,7 @@ void Hero::render(Renderer& renderer) {
     }
     Character::render(renderer);
     if (level) std::copy(kept, kept + 3, level->lightColour);
-    if (state >= HeroDying && state <= HeroFailed) return;
+    if (isDyingOrAfter(state)) return;
     if (swordTrail) swordTrail->drawTrail(renderer);
     if (grapplingRope && (ropeActive || ropeCountdown)) grapplingRope->render(renderer);
 }

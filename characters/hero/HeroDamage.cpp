@@ -113,7 +113,7 @@ void Hero::loseHealth(int32_t amount, int32_t type) {
 
 void Hero::takeDamage(int32_t amount, int32_t type) {
     loseHealth(amount, type);
-    if (state >= HeroDying && state <= HeroFailed) return;
+    if (isDyingOrAfter(state)) return;
     if (health > 0) {
         reactToHit(type);
         return;

@@ -343,7 +343,7 @@ int32_t Hero::update() {
     updateRope();
     if (bumpCooldown > 0) bumpCooldown--;
 
-    if (health <= 0 && state != HeroDying && state != HeroDead && state != HeroFailed && state != HeroKnockedDown) {
+    if (health <= 0 && !isDyingOrAfter(state) && state != HeroKnockedDown) {
         if (onGroundByte) {
             setAnimation(173, 17);
             setState(HeroDying);

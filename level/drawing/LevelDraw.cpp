@@ -41,10 +41,6 @@ constexpr uint8_t kChestOpenWaiting = 3;
 // The checkpoint models advance in this order.
 constexpr int32_t kCheckpointAdvanceOrder[kCheckpointModelCount] = {0, 1, 3, 4, 2, 5};
 
-bool heroEnding(const Hero* hero) {
-    return hero && (hero->state == HeroDying || hero->state == HeroDead || hero->state == HeroFailed);
-}
-
 int32_t heroX(const Hero* hero) { return hero ? hero->x : 0; }
 
 // Entities whose placed item is switched off stay in their list undrawn.
@@ -78,7 +74,7 @@ void Level::draw() {
     transparentQueue.count = 0;
 
     // While the hero dies only he and the overlays over him are drawn.
-    if (heroEnding(hero)) {
+    if (hero && isDyingOrAfter(hero->state)) {
         hero->render(r);
         if (weather) weather->draw(r);
         drawLowHealthOverlay();

@@ -35,10 +35,6 @@ constexpr int32_t kSettleUpdates = 100;
 constexpr int8_t kSavedNoticeFrames = 50;
 constexpr int32_t kPlayLooped = 17;
 
-bool heroDying(const Hero* hero) {
-    return hero && (hero->state == HeroDying || hero->state == HeroDead || hero->state == HeroFailed);
-}
-
 // What the level state needs beside the level data: written and read only
 // when the loader has made all of it.
 bool stateReady(const Level& level) {
@@ -449,7 +445,7 @@ int32_t Level::saveAtCheckpoint(int32_t item) {
     h.throwTarget = nullptr;
 
     int32_t answer = 1;
-    const bool dying = kept.state == HeroDying || kept.state == HeroDead || kept.state == HeroFailed;
+    const bool dying = isDyingOrAfter(kept.state);
     if (!cutscenePlayer.running && !dying) {
         if (commitRecord(false, true)) savedCountdown = kSavedNoticeFrames;
         else answer = 0;
@@ -474,7 +470,7 @@ int32_t Level::saveAtCheckpoint(int32_t item) {
 }
 
 int32_t Level::saveGame(bool progressOnly, bool forced) {
-    if ((!forced && cutscenePlayer.running) || heroDying(hero)) return 1;
+    if ((!forced && cutscenePlayer.running) || (hero && isDyingOrAfter(hero->state))) return 1;
     if (!commitRecord(progressOnly, true)) return 0;
     savedCountdown = kSavedNoticeFrames;
     return 1;

@@ -62,8 +62,6 @@ constexpr uint32_t kSceneChanged = 0x8000;
 
 enum EndCode : uint8_t { kPlaying = 0, kNextLevel = 1, kEndingText = 2 };
 
-bool isDyingOrAfter(const Hero* hero) { return hero && hero->state >= HeroDying && hero->state <= HeroFailed; }
-
 uint32_t gameTime(const Game* game) { return game ? game->clock.gameTime(platform::tickCount()) : 0; }
 
 // The mission's music: word 0 of its record in the level's archive.
@@ -239,7 +237,7 @@ int32_t Level::update() {
         runTutorialEvent();
         return 0;
     }
-    if (!isDyingOrAfter(hero)) {
+    if (!hero || !isDyingOrAfter(hero->state)) {
         updateTriggers(0, 0);
         trackObjectives();
     }
@@ -361,7 +359,7 @@ void Level::updateCamera() {
     }
     if (!cameraController) return;
     if (hero && hero->state == HeroKillMove && cameraController->updateKillMove()) return;
-    if (isDyingOrAfter(hero)) {
+    if (hero && isDyingOrAfter(hero->state)) {
         if (cameraController->state == kCameraNormal) cameraController->state = kCameraDyingApproach;
         cameraController->updateCinematic();
         return;
