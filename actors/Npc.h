@@ -30,6 +30,8 @@ enum ControllerKind : int32_t {
 // NpcCombatRow: twelve s16. 0 health, 1 block, 2 counter and 3 the hero's
 // sweep chance per mille, 4..7 the attack sequence.
 constexpr int32_t kNpcCombatColumns = 12;
+// The class mask of a thrower (NpcKind 256).
+constexpr int32_t kThrowerKind = 256;
 
 struct Npc : Character {
     Npc();

@@ -31,10 +31,6 @@
 
 namespace {
 
-// The speakers' portrait banks a level marks as needed.
-constexpr int32_t kFirstSpeakerBank = 30;
-constexpr int32_t kLastSpeakerBank = 60;
-
 template <class T>
 void destroyAndNull(T*& object) {
     destroyZeroed(object);
@@ -321,7 +317,7 @@ int32_t Level::clear(bool keepModels) {
     freeRawBlocks();
 
     if (game)
-        for (int32_t bank = kFirstSpeakerBank; bank <= kLastSpeakerBank; bank++) game->needFlagsA[bank] = 0;
+        for (int32_t bank = kSpeakerBankBase; bank <= kLastSpeakerBank; bank++) game->needFlagsA[bank] = 0;
 
     freeObjectiveModels();
     freeAlarmAndHistory();

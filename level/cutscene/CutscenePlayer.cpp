@@ -16,12 +16,10 @@ namespace {
 
 constexpr int16_t kTextEvent = 40;
 constexpr uint32_t kSpeakerNone = 255;
-constexpr int32_t kFirstPortraitBank = 30;
 // The spare effect props that a cutscene hides: how many of the first of
 // spare groups 0 to 3.
 constexpr int32_t kHiddenSpareProps[4] = {2, 1, 2, 1};
 constexpr ButtonMask kTextCloseButtons = Button::Action | Button::Digit5;
-constexpr int32_t kPlayLooped = 17;
 
 }  // namespace
 
@@ -113,7 +111,7 @@ int32_t CutscenePlayer::start(int32_t n, int32_t startVariant) {
         for (int32_t i = 0; i < record->mainEventCount; i++) {
             const CutsceneEvent& e = record->mainEvents[i];
             if (e.kind != kTextEvent) continue;
-            const int16_t bank = static_cast<int16_t>(kFirstPortraitBank + argument(e, 2));
+            const int16_t bank = static_cast<int16_t>(kSpeakerBankBase + argument(e, 2));
             int32_t k = 0;
             while (k < 3 && portraits[k] != -1 && portraits[k] != bank) k++;
             if (k == 3) break;
@@ -464,7 +462,7 @@ int32_t CutscenePlayer::startPropAction(int32_t i) {
                     case 4: {
                         int32_t next = ticks;
                         if (ticks < 1 && a4 >= 1 && player) {
-                            player->setAnimation(animation, kPlayLooped, 0);
+                            player->setAnimation(animation, kPlayLoopForward, 0);
                             next = player->lastFrameTime() * a4;
                         }
                         prop->playAnimation(animation, 1, ticks, 0);
@@ -473,7 +471,7 @@ int32_t CutscenePlayer::startPropAction(int32_t i) {
                     }
                     case 5:
                         if (player) {
-                            player->setAnimation(animation, kPlayLooped, 0);
+                            player->setAnimation(animation, kPlayLoopForward, 0);
                             player->setTime(a3 << 10);
                         }
                         prop->flags &= ~static_cast<uint32_t>(kSceneAnimating);
@@ -545,7 +543,7 @@ int32_t CutscenePlayer::startActorAction(int32_t i) {
             actor->navNextItem = a1;
             actor->navWaypoint = a2;
             if (npc) npc->walkMode = 1;
-            actor->setAnimation(5, kPlayLooped);
+            actor->setAnimation(5, kPlayLoopForward);
             return 0;
         case 12:
             if (actor->listIndex == kListHero || npc) actor->heading = a1;
@@ -558,7 +556,7 @@ int32_t CutscenePlayer::startActorAction(int32_t i) {
         case 20: place(a1, a2); return 1;
         case 21:
             if (npc) npc->walkMode = 3;
-            actor->setAnimation(1, kPlayLooped);
+            actor->setAnimation(1, kPlayLoopForward);
             if (npc) npc->returnToIdle(1);
             return 0;
         case 22:
@@ -570,7 +568,7 @@ int32_t CutscenePlayer::startActorAction(int32_t i) {
         case 27: actor->eventId = a1; return 0;
         case 28:
             if (npc) npc->walkMode = 3;
-            actor->setAnimation(a1, kPlayLooped);
+            actor->setAnimation(a1, kPlayLoopForward);
             return 0;
         case 31: resetHero(); return 0;
         case 32:

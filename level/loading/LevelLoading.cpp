@@ -49,8 +49,6 @@ constexpr uint16_t kFixedEffectTextures[] = {144, 145, 180, 160, 161, 162, 159, 
 constexpr int32_t kVertexPoolSpare = 100;
 constexpr int32_t kHeroStartByte = 5;
 
-constexpr int16_t kTriggerZoneType = 4;
-constexpr int16_t kAreaItemType = 10;
 constexpr uint32_t kStartUpZone = 0x2;
 constexpr int32_t kAreaReact = 0;
 constexpr int32_t kAreaLook = 1;

@@ -33,7 +33,6 @@ constexpr int32_t kMissionRecordSize = 24;
 constexpr int32_t kObjectiveMarkerWords = 11;
 constexpr int32_t kSettleUpdates = 100;
 constexpr int8_t kSavedNoticeFrames = 50;
-constexpr int32_t kPlayLooped = 17;
 
 // What the level state needs beside the level data: written and read only
 // when the loader has made all of it.
@@ -430,7 +429,7 @@ int32_t Level::saveAtCheckpoint(int32_t item) {
     const int32_t animationTime = player ? player->time : 0;
 
     // The saved hero stands idle at the checkpoint, holding nothing.
-    if (player) player->setAnimation(1, kPlayLooped, 0);
+    if (player) player->setAnimation(1, kPlayLoopForward, 0);
     const LevelItem& at = levelData.items[item];
     h.x = at.x;
     h.y = at.y;
@@ -463,7 +462,7 @@ int32_t Level::saveAtCheckpoint(int32_t item) {
     h.heldObject = kept.held;
     h.throwTarget = kept.target;
     if (player) {
-        player->setAnimation(animationId, kPlayLooped, 0);
+        player->setAnimation(animationId, kPlayLoopForward, 0);
         player->setTime(animationTime);
     }
     return answer;

@@ -42,8 +42,6 @@ void swordHint(Level& level, bool hadNoSword) {
     if (level.cameraController) level.cameraController->state = kCameraTutorial;
 }
 
-void setFlag(uint32_t& flags, uint32_t bit, bool on) { flags = on ? flags | bit : flags & ~bit; }
-
 }  // namespace
 
 bool runHeroCommand(Level& level, int32_t op, const ScriptArgs& a) {

@@ -51,7 +51,6 @@ constexpr uint32_t kUnlockBitsMask = 0x0FFFFFFF;
 constexpr uint8_t kGameOver = 255;
 constexpr ButtonMask kSkipButton = 0x100;
 constexpr int32_t kSkipAfterFrames = 15;
-constexpr int32_t kThrowerKind = 256;
 constexpr int32_t kThrowerBlastRange = 255;
 constexpr int32_t kThrowerBlastDamage = 30;
 constexpr int16_t kFireballBlastFade = 5376;
