@@ -238,7 +238,7 @@ void destroyTreasureChests(TreasureChest* chests) {
         if (level && level->messageBoxState == 1) {
             level->messageBoxState = 255;
             level->messageFrames = 0;
-            if (gGame) gGame->hud.hudRefresh = 1;
+            if (level->game) level->game->hud.hudRefresh = 1;
         }
         destroyModels(chest.models, 2);
     }

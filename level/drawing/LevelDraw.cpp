@@ -211,7 +211,7 @@ void Level::drawLevelProps() {
 
 void Level::drawScreenQuad(Texture** slot, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags,
                            int32_t alpha, uint32_t, int32_t uStart, int32_t, int32_t uEnd, int32_t, int32_t) {
-    Renderer* renderer = gGame ? gGame->renderer : nullptr;
+    Renderer* renderer = game ? game->renderer : nullptr;
     if (screenQuadIndex < 0 || screenQuadIndex >= kScreenQuadCount) screenQuadIndex = 0;
     BillboardSet*& entry = screenQuads[screenQuadIndex];
     screenQuadIndex = screenQuadIndex + 1 == kScreenQuadCount ? 0 : screenQuadIndex + 1;

@@ -75,8 +75,8 @@ void applyFogColour(Renderer* renderer, int32_t colour) {
 }
 
 // The unpacked bytes of the archive's open entry from its read position.
-BoundedReader unpackedRest(const Archive* archive) {
-    SharedRuntime* runtime = gGame ? gGame->sharedRuntime : nullptr;
+BoundedReader unpackedRest(const Game* game, const Archive* archive) {
+    SharedRuntime* runtime = game ? game->sharedRuntime : nullptr;
     if (!runtime || !runtime->unpackBuffer || archive->entryPos < 0 || archive->entryPos > archive->available)
         return BoundedReader();
     return BoundedReader(runtime->unpackBuffer + archive->entryPos,
@@ -223,7 +223,7 @@ int32_t Level::loadMissionBlock(int32_t mission) {
     if (readArchiveDirectory(&game->directory, archive) != 0 ||
         game->directory.entryCount != kMissionBlockDirectoryEntries)
         return fail(-2);
-    BoundedReader in = unpackedRest(archive);
+    BoundedReader in = unpackedRest(game, archive);
 
     collision = createZeroed<CollisionWorld>();
     if (!collision) return fail(-50);

@@ -47,7 +47,7 @@ bool runCameraCommand(Level& level, int32_t op, const ScriptArgs& a) {
         case kOpFieldOfView: {
             if (level.fovChanging && level.fovFrames > 0) return true;
             const int32_t target = a[0] != 0 && a[1] != 0 ? (level.game && level.game->layoutMode == 0 ? a[0] : a[1])
-                                                          : defaultFieldOfView();
+                                                          : defaultFieldOfView(level.game);
             // No frames, or fewer, is a change in one frame.
             const int32_t frames = a[2] <= 0 ? 1 : a[2];
             level.fovStep = (target - level.fovTarget) / frames;

@@ -212,7 +212,7 @@ int32_t Level::update() {
         if (alarm->timer > 0) alarm->timer--;
         else alarm->timer = 0;
     }
-    if (positionHistory) positionHistory->update();
+    if (positionHistory) positionHistory->update(hero);
     updatePropMovers();
 
     if (!alarm || alarm->alarmPercent() == 0) {

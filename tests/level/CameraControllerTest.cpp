@@ -739,9 +739,9 @@ TEST_F(CameraControllerTest, RecordNeedsItsWholeRoom) {
 
 TEST_F(CameraControllerTest, PortraitWidensTheDefaultFieldOfView) {
     gGame->layoutMode = 1;
-    EXPECT_EQ(defaultFieldOfView(), 40);
+    EXPECT_EQ(defaultFieldOfView(gGame), 40);
     gGame->layoutMode = 2;
-    EXPECT_EQ(defaultFieldOfView(), 30);
+    EXPECT_EQ(defaultFieldOfView(gGame), 30);
 }
 
 }  // namespace

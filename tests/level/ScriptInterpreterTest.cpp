@@ -647,7 +647,7 @@ TEST_F(ScriptTest, CameraEffectsAndColours) {
     EXPECT_EQ(level().fovTarget, 50) << "the change still has frames left";
     level().fovChanging = 0;
     run({Command{606, {10, 0, 4}}});
-    EXPECT_EQ(level().fovTarget, defaultFieldOfView());
+    EXPECT_EQ(level().fovTarget, defaultFieldOfView(gGame));
 
     run({Command{317, {0x10, 0x20, 0x30, 1, 1, 2, 0, 3, 0}}});
     const ColourFade& f = renderer->fade;
