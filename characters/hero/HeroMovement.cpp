@@ -24,16 +24,7 @@ constexpr int32_t kBeamSideNear = 10485;     // 0.16 m
 constexpr int32_t kBeamSideProbe = 20971;    // 0.32 m
 constexpr int32_t kBeamSideDrop = 31457;     // 0.48 m
 
-
 }  // namespace
-
-// The integer root of a 16.16 value, in 16.16: the root of value x 65536,
-// taken in 64 bits so that speeds of a metre a frame and more keep their value.
-int32_t heroSpeedRoot(int64_t value) {
-    if (value <= 0) return 0;
-    const uint64_t root = exactSqrt64(static_cast<uint64_t>(value) << 16);
-    return root > INT32_MAX ? INT32_MAX : static_cast<int32_t>(root);
-}
 
 void Hero::applyForceVolumes() {
     forceVolumeByte = 0;

@@ -40,6 +40,14 @@ constexpr int32_t kCos60 = 32768;
 
 inline int32_t mul16(int32_t a, int32_t b) { return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16); }
 
+// The integer root of a 16.16 value, in 16.16: the root of value x 65536,
+// taken in 64 bits so that speeds of a metre a frame and more keep their value.
+inline int32_t heroSpeedRoot(int64_t value) {
+    if (value <= 0) return 0;
+    const uint64_t root = exactSqrt64(static_cast<uint64_t>(value) << 16);
+    return root > INT32_MAX ? INT32_MAX : static_cast<int32_t>(root);
+}
+
 // The horizontal length of a 16.16 velocity.
 inline int64_t horizontalSpeed(const int32_t (&v)[3]) {
     const int64_t vx = v[0], vy = v[1];
