@@ -244,7 +244,8 @@ struct Hero : Character {
     int32_t carryStartFrame = 0;
     // The trap whose area he stands in this tick.
     ShootableTrap* trapArea = nullptr;
-    // Added to every pad direction; the orbit camera writes it.
+    // Added to every pad direction; the orbit camera writes it, and the
+    // camera-mode command clears it when it leaves the orbit mode.
     int32_t cameraHeadingOffset = 0;
     // A point the grappling rope can be fixed to; what the rope is fixed
     // to, this anchor by default (and so his rope's own anchor).
@@ -266,17 +267,16 @@ struct Hero : Character {
     // 5 after a dialogue or a cutscene; the shove at nothing waits for it.
     int32_t resumePauseCountdown = 0;
 
-    // What the level's tutorial events, scripts and loading set.
-    // Non-zero allows tutorial event 32.
-    int32_t tutorialWord = 0;
-    // Set by the scripts (their script byte).
-    uint8_t scriptByte = 0;
+    // What the level's tutorial events, scripts and loading set; none of
+    // them is read by the hero himself.
+    // Non-zero lets tutorial event 32 (the hint about him) start.
+    int32_t heroHintAllowed = 0;
+    // The switch script command 308 sets (1 when its argument is 0).
+    uint8_t scriptSwitch = 0;
     // Where a restart puts him; 255, 255, 255 none.
     int32_t respawnPoint[3] = {255, 255, 255};
-    // The orbit camera's word, cleared by the camera mode command.
-    int32_t cameraWord = 0;
-    // Set to 5 by the level's last load stage.
-    uint8_t startByte = 0;
+    // 5 once the level's last load stage has run.
+    uint8_t levelStartMark = 0;
 
     // The frame, input, movement and physics (HeroUpdate.cpp, HeroInput.cpp,
     // HeroMovement.cpp, HeroPhysics.cpp).
@@ -341,6 +341,17 @@ struct Hero : Character {
     // What the probes answer until their searches come.
     HeroProbeAnswers probeAnswers{};
 
+    // Ground, air and climbing states.
+    // The horizontal push of the force volumes acting on him this frame.
+    int32_t forceVolumePush[2] = {};
+    // Set by a body that ran the whole frame again; the outer frame ends there.
+    uint8_t frameRunAgain = 0;
+    // Lets a pending knife go once the throw animation reaches its frame.
+    void releasePendingKnife();
+    // Takes the selected bomb or fireball into the hand and starts the
+    // throw's state: false when none can be thrown now.
+    bool startItemThrow(int32_t throwState, int32_t animationId);
+
 private:
     // Steps of the frame.
     void updateRope();
@@ -378,15 +389,4 @@ private:
     void chooseModes(bool nearBlendGroup);
     void quickDraw();
 
-public:
-    // Ground, air and climbing states.
-    // The horizontal push of the force volumes acting on him this frame.
-    int32_t forceVolumePush[2] = {};
-    // Set by a body that ran the whole frame again; the outer frame ends there.
-    uint8_t frameRunAgain = 0;
-    // Lets a pending knife go once the throw animation reaches its frame.
-    void releasePendingKnife();
-    // Takes the selected bomb or fireball into the hand and starts the
-    // throw's state: false when none can be thrown now.
-    bool startItemThrow(int32_t throwState, int32_t animationId);
 };

@@ -47,7 +47,7 @@ constexpr int32_t kEffectTextures[kLevelCount] = {82, 80, 81, 81, 82, 83, 83, 84
 constexpr uint16_t kFixedEffectTextures[] = {144, 145, 180, 160, 161, 162, 159, 158};
 // Room in the shared vertex pool beyond the largest shared mesh.
 constexpr int32_t kVertexPoolSpare = 100;
-constexpr int32_t kHeroStartByte = 5;
+constexpr int32_t kHeroStartMark = 5;
 
 constexpr uint32_t kStartUpZone = 0x2;
 constexpr int32_t kAreaReact = 0;
@@ -360,7 +360,7 @@ int32_t Level::loadStage(int32_t stage) {
 }
 
 int32_t Level::startLevelState() {
-    if (hero) hero->startByte = kHeroStartByte;
+    if (hero) hero->levelStartMark = kHeroStartMark;
     Progress* progress = game ? game->progress : nullptr;
     // The start-up scripts run whenever no level state came back, also
     // after a record of progress only or one that did not fit.

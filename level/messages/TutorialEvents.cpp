@@ -49,7 +49,7 @@ void Level::raiseTutorialEvent(int32_t bit) {
     const int32_t levelNumber = game ? game->currentLevel : -1;
     const int32_t mission = game ? game->currentMission : -1;
     if ((bit == kHealthPickup || bit == kCollectible) && levelNumber == 1 && mission == 0) return;
-    if (bit == kHeroHint && !(hero && hero->tutorialWord != 0)) return;
+    if (bit == kHeroHint && !(hero && hero->heroHintAllowed != 0)) return;
     if (bit == kAfterHint20 && !(hints & 0x20)) return;
     if (bit == kAfterHint8 && !(hints & 8)) return;
     if (bit == kThirdHit) {

@@ -27,7 +27,9 @@ bool runCameraCommand(Level& level, int32_t op, const ScriptArgs& a) {
             return true;
         case kOpCameraMode:
             if (a[0] >= 0 && a[0] <= kOrbitMode) level.cameraMode = a[0];
-            if (level.cameraMode != kOrbitMode && level.hero) level.hero->cameraWord = 0;
+            // The pad turns with the orbit camera only: another mode takes
+            // the turn back.
+            if (level.cameraMode != kOrbitMode && level.hero) level.hero->cameraHeadingOffset = 0;
             return true;
         case kOpCameraReference:
             level.orbitCentre[0] = a[0];

@@ -119,8 +119,8 @@ bool runHeroCommand(Level& level, int32_t op, const ScriptArgs& a) {
         case kOpHeroStandJumpFlag:
             if (hero) setFlag(hero->modeFlags, op == kOpHeroSlowedFlag ? kSlowedFlag : kNoStandJumpFlag, a[0] == 0);
             return true;
-        case kOpHeroScriptByte:
-            if (hero) hero->scriptByte = a[0] == 0;
+        case kOpHeroScriptSwitch:
+            if (hero) hero->scriptSwitch = a[0] == 0;
             return true;
         case kOpHeroJumpChain:
             if (hero) hero->maxJumpChain = a[0];

@@ -92,7 +92,7 @@ TEST_F(LevelLoadingTest, LoadsAWholeLevelStepByStep) {
     ASSERT_NE(l.hero, nullptr);
     EXPECT_EQ(hero().x, 300);
     EXPECT_EQ(hero().heading, (atan2Fixed(300, 0) + 1024) & 4095);
-    EXPECT_EQ(hero().startByte, 5);
+    EXPECT_EQ(hero().levelStartMark, 5);
     EXPECT_NE(l.cameraController, nullptr);
     EXPECT_EQ(l.cutscenePlayer.level, &l);
     EXPECT_EQ(l.screenCentreX, 200);

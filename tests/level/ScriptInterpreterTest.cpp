@@ -355,7 +355,7 @@ TEST_F(ScriptTest, TheHero) {
     run({Command{307, {1}}});
     EXPECT_EQ(hero().modeFlags & 0x88u, 0x80u);
     run({Command{308, {0}}, Command{312, {-1}}});
-    EXPECT_EQ(hero().scriptByte, 1);
+    EXPECT_EQ(hero().scriptSwitch, 1);
     EXPECT_EQ(hero().maxJumpChain, -1);
 
     run({Command{235, {2}}});
@@ -616,15 +616,15 @@ TEST_F(ScriptTest, CameraEffectsAndColours) {
     EXPECT_EQ(level().cameraLeadLimits[1], 2);
     EXPECT_EQ(level().cameraTargetHeights[1], 8);
     EXPECT_EQ(level().cameraTuningChanged, 1);
-    hero().cameraWord = 5;
+    hero().cameraHeadingOffset = 1024;
     run({Command{602, {2}}});
     EXPECT_EQ(level().cameraMode, 2);
-    EXPECT_EQ(hero().cameraWord, 5);
+    EXPECT_EQ(hero().cameraHeadingOffset, 1024) << "the orbit keeps the pad's turn";
     run({Command{602, {7}}});
     EXPECT_EQ(level().cameraMode, 2) << "no mode 7";
     run({Command{602, {1}}});
     EXPECT_EQ(level().cameraMode, 1);
-    EXPECT_EQ(hero().cameraWord, 0);
+    EXPECT_EQ(hero().cameraHeadingOffset, 0) << "another mode takes it back";
     run({Command{603, {100, 100}}, Command{604, {200, 100, 100, 200}}, Command{605, {7, 8, 9}}});
     // In the orbit's angles: +x of the centre is 1024, +y is 0.
     EXPECT_EQ(level().orbitSectors[0], 1024);
