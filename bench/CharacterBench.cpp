@@ -1,7 +1,7 @@
 // Character figures: the route search over a level-sized waypoint graph,
 // the neighbour query over a crowd, and a crowd of characters drawn through
 // the renderer.
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "core/files/BoundedReader.h"

@@ -1,6 +1,6 @@
 // The hero's frame: input and update on a level-sized collision world of
 // 10,000 triangles and 500 crates, with 50 characters near his way.
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/Memory.h"
