@@ -32,16 +32,18 @@ Vec3 readVec(MemoryStream& in) {
     return v;
 }
 
-// Frees a claim on an item or on one of its waypoints.
-void releaseClaim(LevelData& data, int32_t item, int32_t waypoint) {
+// Frees the claim a character holds on an item or on one of its
+// waypoints; what another character claimed stays claimed.
+void releaseClaim(LevelData& data, int32_t item, int32_t waypoint, int32_t owner) {
     if (!data.items || item < 0 || item >= data.itemCount) return;
     LevelItem& it = data.items[item];
     if (waypoint >= 0) {
-        if (!it.waypoints || waypoint >= it.waypointCount) return;
+        if (!it.waypoints || waypoint >= it.waypointCount || it.waypoints[waypoint].owner != owner) return;
         it.waypoints[waypoint].flags = static_cast<int16_t>(it.waypoints[waypoint].flags & ~kWaypointClaimed);
         it.waypoints[waypoint].owner = kNoOwner;
         return;
     }
+    if (it.owner != owner) return;
     it.flags &= ~kItemClaimed;
     it.owner = kNoOwner;
 }
@@ -161,7 +163,7 @@ int32_t Npc::load(MemoryStream& in) {
     }
 
     // The claim the spawner made gives way to the saved one.
-    releaseClaim(data, navItem, navWaypoint);
+    releaseClaim(data, navItem, navWaypoint, listSlot);
     const int32_t item = in.readI32();
     const int32_t nextItem = in.readI32();
     const int32_t waypoint = in.readI32();

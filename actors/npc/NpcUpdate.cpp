@@ -431,8 +431,11 @@ void Npc::thinkState() {
             }
             break;
         case kNpcThrowAtPoint:
-            // One knife a throw: once it left the hand the throw waits for its end.
-            if (!shotReleased && reachedFrame(5) && throwAtTarget()) shotReleased = 1;
+            // One knife a throw: it counts as thrown even when none was free.
+            if (!shotReleased && reachedFrame(5)) {
+                throwAtTarget();
+                shotReleased = 1;
+            }
             if (advanceAnimation(1, 0)) state = kNpcIdle;
             break;
         default: break;
