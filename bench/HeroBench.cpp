@@ -4,9 +4,7 @@
 #include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/Memory.h"
-#include "core/SharedRuntime.h"
 #include "core/files/BoundedReader.h"
-#include "frontend/Progress.h"
 #include "level/Level.h"
 #include "tools/formats/CollisionBlockWriter.h"
 #include "tools/formats/ModelWriter.h"
@@ -34,12 +32,7 @@ struct World {
 
 World* buildWorld() {
     World* w = new World;
-    const BenchGame game = startBenchGame(w->frame.data());
-    w->level = game.level;
-    gGame->progress = createZeroed<Progress>();
-    if (!gGame->progress) std::abort();
-    gGame->progress->healthLevel = 5;
-    gGame->sharedRuntime->timeStep = gGame->sharedRuntime->timeStepTarget = 1706;
+    w->level = startPlayBenchGame(w->frame.data()).level;
 
     TempDir folder;
     std::snprintf(gGame->programFolder, sizeof gGame->programFolder, "%s", folder.path().c_str());

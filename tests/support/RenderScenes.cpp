@@ -4,6 +4,7 @@
 #include "core/Memory.h"
 #include "core/SharedRuntime.h"
 #include "core/Shell.h"
+#include "frontend/Progress.h"
 #include "graphics/Camera.h"
 #include "graphics/FixedMath.h"
 #include "graphics/Texture.h"
@@ -206,4 +207,13 @@ BenchGame startBenchGame(uint16_t* frame) {
     gGame->level = createZeroed<Level>();
     if (!gGame->level) std::abort();
     return BenchGame{renderer, gGame->level};
+}
+
+BenchGame startPlayBenchGame(uint16_t* frame) {
+    const BenchGame game = startBenchGame(frame);
+    gGame->progress = createZeroed<Progress>();
+    if (!gGame->progress) std::abort();
+    gGame->progress->healthLevel = 5;
+    gGame->sharedRuntime->timeStep = gGame->sharedRuntime->timeStepTarget = 1706;
+    return game;
 }

@@ -51,3 +51,6 @@ struct BenchGame {
     Level* level;
 };
 BenchGame startBenchGame(uint16_t* frame);
+// The same with a progress record of the full health level and the time
+// step at normal speed: what a level with the hero in it needs.
+BenchGame startPlayBenchGame(uint16_t* frame);
