@@ -277,4 +277,25 @@ TEST_F(NpcSaveTest, ACharacterWhoseModelIsGoneIsRefused) {
     EXPECT_EQ(loadInto(*spare(), npcSaveRecord(r)), -1);
 }
 
+TEST_F(NpcSaveTest, APatrolThatCannotBeHadLeavesItsRecordBehind) {
+    // Some allocation of the load fails: when it is the patrol's, the
+    // character goes on without one and the rest still reads in step.
+    const Bytes record = npcSaveRecord(fullRecord());
+    bool seen = false;
+    for (int32_t n = 0; n < 400 && !seen; n++) {
+        Npc* npc = spare();
+        setAllocationFailureAfter(n);
+        const int32_t result = loadInto(*npc, record);
+        const bool failed = !allocationFailurePending();
+        setAllocationFailureAfter(-1);
+        if (!failed) break;
+        if (result != 0 || npc->controller) continue;
+        seen = true;
+        EXPECT_EQ(npc->sizeFactor, 40) << n;
+        EXPECT_EQ(npc->moveTarget.x, 300) << n;
+        EXPECT_EQ(npc->animationQueue[1], 61) << n;
+    }
+    EXPECT_TRUE(seen);
+}
+
 }  // namespace
