@@ -49,21 +49,14 @@ World* buildWorld() {
     w->hero = w->level->hero;
 
     // The crowd: along his way, a pace apart, some of them guards.
-    Entity** list = allocZeroedArray<Entity*>(kCrowd);
-    if (!list) std::abort();
-    w->level->lists[kListNpcs] = list;
-    w->level->listCounts[kListNpcs] = kCrowd;
+    const std::vector<Npc*> crowd = makeBenchCrowd(*w->level, kCrowd);
     for (int32_t i = 0; i < kCrowd; i++) {
-        Npc* npc = createZeroed<Npc>();
-        if (!npc) std::abort();
-        npc->listIndex = kListNpcs;
-        npc->listSlot = i;
+        Npc* npc = crowd[i];
         npc->x = 2500 + (i % 10) * 150 - 700;
         npc->y = 5000 + (i / 10) * 300 - 700;
         npc->heading = i * 400;
         npc->health = 100;
         npc->classMask = i % 5 == 0 ? 2 : 1;
-        list[i] = npc;
     }
     return w;
 }

@@ -68,6 +68,12 @@ void place(Npc& npc, int32_t i) {
     npc.knockSlide = 0;
     npc.stateTimer = 0;
     npc.awareness = i % 3 == 0 ? 1 : 0;
+    npc.orderHeld = 0;
+    npc.previousState = kNpcIdle;
+    npc.stuckTicks = 0;
+    npc.stuckProbe = Vec3{npc.x, npc.y, npc.z};
+    npc.pushTicks = 0;
+    npc.pushResistance = 1000;
     npc.calls = NpcCallLog{};
     switch (i % 8) {
         case 0: npc.enterState(kNpcIdle, 1); break;
@@ -93,6 +99,8 @@ void place(Npc& npc, int32_t i) {
         case 6: npc.enterState(kNpcLookAround, 221); break;
         default: npc.enterState(kNpcArcherReady, 161); break;
     }
+    // The same animation again keeps its time: every run starts them at 0.
+    if (npc.animation) npc.animation->time = 0;
 }
 
 World* buildWorld() {
@@ -118,19 +126,11 @@ World* buildWorld() {
     w->level->alarm = createZeroed<AlarmState>();
     if (!w->level->alarm) std::abort();
 
-    Entity** list = allocZeroedArray<Entity*>(kCrowd);
-    if (!list) std::abort();
-    w->level->lists[kListNpcs] = list;
-    w->level->listCounts[kListNpcs] = kCrowd;
+    w->crowd = makeBenchCrowd(*w->level, kCrowd);
     for (int32_t i = 0; i < kCrowd; i++) {
-        Npc* npc = createZeroed<Npc>();
-        if (!npc) std::abort();
-        npc->listIndex = kListNpcs;
-        npc->listSlot = i;
+        Npc* npc = w->crowd[i];
         npc->navItem = npc->navNextItem = npc->navWaypoint = -1;
-        list[i] = npc;
         if (npc->setup(kTypes[i % 5], i % 4) != 0) std::abort();
-        w->crowd.push_back(npc);
     }
     return w;
 }
