@@ -298,4 +298,25 @@ TEST_F(NpcSaveTest, APatrolThatCannotBeHadLeavesItsRecordBehind) {
     EXPECT_TRUE(seen);
 }
 
+TEST_F(NpcSaveTest, OddValuesOfARecordAreSafeToThinkWith) {
+    // Values no play leaves behind but that a damaged save may hold.
+    for (int16_t animation : {int16_t{30000}, int16_t{-5}, int16_t{459}}) {
+        NpcRecord r = fullRecord();
+        r.animationState = {animation, animation, 32767, -32768, 0, 0xFFF};
+        r.state = 20;
+        r.position = {0x7FFFFFF0, -0x7FFFFFF0, 0x7FFFFFF0};
+        r.sizeFactor = -0x7FFFFFFF;
+        r.fadeLevel = -32768;
+        r.character.stateTimer = -0x7FFFFFFF - 1;
+        Npc* npc = spare();
+        ASSERT_EQ(loadInto(*npc, npcSaveRecord(r)), 0) << animation;
+        npc->nearHero = 1;
+        for (int32_t state : {20, 16, 5, 25, 29, 34, 73, 106}) {
+            npc->state = state;
+            think(*npc, 3);
+        }
+        saved(*npc);
+    }
+}
+
 }  // namespace
