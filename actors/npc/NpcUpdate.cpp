@@ -48,7 +48,7 @@ constexpr int32_t kStepOntoTopReach = 52;
 constexpr int32_t kBoxTopReach = 129760;
 constexpr int32_t kBoxClimbStep = 11796;
 constexpr int32_t kCarryHeight = 179;
-constexpr int32_t kCarryReachSquared = 22499;
+constexpr uint64_t kCarryReachSquared = 22499;
 constexpr int32_t kCarryBehind = 100;
 constexpr int32_t kGrabHeight = 50;
 constexpr int32_t kGrabReach = 120;
@@ -83,7 +83,9 @@ constexpr int32_t kHeroKnockedDownAnimation = 207;
 
 int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 
-int64_t squared2D(int32_t dx, int32_t dy) { return static_cast<int64_t>(dx) * dx + static_cast<int64_t>(dy) * dy; }
+// Squares of s32 differences, summed without overflow even three at a time.
+constexpr uint64_t squared(int32_t d) { return static_cast<uint64_t>(static_cast<int64_t>(d) * d); }
+uint64_t squared2D(int32_t dx, int32_t dy) { return squared(dx) + squared(dy); }
 
 // An angle turned into -2047..2048.
 int32_t signedAngle(int32_t a) {
@@ -509,10 +511,9 @@ void Npc::thinkMoving() {
 
     // Far from its target and making no progress: the controller hears of it.
     const int32_t tx = wrapSub(moveTarget.x, x), ty = wrapSub(moveTarget.y, y), tz = wrapSub(moveTarget.z, z);
-    if (squared2D(tx, ty) + static_cast<int64_t>(tz) * tz > static_cast<int64_t>(kStuckDistance) * kStuckDistance &&
+    if (squared2D(tx, ty) + squared(tz) > squared(kStuckDistance) &&
         !orderHeld) {
-        if (squared2D(wrapSub(x, stuckProbe.x), wrapSub(y, stuckProbe.y)) >
-            static_cast<int64_t>(kStuckProgress) * kStuckProgress) {
+        if (squared2D(wrapSub(x, stuckProbe.x), wrapSub(y, stuckProbe.y)) > squared(kStuckProgress)) {
             stuckProbe = Vec3{x, y, z};
             stuckTicks = 0;
         } else if (++stuckTicks > kStuckTicks) {
@@ -554,8 +555,7 @@ void Npc::thinkMoving() {
     }
 
     const bool moving = state == kNpcWalk || state == kNpcRun || state == kNpcBeamWalk;
-    if (moving && squared2D(wrapSub(moveTarget.x, x), wrapSub(moveTarget.y, y)) <
-                      static_cast<int64_t>(kArrivalDistance) * kArrivalDistance &&
+    if (moving && squared2D(wrapSub(moveTarget.x, x), wrapSub(moveTarget.y, y)) < squared(kArrivalDistance) &&
         rise < kArrivalHeight && rise > -kArrivalHeight) {
         returnToIdle(1);
         state = kNpcIdle;
@@ -781,7 +781,7 @@ void Npc::thinkGrab() {
             const int32_t dx = wrapSub(hero->x, x), dy = wrapSub(hero->y, y), dz = wrapSub(hero->z, z);
             const bool close = dz <= kGrabHeight && dz >= -kGrabHeight && dx <= kGrabReach && dx >= -kGrabReach &&
                                dy <= kGrabReach && dy >= -kGrabReach &&
-                               squared2D(dx, dy) < static_cast<int64_t>(kGrabReach) * kGrabReach;
+                               squared2D(dx, dy) < squared(kGrabReach);
             const int32_t off = signedAngle(atan2Fixed(dx, dy) + 1024 - heading);
             if (close && off <= kGrabArc && off >= -kGrabArc) {
                 const int32_t toNpc = (atan2Fixed(-dx, -dy) + 1024) & 4095;
