@@ -163,12 +163,12 @@ const std::pair<int, const char*> kTexts[] = {
     {1130, "Press %c %c %c %c to move."},
     {1143, "Help"},
     {1144, "All progress is erased."},
-    {1146, "Help, page 1: the arrow keys move the hero; Enter jumps."},
-    {1147, "Help, page 2: F1 opens the pause menu."},
-    {1148, "Help, page 3: climb walls, ledges and beams."},
-    {1149, "Help, page 4: guards see and hear you."},
-    {1150, "Help, page 5: coins buy upgrades in the shop."},
-    {1151, "Help, page 6: checkpoints save the game."},
+    // The help's pages 1 and 2 leave room on the right for their pictures
+    // of the keys (see helpPage).
+    {1148, "Help, page 3\n\nClimb walls, ledges\nand beams: jump at\nthem and hold on."},
+    {1149, "Help, page 4\n\nGuards see and hear\nyou. Keep out of\ntheir sight."},
+    {1150, "Help, page 5\n\nCoins buy better\nhealth and a better\nsword in the shop."},
+    {1151, "Help, page 6\n\nCheckpoints save\nthe game.\n\nThe left soft key\ncloses the help."},
     {1152, "Help, page 7: the star key walks slowly."},
     {1153, "Help: the pound key picks the item."},
     {1158, "Keys: %c %c %c %c move the hero."},
@@ -187,11 +187,32 @@ const std::pair<int, const char*> kTexts[] = {
     // The closing section.
     {43 * 1024, "Spare texts of the front end."},
     {kCreditsTitle, "Credits"},
-    {kCreditsTitle + 1, "Morvane"},
-    {kCreditsTitle + 2, "Version X.X.X"},
-    {kCreditsTitle + 3, " "},
-    {kCreditsTitle + 4, "Pictures, sounds, texts and town"},
-    {kCreditsTitle + 5, "made by the game's own tools."},
+};
+
+// A help page whose lines end left of the window's middle: each is
+// followed by spaces as wide as its words, so the pictures beside it stay
+// clear.
+std::string helpPage(const std::vector<std::string>& lines) {
+    std::string page;
+    for (const std::string& line : lines) {
+        if (!page.empty()) page += '\n';
+        page += line + std::string(line.size() * 3 / 2 + 2, ' ');
+    }
+    return page;
+}
+
+// The credits below the name and the version (the lines 45057 and 45058):
+// every line of words takes two blank lines after it, and "" one more. The
+// roll rises through the lines and starts over at the first.
+const char* const kCredits[] = {
+    "", "A game of roofs, guards and", "the town of Brenvik", "", "",
+    "GAME DESIGN", "", "The Morvane team", "", "", "STORY AND TEXTS", "", "The Morvane team", "", "",
+    "PROGRAMMING", "", "Window, loop and screens", "Files, archives and saves", "Texts and fonts", "Sounds",
+    "The software renderer", "Models and animation", "Effects and weather", "Levels and scripts",
+    "Cutscenes and the camera", "Collision", "The hero", "Guards and townsfolk", "Props, ropes and traps",
+    "Menus and loading", "The shop and the unlocks", "The interrogation", "The search game", "", "",
+    "SAMPLE DATA", "", "Pictures, sounds, texts and town", "made by the game's own tools.", "", "",
+    "THANK YOU FOR PLAYING",
 };
 
 std::vector<std::vector<std::string>> sampleSections(const std::string& legal) {
@@ -210,8 +231,22 @@ std::vector<std::vector<std::string>> sampleSections(const std::string& legal) {
         put(12 + n, "Unlock " + std::to_string(n + 1));
         put(31 + n, "What unlock " + std::to_string(n + 1) + " gives.");
     }
-    // The credits roll on blank lines after their last words.
-    for (int id = kCreditsTitle + 6; id <= kLastCreditsLine; id++) put(id, " ");
+    put(1146, helpPage({"Help, page 1", "", "The arrow keys", "move the hero.", "", "Enter jumps and", "acts.", "",
+                        "The pad on the", "screen moves him", "as well."}));
+    put(1147, helpPage({"Help, page 2", "", "F1 opens the", "pause menu.", "", "The star key", "walks slowly.", "",
+                        "The pound key", "picks the item."}));
+    // The credits, then blank lines up to the last line of the roll.
+    put(kCreditsTitle + 1, "Morvane");
+    put(kCreditsTitle + 2, "Version X.X.X");
+    int id = kCreditsTitle + 3;
+    for (const char* line : kCredits) {
+        if (*line) {
+            put(id++, line);
+            put(id++, " ");
+        }
+        put(id++, " ");
+    }
+    while (id <= kLastCreditsLine) put(id++, " ");
     return sections;
 }
 
