@@ -9,6 +9,7 @@
 #include "frontend/Progress.h"
 #include "frontend/menus/MainMenuScreen.h"
 #include "frontend/menus/SaveScreen.h"
+#include "level/Level.h"
 
 namespace {
 
@@ -44,6 +45,10 @@ void EndOfGameScreen::finish() {
     if (!menu) return;
     menu->selected = kNewGameIndex;
     menu->pressed = -1;
+    // The save buffer still holds the last checkpoint, made before the game
+    // was completed: the record goes in again, so the file keeps the
+    // completion.
+    game->level->saveProgressOnly();
     // A save screen that cannot be made shows the out-of-memory screen.
     game->screenStack.push(game, createZeroed<SaveScreen>(game));
 }

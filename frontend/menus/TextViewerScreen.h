@@ -51,8 +51,9 @@ public:
     int32_t scrolling;
     int32_t quiet;
 
-private:
     int32_t lineCount() const { return endId - firstId; }
+
+private:
     int32_t windowTop() const;
     void drawLines();
     void drawPage();

@@ -163,15 +163,15 @@ const std::pair<int, const char*> kTexts[] = {
     {1130, "Press %c %c %c %c to move."},
     {1143, "Help"},
     {1144, "All progress is erased."},
-    // The help's pages 1 and 2 leave room on the right for their pictures
-    // of the keys (see helpPage).
+    // The lookup shows 1158 and 1153 in place of the help's first two
+    // pages, 1146 and 1147 (they are written below).
+    {1146, "Help, page 1: the arrow keys move the hero; Enter jumps."},
+    {1147, "Help, page 2: F1 opens the pause menu."},
     {1148, "Help, page 3\n\nClimb walls, ledges\nand beams: jump at\nthem and hold on."},
     {1149, "Help, page 4\n\nGuards see and hear\nyou. Keep out of\ntheir sight."},
     {1150, "Help, page 5\n\nCoins buy better\nhealth and a better\nsword in the shop."},
     {1151, "Help, page 6\n\nCheckpoints save\nthe game.\n\nThe left soft key\ncloses the help."},
     {1152, "Help, page 7: the star key walks slowly."},
-    {1153, "Help: the pound key picks the item."},
-    {1158, "Keys: %c %c %c %c move the hero."},
     {1159, "Keys: %c and %c turn, %c and %c step."},
     {1160, "Keys: hold %c %c %c %c to climb."},
     {1161, "Keys: %c %c %c %c steer on a rope."},
@@ -189,9 +189,9 @@ const std::pair<int, const char*> kTexts[] = {
     {kCreditsTitle, "Credits"},
 };
 
-// A help page whose lines end left of the window's middle: each is
-// followed by spaces as wide as its words, so the pictures beside it stay
-// clear.
+// A help page whose lines end left of the window's middle, where the
+// pictures of its keys stand: each is followed by spaces as wide as its
+// words.
 std::string helpPage(const std::vector<std::string>& lines) {
     std::string page;
     for (const std::string& line : lines) {
@@ -231,9 +231,10 @@ std::vector<std::vector<std::string>> sampleSections(const std::string& legal) {
         put(12 + n, "Unlock " + std::to_string(n + 1));
         put(31 + n, "What unlock " + std::to_string(n + 1) + " gives.");
     }
-    put(1146, helpPage({"Help, page 1", "", "The arrow keys", "move the hero.", "", "Enter jumps and", "acts.", "",
-                        "The pad on the", "screen moves him", "as well."}));
-    put(1147, helpPage({"Help, page 2", "", "F1 opens the", "pause menu.", "", "The star key", "walks slowly.", "",
+    // The help's first two pages leave room on the right for their pictures.
+    put(1158, helpPage({"Help, page 1", "", "%c %c %c %c or the", "arrow keys move", "the hero.", "", "Enter jumps",
+                        "and acts.", "", "The pad on the", "screen moves him."}));
+    put(1153, helpPage({"Help, page 2", "", "F1 opens the", "pause menu.", "", "The star key", "walks slowly.", "",
                         "The pound key", "picks the item."}));
     // The credits, then blank lines up to the last line of the roll.
     put(kCreditsTitle + 1, "Morvane");
