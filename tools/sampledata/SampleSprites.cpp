@@ -115,6 +115,13 @@ Bank::Module disc(int d, Hue hue) {
     return m;
 }
 
+// Whether a star shines at (x, y) of the night sky: about one pixel in 90.
+bool starAt(int x, int y) {
+    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return (h >> 24) < 3;
+}
+
 // The end of the story: the town's roofs under a night sky with its moon,
 // the sky left dark in the middle for the closing text.
 Bank::Module closingPicture() {
@@ -127,16 +134,16 @@ Bank::Module closingPicture() {
             uint8_t v = ink(Indigo, 1 + y * 4 / h);
             if (y > roof) v = ink(Slate, 1 + (x / 30) % 2);
             else if (mx * mx + my * my < 14 * 14) v = ink(Sand, 13);
-            else if ((x * 7 + y * 13) % 97 == 0 && (y < 40 || y > 100)) v = ink(Grey, 15);
+            else if (starAt(x, y) && (y < 40 || y > 100)) v = ink(Grey, 15);
             m.pixels[static_cast<size_t>(y) * w + x] = v;
         }
     return m;
 }
 
-// A key cap with its key's character, as the help pictures show the keys.
-Bank::Module keyCap(char key) {
-    Bank::Module m = panel(16, 14, Sand);
-    letter(m, std::string(1, key), 1, ink(Brown, 2));
+// A key cap with its key's characters, as the help's pictures show the keys.
+Bank::Module keyCap(const std::string& key) {
+    Bank::Module m = panel(10 + 6 * static_cast<int>(key.size()), 14, Sand);
+    letter(m, key, 1, ink(Brown, 2));
     return m;
 }
 
@@ -445,7 +452,7 @@ Bytes logoBank(Hue hue, const std::string& text) {
 
 // Bank 66: the touch pad (frame 18 its base at the top left, frames 0 to 8
 // its lit parts, 13 to 16 the walk and crouch icons), the tutorial pictures
-// (13, 17, 22), the pointer animations and the help's key caps (32 to 38).
+// (13, 17, 22), the pointer animations and the help's pictures (23 to 38).
 Bytes touchPadBank() {
     Builder b;
     const uint16_t pad = b.add(disc(100, Slate));
@@ -462,10 +469,14 @@ Bytes touchPadBank() {
     for (int f = 19; f <= 24; f++) b.frameOf(f, pointer, Anchor::Centre);
     b.padFrames(32, icon);
     b.animations(12, 5);
-    // Frames 32 to 38, after the animations' frames: the keys the help's
-    // first pages show beside their words.
-    const char keys[] = {'5', '4', '6', '2', '8', '#', '*'};
-    for (int k = 0; k < 7; k++) b.frameOf(32 + k, b.add(keyCap(keys[k])), Anchor::Centre);
+    // Frames 23 to 38 (besides 31, a small pad): the keys the help's first
+    // two pages show beside their words, drawn from their middle; made
+    // after the animations, which keep the frames they were given.
+    const char* const keys[16] = {"^", "v", ">", "<", "*", "0", "||", "F1", "", "5", "4", "6", "2", "8", "0", "#"};
+    for (int k = 0; k < 16; k++) {
+        if (*keys[k]) b.frameOf(23 + k, b.add(keyCap(keys[k])), Anchor::Centre);
+    }
+    b.frameOf(31, b.add(disc(14, Slate)), Anchor::Centre);
     return b.finish(2);
 }
 

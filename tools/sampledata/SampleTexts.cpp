@@ -1,12 +1,14 @@
 // The six language packs. Every text the screens, the hero and level 1's
 // first mission ask for is written in plain words that say what it is for;
 // the packs differ only in the legal text, which names their language.
+#include "tools/sampledata/GlyphArt.h"
 #include "tools/sampledata/SampleData.h"
 #include "tools/sampledata/SampleIds.h"
 
 #include "core/text/LanguagePack.h"
 #include "tools/formats/LanguagePackWriter.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -189,14 +191,34 @@ const std::pair<int, const char*> kTexts[] = {
     {kCreditsTitle, "Credits"},
 };
 
-// A help page whose lines end left of the window's middle, where the
-// pictures of its keys stand: each is followed by spaces as wide as its
-// words.
+// Width of a line in the help's font: a glyph is its art and a pixel of
+// shadow wide, a space 4; "%c" becomes a key letter.
+int helpLineWidth(const std::string& line) {
+    int w = 0;
+    for (size_t i = 0; i < line.size(); i++) {
+        char c = line[i];
+        if (c == '%' && i + 1 < line.size() && line[i + 1] == 'c') {
+            c = 'W';
+            i++;
+        }
+        const char* const* art = glyphArt(c);
+        w += art ? static_cast<int>(std::char_traits<char>::length(art[0])) + 1 : 4;
+    }
+    return w;
+}
+
+// A help page whose lines stand left of the window's middle, where the
+// pictures of its keys are: the page is centred, so every line of words is
+// filled with spaces up to twice the widest line's width, and the words
+// line up on the left.
 std::string helpPage(const std::vector<std::string>& lines) {
+    int widest = 0;
+    for (const std::string& line : lines) widest = std::max(widest, helpLineWidth(line));
     std::string page;
-    for (const std::string& line : lines) {
-        if (!page.empty()) page += '\n';
-        page += line + std::string(line.size() * 3 / 2 + 2, ' ');
+    for (size_t i = 0; i < lines.size(); i++) {
+        if (i > 0) page += '\n';
+        if (lines[i].empty()) continue;
+        page += lines[i] + std::string(static_cast<size_t>((2 * widest + 8 - helpLineWidth(lines[i]) + 3) / 4), ' ');
     }
     return page;
 }
