@@ -2,6 +2,7 @@
 // push it, the help's pages with their taps, keys and pictures, the version
 // line and the title music.
 #include "core/Memory.h"
+#include "core/sound/SoundPlayer.h"
 #include "core/text/LanguagePack.h"
 #include "frontend/menus/MainMenuScreen.h"
 #include "frontend/menus/TextViewerScreen.h"
@@ -160,6 +161,11 @@ TEST_F(TextViewerTest, TheVersionReadsOneZeroZeroFromItsFirstShowing) {
 }
 
 TEST_F(TextViewerTest, TheTitleMusicStartsUnlessTheViewerIsQuiet) {
+    // With the sound switched off no request is taken and nothing plays, so
+    // every viewer finds the music silent; the debug print still logs the
+    // request.
+    const uint8_t sound = gSoundEnabled.load();
+    gSoundEnabled.store(0);
     for (bool credits : {false, true})
         for (int32_t quiet : {0, 1}) {
             SCOPED_TRACE(credits * 10 + quiet);
@@ -168,6 +174,7 @@ TEST_F(TextViewerTest, TheTitleMusicStartsUnlessTheViewerIsQuiet) {
             step();
             EXPECT_EQ(soundRequested(35), quiet == 0);
         }
+    gSoundEnabled.store(sound);
 }
 
 TEST_F(TextViewerTest, TheRightSoftKeyClosesEitherViewer) {
