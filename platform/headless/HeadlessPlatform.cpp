@@ -244,6 +244,17 @@ void debugPrint(const char* format, ...) {
     s.record.debugLines.emplace_back(line);
 }
 
+void errorPrint(const char* format, ...) {
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.record.errorLines.emplace_back(line);
+}
+
 namespace headless {
 
 void reset(uint32_t startTick) {
