@@ -80,18 +80,24 @@ TEST_F(SampleSpritesTest, TailsHangBelowTheBaseline) {
         ASSERT_GT(baseline, 20);
         for (char c : std::string("cenoxL")) EXPECT_EQ(bottomOf(c), baseline) << c;
         for (char c : std::string("gjpqy")) {
-            if (lowerCase) EXPECT_EQ(bottomOf(c), baseline + 2 * f.scale) << c;
-            else EXPECT_EQ(bottomOf(c), baseline) << c;  // the capitals stand on it
+            // The capitals of the large font stand on it.
+            EXPECT_EQ(bottomOf(c), baseline + (lowerCase ? 2 * f.scale : 0)) << c;
         }
-        // The line is high enough for the tails.
-        EXPECT_GE(font->moduleHeight(0), bottomOf('g') - 20 + 1);
+        // The tails hang into the room between the lines: at the spacing of
+        // one pixel that the tightest texts use, the next line's outline
+        // (from 20 + h0 + 1) meets no more than the tail's own.
+        if (lowerCase) {
+            EXPECT_LE(bottomOf('g'), 20 + font->moduleHeight(0) + 1);
+        }
     }
 }
 
 // The money and every text read on light walls as on dark ones: the ink
-// never touches the ground, a dark outline rings it.
+// never touches the ground, a dark outline rings it. (The legal text's font,
+// drawn on black with its glyphs closer than their width, has a shadow.)
 TEST_F(SampleSpritesTest, InkIsRingedByItsOutline) {
     for (const FontCase& f : kFonts) {
+        if (f.bank == 1) continue;
         SpriteBank* font = bank(f.bank);
         ASSERT_NE(font, nullptr);
         for (uint32_t groundColour : {0xFFF0F0F0u, 0xFF000000u, 0xFFA0A0A0u}) {

@@ -121,6 +121,38 @@ Bank::Module disc(int d, Hue hue) {
     return m;
 }
 
+// Whether a star shines at (x, y) of the night sky: about one pixel in 90.
+bool starAt(int x, int y) {
+    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return (h >> 24) < 3;
+}
+
+// The end of the story: the town's roofs under a night sky with its moon,
+// the sky left dark in the middle for the closing text.
+Bank::Module closingPicture() {
+    constexpr int w = 240, h = 150;
+    Bank::Module m = panel(w, h, Indigo);
+    for (int y = 1; y < h - 1; y++)
+        for (int x = 1; x < w - 1; x++) {
+            const int roof = h - 24 - (x / 30 % 3) * 8 - (x % 30 < 15 ? x % 30 : 29 - x % 30) / 2;
+            const int mx = x - 196, my = y - 30;
+            uint8_t v = ink(Indigo, 1 + y * 4 / h);
+            if (y > roof) v = ink(Slate, 1 + (x / 30) % 2);
+            else if (mx * mx + my * my < 14 * 14) v = ink(Sand, 13);
+            else if (starAt(x, y) && (y < 40 || y > 100)) v = ink(Grey, 15);
+            m.pixels[static_cast<size_t>(y) * w + x] = v;
+        }
+    return m;
+}
+
+// A key cap with its key's characters, as the help's pictures show the keys.
+Bank::Module keyCap(const std::string& key) {
+    Bank::Module m = panel(10 + 6 * static_cast<int>(key.size()), 14, Sand);
+    letter(m, key, 1, ink(Brown, 2));
+    return m;
+}
+
 // Where a frame's picture sits against the point it is drawn at.
 enum class Anchor { TopLeft, Centre, BottomRight, TopRight, MiddleLeft };
 
@@ -183,25 +215,34 @@ struct Builder {
 
 // ---- fonts ----------------------------------------------------------------
 
+// How a glyph's ink stands out: ringed by a one-pixel dark outline, which
+// reads on light and dark ground alike, or with a shadow down and to the
+// right, for a font drawn with its glyphs a pixel closer than their width
+// (the next glyph's outline would cover ink, its ink covers a shadow).
+enum class GlyphEdge { Outline, Shadow };
+
 // A font whose glyph g shows the character that maps to it in the game's
-// code page, `scale` pixels a dot, ringed by a one-pixel dark outline so
-// that it reads on light and dark ground alike. The glyphs are as high as
-// the art with the tails below the baseline. `moduleLimit`
+// code page, `scale` pixels a dot, its ink set off by `edge`; the tails
+// below the baseline hang into the room between the lines. `moduleLimit`
 // caps the modules: the lower case then shares the capitals' modules (the
 // large font keeps at most 80, the width of its glyph mask). Glyphs without
 // a picture show the question mark; the key icons of the caret markup
 // (glyphs 150 and up) a key cap.
-Builder fontBuilder(int scale, Hue inkHue, int moduleLimit) {
+Builder fontBuilder(int scale, Hue inkHue, int moduleLimit, GlyphEdge edge = GlyphEdge::Outline) {
     std::array<char, 256> characterOf{};
     for (int c = 255; c >= 33; c--) {
         const int g = CharacterGlyphTable[static_cast<size_t>(c)];
         if (g > 0) characterOf[static_cast<size_t>(g)] = static_cast<char>(c);
     }
     const bool sharedCase = moduleLimit < 96;
-    const int height = kGlyphArtRows * scale + 2;
+    // The outline's column and row before the ink, and the edge's after it.
+    const int margin = edge == GlyphEdge::Outline ? 1 : 0;
+    // The line: the capitals' rows and their edges; a glyph holds the tails too.
+    const int lineHeight = kGlyphCapRows * scale + 1 + margin;
+    const int height = kGlyphArtRows * scale + 1 + margin;
     constexpr int kGlyphs = 192;
     auto glyphModule = [&](const char* const* art) {
-        const int w = static_cast<int>(std::char_traits<char>::length(art[0])) * scale + 2;
+        const int w = static_cast<int>(std::char_traits<char>::length(art[0])) * scale + 1 + margin;
         Bank::Module m;
         m.width = static_cast<uint8_t>(w);
         m.height = static_cast<uint8_t>(height);
@@ -211,16 +252,18 @@ Builder fontBuilder(int scale, Hue inkHue, int moduleLimit) {
                 if (art[row][col] != '#') continue;
                 for (int sy = 0; sy < scale; sy++)
                     for (int sx = 0; sx < scale; sx++)
-                        m.pixels[static_cast<size_t>(1 + row * scale + sy) * w + 1 + col * scale + sx] = 1;
+                        m.pixels[static_cast<size_t>(margin + row * scale + sy) * w + margin + col * scale + sx] = 1;
             }
-        // The outline: every empty pixel beside the ink, corners too.
+        // The edge: every empty pixel beside the ink, corners too, or the
+        // one below and right of an ink pixel.
         auto inkAt = [&](int x, int y) {
             return x >= 0 && y >= 0 && x < w && y < height && m.pixels[static_cast<size_t>(y) * w + x] == 1;
         };
         for (int y = 0; y < height; y++)
             for (int x = 0; x < w; x++) {
                 uint8_t& p = m.pixels[static_cast<size_t>(y) * w + x];
-                for (int k = 0; k < 9 && p == 0; k++)
+                if (edge == GlyphEdge::Shadow && p == 0 && inkAt(x - 1, y - 1)) p = 2;
+                for (int k = 0; edge == GlyphEdge::Outline && k < 9 && p == 0; k++)
                     if (inkAt(x + k % 3 - 1, y + k / 3 - 1)) p = 2;
             }
         return m;
@@ -228,9 +271,9 @@ Builder fontBuilder(int scale, Hue inkHue, int moduleLimit) {
     Builder b;
     // Module 0: the space, and every glyph below 33; it sets the line height.
     Bank::Module space;
-    space.width = static_cast<uint8_t>(3 * scale + 2);
-    space.height = static_cast<uint8_t>(height);
-    space.pixels.assign(static_cast<size_t>(space.width) * height, 0);
+    space.width = static_cast<uint8_t>(3 * scale + 1 + margin);
+    space.height = static_cast<uint8_t>(lineHeight);
+    space.pixels.assign(static_cast<size_t>(space.width) * lineHeight, 0);
     b.add(std::move(space));
     std::vector<int> moduleOfGlyph(kGlyphs, -1);
     moduleOfGlyph[0] = 0;
@@ -241,17 +284,20 @@ Builder fontBuilder(int scale, Hue inkHue, int moduleLimit) {
         moduleOfGlyph[static_cast<size_t>(g)] = b.add(glyphModule(art));
     }
     const int question = moduleOfGlyph[static_cast<size_t>(CharacterGlyphTable['?'])];
-    const int cap = b.add(panel(5 * scale + 2, height, Sand));
+    const int cap = b.add(panel(5 * scale + 2, lineHeight, Sand));
     for (int g = 1; g < kGlyphs; g++) {
         int& m = moduleOfGlyph[static_cast<size_t>(g)];
         const char c = characterOf[static_cast<size_t>(g)];
         if (sharedCase && c >= 'a' && c <= 'z') m = moduleOfGlyph[static_cast<size_t>(CharacterGlyphTable[static_cast<size_t>(c - 32)])];
         if (m < 0) m = g >= 150 && !c ? cap : question;
     }
+    // With an outline the space stands one pixel left, which takes one of a
+    // glyph's two outline columns out of its advance: neighbours share their
+    // outlines, and a text is as wide as with a shadow.
     std::vector<Bank::FrameModule> glyphs;
-    for (int m : moduleOfGlyph) glyphs.push_back({static_cast<uint16_t>(m), 0, 0, 0});
-    b.setFrame(0, glyphs, 0, 0, 0, height);
-    // Palettes 0 to 3: the ink, gold, pale blue and red; entry 2 the outline.
+    for (int m : moduleOfGlyph) glyphs.push_back({static_cast<uint16_t>(m), static_cast<int16_t>(m == 0 ? -margin : 0), 0, 0});
+    b.setFrame(0, glyphs, 0, 0, 0, lineHeight);
+    // Palettes 0 to 3: the ink, gold, pale blue and red; entry 2 the edge.
     const std::array<uint32_t, 4> inks = {argb(kHueColours[inkHue][0], kHueColours[inkHue][1], kHueColours[inkHue][2]),
                                           argb(240, 200, 70), argb(150, 190, 240), argb(230, 70, 60)};
     for (uint32_t colour : inks) {
@@ -263,7 +309,9 @@ Builder fontBuilder(int scale, Hue inkHue, int moduleLimit) {
     return b;
 }
 
-Bytes fontBank(int scale, Hue inkHue, int moduleLimit) { return fontBuilder(scale, inkHue, moduleLimit).bytes(); }
+Bytes fontBank(int scale, Hue inkHue, int moduleLimit, GlyphEdge edge = GlyphEdge::Outline) {
+    return fontBuilder(scale, inkHue, moduleLimit, edge).bytes();
+}
 
 // ---- picture banks --------------------------------------------------------
 
@@ -282,7 +330,8 @@ Bytes flagsBank() {
     return b.finish(1);
 }
 
-// Bank 6: the list menus' bars, icons, arrows, buttons and boxes.
+// Bank 6: the list menus' bars, icons, arrows, buttons and boxes, and the
+// closing picture (36).
 Bytes menuBank() {
     Builder b;
     const uint16_t bar = b.add(panel(166, 24, Grey));
@@ -323,6 +372,8 @@ Bytes menuBank() {
     b.frameOf(48, softKey, Anchor::BottomRight);
     for (int f = 54; f <= 57; f++) b.frameOf(f, arrow, Anchor::Centre);
     b.padFrames(64, icon, Anchor::Centre);
+    // Frame 36: the closing picture, which holds the closing text.
+    b.frameOf(36, b.add(closingPicture()));
     b.addPalettes(4);
     // Entry 2 stands at 0x0C13, the colour the highlight puts back.
     for (auto& palette : b.bank.palettes) palette[2] = argbForPixel(0x0C13);
@@ -402,7 +453,8 @@ Bytes picturesBank() {
     const uint16_t cell = b.add(panel(36, 20, Slate));
     const uint16_t litCell = b.add(panel(36, 20, Gold));
     for (int c = 0; c < 13; c++) b.frameOf(c, cards[static_cast<size_t>(c)]);
-    b.frameOf(15, border);
+    // The card's shine is drawn from the card's middle, the rim from its left.
+    b.frameOf(15, border, Anchor::TopLeft, -80);
     b.frameOf(16, border);
     // Cells of a strip of n, cell i at x = 4 + i (161 / n).
     auto strip = [&](int selectedBase, int normalBase, int n) {
@@ -453,8 +505,9 @@ Bank::Module ring(int d, int band, Hue hue) {
 // knob (frames 0 to 8) and the walk and crouch icons (13 to 16) are drawn
 // from (0, 120): the knob in the middle (0) or pushed the way of the pad's
 // code, 1 down-right, 2 up-right, 3 down-left, 4 up-left, 5 up, 6 left,
-// 7 down, 8 right. Frame 17 is the action button at (300, 200); 19 to 24
-// the tutorial pointer, which every animation shows bobbing.
+// 7 down, 8 right. Frame 17 is the action button at (300, 200); 19 to 22
+// the tutorial pointer, which every animation shows bobbing; 22 also the
+// shop tutorial's picture; 23 to 38 the help's pictures.
 Bytes touchPadBank() {
     Builder b;
     constexpr int kRing = 120, kBand = 10, kKnob = 30, kReach = 32;
@@ -477,12 +530,19 @@ Bytes touchPadBank() {
     for (int f = 13; f <= 16; f++) b.frameOf(f, b.add(panel(24, 24, modes[f - 13], true)), Anchor::Centre, kMiddleX, kMiddleY);
     b.frameOf(17, action);
     b.frameOf(18, pad, Anchor::TopLeft, 0, 120);
-    for (int f = 19; f <= 24; f++) b.frameOf(f, pointer, Anchor::Centre, 0, 2 * std::min(f - 19, 24 - f));
+    for (int f = 19; f <= 22; f++) b.frameOf(f, pointer, Anchor::Centre, 0, 2 * std::min(f - 19, 23 - f));
     b.padFrames(32, icon);
     for (int a = 0; a < 12; a++) {
         b.bank.animations.push_back({5, static_cast<int16_t>(b.bank.animationFrames.size())});
-        for (uint16_t f : {19, 20, 21, 23, 24}) b.bank.animationFrames.push_back({f, 0});
+        for (uint16_t f : {19, 20, 21, 22, 19}) b.bank.animationFrames.push_back({f, 0});
     }
+    // Frames 23 to 38 (besides 31, a small pad): the keys the help's first
+    // two pages show beside their words, drawn from their middle.
+    const char* const keys[16] = {"^", "v", ">", "<", "*", "0", "||", "F1", "", "5", "4", "6", "2", "8", "0", "#"};
+    for (int k = 0; k < 16; k++) {
+        if (*keys[k]) b.frameOf(23 + k, b.add(keyCap(keys[k])), Anchor::Centre);
+    }
+    b.frameOf(31, b.add(disc(14, Slate)), Anchor::Centre);
     return b.finish(2);
 }
 
@@ -619,7 +679,7 @@ Bytes gaugeGameBank() {
 Bytes bankBytes(int i) {
     switch (i) {
         case 0: return fontBank(1, Grey, 192);
-        case 1: return fontBank(1, Sand, 192);
+        case 1: return fontBank(1, Sand, 192, GlyphEdge::Shadow);  // the legal text's, a pixel closer
         case 2: return fontBank(1, Grey, 192);
         case 3: return fontBank(1, Grey, 192);
         case 4: return fontBank(1, Sand, 192);
