@@ -14,6 +14,7 @@
 #include "level/Level.h"
 #include "tests/frontend/FrontendFixture.h"
 #include "tools/formats/LevelBlockWriter.h"
+#include "tests/support/Numbered.h"
 
 #include <string>
 
@@ -141,7 +142,7 @@ TEST_F(MenuTest, WithoutSaveOrProgressContinueAndLevelSelectAreHidden) {
         EXPECT_EQ(m->items[i].id, ids[i]);
         EXPECT_EQ(m->items[i].icon, icons[i]);
         EXPECT_EQ(m->isHidden(i), i == Continue || i == LevelSelect) << i;
-        EXPECT_STREQ(m->items[i].label, ("M" + std::to_string(ids[i] - 1024)).c_str());
+        EXPECT_STREQ(m->items[i].label, numbered("M", ids[i] - 1024).c_str());
     }
     EXPECT_EQ(m->selected, NewGame);
     EXPECT_EQ(firstRow(), NewGame);

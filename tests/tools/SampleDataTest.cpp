@@ -338,4 +338,19 @@ TEST_F(SampleDataTest, BootsToTheFirstStory) {
     EXPECT_GT(lit, 1000);
 }
 
+// A click shorter than a frame, its pen down and up both between two
+// ticks, still takes the title on to the main menu.
+TEST_F(SampleDataTest, AQuickClickLeavesTheTitle) {
+    runUntil<BootScreen>();
+    runUntil<SoundQuestionScreen>();
+    pressAction();
+    runUntil<TitleScreen>();
+    run(10);
+    const uint32_t middle = platform::packPosition(400, 240);
+    platform::headless::postMessage(platform::Message{platform::MsgLButtonDown, 1, middle});
+    platform::headless::postMessage(platform::Message{platform::MsgLButtonUp, 0, middle});
+    run(6);
+    EXPECT_TRUE(onTop<MainMenuScreen>());
+}
+
 }  // namespace

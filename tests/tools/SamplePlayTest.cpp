@@ -28,8 +28,6 @@ namespace {
 // is a jump key in play.
 constexpr uint32_t kPadUpKey = 0x26;
 constexpr uint32_t kActionKey = 0x0D;
-// The handheld's frame time.
-constexpr uint32_t kFrameMs = 76;
 constexpr int kPlayedFrames = 300;
 // The jump key goes down for this many frames in every period.
 constexpr int kJumpPeriod = 40;
