@@ -11,7 +11,7 @@
 #include "core/text/LanguagePack.h"
 #include "frontend/Progress.h"
 #include "frontend/gameplay/LoadingScreen.h"
-#include "frontend/gameplay/QuitQuestionScreen.h"
+#include "frontend/gameplay/InLevelQuestionScreens.h"
 #include "frontend/menus/DifficultyMenuScreen.h"
 #include "frontend/menus/LevelSelectScreen.h"
 #include "frontend/menus/OptionsScreen.h"
@@ -66,52 +66,6 @@ int32_t MainMenuScreen::rememberedSelection = -1;
 MainMenuScreen::MainMenuScreen(Game* g) : ListMenuScreen(g) { menuFlags |= 1; }
 
 int32_t MainMenuScreen::isKind(int32_t kind) { return kind == KindMainMenu; }
-
-int32_t& MainMenuScreen::visibleRows() { return game->sharedRuntime->menuVisibleRows; }
-
-int32_t& MainMenuScreen::firstRow() {
-    // The word is shared with the pause menu: anything outside the items
-    // counts as not set.
-    int32_t& first = game->sharedRuntime->menuFirstRow;
-    if (first < 0 || first >= itemCount) first = firstShown();
-    return first;
-}
-
-int32_t MainMenuScreen::visibleRowCount() const {
-    return std::min(countShown(), game->sharedRuntime->menuVisibleRows);
-}
-
-int32_t MainMenuScreen::firstShown() const {
-    for (int32_t i = 0; items && i < itemCount; i++)
-        if (!isHidden(i)) return i;
-    return 0;
-}
-
-int32_t MainMenuScreen::lastShown() const {
-    for (int32_t i = itemCount - 1; items && i >= 0; i--)
-        if (!isHidden(i)) return i;
-    return 0;
-}
-
-int32_t MainMenuScreen::itemAtRow(int32_t row) {
-    if (!items || itemCount <= 0) return -1;
-    const int32_t first = firstRow();
-    for (int32_t j = 0, r = 0; j < itemCount; j++) {
-        const int32_t index = (first + j) % itemCount;
-        if (isHidden(index)) continue;
-        if (r++ == row) return index;
-    }
-    return -1;
-}
-
-bool MainMenuScreen::inWindow(int32_t index) {
-    for (int32_t r = 0; r < visibleRows(); r++) {
-        const int32_t at = itemAtRow(r);
-        if (at < 0) return false;
-        if (at == index) return true;
-    }
-    return false;
-}
 
 bool MainMenuScreen::savedGameExists() {
     Progress* p = game->progress;
@@ -218,30 +172,11 @@ void MainMenuScreen::draw() {
     if (font) font->charSpacing = oldSpacing;
 }
 
-void MainMenuScreen::selectPrevious() {
-    if (!items) return;
-    for (int32_t i = selected - 1; i >= 0; i--) {
-        if (isHidden(i)) continue;
-        selected = i;
-        break;
-    }
-    for (int32_t guard = 0; guard < itemCount && !inWindow(selected); guard++) {
-        int32_t& first = firstRow();
-        first = first > 0 ? first - 1 : itemCount - 1;
-    }
-}
+void MainMenuScreen::selectPrevious() { stepInWindow(-1); }
 
 void MainMenuScreen::selectNext() {
     if (!items) return;
-    for (int32_t i = selected + 1; i < itemCount; i++) {
-        if (isHidden(i)) continue;
-        selected = i;
-        break;
-    }
-    for (int32_t guard = 0; guard < itemCount && !inWindow(selected); guard++) {
-        int32_t& first = firstRow();
-        first = first + 1 < itemCount ? first + 1 : 0;
-    }
+    stepInWindow(1);
     pressed = -1;
     arrowSelection = selected;
 }
@@ -267,7 +202,7 @@ void MainMenuScreen::onItemActivated(int32_t id, int32_t) {
             if (savedGameExists())
                 next = createZeroed<OverwriteQuestionScreen>(game);
             else
-                next = createZeroed<DifficultyMenuScreen>(game, getText(81), 0);
+                next = createZeroed<DifficultyMenuScreen>(game, getText(kNewGameDifficultyTitle), 0);
             break;
         case LevelSelect: next = createZeroed<LevelSelectScreen>(game); break;
         case Options: next = createZeroed<OptionsScreen>(game); break;
@@ -278,4 +213,15 @@ void MainMenuScreen::onItemActivated(int32_t id, int32_t) {
     }
     // A screen that could not be made shows the out-of-memory screen.
     game->screenStack.push(game, next);
+}
+
+MainMenuScreen* popToMainMenu(Game* game) {
+    ScreenStack& stack = game->screenStack;
+    while (stack.topIndex > 0 && !stack.top()->isKind(KindMainMenu)) stack.pop(game);
+    Screen* top = stack.top();
+    if (!top || !top->isKind(KindMainMenu)) {
+        stack.push(game, createZeroed<MainMenuScreen>(game));
+        top = stack.top();
+    }
+    return dynamic_cast<MainMenuScreen*>(top);
 }

@@ -34,14 +34,9 @@ public:
     // it; one value for the whole program.
     static int32_t rememberedSelection;
 
-private:
-    int32_t firstShown() const;
-    int32_t lastShown() const;
-    // Whether an item lies among the visible rows counted from the first row.
-    bool inWindow(int32_t index);
-    // The item shown in row r of the window, or -1.
-    int32_t itemAtRow(int32_t row);
-    int32_t& visibleRows();
-    int32_t& firstRow();
-    int32_t visibleRowCount() const;
 };
+
+// Pops the stack down to the main menu. Without a main menu below (a level
+// started some other way) the popping stops at the bottom screen and a new
+// main menu goes over it. The main menu, or null when none could be made.
+MainMenuScreen* popToMainMenu(Game* game);
