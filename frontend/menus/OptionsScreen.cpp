@@ -176,5 +176,7 @@ void OptionsScreen::back() {
         }
     }
     if (level) level->savedCountdown = kNoSavedNotice;
-    g->screenStack.pop(g);
+    // Memory that ran out on the way put the out-of-memory screen on top:
+    // it stays there, over the options.
+    if (g->screenStack.top() == this) g->screenStack.pop(g);
 }
