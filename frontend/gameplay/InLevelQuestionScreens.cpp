@@ -9,12 +9,12 @@
 #include "frontend/Progress.h"
 #include "frontend/gameplay/LoadingScreen.h"
 #include "frontend/menus/MainMenuScreen.h"
+#include "frontend/menus/ListMenuScreen.h"
 #include "frontend/menus/SaveScreen.h"
 #include "level/Level.h"
 
 namespace {
 
-constexpr SoundId kConfirmSound = 21;
 // The reload fades in from black.
 constexpr int32_t kLoadFadeStart = -16;
 

@@ -6,7 +6,6 @@
 #include "core/SharedRuntime.h"
 #include "core/Shell.h"
 #include "core/drawing/SpriteBank.h"
-#include "core/screens/Input.h"
 #include "core/sound/SoundPlayer.h"
 #include "core/text/LanguagePack.h"
 #include "frontend/gameplay/GameplayScreen.h"
@@ -16,7 +15,6 @@
 #include "level/Level.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iterator>
 
 namespace {
@@ -42,7 +40,6 @@ constexpr int32_t kMenuBank = 6;
 // The bank whose palette 5 takes the highlight's pulse.
 constexpr int32_t kPulseBank = 16;
 constexpr int32_t kPulsePalette = 5;
-constexpr uint16_t kBarColour = 3091;
 constexpr int32_t kArrowReach = 10;
 constexpr int32_t kArrowHalfWidth = 10;
 
@@ -141,14 +138,9 @@ void PauseMenuScreen::draw() {
                                TextAlign::Centre | TextAlign::Middle, 0);
         }
         if (itemCount > visibleRows()) {
-            const int32_t upY = selected == firstShown() ? -1 : firstTop - 7;
-            const int32_t downY = selected == lastShown() ? -1 : lastBottom + 7;
-            drawScrollArrows(upY, downY);
-            const int32_t middleX = gLogicalWidth / 2;
-            if (gTouchSample.down && gTouchSample.x > middleX - kArrowHalfWidth && gTouchSample.x < middleX + kArrowHalfWidth) {
-                if (upY != -1 && std::abs(gTouchSample.y - upY) < kArrowReach) selectPrevious();
-                if (downY != -1 && std::abs(gTouchSample.y - downY) < kArrowReach) selectNext();
-            }
+            const int32_t pen = drawWindowArrows(firstTop, lastBottom, kArrowHalfWidth, kArrowReach);
+            if (pen < 0) selectPrevious();
+            if (pen > 0) selectNext();
         }
     }
     drawSoftKeyIcon(0, 1);

@@ -6,12 +6,12 @@
 #include "core/sound/SoundPlayer.h"
 #include "core/text/LanguagePack.h"
 #include "frontend/Progress.h"
+#include "frontend/menus/ListMenuScreen.h"
 #include "frontend/menus/SaveScreen.h"
 #include "frontend/menus/WaitScreen.h"
 
 namespace {
 
-constexpr SoundId kConfirmSound = 21;
 constexpr int32_t kOptionsTitle = 1046;
 constexpr int32_t kErasedText = 1144;
 

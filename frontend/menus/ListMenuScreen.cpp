@@ -4,6 +4,7 @@
 #include "core/SharedRuntime.h"
 #include "core/Shell.h"
 #include "core/drawing/SpriteBank.h"
+#include "core/screens/Input.h"
 #include "core/sound/SoundPlayer.h"
 
 #include <algorithm>
@@ -12,10 +13,6 @@
 namespace {
 
 constexpr int32_t kMenuBank = 6;
-constexpr SoundId kConfirmSound = 21;
-// The bar's colour 2 between draws of the highlighted row.
-constexpr uint16_t kBarColour = 3091;
-constexpr int32_t kIntroBarWidth = 166;
 constexpr int32_t kBracketMaxWidth = 192;
 constexpr int32_t kBracketMaxHeight = 30;
 
@@ -235,4 +232,15 @@ void ListMenuScreen::stepInWindow(int32_t delta) {
         int32_t& first = firstRow();
         first = (first + delta + itemCount) % itemCount;
     }
+}
+
+int32_t ListMenuScreen::drawWindowArrows(int32_t firstTop, int32_t lastBottom, int32_t halfWidth, int32_t reach) {
+    const int32_t upY = selected == firstShown() ? -1 : firstTop - 7;
+    const int32_t downY = selected == lastShown() ? -1 : lastBottom + 7;
+    drawScrollArrows(upY, downY);
+    const int32_t middleX = gLogicalWidth / 2;
+    if (!gTouchSample.down || gTouchSample.x <= middleX - halfWidth || gTouchSample.x >= middleX + halfWidth) return 0;
+    if (upY != -1 && std::abs(gTouchSample.y - upY) < reach) return -1;
+    if (downY != -1 && std::abs(gTouchSample.y - downY) < reach) return 1;
+    return 0;
 }

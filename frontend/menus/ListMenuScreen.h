@@ -7,6 +7,12 @@
 
 // The settings menus' zone of the left soft key; back is kBackZone.
 constexpr int32_t kLeftSoftKeyZone = 0x70000003;
+// The menus' confirmation sound.
+constexpr int32_t kConfirmSound = 21;
+// The bars of the rows' reveal are this wide; the options' zones follow them.
+constexpr int32_t kIntroBarWidth = 166;
+// Colour 2 of the highlighted bar between its draws.
+constexpr uint16_t kBarColour = 3091;
 
 class ListMenuScreen : public MenuScreen {
 public:
@@ -76,4 +82,10 @@ protected:
     // The selection moves to the previous (-1) or next (1) shown item,
     // stopping at the ends, and the window follows it.
     void stepInWindow(int32_t delta);
+    // The window's scroll arrows above its first row's top and below its
+    // last row's bottom, each left out at its end of the list; and where
+    // the pen is held: -1 on the up arrow, 1 on the down arrow, else 0. The
+    // pen is on an arrow strictly within `reach` rows of it and `halfWidth`
+    // columns of the middle.
+    int32_t drawWindowArrows(int32_t firstTop, int32_t lastBottom, int32_t halfWidth, int32_t reach);
 };

@@ -6,7 +6,6 @@
 #include "core/Shell.h"
 #include "core/drawing/SpriteBank.h"
 #include "core/files/SaveBuffer.h"
-#include "core/screens/Input.h"
 #include "core/sound/SoundPlayer.h"
 #include "core/text/LanguagePack.h"
 #include "frontend/Progress.h"
@@ -20,7 +19,6 @@
 #include "level/Level.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -157,16 +155,11 @@ void MainMenuScreen::draw() {
             if (rememberedSelection == kLastIndex && selected == 0) selected = kLastIndex;
             rememberedSelection = selected;
         }
-        const int32_t upY = selected == firstShown() ? -1 : firstTop - 7;
-        const int32_t downY = selected == lastShown() ? -1 : lastBottom + 7;
-        drawScrollArrows(upY, downY);
-        const int32_t middleX = gLogicalWidth / 2;
-        if (gTouchSample.down && gTouchSample.x > middleX - kArrowHalfWidth && gTouchSample.x < middleX + kArrowHalfWidth) {
-            if (upY != -1 && std::abs(gTouchSample.y - upY) < kArrowReach) selectPrevious();
-            if (downY != -1 && std::abs(gTouchSample.y - downY) < kArrowReach) {
-                arrowMark = 1;
-                selectNext();
-            }
+        const int32_t pen = drawWindowArrows(firstTop, lastBottom, kArrowHalfWidth, kArrowReach);
+        if (pen < 0) selectPrevious();
+        if (pen > 0) {
+            arrowMark = 1;
+            selectNext();
         }
     }
     if (font) font->charSpacing = oldSpacing;

@@ -30,10 +30,7 @@ enum OptionsItem : int32_t {
 constexpr int32_t kSoundOnText = 1036;
 constexpr int32_t kSoundOffText = 1037;
 constexpr int32_t kTitleText = 1046;
-constexpr SoundId kConfirmSound = 21;
 constexpr int32_t kSoundOnVolume = 80;
-// The zones' left edge follows the intro's bar, not the highlighted one.
-constexpr int32_t kIntroBarWidth = 166;
 // The sound row's label: its name and its state.
 constexpr int32_t kSoundLabelSize = 30;
 
@@ -69,6 +66,7 @@ int32_t InGameOptionsScreen::enter() { return makeRows(kInGameRows, static_cast<
 void OptionsScreen::refresh() {
     for (int32_t i = 0; items && i < itemCount; i++)
         if (!isHidden(i)) items[i].label = getText(items[i].id);
+    // The zones' left edge follows the reveal's bars, not the highlighted one.
     layoutCentredRows((gLogicalWidth - kIntroBarWidth) / 2 - 3);
 }
 
