@@ -2,7 +2,6 @@
 
 #include "core/Game.h"
 #include "core/Memory.h"
-#include "core/Shell.h"
 #include "core/drawing/SpriteBank.h"
 #include "core/sound/SoundPlayer.h"
 #include "core/text/LanguagePack.h"

@@ -24,6 +24,8 @@ protected:
         FrontendFixture::SetUp();
         platform::headless::setOtherThreadsStepped(true);
         start();
+        // Held in its first sleep, the worker takes no request.
+        ASSERT_TRUE(platform::headless::waitForOtherThreadSleep());
         LanguagePack* pack = gGame->languagePack;
         pack->sectionFlags[0] = pack->sectionFlags[1] = 1;
         ASSERT_EQ(pack->load(), 0);
