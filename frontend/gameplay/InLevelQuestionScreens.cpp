@@ -36,7 +36,7 @@ void restartCurrentMission(Game* g, bool fromCheckpoint) {
         g->progress->restoreLevelEntry();
         g->resetLevel(false, false);
     }
-    popToMainMenu(g);
+    MainMenuScreen::returnTo(g);
     g->screenStack.push(g, createZeroed<LoadingScreen>(g, 1, kLoadFadeStart, fromCheckpoint ? 1 : 0));
 }
 
@@ -80,7 +80,7 @@ void MainMenuQuestionScreen::update() {
     if (!pauseOver() || !silent()) return;
     Game* g = game;
     g->leaveLevel();
-    if (MainMenuScreen* menu = popToMainMenu(g)) {
+    if (MainMenuScreen* menu = MainMenuScreen::returnTo(g)) {
         menu->selected = 0;
         menu->pressed = -1;
     }
