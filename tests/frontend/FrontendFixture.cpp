@@ -1,6 +1,7 @@
 #include "tests/frontend/FrontendFixture.h"
 
 
+#include "frontend/menus/OptionsScreen.h"
 #include "tools/formats/BarWriter.h"
 #include "tools/formats/LanguagePackWriter.h"
 #include "tools/formats/LevelArchiveWriter.h"
@@ -78,13 +79,18 @@ Bytes frontendLanguagePack(const std::vector<std::string>& stories) {
 
 void FrontendFixture::SetUp() {
     GameFixture::SetUp();
-    gSoundVolume = 80;
-    MainMenuScreen::rememberedSelection = -1;
+    resetProgramWords();
 }
 
 void FrontendFixture::TearDown() {
     GameFixture::TearDown();
+    resetProgramWords();
+}
+
+void FrontendFixture::resetProgramWords() {
     gSoundVolume = 80;
+    gSoundEnabled = 1;
+    soundNoticed = 0;
     MainMenuScreen::rememberedSelection = -1;
 }
 
@@ -108,8 +114,7 @@ void FrontendFixture::stop() {
     if (gWindow) shutdownShell();
     resetShellState();
     platform::headless::reset();
-    gSoundVolume = 80;
-    MainMenuScreen::rememberedSelection = -1;
+    resetProgramWords();
 }
 
 void FrontendFixture::setBlock(const Bytes& body, int committed) {

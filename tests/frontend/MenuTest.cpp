@@ -3,7 +3,7 @@
 #include "core/text/LanguagePack.h"
 #include "frontend/Progress.h"
 #include "frontend/gameplay/LoadingScreen.h"
-#include "frontend/gameplay/QuitQuestionScreen.h"
+#include "frontend/gameplay/InLevelQuestionScreens.h"
 #include "frontend/menus/DifficultyMenuScreen.h"
 #include "frontend/menus/LevelSelectScreen.h"
 #include "frontend/menus/MainMenuScreen.h"
@@ -273,8 +273,10 @@ TEST_F(MenuTest, TapSelectsThenStartsTheOutroThenActs) {
     tick();
     ASSERT_NE(top<OptionsScreen>(), nullptr);
 
-    // Back from the options: the rows are revealed again, one per tick.
-    tick(2);
+    // Back from the options once their rows are in: the main menu's rows
+    // are revealed again, one per tick.
+    tick(6);
+    ASSERT_EQ(top<OptionsScreen>()->state, ListMenuScreen::Idle);
     press(Button::RightSoftKey);
     tick();
     ASSERT_EQ(top<MainMenuScreen>(), m);
@@ -398,7 +400,7 @@ TEST_F(MenuTest, ContinueLoadsTheSavedMission) {
     EXPECT_EQ(gGame->level->restartedAfterDeath, 1);
 }
 
-TEST_F(MenuTest, NewGameWithoutASaveStartsOnTheEasiestDifficulty) {
+TEST_F(MenuTest, NewGameWithoutASaveOpensTheNewGameDifficultyMenu) {
     MainMenuScreen* m = openMainMenu();
     act(m, NewGame);
     DifficultyMenuScreen* d = top<DifficultyMenuScreen>();
