@@ -1,13 +1,11 @@
 // The hero's frame: input and update on a level-sized collision world of
 // 10,000 triangles and some 500 crates, running a round with a jump every
 // second, past 50 characters that stand beside his way.
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/Memory.h"
-#include "core/SharedRuntime.h"
 #include "core/files/BoundedReader.h"
-#include "frontend/Progress.h"
 #include "level/Level.h"
 #include "tools/formats/CollisionBlockWriter.h"
 #include "tools/formats/ModelWriter.h"
@@ -72,12 +70,7 @@ struct World {
 
 World* buildWorld() {
     World* w = new World;
-    const BenchGame game = startBenchGame(w->frame.data());
-    w->level = game.level;
-    gGame->progress = createZeroed<Progress>();
-    if (!gGame->progress) std::abort();
-    gGame->progress->healthLevel = 5;
-    gGame->sharedRuntime->timeStep = gGame->sharedRuntime->timeStepTarget = 1706;
+    w->level = startPlayBenchGame(w->frame.data()).level;
 
     TempDir folder;
     std::snprintf(gGame->programFolder, sizeof gGame->programFolder, "%s", folder.path().c_str());
@@ -100,17 +93,11 @@ World* buildWorld() {
     w->hero = w->level->hero;
 
     // The crowd: around his round, 5 m outside it, some of them guards.
-    Entity** list = allocZeroedArray<Entity*>(kCrowd);
-    if (!list) std::abort();
-    w->level->lists[kListNpcs] = list;
-    w->level->listCounts[kListNpcs] = kCrowd;
+    const std::vector<Npc*> crowd = makeBenchCrowd(*w->level, kCrowd);
     const int32_t x0 = kRoundCorners[0][0] * 100 - kCrowdOffset, x1 = kRoundCorners[1][0] * 100 + kCrowdOffset;
     const int32_t y0 = kRoundCorners[0][1] * 100 - kCrowdOffset, y1 = kRoundCorners[2][1] * 100 + kCrowdOffset;
     for (int32_t i = 0; i < kCrowd; i++) {
-        Npc* npc = createZeroed<Npc>();
-        if (!npc) std::abort();
-        npc->listIndex = kListNpcs;
-        npc->listSlot = i;
+        Npc* npc = crowd[i];
         // Twelve or thirteen a side, evenly along it.
         const int32_t side = i % 4, along = i / 4;
         const int32_t ax = x0 + (x1 - x0) * along / 13, ay = y0 + (y1 - y0) * along / 13;
@@ -119,7 +106,6 @@ World* buildWorld() {
         npc->heading = i * 400;
         npc->health = 100;
         npc->classMask = i % 5 == 0 ? 2 : 1;
-        list[i] = npc;
     }
     return w;
 }

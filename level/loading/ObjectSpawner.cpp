@@ -1,7 +1,7 @@
 // The spawner: the placed items of the level data become the level's
 // entities, every list allocated at its final size, and the level's fixed
 // pools of trails, bombs, traps and chests are made.
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "actors/objects/FallingBomb.h"
 #include "actors/objects/MovingPlatform.h"
 #include "actors/objects/Pendulum.h"
@@ -150,7 +150,7 @@ int32_t Level::spawnObjects() {
             npc->navItem = npc->navNextItem = npc->itemIndex = i;
             npc->navWaypoint = w;
             npc->seekMarker(0);
-            if (npc->classMask == kThrowerKind) {
+            if (npc->classMask == kNpcThrower) {
                 npc->returnToIdle(1);
                 npc->setController(kControllerThrower);
             } else {
