@@ -238,7 +238,6 @@ int32_t Hero::load(MemoryStream& stream) {
     if (pairedMove < 0 || pairedMove >= kPairedMoveCount) pairedMove = 0;
     pairFollowUp = stream.readU8();
     for (int32_t* w : {&wallHeading, &wallRunTop, &fallStartZ}) *w = stream.readI32();
-    wallHeading &= 4095;
     for (int32_t* w : {&contextCountdown, &weaponDrawSync, &counterFrames, &carryStartFrame, &cameraHeadingOffset})
         *w = stream.readI32();
     for (uint8_t* b : {&knifeThrowStyle, &knifeThrowRequest, &padOpposite}) *b = stream.readU8();

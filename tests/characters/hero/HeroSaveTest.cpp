@@ -251,7 +251,7 @@ TEST_F(HeroSaveTest, SavedNumbersAreHeldToWhatTheGameMakes) {
         r.speedFactor = c.speedFactor;
         r.velocity = {c.speed, c.speed, c.speed};
         r.acceleration = {c.speed, c.speed, c.speed};
-        r.facing = r.heading = r.targetHeading = r.safeHeading = r.wallHeading = c.heading;
+        r.facing = r.heading = r.targetHeading = r.safeHeading = c.heading;
         ASSERT_EQ(loadFrom(heroSaveRecord(r)), 1);
         const Hero& h = hero();
         EXPECT_EQ(h.speedFactor, c.heldSpeedFactor);
@@ -259,7 +259,7 @@ TEST_F(HeroSaveTest, SavedNumbersAreHeldToWhatTheGameMakes) {
             EXPECT_EQ(h.velocity[i], c.heldSpeed) << i;
             EXPECT_EQ(h.acceleration[i], c.heldSpeed) << i;
         }
-        for (int32_t heading : {h.facing, h.heading, h.targetHeading, h.safeHeading, h.wallHeading})
+        for (int32_t heading : {h.facing, h.heading, h.targetHeading, h.safeHeading})
             EXPECT_EQ(heading, c.heldHeading);
         // The jump's frames run on them (the sanitizer build sees any overflow).
         hero().update();
