@@ -4,6 +4,8 @@
 #include "graphics/models/KeyframePlayer.h"
 #include "tests/graphics/ModelFixture.h"
 
+#include <algorithm>
+
 namespace {
 
 KeyframeModel* keyframe(Model* m) { return static_cast<KeyframeModel*>(m); }
@@ -256,7 +258,8 @@ TEST_F(ModelTest, KeyframeStaticPartsOwnTheirVerticesAndBands) {
 }
 
 // A static strip of triangles along x; each triangle lies in exactly one
-// band, the band of its smallest x, bounds inclusive.
+// band, the band of its smallest x, bounds inclusive, and a band reaches
+// as far as its triangles do.
 TEST_F(ModelTest, KeyframeLongStaticPartsAreCutIntoBands) {
     struct Case {
         int16_t length;
@@ -298,16 +301,20 @@ TEST_F(ModelTest, KeyframeLongStaticPartsAreCutIntoBands) {
             total += mesh.triangleCounts[s];
             const int32_t band = (mesh.bandLower[s] - mesh.minX) / width;
             EXPECT_EQ(mesh.bandLower[s], band * width);
-            EXPECT_EQ(mesh.bandUpper[s], band == c.bands - 1 ? c.length : (band + 1) * width) << c.length;
+            int32_t reach = band == c.bands - 1 ? c.length : (band + 1) * width;
             for (int32_t i = 0; i < mesh.triangleCounts[s]; i++) {
-                const int32_t smallest = 250 * mesh.subMeshes[s][i].vertexIndices[1];
+                const Triangle& t = mesh.subMeshes[s][i];
+                const int32_t smallest = vertices[t.vertexIndices[1]][0];
+                const int32_t largest = vertices[t.vertexIndices[0]][0];
                 EXPECT_GE(smallest, mesh.bandLower[s]);
-                EXPECT_LE(smallest, mesh.bandUpper[s]);
+                EXPECT_LE(largest, mesh.bandUpper[s]) << "the band holds its whole triangle";
+                reach = std::max(reach, largest);
                 // A vertex on a shared bound belongs to the band below.
                 if (band > 0) {
                     EXPECT_GT(smallest, mesh.bandLower[s]);
                 }
             }
+            EXPECT_EQ(mesh.bandUpper[s], reach) << c.length << " " << s;
         }
         EXPECT_EQ(total, p.vertexCount - 1) << "every triangle in exactly one band";
         EXPECT_EQ(gGame->liveTriangleCount, total);
