@@ -70,17 +70,28 @@ int32_t ModelObject::save(MemoryStream& stream) {
 }
 
 int32_t ModelObject::load(MemoryStream& stream) {
-    if (SceneObject::load(stream) != 0) return -1;
-    if ((flags & kDrawnFlags) != kDrawnFlags) return 0;
-    if (stream.read(&animating, 1) != 0) return -1;
+    // The whole record is read before anything changes: one cut short
+    // leaves the object as it was.
+    uint8_t record[kSceneObjectRecordSize];
+    if (readRecord(stream, record) != 0) return -1;
+    BoundedReader stored(record, sizeof record);
+    const bool drawn = (stored.u32() & kDrawnFlags) == kDrawnFlags;
+    uint8_t tail[kAnimationTailSize] = {};
+    if (drawn) {
+        if (stream.read(tail, 1) != 0) return -1;
+        const int32_t rest = tail[0] ? 2 + 2 + (player ? kAnimationStateRecordSize : 0) + 1 : 0;
+        if (stream.read(tail + 1, rest) != 0) return -1;
+    }
+    applyRecord(record);
+    if (!drawn) return 0;
+    animating = tail[0];
     if (!animating) return 0;
-    uint8_t counters[4];
-    if (stream.read(counters, sizeof counters) != 0) return -1;
-    BoundedReader r(counters, sizeof counters);
+    BoundedReader r(tail + 1, 4);
     playTicks = r.i16();
     startDelay = r.i16();
-    if (player) player->readState(stream);
-    if (stream.read(&alpha, 1) != 0 || stream.failed()) return -1;
+    MemoryStream state(tail + 5, kAnimationStateRecordSize);
+    if (player) player->readState(state);
+    alpha = tail[player ? 5 + kAnimationStateRecordSize : 5];
     return 0;
 }
 
