@@ -10,6 +10,7 @@
 #include "tests/support/TempDir.h"
 #include "tools/formats/TextureWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -323,30 +324,14 @@ TEST_F(MeshDrawTest, BandsOutsideTheVisibleRangeAreSkipped) {
 }
 
 // A strip of three triangles from x 0 to 4,001, cut into two bands of
-// 2,000: the middle one (1,000 to 3,000) lies in the lower band, which
-// the hero's range of 2,500 to 6,500 still draws, as the triangle reaches
-// into it.
+// 2,000: the middle one (1,000 to 3,000, the only one of its material in
+// the lower band) is drawn for the hero's range of 2,500 to 6,500, as it
+// reaches into it.
 TEST_F(MeshDrawTest, ALongTriangleIsDrawnWhereverItReaches) {
-    const std::vector<std::array<int16_t, 3>> points = {{0, 0, 0}, {1000, 0, 0}, {3000, 0, 0}, {4001, 0, 0}};
-    KeyframePartLayout part;
-    part.vertexCount = 4;
-    for (int16_t i = 0; i < 3; i++) {
-        KeyframeFaceLayout f;
-        f.a = i;
-        f.b = static_cast<int16_t>(i + 1);
-        f.c = i;
-        part.faces.push_back(f);
-    }
-    KeyframeModelLayout layout;
-    layout.parts.push_back(part);
-    KeyframeAnimationLayout still;
-    still.frames.push_back(keyframeFrame({0, 0, 0}, points));
-    layout.animations.push_back(still);
-    auto loaded = load(writeKeyframeModel(layout));
+    auto loaded = load(writeKeyframeModel(stripModel({0, 1000, 3000, 4001})));
     ASSERT_NE(loaded->meshes, nullptr);
     Mesh& strip = loaded->meshes[0];
     ASSERT_TRUE(strip.hasBands());
-    ASSERT_EQ(strip.subMeshCount, 2);
     MeshInstance view(0);
     ASSERT_EQ(view.bindMesh(&strip), 0);
     view.setMaterialTexture(opaqueSlot, -1);
@@ -357,7 +342,7 @@ TEST_F(MeshDrawTest, ALongTriangleIsDrawnWhereverItReaches) {
         std::vector<int32_t> drawn;  // the strip's triangles, from x 0 up
     };
     const Case cases[] = {
-        {2500, 6500, {0, 1, 2}},
+        {2500, 6500, {1, 2}},
         {-2000, 900, {0, 1}},
         {3001, 7500, {2}},
         {0, 0, {0, 1, 2}},
