@@ -3,26 +3,31 @@
 #include "level/collision/CollisionWorld.h"
 #include "tests/fuzz/FuzzTargets.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
 
-// Points of a 5 x 5 x 3 grid over the world's bounds, and a few outside.
+// Points of a 5 x 5 x 3 grid over the world's bounds and a metre beyond,
+// inside the reach of a level's positions (world units are 16-bit).
 constexpr int32_t kSteps = 4;
+constexpr int64_t kMargin = 0x10000;
+constexpr int64_t kFarthest = int64_t{1} << 26;
 
-int32_t between(int32_t lo, int32_t hi, int32_t k, int32_t steps) {
-    return static_cast<int32_t>(lo + (static_cast<int64_t>(hi) - lo) * k / steps);
+int32_t between(int64_t lo, int64_t hi, int32_t k, int32_t steps) {
+    lo = std::clamp(lo - kMargin, -kFarthest, kFarthest);
+    hi = std::clamp(hi + kMargin, lo, kFarthest);
+    return static_cast<int32_t>(lo + (hi - lo) * k / steps);
 }
 
 // Every query the level makes of its world, from points over it.
 void exercise(CollisionWorld& world) {
-    const int32_t margin = 0x10000;
     for (int32_t i = 0; i <= kSteps; i++) {
         for (int32_t j = 0; j <= kSteps; j++) {
             for (int32_t k = 0; k <= 2; k++) {
-                const int32_t x = between(world.minX - margin, world.maxX + margin, i, kSteps);
-                const int32_t y = between(world.minY - margin, world.maxY + margin, j, kSteps);
-                const int32_t z = between(world.minZ - margin, world.maxZ + margin, k, 2);
+                const int32_t x = between(world.minX, world.maxX, i, kSteps);
+                const int32_t y = between(world.minY, world.maxY, j, kSteps);
+                const int32_t z = between(world.minZ, world.maxZ, k, 2);
                 const Vec3 p{x, y, z};
                 const int32_t reach = 0x18000 << k;
                 const AxisBox q{x - reach, x + reach, y - reach, y + reach, z - reach, z + reach};
@@ -49,9 +54,9 @@ void exercise(CollisionWorld& world) {
     }
     // A box moved along x keeps the list in order, and can leave it.
     if (CollisionBox* box = world.head) {
-        box->minX = world.maxX;
+        box->minX = between(world.minX, world.maxX, kSteps, kSteps);
         world.resortBox(box);
-        box->minX = world.minX - margin;
+        box->minX = between(world.minX, world.maxX, 0, kSteps);
         world.resortBox(box);
         world.unlinkBox(box);
     }
