@@ -193,7 +193,7 @@ void Mesh::splitIntoBands(const KeyframeModel& model, int32_t part) {
             ids[made] = materialIds[s];
             lower[made] = minX + k * width;
             upper[made] = k == bandCount - 1 ? maxX : lower[made] + width;
-            // A triangle reaches past its band's upper bound: the band is
+            // A triangle may reach past its band's upper bound: the band is
             // drawn wherever one of its triangles may be seen.
             widenToTriangles(model, part, arrays[made], n, lower[made], upper[made]);
             if (alpha) alpha[made] = alphaTrackIndex[s];

@@ -24,8 +24,11 @@ constexpr uint32_t kDrawnFlags = kSceneShown | kSceneActive;
 // of the camera.
 constexpr int64_t kFaceCameraDistance = 300;
 
-// Animating byte, play ticks, start delay, the player's state and alpha.
+// Animating byte, play ticks, start delay, the player's state (only with a
+// player) and alpha.
 constexpr int32_t kAnimationTailSize = 1 + 2 + 2 + kAnimationStateRecordSize + 1;
+constexpr int32_t kTailCounters = 1;
+constexpr int32_t kTailState = kTailCounters + 4;
 
 ObjectLibrary* levelObjects() { return gGame && gGame->level ? &gGame->level->objectLibrary : nullptr; }
 
@@ -77,21 +80,21 @@ int32_t ModelObject::load(MemoryStream& stream) {
     BoundedReader stored(record, sizeof record);
     const bool drawn = (stored.u32() & kDrawnFlags) == kDrawnFlags;
     uint8_t tail[kAnimationTailSize] = {};
+    const int32_t alphaAt = kTailState + (player ? kAnimationStateRecordSize : 0);
     if (drawn) {
         if (stream.read(tail, 1) != 0) return -1;
-        const int32_t rest = tail[0] ? 2 + 2 + (player ? kAnimationStateRecordSize : 0) + 1 : 0;
-        if (stream.read(tail + 1, rest) != 0) return -1;
+        if (tail[0] && stream.read(tail + kTailCounters, alphaAt + 1 - kTailCounters) != 0) return -1;
     }
     applyRecord(record);
     if (!drawn) return 0;
     animating = tail[0];
     if (!animating) return 0;
-    BoundedReader r(tail + 1, 4);
+    BoundedReader r(tail + kTailCounters, kTailState - kTailCounters);
     playTicks = r.i16();
     startDelay = r.i16();
-    MemoryStream state(tail + 5, kAnimationStateRecordSize);
+    MemoryStream state(tail + kTailState, kAnimationStateRecordSize);
     if (player) player->readState(state);
-    alpha = tail[player ? 5 + kAnimationStateRecordSize : 5];
+    alpha = tail[alphaAt];
     return 0;
 }
 
