@@ -28,14 +28,19 @@ int fuzzHeroRecord(const uint8_t* data, size_t size) {
     Level* level = fuzz::sampleLevel(&fresh);
     if (!level || !level->hero) return 0;
     Hero& hero = *level->hero;
-    // Every input is read into the hero as the level made him.
+    // Every input is read into the hero as the level made him; a record
+    // that is refused leaves him so, as the level's restore puts back the
+    // level as loaded.
     static std::vector<uint8_t> asMade;
     if (fresh || asMade.empty()) asMade = recordOf(hero);
-    MemoryStream back(asMade.data(), static_cast<int32_t>(asMade.size()));
-    hero.load(back);
-
+    auto backToAsMade = [&hero] {
+        MemoryStream back(asMade.data(), static_cast<int32_t>(asMade.size()));
+        hero.load(back);
+    };
+    backToAsMade();
     MemoryStream in(const_cast<uint8_t*>(data), static_cast<int32_t>(size));
     const bool accepted = hero.load(in) == 1;
+    if (!accepted) backToAsMade();
     // What was read is written again and played.
     recordOf(hero);
     fuzz::playFrames(kFrames);
