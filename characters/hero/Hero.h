@@ -369,6 +369,7 @@ private:
     // Steps of the movement integration.
     void integrateMovement();
     void applyForceVolumes();
+    void recordForceVolumePushes();
     void applySlopePush(bool& uphill, bool& friction);
     int32_t capSpeed(Vec3& v, bool uphill, bool friction);
     void guardBeamSides(Vec3& p);

@@ -41,6 +41,29 @@ TEST_P(HeroForceVolume, PushesWhileHeStandsInItsWidenedBox) {
     frame();
     EXPECT_EQ(hero().forceVolumeByte, GetParam().acts ? 1 : 0);
     EXPECT_EQ(hero().acceleration[0], GetParam().acts ? 6553 : 0);
+    EXPECT_EQ(hero().forceVolumePush[0], GetParam().acts ? 6553 : 0);
+    EXPECT_EQ(hero().forceVolumePush[1], 0);
+}
+
+// The pushes are recorded in every state, so that a hang, which is no
+// integrated state, is pushed off by a volume that holds him.
+TEST_F(HeroMoveTest, AForceVolumePushesAHangingHeroOff) {
+    for (int16_t strength : {0, 10}) {
+        SCOPED_TRACE(strength);
+        useWorld(floorWith({boxOf(metres(1) / 2, metres(2), -metres(2), metres(2), 0, metres(5) / 2, kBoxKindLedge)}));
+        TriggerVolume* volume = place<TriggerVolume>(kListTriggerVolumes, 0, 0);
+        const int16_t values[6] = {200, 200, 200, strength, 1024, 7};
+        ASSERT_GE(volume->setBox(0, 0, 0, values), 0);
+        Hero& h = hero();
+        placeHero(metres(1) / 2 - 5242, 0, metres(5) / 2 - 123863);
+        face(1024);
+        h.setState(HeroHang);
+        h.standingNode = boxAt(metres(1) / 2);
+        h.nodeLastPosition = Vec3{h.standingNode->minX, h.standingNode->minY, h.standingNode->minZ};
+        frame();
+        EXPECT_EQ(h.forceVolumePush[0], strength ? 6553 : 0);
+        EXPECT_EQ(h.state, strength ? HeroFall : HeroHang);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, HeroForceVolume,
