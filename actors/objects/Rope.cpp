@@ -23,6 +23,25 @@ int32_t Rope::climbUp() { return -2; }
 int32_t Rope::climbDown() { return -2; }
 void Rope::addSwingVelocity(Vec3&) const {}
 
+// Until the rope's reach comes it answers what it was told; a grab or a
+// hook takes the holder, the grip and the speed, and the hands stay put.
+int32_t Rope::findGrabSegment(const Vec3&) { return holder ? -1 : grabSegmentAnswer; }
+
+void Rope::grab(Hero* hero, int32_t segment, int32_t speed) {
+    holder = hero;
+    gripIndex = segment;
+    lastGrabSpeed = speed;
+}
+
+void Rope::updateHangingPosition(Vec3&) {}
+
+void Rope::attachHook(Hero* hero, Entity* anchorEntity, int32_t speed) {
+    holder = hero;
+    anchorObject = anchorEntity;
+    isHook = 1;
+    lastGrabSpeed = speed;
+}
+
 // The segments and their swing come with the ropes' own set-up.
 int32_t Rope::initHanging(int32_t px, int32_t py, int32_t pz, int32_t segments) {
     if (segments <= 0) return -1;

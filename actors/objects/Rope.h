@@ -38,6 +38,14 @@ struct Rope : Entity {
     // The swing's push on a hero jumping off, in his own axes (side,
     // forward, up; 16.16 m per frame).
     void addSwingVelocity(Vec3& local) const;
+    // The segment the hero's hands (a 16.16 point) can take, or -1.
+    int32_t findGrabSegment(const Vec3& hand);
+    // The hero takes the rope at a segment with his speed (16.16 m a frame).
+    void grab(Hero* hero, int32_t segment, int32_t speed);
+    // Places a hanging hero's 16.16 position under his grip.
+    void updateHangingPosition(Vec3& position);
+    // Strings the hero's rope from the anchor object to him.
+    void attachHook(Hero* hero, Entity* anchorEntity, int32_t speed);
 
     Vec3 anchor{};  // 16.16 metres
     int32_t groundBelow = 0;
@@ -59,4 +67,9 @@ struct Rope : Entity {
     // The swing velocity of the idle sway's kick; a script sets it.
     int32_t pushStrength = 0xE000;
     Entity* anchorObject = nullptr;
+
+    // Until the rope's own reach and swing come: the segment findGrabSegment
+    // answers, and the speed the last grab or hook was given.
+    int32_t grabSegmentAnswer = -1;
+    int32_t lastGrabSpeed = 0;
 };

@@ -338,8 +338,6 @@ struct Hero : Character {
     uint8_t jumpRequest = 0;
     // Set by a knock-back on a beam: the beam side guard rests this frame.
     uint8_t beamGuardSuspended = 0;
-    // What the probes answer until their searches come.
-    HeroProbeAnswers probeAnswers{};
 
     // Ground, air and climbing states.
     // The horizontal push of the force volumes acting on him this frame.
