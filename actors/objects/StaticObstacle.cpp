@@ -3,11 +3,11 @@
 StaticObstacle::~StaticObstacle() {}
 
 // The model and its collision box come with the obstacle's own set-up.
-int32_t StaticObstacle::setup(int32_t px, int32_t py, int32_t pz, int32_t first, int32_t second) {
+int32_t StaticObstacle::setup(int32_t px, int32_t py, int32_t pz, int32_t heldKind, int32_t timesLeft) {
     x = px;
     y = py;
     z = pz;
-    values[0] = first;
-    values[1] = second;
+    variant = heldKind;
+    value = timesLeft;
     return 0;
 }

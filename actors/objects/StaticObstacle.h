@@ -9,8 +9,12 @@ struct StaticObstacle : Entity {
     StaticObstacle() = default;
     ~StaticObstacle() override;
 
-    // Places the obstacle with its two item values: 0.
-    int32_t setup(int32_t px, int32_t py, int32_t pz, int32_t first, int32_t second);
+    // Places the obstacle with what it holds and how often: 0.
+    int32_t setup(int32_t px, int32_t py, int32_t pz, int32_t heldKind, int32_t timesLeft);
 
-    int32_t values[2] = {};
+    // How many more times the hero can take from it; -1 without limit.
+    int32_t value = 0;
+    // What it holds, in PropKind bits: 0x800 arrows, 0x1000 knives, 0x2000
+    // bombs, 0x4000 fireballs.
+    int32_t variant = 0;
 };

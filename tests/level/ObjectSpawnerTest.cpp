@@ -185,7 +185,7 @@ TEST_F(ObjectSpawnerTest, LevelObjectsByItemType) {
     EXPECT_EQ(pendulum->amplitude, (30 * 4096 / 360) << 16);
 
     ASSERT_EQ(count(kListStaticObstacles), 1);
-    EXPECT_EQ(entry<StaticObstacle>(kListStaticObstacles, 0)->values[0], 0x1000);
+    EXPECT_EQ(entry<StaticObstacle>(kListStaticObstacles, 0)->variant, 0x1000);
 
     ASSERT_EQ(level().shootableTrapCount, 1);
     const ShootableTrap* trap = level().shootableTraps[0];
