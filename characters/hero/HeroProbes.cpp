@@ -79,14 +79,6 @@ CollisionBox* boxMet(const CollisionHit& hit) { return hit.kind == kHitBox ? hit
 
 CollisionWorld* worldOf(const Hero& h) { return h.level ? h.level->collision : nullptr; }
 
-// The hero's speed, 16.16 metres a frame: fast enough in a long fall that
-// the squares pass 32 bits, so summed and rooted in 64.
-int32_t speedOf(const Hero& h) {
-    int64_t sum = 0;
-    for (int32_t v : h.velocity) sum += (static_cast<int64_t>(v) * v) >> 16;
-    return heroSpeedRoot(sum);
-}
-
 }  // namespace
 
 void boxEdgePoint(Vec3& out, const CollisionBox& box, int32_t heading, int32_t offset, int32_t centred) {
@@ -474,7 +466,7 @@ int32_t Hero::tryGrabRope() {
         const int32_t segment = rope->findGrabSegment(Vec3{physPosition.x, physPosition.y, physPosition.z + kRopeHands});
         if (segment <= 0) continue;
         heldRope = rope;
-        rope->grab(this, segment, speedOf(*this));
+        rope->grab(this, segment, heroSpeed(velocity));
         rope->updateHangingPosition(physPosition);
         facing = targetHeading = (rope->swingHeading + 1024) & 4095;
         velocity[0] = velocity[1] = velocity[2] = 0;
