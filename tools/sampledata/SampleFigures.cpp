@@ -5,6 +5,9 @@
 #include "tools/sampledata/SampleModels.h"
 #include "tools/sampledata/SampleMotions.h"
 
+#include "graphics/models/SkeletalModel.h"
+#include "tools/formats/BarWriter.h"
+
 #include <algorithm>
 #include <map>
 
@@ -37,11 +40,6 @@ constexpr std::array<Joint, kFigureBoneCount> kJoints = {{
     {kLeftThighBone, 90, 0, 490},
     {kLeftShinBone, 90, 0, 80},
 }};
-
-// A model read in compact form takes its weights as bytes times 64; one
-// that large is read so.
-constexpr int16_t kCompactWeightStep = 64;
-constexpr size_t kCompactModelBytes = 150000;
 
 int16_t skeletonUnits(int mm) { return static_cast<int16_t>(mm * kSkeletonPerCm / 10); }
 
@@ -357,18 +355,11 @@ Paint specialPaint(const Outfit& o, int cell, int x, int y) {
 }
 
 TextureImage paintOutfit(const Outfit& o, uint16_t id) {
-    TextureImage t;
-    t.width = t.height = kTextureSide;
-    t.format = 0;
-    t.entryByte = 64;
-    t.palettes.push_back(outfitPalette(o));
-    for (int y = 0; y < kTextureSide; y++)
-        for (int x = 0; x < kTextureSide; x++) {
-            const int cell = (y / kCellTexels) * 8 + x / kCellTexels;
-            const Paint p = specialPaint(o, cell, x % kCellTexels, y % kCellTexels);
-            t.texels.push_back(static_cast<uint8_t>(paletteIndex(p.role, p.facing, grainAt(x, y, id))));
-        }
-    return t;
+    return paletteTexture(kTextureSide, 0, outfitPalette(o), [&](int x, int y) {
+        const int cell = (y / kCellTexels) * 8 + x / kCellTexels;
+        const Paint p = specialPaint(o, cell, x % kCellTexels, y % kCellTexels);
+        return static_cast<uint8_t>(paletteIndex(p.role, p.facing, grainAt(x, y, id)));
+    });
 }
 
 // ---- the parts ------------------------------------------------------------
@@ -390,19 +381,21 @@ const std::vector<BodyShape>& bodyShapes() {
     return shapes;
 }
 
-// The rigid looks, fifteen parts from their first, and what they wear.
+// The rigid looks: fifteen parts from the first, the material they wear
+// and their shape.
 struct GroupLook {
-    FigureGroup group;
+    int16_t firstPart;
+    int16_t material;
     const Build* build;
 };
 
 const std::vector<GroupLook>& groupLooks() {
     static const std::vector<GroupLook> looks = {
-        {{1, 3}, &kGuardBuild},          {{16, 212}, &kGuardBuild},   {{31, 4}, &kScoutBuild},
-        {{46, 8}, &kMonkBuild},          {{61, 132}, &kHeavyGuardBuild}, {{76, 215}, &kTownswomanBuild},
-        {{91, 216}, &kTownsmanBuild},    {{106, 217}, &kSailorBuild}, {{121, 218}, &kNobleBuild},
-        {{136, 219}, &kFarmerBuild},     {{151, 220}, &kElderBuild},  {{166, 221}, &kMaidBuild},
-        {{181, 222}, &kBeggarBuild},
+        {1, 3, &kGuardBuild},        {16, 212, &kGuardBuild},   {31, 4, &kScoutBuild},
+        {46, 8, &kMonkBuild},        {61, 132, &kHeavyGuardBuild}, {76, 215, &kTownswomanBuild},
+        {91, 216, &kTownsmanBuild},  {106, 217, &kSailorBuild}, {121, 218, &kNobleBuild},
+        {136, 219, &kFarmerBuild},   {151, 220, &kElderBuild},  {166, 221, &kMaidBuild},
+        {181, 222, &kBeggarBuild},
     };
     return looks;
 }
@@ -590,7 +583,7 @@ std::array<BoneMatrix, kFigureBoneCount> poseBones(const FigurePose& pose) {
     return bm;
 }
 
-int32_t lowestSole(const std::array<BoneMatrix, kFigureBoneCount>& bones) {
+int32_t lowestPoint(const std::array<BoneMatrix, kFigureBoneCount>& bones) {
     static const std::vector<FigureBox> hero = figureBoxes(kHeroBuild);
     int32_t lowest = INT32_MAX;
     for (const FigureBox& box : hero) {
@@ -618,7 +611,7 @@ Bytes figureModel() {
     SkeletalPartLayout body = bodyPart();
     body.orientedTags = figureTags();
     std::vector<std::vector<FigurePose>> animations;
-    for (int id = 0; id < kFigureAnimationCount; id++) {
+    for (int id = 0; id < kHeroAnimationCount; id++) {
         std::vector<FigurePose> keys = figureAnimationKeys(id);
         SkeletalAnimationLayout a;
         a.start = 0;
@@ -635,31 +628,19 @@ Bytes figureModel() {
     m.parts.push_back(body);
     for (const GroupLook& look : groupLooks()) {
         const std::vector<FigureBox> boxes = figureBoxes(*look.build);
-        for (FigureBone bone : kGroupBones) m.parts.push_back(rigidPart(boxes, bone, look.group.material));
+        for (FigureBone bone : kGroupBones) m.parts.push_back(rigidPart(boxes, bone, look.material));
     }
     // Model 0 takes more than one block of the library, so the game reads
     // it with compact weights (a byte, times 64), and a model read so holds
-    // its box table in the stream. The padding keeps it past the block
-    // size whatever the content.
+    // its box table in the stream. The padding keeps it a block long at
+    // least, whatever the content.
     m.compactWeights = true;
-    m.padTo = kCompactModelBytes;
+    m.padTo = kSplitBlockBytes;
     for (auto& vertex : m.parts[0].skin)
-        for (InfluenceLayout& in : vertex) in.weight = static_cast<int16_t>(in.weight / kCompactWeightStep);
+        for (InfluenceLayout& in : vertex) in.weight = static_cast<int16_t>(in.weight / kCompactWeightScale);
     m.withBoxes = true;
     for (const std::vector<FigurePose>& keys : animations) m.boxes.push_back(animationBox(keys, body));
     return writeSkeletalModel(m);
-}
-
-std::vector<int16_t> figureBodyMaterials() {
-    std::vector<int16_t> out;
-    for (const BodyShape& s : bodyShapes()) out.insert(out.end(), s.materials.begin(), s.materials.end());
-    return out;
-}
-
-std::vector<FigureGroup> figureGroups() {
-    std::vector<FigureGroup> out;
-    for (const GroupLook& look : groupLooks()) out.push_back(look.group);
-    return out;
 }
 
 std::vector<uint16_t> figureTextureIds() {

@@ -86,24 +86,14 @@ struct FigurePose {
 // The bone matrices of a pose, as the skeletal player builds them for the
 // game's characters: the root moves the pose only in height.
 std::array<BoneMatrix, kFigureBoneCount> poseBones(const FigurePose& pose);
-// The height of the lowest corner of the soles in a posed skeleton, in
-// skeleton units (every look stands on the same soles).
-int32_t lowestSole(const std::array<BoneMatrix, kFigureBoneCount>& bones);
+// The height of the hero's lowest corner in a posed skeleton, in skeleton
+// units: his soles, unless he lies or rolls (every look stands on the same
+// soles).
+int32_t lowestPoint(const std::array<BoneMatrix, kFigureBoneCount>& bones);
 
-// Model 0 with its parts, tags, animations and box table.
+// Model 0 with its parts, tags, animations (kHeroAnimationCount of them) and
+// box table.
 Bytes figureModel();
-// Part count and animation count of model 0.
-constexpr int kFigurePartCount = 196;
-constexpr int kFigureAnimationCount = 461;
-
-// The materials of part 0 that carry a figure, and the first part of every
-// rigid look group with its material.
-std::vector<int16_t> figureBodyMaterials();
-struct FigureGroup {
-    int16_t firstPart;
-    int16_t material;
-};
-std::vector<FigureGroup> figureGroups();
 
 // The textures the figures wear (their materials and the ones the variant
 // table puts on them), ascending; `figureTexture` paints one of them.

@@ -39,6 +39,17 @@ const std::array<std::array<int, 4>, kBoxFaceCount>& boxFaces() {
     return faces;
 }
 
+TextureImage paletteTexture(uint16_t side, uint8_t format, std::vector<uint16_t> palette, const std::function<uint8_t(int, int)>& texel) {
+    TextureImage t;
+    t.width = t.height = side;
+    t.format = format;
+    t.entryByte = static_cast<uint8_t>(palette.size() & 0xFF);
+    t.palettes.push_back(std::move(palette));
+    for (int y = 0; y < side; y++)
+        for (int x = 0; x < side; x++) t.texels.push_back(texel(x, y));
+    return t;
+}
+
 namespace {
 
 // ---- textures -------------------------------------------------------------
@@ -52,14 +63,8 @@ std::vector<uint16_t> ramp(int r, int g, int b) {
 
 // A 32 x 32 texture of 16 shades; `shade` picks the shade of each texel.
 TextureImage patterned(std::vector<uint16_t> palette, const std::function<int(int, int)>& shade, bool colourKey = false) {
-    TextureImage t;
-    t.width = t.height = 32;
-    t.format = 0;
+    TextureImage t = paletteTexture(32, 0, std::move(palette), [&](int x, int y) { return static_cast<uint8_t>(std::clamp(shade(x, y), 0, 15)); });
     t.colourKey = colourKey;
-    t.entryByte = 16;
-    t.palettes.push_back(std::move(palette));
-    for (int y = 0; y < 32; y++)
-        for (int x = 0; x < 32; x++) t.texels.push_back(static_cast<uint8_t>(std::clamp(shade(x, y), 0, 15)));
     return t;
 }
 
@@ -67,41 +72,27 @@ TextureImage patterned(std::vector<uint16_t> palette, const std::function<int(in
 // blue, with a line of far hills along the bottom. v runs up a wall, so
 // row 0 is the horizon; the hills repeat across the 64 texels.
 TextureImage skyTexture() {
-    TextureImage t;
-    t.width = t.height = 64;
-    t.format = 0;
-    t.entryByte = 64;
     std::vector<uint16_t> palette;
     for (int i = 0; i < 48; i++) {
         const int w = i * 256 / 47;  // horizon to zenith
         palette.push_back(rgb15((222 * (256 - w) + 70 * w) / 256, (196 * (256 - w) + 104 * w) / 256, (178 * (256 - w) + 170 * w) / 256));
     }
     for (int i = 0; i < 16; i++) palette.push_back(rgb15(86 + i, 100 + i, 118 + i));  // the hills, lighter far off
-    t.palettes.push_back(palette);
-    for (int y = 0; y < 64; y++)
-        for (int x = 0; x < 64; x++) {
-            // Two waves that meet at the texture's ends make the hills' line.
-            const int hill = 7 + (3 * sinFixed(x * 64) + 2 * sinFixed(x * 192 + 700)) / 4096;
-            t.texels.push_back(static_cast<uint8_t>(y <= hill ? 48 + std::clamp(y + speckle(x, y, 11), 0, 15) : std::min(47, (y - 4) * 47 / 59 + speckle(x, y, 12) / 3)));
-        }
-    return t;
+    return paletteTexture(64, 0, palette, [](int x, int y) {
+        // Two waves that meet at the texture's ends make the hills' line.
+        const int hill = 7 + (3 * sinFixed(x * 64) + 2 * sinFixed(x * 192 + 700)) / 4096;
+        return static_cast<uint8_t>(y <= hill ? 48 + std::clamp(y + speckle(x, y, 11), 0, 15) : std::min(47, (y - 4) * 47 / 59 + speckle(x, y, 12) / 3));
+    });
 }
 
 // The shadow: a round dark blob whose alpha fades to nothing at its rim
 // (format 6: three bits of palette, five of alpha).
 TextureImage shadowTexture() {
-    TextureImage t;
-    t.width = t.height = 32;
-    t.format = 6;
-    t.entryByte = 8;
-    t.palettes.push_back(std::vector<uint16_t>(8, rgb15(18, 16, 22)));
-    for (int y = 0; y < 32; y++)
-        for (int x = 0; x < 32; x++) {
-            const int dx = 2 * x - 31, dy = 2 * y - 31, r2 = dx * dx + dy * dy;  // 0 .. 1922
-            const int alpha = r2 >= 961 ? 0 : std::min(22, (961 - r2) * 30 / 961);
-            t.texels.push_back(static_cast<uint8_t>(alpha << 3));
-        }
-    return t;
+    return paletteTexture(32, 6, std::vector<uint16_t>(8, rgb15(18, 16, 22)), [](int x, int y) {
+        const int dx = 2 * x - 31, dy = 2 * y - 31, r2 = dx * dx + dy * dy;  // 0 .. 1922
+        const int alpha = r2 >= 961 ? 0 : std::min(22, (961 - r2) * 30 / 961);
+        return static_cast<uint8_t>(alpha << 3);
+    });
 }
 
 TextureImage textureFor(uint16_t id) {

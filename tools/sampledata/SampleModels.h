@@ -2,22 +2,26 @@
 #pragma once
 
 #include "tools/formats/Bytes.h"
+#include "tools/formats/TextureWriter.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
-// The hero's body: model 0, the figures' model (SampleFigures.h); he loads
-// its first 76 parts and plays animations 0 to 460.
+// The hero's body: model 0, the figures' model (SampleFigures.h), whose
+// animations 0 to 460 are those he and the characters play.
 constexpr uint16_t kHeroModel = 0;
-constexpr int kHeroPartCount = 76;
 constexpr int kHeroAnimationCount = 461;
 
 // A 15-bit colour of 8-bit channels.
 uint16_t rgb15(int r, int g, int b);
 // A deterministic speckle of 0..3 for texel (x, y) and a seed.
 int speckle(int x, int y, int seed);
+// A square texture of one palette (of up to 256 entries) whose texel (x, y)
+// `texel` gives, row by row from the top.
+TextureImage paletteTexture(uint16_t side, uint8_t format, std::vector<uint16_t> palette, const std::function<uint8_t(int, int)>& texel);
 
 // The faces of a box, as its corner numbers (bit 0 x, bit 1 y, bit 2 z),
 // each quad counter-clockwise seen from outside.

@@ -127,7 +127,7 @@ FigurePose keyOf(const Pose& p) {
     k.root[1] = -p.forward * kRootKeyPerCm / 10;
     int32_t z = p.rise * kRootKeyPerCm / 10;
     if (p.ground != 0) {
-        const int32_t sole = lowestSole(poseBones(k));  // skeleton units, root at 0
+        const int32_t sole = lowestPoint(poseBones(k));  // skeleton units, root at 0
         const int32_t step = kSkeletonPerCm / kRootKeyPerCm;
         const int32_t lift = sole <= 0 ? (-sole + step - 1) / step : -(sole / step);
         z += static_cast<int32_t>(static_cast<int64_t>(lift) * p.ground / kFull);
