@@ -246,6 +246,19 @@ void MainMenuScreen::selectNext() {
     arrowSelection = selected;
 }
 
+MainMenuScreen* MainMenuScreen::returnTo(Game* game) {
+    ScreenStack& stack = game->screenStack;
+    while (stack.topIndex > 0 && !stack.top()->isKind(KindMainMenu)) stack.pop(game);
+    if (stack.empty() || !stack.top()->isKind(KindMainMenu)) {
+        MainMenuScreen* menu = createZeroed<MainMenuScreen>(game);
+        // Without memory the out-of-memory screen takes the stack.
+        stack.push(game, menu);
+        if (!menu || stack.top() != menu) return nullptr;
+    }
+    // Only the main menu answers its kind.
+    return static_cast<MainMenuScreen*>(stack.top());
+}
+
 void MainMenuScreen::onItemActivated(int32_t id, int32_t) {
     if (state == Idle) {
         startOutro();

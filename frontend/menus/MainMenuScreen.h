@@ -30,6 +30,11 @@ public:
     int32_t arrowSelection = 0;
     uint8_t arrowMark = 0;
 
+    // Pops the screens above the main menu (each leaving, the new top
+    // refreshing), never the bottom one; when no main menu lay below, a new
+    // one is pushed. The main menu, or null when it could not be made.
+    static MainMenuScreen* returnTo(Game* game);
+
     // The selection as the last draw with more rows than the window left
     // it; one value for the whole program.
     static int32_t rememberedSelection;

@@ -53,7 +53,7 @@ uint64_t setHash(const std::vector<SampleFile>& files) {
 // The hash of the set as make_sample_data writes it, its files taken by
 // name. Any change of the sample data changes it: pin the new value when
 // the change is meant.
-constexpr uint64_t kPinnedSampleDataHash = 0xa042cc147784b06dull;
+constexpr uint64_t kPinnedSampleDataHash = 0xb955037415c831dfull;
 
 // The tool run as a program of its own writes the pinned bytes, and the set
 // made in this process is the same, file for file.
@@ -210,6 +210,76 @@ TEST_F(SampleDataTest, SpriteBanksLoad) {
             EXPECT_NE(bank->frameModules[bank->frameFirsts[0] + glyph].index, question) << font << " " << c;
         }
     }
+}
+
+// The level select's cards and cells, the closing picture big enough for
+// its text, the help's pictures, and help pages and credits that fit their
+// window (the pages' first two left of their pictures).
+TEST_F(SampleDataTest, TheLevelSelectTheTextViewerAndTheEndHaveTheirFramesAndTexts) {
+    for (int i = 0; i < kSpriteBankCount; i++) gGame->needFlagsA[i] = 1;
+    ASSERT_EQ(gGame->loadSpriteBanks(), 0);
+    for (int b : {10, 11}) {
+        const SpriteBank* pictures = loadedSpriteBank(gGame, b);
+        for (int card = 0; card < 13; card++) {
+            EXPECT_EQ(pictures->frameWidth(card), 161) << card;
+            EXPECT_EQ(pictures->frameHeight(card), 92) << card;
+        }
+        for (int f : {15, 16}) EXPECT_EQ(pictures->frameWidth(f), 161) << f;
+        // The strips of 2, 3 and 4 cells, selected and not.
+        for (int first : {21, 23, 27, 30, 36, 40})
+            for (int f = first; f < first + (first < 27 ? 2 : first < 36 ? 3 : 4); f++) {
+                EXPECT_GT(pictures->frameHeight(f), 0) << f;
+                EXPECT_LE(pictures->frameLeft(f) + pictures->frameWidth(f), 161) << f;
+            }
+    }
+    textOf(0, 0);  // every section loaded
+    SpriteBank* menu = loadedSpriteBank(gGame, 6);
+    const int w36 = menu->frameWidth(36), h36 = menu->frameHeight(36);
+    SpriteBank* font = loadedSpriteBank(gGame, 3);
+    font->lineSpacing = 6;
+    for (int id : {89, 91}) {
+        int16_t table[40] = {};
+        const int lines = font->wrapText(getText(id), table, 40, w36 - 10);
+        EXPECT_GE(lines, 1) << id;
+        EXPECT_LE(lines * (font->moduleHeight(0) + 6), h36 - 20) << id;
+    }
+    font->lineSpacing = 0;
+    const SpriteBank* pad = loadedSpriteBank(gGame, 66);
+    for (int f : {23, 24, 25, 26, 27, 29, 30, 31, 32, 38}) {
+        ASSERT_LT(f, pad->frameCount);
+        EXPECT_GT(pad->frameWidth(f), 0) << f;
+        EXPECT_LE(pad->frameHeight(f), 16) << f;  // the pictures stand 16 to 20 pixels apart
+    }
+    for (int32_t id : {89, 90, 91, 1047, 1084, 1096, 1143}) EXPECT_NE(textOf(0, id), "") << id;
+    EXPECT_NE(std::string(getText(45058)).find("X.X.X"), std::string::npos);
+
+    SpriteBank* window = loadedSpriteBank(gGame, 4);
+    window->lineSpacing = 4;
+    auto width = [&](const std::string& text) {
+        int32_t w = 0;
+        if (!text.empty()) window->measureText(text.c_str(), &w, nullptr, 0, static_cast<int32_t>(text.size()) - 1);
+        return static_cast<int>(w);
+    };
+    const int windowLeft = (400 - 184) / 2 - 5, windowRight = (400 - 184) / 2 + 184;
+    for (int page = 0; page < 6; page++) {
+        SCOPED_TRACE(page);
+        const std::string text = expandMarkup(getText(1146 + page), 0, 0);
+        int32_t height = 0;
+        window->measureText(text.c_str(), nullptr, &height, 0, 0x7fffffff);
+        EXPECT_LE(height, 144);
+        size_t start = 0;
+        while (start <= text.size()) {
+            const size_t end = std::min(text.find('\n', start), text.size());
+            const std::string line = text.substr(start, end - start);
+            const std::string words = line.substr(0, line.find_last_not_of(' ') + 1);
+            const int left = 200 - width(line) / 2;
+            EXPECT_GE(left, windowLeft) << line;
+            EXPECT_LE(left + width(words), page < 2 ? 205 : windowRight) << line;
+            start = end + 1;
+        }
+    }
+    for (int32_t id = 45057; id < 45202; id++) EXPECT_LE(width(getText(id)), 184) << id;
+    window->lineSpacing = 0;
 }
 
 TEST_F(SampleDataTest, EveryLanguagePackHoldsTheTextsTheScreensAsk) {

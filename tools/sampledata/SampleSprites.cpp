@@ -115,6 +115,38 @@ Bank::Module disc(int d, Hue hue) {
     return m;
 }
 
+// Whether a star shines at (x, y) of the night sky: about one pixel in 90.
+bool starAt(int x, int y) {
+    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return (h >> 24) < 3;
+}
+
+// The end of the story: the town's roofs under a night sky with its moon,
+// the sky left dark in the middle for the closing text.
+Bank::Module closingPicture() {
+    constexpr int w = 240, h = 150;
+    Bank::Module m = panel(w, h, Indigo);
+    for (int y = 1; y < h - 1; y++)
+        for (int x = 1; x < w - 1; x++) {
+            const int roof = h - 24 - (x / 30 % 3) * 8 - (x % 30 < 15 ? x % 30 : 29 - x % 30) / 2;
+            const int mx = x - 196, my = y - 30;
+            uint8_t v = ink(Indigo, 1 + y * 4 / h);
+            if (y > roof) v = ink(Slate, 1 + (x / 30) % 2);
+            else if (mx * mx + my * my < 14 * 14) v = ink(Sand, 13);
+            else if (starAt(x, y) && (y < 40 || y > 100)) v = ink(Grey, 15);
+            m.pixels[static_cast<size_t>(y) * w + x] = v;
+        }
+    return m;
+}
+
+// A key cap with its key's characters, as the help's pictures show the keys.
+Bank::Module keyCap(const std::string& key) {
+    Bank::Module m = panel(10 + 6 * static_cast<int>(key.size()), 14, Sand);
+    letter(m, key, 1, ink(Brown, 2));
+    return m;
+}
+
 // Where a frame's picture sits against the point it is drawn at.
 enum class Anchor { TopLeft, Centre, BottomRight, TopRight, MiddleLeft };
 
@@ -268,7 +300,8 @@ Bytes flagsBank() {
     return b.finish(1);
 }
 
-// Bank 6: the list menus' bars, icons, arrows, buttons and boxes.
+// Bank 6: the list menus' bars, icons, arrows, buttons and boxes, and the
+// closing picture (36).
 Bytes menuBank() {
     Builder b;
     const uint16_t bar = b.add(panel(166, 24, Grey));
@@ -309,6 +342,8 @@ Bytes menuBank() {
     b.frameOf(48, softKey, Anchor::BottomRight);
     for (int f = 54; f <= 57; f++) b.frameOf(f, arrow, Anchor::Centre);
     b.padFrames(64, icon, Anchor::Centre);
+    // Frame 36: the closing picture, which holds the closing text.
+    b.frameOf(36, b.add(closingPicture()));
     b.addPalettes(4);
     // Entry 2 stands at 0x0C13, the colour the highlight puts back.
     for (auto& palette : b.bank.palettes) palette[2] = argbForPixel(0x0C13);
@@ -388,7 +423,8 @@ Bytes picturesBank() {
     const uint16_t cell = b.add(panel(36, 20, Slate));
     const uint16_t litCell = b.add(panel(36, 20, Gold));
     for (int c = 0; c < 13; c++) b.frameOf(c, cards[static_cast<size_t>(c)]);
-    b.frameOf(15, border);
+    // The card's shine is drawn from the card's middle, the rim from its left.
+    b.frameOf(15, border, Anchor::TopLeft, -80);
     b.frameOf(16, border);
     // Cells of a strip of n, cell i at x = 4 + i (161 / n).
     auto strip = [&](int selectedBase, int normalBase, int n) {
@@ -416,7 +452,7 @@ Bytes logoBank(Hue hue, const std::string& text) {
 
 // Bank 66: the touch pad (frame 18 its base at the top left, frames 0 to 8
 // its lit parts, 13 to 16 the walk and crouch icons), the tutorial pictures
-// (13, 17, 22) and the pointer animations.
+// (13, 17, 22), the pointer animations and the help's pictures (23 to 38).
 Bytes touchPadBank() {
     Builder b;
     const uint16_t pad = b.add(disc(100, Slate));
@@ -433,6 +469,14 @@ Bytes touchPadBank() {
     for (int f = 19; f <= 24; f++) b.frameOf(f, pointer, Anchor::Centre);
     b.padFrames(32, icon);
     b.animations(12, 5);
+    // Frames 23 to 38 (besides 31, a small pad): the keys the help's first
+    // two pages show beside their words, drawn from their middle; made
+    // after the animations, which keep the frames they were given.
+    const char* const keys[16] = {"^", "v", ">", "<", "*", "0", "||", "F1", "", "5", "4", "6", "2", "8", "0", "#"};
+    for (int k = 0; k < 16; k++) {
+        if (*keys[k]) b.frameOf(23 + k, b.add(keyCap(keys[k])), Anchor::Centre);
+    }
+    b.frameOf(31, b.add(disc(14, Slate)), Anchor::Centre);
     return b.finish(2);
 }
 
