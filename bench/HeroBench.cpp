@@ -1,12 +1,10 @@
 // The hero's frame: input and update on a level-sized collision world of
 // 10,000 triangles and 500 crates, with 50 characters near his way.
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/Memory.h"
-#include "core/SharedRuntime.h"
 #include "core/files/BoundedReader.h"
-#include "frontend/Progress.h"
 #include "level/Level.h"
 #include "tools/formats/CollisionBlockWriter.h"
 #include "tools/formats/ModelWriter.h"
@@ -34,12 +32,7 @@ struct World {
 
 World* buildWorld() {
     World* w = new World;
-    const BenchGame game = startBenchGame(w->frame.data());
-    w->level = game.level;
-    gGame->progress = createZeroed<Progress>();
-    if (!gGame->progress) std::abort();
-    gGame->progress->healthLevel = 5;
-    gGame->sharedRuntime->timeStep = gGame->sharedRuntime->timeStepTarget = 1706;
+    w->level = startPlayBenchGame(w->frame.data()).level;
 
     TempDir folder;
     std::snprintf(gGame->programFolder, sizeof gGame->programFolder, "%s", folder.path().c_str());
@@ -56,21 +49,14 @@ World* buildWorld() {
     w->hero = w->level->hero;
 
     // The crowd: along his way, a pace apart, some of them guards.
-    Entity** list = allocZeroedArray<Entity*>(kCrowd);
-    if (!list) std::abort();
-    w->level->lists[kListNpcs] = list;
-    w->level->listCounts[kListNpcs] = kCrowd;
+    const std::vector<Npc*> crowd = makeBenchCrowd(*w->level, kCrowd);
     for (int32_t i = 0; i < kCrowd; i++) {
-        Npc* npc = createZeroed<Npc>();
-        if (!npc) std::abort();
-        npc->listIndex = kListNpcs;
-        npc->listSlot = i;
+        Npc* npc = crowd[i];
         npc->x = 2500 + (i % 10) * 150 - 700;
         npc->y = 5000 + (i / 10) * 300 - 700;
         npc->heading = i * 400;
         npc->health = 100;
         npc->classMask = i % 5 == 0 ? 2 : 1;
-        list[i] = npc;
     }
     return w;
 }

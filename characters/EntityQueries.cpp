@@ -3,7 +3,7 @@
 // motion and offsets turned by an angle, its placing item and its matrix.
 #include "characters/Entity.h"
 
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "actors/objects/Prop.h"
 #include "characters/hero/Hero.h"
 #include "graphics/models/AnimationPlayer.h"

@@ -1,7 +1,7 @@
 #include "level/Level.h"
 
-#include "actors/Npc.h"
 #include "actors/controllers/BehaviourController.h"
+#include "actors/npc/Npc.h"
 #include "actors/objects/FallingBomb.h"
 #include "actors/objects/PropPool.h"
 #include "actors/objects/ShootableTrap.h"

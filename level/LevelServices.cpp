@@ -1,7 +1,7 @@
 // The small services the characters, objects and scripts call on the
 // level: ground height, the nearest character, timed entries and the
 // level's random numbers.
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "core/Game.h"
 #include "level/Level.h"
 #include "level/collision/CollisionMath.h"

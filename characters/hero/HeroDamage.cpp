@@ -2,7 +2,7 @@
 // landings, death, the knife throw, the throw target and the sword sweep.
 #include "characters/hero/Hero.h"
 
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "actors/objects/Prop.h"
 #include "actors/objects/Rope.h"
 #include "characters/EightDirectionTable.h"

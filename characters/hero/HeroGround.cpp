@@ -2,7 +2,7 @@
 // run family with its obstacle mount, the step up, the bump and the barge.
 #include "characters/hero/Hero.h"
 
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "characters/hero/HeroSteps.h"
 #include "characters/hero/HeroUnits.h"
 #include "core/Game.h"

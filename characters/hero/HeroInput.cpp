@@ -4,7 +4,7 @@
 // then the reactions of the state.
 #include "characters/hero/Hero.h"
 
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "characters/EightDirectionTable.h"
 #include "characters/hero/HeroUnits.h"
 #include "core/Game.h"

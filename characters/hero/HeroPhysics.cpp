@@ -3,8 +3,8 @@
 // tries, bumping into characters, steering and stopping at drops.
 #include "characters/hero/Hero.h"
 
-#include "actors/Npc.h"
 #include "actors/controllers/BehaviourController.h"
+#include "actors/npc/Npc.h"
 #include "characters/EightDirectionTable.h"
 #include "characters/hero/HeroUnits.h"
 #include "core/Game.h"

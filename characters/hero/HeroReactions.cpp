@@ -3,7 +3,7 @@
 // The per-frame bodies of the same states carry the moves on.
 #include "characters/hero/Hero.h"
 
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "actors/objects/Rope.h"
 #include "characters/EightDirectionTable.h"
 #include "characters/hero/HeroSteps.h"

@@ -1,6 +1,6 @@
 #include "level/cutscene/CutscenePlayer.h"
 
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/screens/ButtonMask.h"
@@ -458,7 +458,7 @@ int32_t CutscenePlayer::startActorAction(int32_t i) {
         if (!validItem(item)) return;
         Vec3 p = itemPoint(item, column);
         p.z = level->groundHeightCm(p.x, p.y, p.z);
-        if (npc) npc->walkTarget = p;
+        if (npc) npc->moveTarget = p;
     };
     switch (e.kind) {
         case 8:
@@ -469,7 +469,7 @@ int32_t CutscenePlayer::startActorAction(int32_t i) {
             actor->navItem = a1;
             actor->navNextItem = a1;
             actor->navWaypoint = a2;
-            if (npc) npc->walkMode = 1;
+            if (npc) npc->behaviourMode = 1;
             actor->setAnimation(5, kPlayLooped);
             return 0;
         case 12:
@@ -477,12 +477,12 @@ int32_t CutscenePlayer::startActorAction(int32_t i) {
             return 0;
         case 18: return 1;
         case 19:
-            if (npc) npc->walkMode = a1;
+            if (npc) npc->behaviourMode = a1;
             place(a2, a3);
             return 1;
         case 20: place(a1, a2); return 1;
         case 21:
-            if (npc) npc->walkMode = 3;
+            if (npc) npc->behaviourMode = 3;
             actor->setAnimation(1, kPlayLooped);
             if (npc) npc->returnToIdle(1);
             return 0;
@@ -494,7 +494,7 @@ int32_t CutscenePlayer::startActorAction(int32_t i) {
             return 0;
         case 27: actor->eventId = a1; return 0;
         case 28:
-            if (npc) npc->walkMode = 3;
+            if (npc) npc->behaviourMode = 3;
             actor->setAnimation(a1, kPlayLooped);
             return 0;
         case 31: resetHero(); return 0;
@@ -515,7 +515,7 @@ int32_t CutscenePlayer::pollActorAction(int32_t i) {
     Entity* actor = slot >= 0 && slot < actorCount ? actors[slot].entity : nullptr;
     Npc* npc = actor && actor->listIndex == kListNpcs ? static_cast<Npc*>(actor) : nullptr;
     switch (e.kind) {
-        case 10: return !npc || npc->walkMode != 1 ? 1 : 0;
+        case 10: return !npc || npc->behaviourMode != 1 ? 1 : 0;
         case 28:
             if (!actor || actor->advanceAnimation(1, 1)) return 1;
             actor->snapToGround();
@@ -552,7 +552,7 @@ int32_t CutscenePlayer::startScriptAction(int32_t i) {
         if (!chosen) continue;
         actors[s].entity = chosen;
         actors[s].tag = b.slotTag;
-        if (chosen->listIndex == kListNpcs) static_cast<Npc*>(chosen)->walkMode = 0;
+        if (chosen->listIndex == kListNpcs) static_cast<Npc*>(chosen)->behaviourMode = 0;
         chosen->flags |= kEntityLive;
         chosen->navItem = b.itemTag;
         chosen->navNextItem = b.itemTag;

@@ -2,7 +2,7 @@
 // The scenery goes first through the renderer's own translucent queue, so
 // that everything after it lands over it; the level's queue of translucent
 // objects comes last in 3D, and the 2D notices after what they cover.
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "actors/objects/FallingBomb.h"
 #include "actors/objects/Prop.h"
 #include "actors/objects/PropPool.h"

@@ -1,7 +1,7 @@
 // The spawner: the placed items of the level data become the level's
 // entities, every list allocated at its final size, and the level's fixed
 // pools of trails, bombs, traps and chests are made.
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "actors/objects/FallingBomb.h"
 #include "actors/objects/MovingPlatform.h"
 #include "actors/objects/Pendulum.h"

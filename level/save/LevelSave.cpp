@@ -1,7 +1,7 @@
 // Checkpoint save and restore: every part of the level writes its piece of
 // the LevelSaveRecord in one fixed order, and the reader takes the pieces
 // back in the same order over the level the loader has just built.
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "actors/objects/MovingPlatform.h"
 #include "actors/objects/Pendulum.h"
 #include "actors/objects/Prop.h"
@@ -157,7 +157,10 @@ bool LevelStateReader::read() {
 
     level.hero->load(in);
     if (level.propPool) level.propPool->load(in);
-    forEachEntry<Npc>(level, kListNpcs, [&](Npc& npc) { npc.load(in); });
+    // A character record that does not fit leaves the rest out of step.
+    bool npcsRead = true;
+    forEachEntry<Npc>(level, kListNpcs, [&](Npc& npc) { npcsRead = npcsRead && npc.load(in) == 0; });
+    if (!npcsRead) return false;
     forEachEntry<Prop>(level, kListProps, [&](Prop& prop) { prop.load(in); });
     forEachEntry<MovingPlatform>(level, kListPlatforms, [&](MovingPlatform& platform) { platform.load(in); });
     forEachEntry<Pendulum>(level, kListPendulums, [&](Pendulum& pendulum) { pendulum.load(in); });

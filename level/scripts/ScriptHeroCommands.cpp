@@ -1,5 +1,5 @@
 // The script commands that act on the hero.
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/sound/SoundPlayer.h"
@@ -29,7 +29,7 @@ constexpr SoundId kHurtSound = 7;
 constexpr int32_t kPairedActionAnimation = 40;
 constexpr int32_t kReleaseAnimation = 1;
 
-bool isDeadOrDying(const Npc& npc) { return npc.health <= 0 || (npc.state >= kNpcDying && npc.state <= kNpcDead); }
+bool isDeadOrDying(const Npc& npc) { return npc.health <= 0 || (npc.state >= kNpcFatal && npc.state <= kNpcDead); }
 
 // The first time the hero gets a sword, the hint that goes with it.
 void swordHint(Level& level, bool hadNoSword) {

@@ -3,9 +3,9 @@
 // cutscene ends. Here the commands of items and flow, of the level's state
 // and flow, of the sound and of the message box; the hero, the characters,
 // the objects and the camera have their own groups.
-#include "actors/Npc.h"
 #include "actors/controllers/AreaController.h"
 #include "actors/controllers/CombatGroupController.h"
+#include "actors/npc/Npc.h"
 #include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/SharedRuntime.h"

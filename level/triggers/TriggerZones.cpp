@@ -3,7 +3,7 @@
 // marking of the speakers' portraits that the scripts and cutscenes show.
 #include "level/triggers/TriggerZones.h"
 
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "level/Level.h"
@@ -158,7 +158,7 @@ int32_t Level::updateTriggers(int32_t first, int32_t resume) {
             if (!npc || !npc->isActive() || !(npc->classMask & kKilledClasses)) continue;
             if (npc->z > band.top || static_cast<int64_t>(npc->z) + kStandingMargin < band.bottom) continue;
             if (!hitTestShape(npc->x, npc->y, item, 0) || npc->health <= 0) continue;
-            if (npc->state >= kNpcDying && npc->state <= kNpcDead) continue;
+            if (npc->state >= kNpcFatal && npc->state <= kNpcDead) continue;
             if (npc->weaponDrawn) {
                 npc->weaponDrawn = 0;
                 npc->sheatheWeapon();

@@ -2,8 +2,8 @@
 // end of the level, then the cutscene, a tutorial event or the normal
 // frame, which runs the triggers before anything moves and the camera
 // after everything else.
-#include "actors/Npc.h"
 #include "actors/controllers/BehaviourController.h"
+#include "actors/npc/Npc.h"
 #include "actors/objects/FallingBomb.h"
 #include "actors/objects/Prop.h"
 #include "actors/objects/PropPool.h"

@@ -289,8 +289,8 @@ TEST_F(CutscenePlayerTest, PlacingAnActorTakesTheWaypointOnlyWhenItExists) {
         play({cutscene});
         ASSERT_EQ(player().start(0, 0), 0);
         ASSERT_EQ(player().actors[0].entity, npcs[0]);
-        EXPECT_EQ(npcs[0]->walkTarget.x, c.x);
-        EXPECT_EQ(npcs[0]->walkTarget.y, c.y);
+        EXPECT_EQ(npcs[0]->moveTarget.x, c.x);
+        EXPECT_EQ(npcs[0]->moveTarget.y, c.y);
         EXPECT_EQ(npcs[0]->navItem, 3);
         EXPECT_EQ(npcs[0]->navWaypoint, c.column);
     }

@@ -509,4 +509,29 @@ TEST_F(LevelSaveTest, AMismatchedRecordRestoresNothing) {
     }
 }
 
+TEST_F(LevelSaveTest, ACharacterRecordThatDoesNotFitRestoresNothing) {
+    load();
+    playSomeOfTheLevel();
+    // The size word stands right before the script index, the last word
+    // of this character's record.
+    npcs[0]->sizeFactor = 0x5A5A5A5A;
+    ASSERT_EQ(level().saveAtCheckpoint(1), 1);
+    Bytes refused = committedBody();
+    const uint8_t pattern[4] = {0x5A, 0x5A, 0x5A, 0x5A};
+    const auto size = std::search(refused.begin(), refused.end(), pattern, pattern + 4);
+    ASSERT_NE(size, refused.end());
+    storeU32(&*(size + 4), 99);  // a script the level does not have
+
+    reload();
+    gGame->progress->currency = 3;
+    const Bytes before = fingerprint();
+    putBlock(refused);
+    bool restored = true;
+    EXPECT_EQ(level().readSave(&restored), 0) << "the rest of the record would read in step";
+    EXPECT_FALSE(restored);
+    EXPECT_FALSE(boxLowered()) << "the toggles read before it are undone";
+    EXPECT_EQ(gGame->progress->currency, 3);
+    EXPECT_EQ(fingerprint(), before);
+}
+
 }  // namespace

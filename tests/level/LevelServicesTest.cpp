@@ -1,7 +1,7 @@
 // The level's small services: its random numbers, the ground under a
 // point, the nearest character, the timed entries and the hero's position
 // history.
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "characters/hero/Hero.h"
 #include "level/PositionHistory.h"
 #include "tests/level/CollisionFixture.h"

@@ -219,10 +219,10 @@ TEST_F(ScriptTest, SpareCharactersSpawn) {
     EXPECT_EQ(npc->classMask, 2);
     // A column without a waypoint stands the next one at the item itself,
     // opaque at once; a walk left from an earlier life is forgotten.
-    guard(spare + 1)->walkMode = 3;
+    guard(spare + 1)->behaviourMode = 3;
     EXPECT_EQ(run({Command{107, {2, 0, kTarget, 7, 0}}}), 0);
     EXPECT_EQ(guard(spare + 1)->x, 100);
-    EXPECT_EQ(guard(spare + 1)->walkMode, 0);
+    EXPECT_EQ(guard(spare + 1)->behaviourMode, 0);
     EXPECT_EQ(guard(spare + 1)->fadeLevel, 31 * 256);
     // No spare left: nothing happens.
     EXPECT_EQ(run({Command{107, {0, 0, kGuards, 0, 0}}, Command{143, {3}}}), 0);
@@ -437,17 +437,19 @@ TEST_F(ScriptTest, Characters) {
     run({Command{331, {kGuards, 3}}, Command{674, {kGuards, 4}}, Command{675, {kGuards, 5}},
          Command{678, {kGuards, 6}}, Command{676, {kGuards, 700}}, Command{679, {kGuards, 800}},
          Command{677, {kGuards, kTarget}}});
-    EXPECT_EQ(b->scriptByte, 3);
-    EXPECT_EQ(b->aiByteA, 4);
-    EXPECT_EQ(b->alarmShoutByte, 5);
-    EXPECT_EQ(b->aiByteC, 6);
-    EXPECT_EQ(b->aiWordB, 700);
-    EXPECT_EQ(b->aiWordC, 800);
-    EXPECT_EQ(b->targetItem, kTarget);
+    EXPECT_EQ(b->healthEventPercent, 3);
+    EXPECT_EQ(b->alwaysAlarmed, 4);
+    EXPECT_EQ(b->noisy, 5);
+    EXPECT_EQ(b->calm, 6);
+    EXPECT_EQ(b->noticeScript, 700);
+    EXPECT_EQ(b->hearingRule, 800);
+    EXPECT_EQ(b->areaItem, &level().levelData.items[kTarget]);
     run({Command{677, {kGuards, 4000}}});
-    EXPECT_EQ(b->targetItem, kTarget) << "no such item";
+    EXPECT_EQ(b->areaItem, &level().levelData.items[kTarget]) << "no such item";
     run({Command{677, {kGuards, -1}}});
-    EXPECT_EQ(b->targetItem, -1);
+    EXPECT_EQ(b->areaItem, nullptr);
+    run({Command{331, {kGuards, 255}}});
+    EXPECT_EQ(b->healthEventPercent, kHealthEventOff) << "255 is the s8 -1: off";
 
     run({Command{218, {kGuards}}});
     EXPECT_EQ(a->pendingControllerKind, 2) << "with one argument";

@@ -11,7 +11,9 @@
 #include "characters/hero/HeroState.h"
 #include "core/SharedRuntime.h"
 #include "frontend/gameplay/GameplayScreen.h"
+#include "frontend/gameplay/InLevelQuestionScreens.h"
 #include "frontend/gameplay/LoadingScreen.h"
+#include "frontend/gameplay/PauseMenuScreen.h"
 #include "graphics/scene/ModelObject.h"
 #include "level/EntityList.h"
 #include "level/collision/CollisionWorld.h"
@@ -30,16 +32,6 @@ namespace hl = platform::headless;
 
 namespace {
 
-// Virtual keys of the key map: the pad's up, the action key, which is a
-// jump key in play, and the walk key (Star).
-constexpr uint32_t kPadLeftKey = 0x25;
-constexpr uint32_t kPadUpKey = 0x26;
-constexpr uint32_t kPadRightKey = 0x27;
-constexpr uint32_t kPadDownKey = 0x28;
-constexpr uint32_t kActionKey = 0x0D;
-constexpr uint32_t kWalkKey = 0x10;
-// The handheld's frame time.
-constexpr uint32_t kFrameMs = 76;
 constexpr int kPlayedFrames = 300;
 // The jump key goes down for this many frames in every period.
 constexpr int kJumpPeriod = 40;
@@ -55,6 +47,9 @@ void keyUp(uint32_t key) { hl::postMessage(platform::Message{platform::MsgKeyUp,
 
 class SamplePlayTest : public SampleGameFixture {
 protected:
+    // In play the action key is a jump key, and Star the walk key.
+    static constexpr uint32_t kJumpKey = kEnterKey;
+    static constexpr uint32_t kWalkKey = 0x10;
     // From the first tick to the gameplay screen over level 1, checking
     // each screen on the way.
     void newGameToLevelOne() {
@@ -83,14 +78,25 @@ protected:
     void playFrames(int frames) {
         GameplayScreen* play = dynamic_cast<GameplayScreen*>(top());
         ASSERT_NE(play, nullptr);
-        keyDown(kPadUpKey);
+        keyDown(kUpKey);
         for (int f = 0; f < frames; f++) {
-            if (f % kJumpPeriod == 0) keyDown(kActionKey);
-            if (f % kJumpPeriod == kJumpHeld) keyUp(kActionKey);
+            if (f % kJumpPeriod == 0) keyDown(kJumpKey);
+            if (f % kJumpPeriod == kJumpHeld) keyUp(kJumpKey);
             playFrame();
             ASSERT_EQ(top(), play) << f;
             ASSERT_NE(gGame->heldButtons & Button::Up, 0u) << f;
         }
+    }
+    // A key pressed and let go between two ticks; it is let go in the
+    // second of the `passes` ticks that follow.
+    static void tapKey(uint32_t key, int passes = 2) {
+        keyDown(key);
+        keyUp(key);
+        while (hl::pendingMessages() > 0) ASSERT_TRUE(runLoopPass());
+        run(passes, kFrameMs);
+    }
+    static void saveDisplay(const char* name) {
+        EXPECT_TRUE(writeFileBytes(name, bmpFromRgb565(hl::displayPixels(), hl::displayWidth(), hl::displayHeight())));
     }
     // Pixels of the display other than black in the rectangle.
     static int litPixels(int x, int y, int w, int h) {
@@ -115,10 +121,6 @@ protected:
         int black = 0;
         for (int i = 0; i < hl::displayWidth() * hl::displayHeight(); i++) black += hl::displayPixels()[i] == 0;
         return black;
-    }
-    // The display as it is now, written for a person to look at.
-    static void keepFrame(const char* name) {
-        EXPECT_TRUE(writeFileBytes(name, bmpFromRgb565(hl::displayPixels(), hl::displayWidth(), hl::displayHeight()))) << name;
     }
     int64_t distanceFrom(const LevelItem& item) {
         const int64_t dx = hero()->x - item.x, dy = hero()->y - item.y;
@@ -161,7 +163,7 @@ TEST_F(SamplePlayTest, NewGameLoadsLevelOneAndPlaysIt) {
     // The town fills the frame around the pad and the HUD.
     EXPECT_GT(litPixels(0, 0, hl::displayWidth(), hl::displayHeight()), hl::displayWidth() * hl::displayHeight() / 2);
     EXPECT_GT(litPixels(300, 150, 200, 150), 200 * 150 * 9 / 10);
-    keepFrame("sample_play_last_frame.bmp");
+    saveDisplay("sample_play_last_frame.bmp");
 }
 
 // The follow camera trails the hero toward -y and goes outside the square
@@ -175,8 +177,8 @@ TEST_F(SamplePlayTest, NoViewOfTheSquareShowsTheVoid) {
         uint32_t key;
     };
     // At every wall and into the corners, and up on the ledge wall.
-    const Run runs[] = {{2000, 400, kPadDownKey},  {2000, 3600, kPadUpKey},  {300, 2000, kPadLeftKey}, {3700, 2000, kPadRightKey},
-                        {300, 300, kPadDownKey},   {3700, 300, kPadDownKey}, {300, 3700, kPadUpKey},   {3700, 3700, kPadRightKey}};
+    const Run runs[] = {{2000, 400, kDownKey},  {2000, 3600, kUpKey},  {300, 2000, kLeftKey}, {3700, 2000, kRightKey},
+                        {300, 300, kDownKey},   {3700, 300, kDownKey}, {300, 3700, kUpKey},   {3700, 3700, kRightKey}};
     for (const Run& r : runs) {
         teleportHero(r.x, r.y, 0);
         ASSERT_FALSE(HasFatalFailure());
@@ -200,7 +202,7 @@ TEST_F(SamplePlayTest, TheHeroWalksAndJumpsForTheCamera) {
     Hero* h = level().hero;
     ASSERT_NE(h, nullptr);
     keyDown(kWalkKey);
-    keyDown(kPadRightKey);
+    keyDown(kRightKey);
     bool strode = false;
     for (int f = 0; f < 60 && !strode; f++) {
         playFrame();
@@ -210,26 +212,26 @@ TEST_F(SamplePlayTest, TheHeroWalksAndJumpsForTheCamera) {
         strode = f > 20 && h->state == HeroWalk && h->currentAnimationId() == 3 && (frame == 0 || frame == 8);
     }
     ASSERT_TRUE(strode);
-    keepFrame("sample_play_walk_frame.bmp");
+    saveDisplay("sample_play_walk_frame.bmp");
     keyUp(kWalkKey);
 
     for (int f = 0; f < 10; f++) playFrame();
     EXPECT_EQ(h->state, HeroRun);
     const int32_t ground = h->physPosition.z;
-    keyDown(kActionKey);
+    keyDown(kJumpKey);
     int32_t top = ground;
     bool topped = false;
     for (int f = 0; f < 20 && !topped; f++) {
         playFrame();
-        if (f == 3) keyUp(kActionKey);
+        if (f == 3) keyUp(kJumpKey);
         // Until he falls again each frame is kept: the last is the top.
         topped = h->state == HeroJump && h->physPosition.z < top;
         top = std::max(top, h->physPosition.z);
-        if (!topped) keepFrame("sample_play_jump_frame.bmp");
+        if (!topped) saveDisplay("sample_play_jump_frame.bmp");
     }
     EXPECT_TRUE(topped);
     EXPECT_GT(top - ground, 65536 / 2);  // more than half a metre up
-    keyUp(kPadRightKey);
+    keyUp(kRightKey);
 }
 
 // Put into the notice's zone, the hero sees the trigger script's message,
@@ -269,6 +271,65 @@ TEST_F(SamplePlayTest, TheHeroWalksIntoTheNoticeAndOn) {
     // On his way he passed the notice, which lies straight ahead.
     EXPECT_EQ(level().messageTextId, kNoticeText);
     EXPECT_NE(zone->flags & kItemDisabled, 0u);
+}
+
+// The pause menu over level 1: its rows, the in-game options and back,
+// then the restart question answered no, and again answered yes, which
+// loads the mission again from its start. The menu, the options and the
+// question are left in sample_pause_menu.bmp, sample_options.bmp and
+// sample_question.bmp.
+TEST_F(SamplePlayTest, ThePauseMenuVisitsTheOptionsAndRestartsTheMission) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    const LevelItem start = *firstItem(kHeroStartType);
+    playFrames(60);
+    ASSERT_FALSE(HasFatalFailure());
+    keyUp(kUpKey);
+    keyUp(kJumpKey);
+    playFrame();
+    ASSERT_GT(distanceFrom(start), kMetre);
+
+    tapKey(kLeftSoftKey, 12);
+    PauseMenuScreen* pause = dynamic_cast<PauseMenuScreen*>(top());
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ(pause->state, ListMenuScreen::Idle);
+    const int32_t frames = level().frameCounter;
+    saveDisplay("sample_pause_menu.bmp");
+
+    // Options, at once; back to the menu.
+    for (int i = 0; i < 3; i++) tapKey(kDownKey);
+    EXPECT_EQ(pause->selected, 3);
+    tapKey(kEnterKey, 10);
+    ASSERT_TRUE(onTop<InGameOptionsScreen>());
+    saveDisplay("sample_options.bmp");
+    tapKey(kRightSoftKey, 12);
+    ASSERT_EQ(top(), pause);
+
+    // Restart mission, two rows up: no first.
+    tapKey(kUpKey);
+    tapKey(kUpKey);
+    tapKey(kEnterKey, 12);
+    ASSERT_TRUE(onTop<RestartQuestionScreen>());
+    saveDisplay("sample_question.bmp");
+    tapKey(kEnterKey, 12);
+    ASSERT_EQ(top(), pause);
+    EXPECT_EQ(level().frameCounter, frames);
+
+    tapKey(kEnterKey, 10);
+    ASSERT_TRUE(onTop<RestartQuestionScreen>());
+    tapKey(kLeftKey);
+    tapKey(kEnterKey);
+    runUntil<LoadingScreen>(20);
+    runUntil<GameplayScreen>(60);
+    EXPECT_EQ(gGame->currentLevel, 1);
+    EXPECT_EQ(gGame->currentMission, 0);
+    EXPECT_EQ(level().loadedLevel, 1);
+    ASSERT_NE(hero(), nullptr);
+    EXPECT_EQ(hero()->x, start.x);
+    EXPECT_EQ(hero()->y, start.y);
+    // The main menu is below play again, and play goes on.
+    EXPECT_TRUE(gGame->screenStack.screens[gGame->screenStack.topIndex - 1]->isKind(KindMainMenu));
+    playFrames(20);
 }
 
 }  // namespace

@@ -353,7 +353,7 @@ TEST_F(HeroDamageTest, NarrowSweepPassesCharactersItMustNotStrike) {
         npc->flags |= c.flag;
         npc->state = c.state;
         h.sweepNearby(false);
-        const bool struck = c.kind == 1 ? npc->knockDowns == 1 : npc->state == 64;
+        const bool struck = c.kind == 1 ? npc->calls.times(NpcCall::KnockDown) == 1 : npc->state == 64;
         EXPECT_EQ(struck, c.struck) << c.distance << " " << c.kind << " " << c.flag << " " << c.state;
         npc->flags &= ~kEntityLive;
     }
@@ -368,7 +368,7 @@ TEST_F(ShortSweepTest, WideSweepOfAFiveFrameAnimationDoesNothing) {
     Hero& h = hero();
     h.setAnimation(240, kPlayLoopForward);
     YieldingNpc* npc = guardAt<YieldingNpc>(h.facing, 100);
-    npc->combatMode = 1;
+    ASSERT_NE(npc->setController(kControllerCombatGroup), 0);
     for (int32_t f = 0; f < 12; f++) {
         h.animation->time = f * 1024;
         h.sweepNearby(true);
@@ -385,7 +385,7 @@ TEST_F(HeroDamageTest, WideSweepSendsReadyGuardsIntoThePairedFall) {
     h.animation->time = 3 * 1024;  // frame 14 of the sweep
     const int32_t v = (h.facing + 1024 - 292 * 4) & 4095;
     Npc* skilled = guardAt<Npc>(v, 250);
-    skilled->combatMode = 1;
+    ASSERT_NE(skilled->setController(kControllerCombatGroup), 0);
     skilled->skill = 2;
     h.sweepNearby(true);
     EXPECT_EQ(skilled->state, 68);
@@ -393,7 +393,7 @@ TEST_F(HeroDamageTest, WideSweepSendsReadyGuardsIntoThePairedFall) {
     skilled->flags &= ~kEntityLive;
 
     Npc* busy = guardAt<Npc>(v, 250);
-    busy->combatMode = 1;
+    ASSERT_NE(busy->setController(kControllerCombatGroup), 0);
     busy->state = 3;
     h.sweepNearby(true);
     EXPECT_EQ(busy->state, 64) << "a guard not ready is only hit";
@@ -403,7 +403,7 @@ TEST_F(HeroDamageTest, WideSweepSendsReadyGuardsIntoThePairedFall) {
     h.sweepNearby(true);
     EXPECT_EQ(calm->state, 1) << "outside combat only a takedown it accepts";
     h.opponent = calm;
-    calm->combatMode = 1;
+    ASSERT_NE(calm->setController(kControllerCombatGroup), 0);
     h.sweepNearby(true);
     EXPECT_EQ(calm->state, 1) << "his opponent is left to the fight";
     h.opponent = nullptr;
