@@ -622,6 +622,52 @@ TEST_F(HeroTargetingTest, APartnerMustStandUnwitnessedInAHidingZone) {
     }
 }
 
+// Far from the zone's centre and from a witness the squares pass 32 bits.
+TEST_F(HeroTargetingTest, TheHidingZoneAndTheWitnessesAtLongDistances) {
+    hidingZone(0, 0, 32000);
+    Npc* outside = character(33000, 33000, kNpcSecondCivilian, 1024);
+    EXPECT_EQ(hero().isTargetUnwitnessed(outside), 0) << "46669 from the centre of a circle of 32000";
+    emptyLists();
+    hidingZone(0, 0, 300);
+    Npc* partner = character(100, 0, kNpcSecondCivilian, 1024);
+    character(40100, 40000);
+    EXPECT_EQ(hero().isTargetUnwitnessed(partner), 1) << "the other stands 56568 away";
+}
+
+// Within 150 units on each axis and in the circle, 50 in height, and the
+// arc's ends included; an arc of half a turn or more takes any direction.
+TEST_F(HeroTargetingTest, TheStrikeArc) {
+    const struct {
+        const char* what;
+        Vec3 point;
+        int32_t heading, arc, inside;
+    } cases[] = {
+        {"150 ahead", {150, 0, 0}, 1024, 512, 1},
+        {"151 ahead", {151, 0, 0}, 1024, 512, 0},
+        {"inside the square, outside the circle", {107, 107, 0}, 1536, 512, 0},
+        {"just inside the circle", {106, 106, 0}, 1536, 512, 1},
+        {"50 higher", {100, 0, 50}, 1024, 512, 1},
+        {"51 lower", {100, 0, -51}, 1024, 512, 0},
+        {"behind", {-100, 0, 0}, 1024, 2047, 0},
+        {"behind, any direction", {-100, 0, 0}, 1024, 2048, 1},
+        {"across the turn's wrap", {-10, -100, 0}, 4000, 200, 1},
+    };
+    const Vec3 origin{1000, -2000, 300};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Vec3 p{origin.x + c.point.x, origin.y + c.point.y, origin.z + c.point.z};
+        EXPECT_EQ(hero().isInStrikeArc(p, origin, c.heading, c.arc), c.inside);
+    }
+    // The bearing of a point at the arc's end on either side.
+    const Vec3 side{origin.x + 100, origin.y + 60, origin.z};
+    const int32_t turn = ((atan2Fixed(100, 60) + 1024) & 4095) - 1024;
+    ASSERT_GT(turn, 0);
+    EXPECT_EQ(hero().isInStrikeArc(side, origin, 1024, turn), 1);
+    EXPECT_EQ(hero().isInStrikeArc(side, origin, 1024, turn - 1), 0);
+    EXPECT_EQ(hero().isInStrikeArc(side, origin, 1024 + 2 * turn, turn), 1);
+    EXPECT_EQ(hero().isInStrikeArc(side, origin, 1024 + 2 * turn + 1, turn), 0);
+}
+
 // The partner turns his way and stands 64 units ahead; their animations
 // say whether they faced the same way.
 TEST_F(HeroTargetingTest, ThePartnerAction) {
