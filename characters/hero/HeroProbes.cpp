@@ -221,24 +221,35 @@ int32_t Hero::grabWallInAir(const Vec3& before) {
     return 1;
 }
 
+namespace {
+
+// What both ledge probes first ask: a box top in the band of heights ahead
+// whose face looks back at him. The box found is kept as the ledge node.
+bool edgeFacingBack(Hero& h, const Vec3& p, int32_t a, int32_t b, bool widened, int32_t lowZ, int32_t highZ, EdgeProbe& out) {
+    h.ledgeNode = nullptr;
+    CollisionWorld* world = worldOf(h);
+    if (!world) {
+        out = EdgeProbe{};
+        return false;
+    }
+    const int32_t hx = widened ? std::abs(a) * kLedgeWiden / 2 + kLedgeHalf : kLedgeHalf;
+    const int32_t hy = widened ? std::abs(b) * kLedgeWiden / 2 + kLedgeHalf : kLedgeHalf;
+    const int32_t cx = p.x + a * kLedgeWiden / 4, cy = p.y + b * kLedgeWiden / 4;
+    const AxisBox probe{cx - hx, cx + hx, cy - hy, cy + hy, lowZ, highZ};
+    if (!world->probeEdges(Vec3{a, b, -1}, probe, out)) return false;
+    h.ledgeNode = out.box;
+    return out.sumZ > 0 && sign(out.sumX) == -a && sign(out.sumY) == -b;
+}
+
+}  // namespace
+
 // The top edge of a ledge ahead at hand height, with a face that looks back
 // at him, and the room below it to hang: 1 found (2 in the found flag for
 // room for a short hang only), 0 not.
 int32_t Hero::probeLedgeAhead(const Vec3& p, int32_t a, int32_t b, EdgeProbe& out) {
-    ledgeNode = nullptr;
-    CollisionWorld* world = worldOf(*this);
-    if (!world) {
-        out = EdgeProbe{};
-        return 0;
-    }
     const bool onBeam = state == HeroBalance || state == HeroBeamTurn || state == HeroRaisedOnBeam;
-    const int32_t hx = onBeam ? kLedgeHalf : std::abs(a) * kLedgeWiden / 2 + kLedgeHalf;
-    const int32_t hy = onBeam ? kLedgeHalf : std::abs(b) * kLedgeWiden / 2 + kLedgeHalf;
-    const int32_t cx = p.x + a * kLedgeWiden / 4, cy = p.y + b * kLedgeWiden / 4;
-    const AxisBox probe{cx - hx, cx + hx, cy - hy, cy + hy, p.z + kHandBandLow, p.z + kHandBandHigh};
-    if (!world->probeEdges(Vec3{a, b, -1}, probe, out)) return 0;
-    ledgeNode = out.box;
-    if (out.sumZ <= 0 || sign(out.sumX) != -a || sign(out.sumY) != -b) return 0;
+    if (!edgeFacingBack(*this, p, a, b, !onBeam, p.z + kHandBandLow, p.z + kHandBandHigh, out)) return 0;
+    CollisionWorld* world = worldOf(*this);
     const int32_t rx = out.limitX - a * kRoomBack, ry = out.limitY - b * kRoomBack;
     AxisBox room{rx - kLedgeHalf, rx + kLedgeHalf, ry - kLedgeHalf, ry + kLedgeHalf, out.limitZ - kHangRoom, out.limitZ};
     if (!world->collideBox(room)) return 1;
@@ -250,18 +261,7 @@ int32_t Hero::probeLedgeAhead(const Vec3& p, int32_t a, int32_t b, EdgeProbe& ou
 
 // A box top ahead below his chest with room to stand on it past its edge.
 int32_t Hero::probeLedgeLow(const Vec3& p, int32_t a, int32_t b, EdgeProbe& out) {
-    ledgeNode = nullptr;
-    CollisionWorld* world = worldOf(*this);
-    if (!world) {
-        out = EdgeProbe{};
-        return 0;
-    }
-    const int32_t hx = std::abs(a) * kLedgeWiden / 2 + kLedgeHalf, hy = std::abs(b) * kLedgeWiden / 2 + kLedgeHalf;
-    const int32_t cx = p.x + a * kLedgeWiden / 4, cy = p.y + b * kLedgeWiden / 4;
-    const AxisBox probe{cx - hx, cx + hx, cy - hy, cy + hy, p.z, p.z + kLowBand};
-    if (!world->probeEdges(Vec3{a, b, -1}, probe, out)) return 0;
-    ledgeNode = out.box;
-    if (out.sumZ <= 0 || sign(out.sumX) != -a || sign(out.sumY) != -b) return 0;
+    if (!edgeFacingBack(*this, p, a, b, true, p.z, p.z + kLowBand, out)) return 0;
     return canStandAt(out.limitX + a * kOnTopPast, out.limitY + b * kOnTopPast, out.limitZ) ? 1 : 0;
 }
 
