@@ -134,6 +134,22 @@ TEST(HeroSpeedRootTest, RootsA16Point16Value) {
     EXPECT_EQ(heroSpeedRoot(int64_t{64} * 65536), 8 * 65536);
 }
 
+// The whole speed that a rope grab and the hook are given: the squares of
+// a fast fall pass 32 bits, and so does their sum.
+TEST(HeroSpeedRootTest, TheWholeSpeedOfAVelocity) {
+    const struct {
+        int32_t v[3];
+        int32_t speed;
+    } cases[] = {
+        {{0, 0, 0}, 0},
+        {{3 * 65536, 0, -4 * 65536}, 5 * 65536},
+        {{2 * 65536, 2 * 65536, -2 * 65536}, 227023},  // the root of 12
+        {{0, 0, -12 * 65536}, 12 * 65536},
+        {{-46341, -46341, -46341}, 80264},  // each square alone passes 31 bits
+    };
+    for (const auto& c : cases) EXPECT_EQ(heroSpeed(c.v), c.speed) << c.v[0] << " " << c.v[2];
+}
+
 struct StepCase {
     int32_t timeStep;
     int32_t distance;
