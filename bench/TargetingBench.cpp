@@ -57,6 +57,8 @@ World* buildWorld() {
 
     w->hero = makeBenchObjects<Hero>(*w->level, kListHero, 1)[0];
     w->level->hero = w->hero;
+    // As in the late levels, where the hook locks on to guards.
+    w->hero->areaFlag = 1;
 
     uint32_t seed = 5000;
     const std::vector<Npc*> crowd = makeBenchCrowd(*w->level, kCharacters);
