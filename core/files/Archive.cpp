@@ -237,6 +237,16 @@ int32_t Archive::unpackEntry(uint32_t length) {
     return status;
 }
 
+int32_t Archive::unreadBytes(const uint8_t** data, size_t* size) const {
+    const SharedRuntime* rt = runtime();
+    *data = nullptr;
+    *size = 0;
+    if (mode != Unpacked || !rt || !rt->unpackBuffer || !entryPosValid()) return -1;
+    *data = rt->unpackBuffer + entryPos;
+    *size = static_cast<size_t>(available - entryPos);
+    return 0;
+}
+
 bool Archive::copyOut(uint8_t* destination, int32_t n) {
     if (n <= 0) return n == 0;
     SharedRuntime* rt = runtime();

@@ -70,6 +70,9 @@ struct Archive {
     int32_t skip(int32_t n);
     // 0; -1 when the position lies outside the file or the entry.
     int32_t seek(int32_t p);
+    // The unread bytes of the unpacked entry, in place in the shared unpack
+    // buffer: 0, or -1 (null and 0) outside an unpacked entry.
+    int32_t unreadBytes(const uint8_t** data, size_t* size) const;
     // Back to plain file reading after an entry.
     void setRaw() {
         mode = Raw;
