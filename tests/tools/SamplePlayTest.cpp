@@ -428,7 +428,7 @@ TEST_F(SamplePlayTest, LevelFifteenPlaysARoundOfTheUncoverGame) {
                 keyUp(key);
             }
         }
-        if (!saved && next == 2 && game->phase == UncoverScreen::Play) {
+        if (!saved && game->phase == UncoverScreen::Play && game->cursorX < 100) {
             playFrame();
             saveDisplay("sample_uncover.bmp");
             saved = true;
@@ -438,6 +438,7 @@ TEST_F(SamplePlayTest, LevelFifteenPlaysARoundOfTheUncoverGame) {
     }
     ASSERT_EQ(game->phase, UncoverScreen::Result);
     EXPECT_EQ(game->success, 1);
+    EXPECT_TRUE(saved);
     EXPECT_GT(game->timeLeft, 0);
     run(3, kFrameMs);
     saveDisplay("sample_uncover_won.bmp");
