@@ -573,6 +573,18 @@ Bytes gaugeBank() {
     return b.finish(5);
 }
 
+// A picture of w x h in which pixel (x, y) takes the colour `at` gives.
+template <class Colour>
+Bank::Module picture(int w, int h, Colour at) {
+    Bank::Module m;
+    m.width = static_cast<uint8_t>(w);
+    m.height = static_cast<uint8_t>(h);
+    m.pixels.resize(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) m.pixels[static_cast<size_t>(y) * w + x] = at(x, y);
+    return m;
+}
+
 // A module of w x h transparent pixels with `text` written across it.
 Bank::Module lettering(int w, int h, const std::string& text, int scale, uint8_t colour) {
     Bank::Module m;
@@ -639,7 +651,11 @@ Bytes shopBank() {
         letter(card, std::to_string(n + 1), 1, ink(Grey, 15));
         cards.push_back(b.add(std::move(card)));
     }
-    const uint16_t mark = b.add(plainRing(30, 3, Gold));
+    // The mark: a gold square around the icon, its middle clear.
+    const uint16_t mark = b.add(picture(30, 30, [](int x, int y) {
+        const bool edge = x < 3 || y < 3 || x > 26 || y > 26;
+        return edge ? ink(Gold, (x + y) % 4 < 2 ? 14 : 10) : uint8_t{0};
+    }));
     Bank::Module lockPicture = panel(30, 30, Grey);
     for (int y = 6; y < 24; y++)
         for (int x = 6; x < 24; x++) {
@@ -781,18 +797,6 @@ Bytes plainBank(int frames, int w, int h, Hue hue, int palettes = 2, int animati
     b.padFrames(frames, m);
     b.animations(animationCount, 4);
     return b.finish(palettes);
-}
-
-// A picture of w x h in which pixel (x, y) takes the colour `at` gives.
-template <class Colour>
-Bank::Module picture(int w, int h, Colour at) {
-    Bank::Module m;
-    m.width = static_cast<uint8_t>(w);
-    m.height = static_cast<uint8_t>(h);
-    m.pixels.resize(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) m.pixels[static_cast<size_t>(y) * w + x] = at(x, y);
-    return m;
 }
 
 // Half of the uncover board: the floor of a market hall in flagstones of
