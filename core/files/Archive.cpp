@@ -423,6 +423,25 @@ int32_t readDirectory(ArchiveDirectory* directory, ReadFn readBytes, uint32_t ba
 
 }  // namespace
 
+PackedDirectoryFile::~PackedDirectoryFile() {
+    if (!archive) return;
+    archive->setRaw();
+    Archive::close(&archive);
+}
+
+int32_t PackedDirectoryFile::open(const char* name) {
+    archive = Archive::open(name, -1, 0);
+    if (!archive) return -1;
+    const uint32_t length = static_cast<uint32_t>(archive->stream ? archive->stream->size : 0);
+    if (archive->openEntry(length, 0, nullptr, 1) != 0 || archive->unreadBytes(&data, &size) != 0 ||
+        readArchiveDirectory(&directory, archive) != 0) {
+        data = nullptr;
+        size = 0;
+        return -1;
+    }
+    return 0;
+}
+
 int32_t readArchiveDirectory(ArchiveDirectory* directory, Archive* archive) {
     if (!archive || !directory) return -1;
     return readDirectory(directory, [archive](uint8_t* to, int32_t n) { archive->read(to, n); }, 0);

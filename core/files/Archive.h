@@ -88,6 +88,26 @@ private:
     bool entryPosValid() const { return entryPos >= 0 && entryPos <= available; }
 };
 
+// A file whose whole content is one packed entry that begins with a
+// directory (the mini-games' data files), unpacked and its directory read;
+// the file is closed when this goes.
+struct PackedDirectoryFile {
+    PackedDirectoryFile() = default;
+    PackedDirectoryFile(const PackedDirectoryFile&) = delete;
+    PackedDirectoryFile& operator=(const PackedDirectoryFile&) = delete;
+    ~PackedDirectoryFile();
+
+    // 0, or -1 when the file cannot be opened, its entry is damaged or its
+    // directory cannot be read.
+    int32_t open(const char* name);
+
+    Archive* archive = nullptr;
+    // The unpacked bytes, the directory among them; its offsets count from data.
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    ArchiveDirectory directory;
+};
+
 // Reads a table from the archive's position, raw or unpacked: 0, -1 (no
 // archive) or -2 (count outside 1..1023, the directory keeps its contents).
 int32_t readArchiveDirectory(ArchiveDirectory* directory, Archive* archive);

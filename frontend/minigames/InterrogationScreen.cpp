@@ -8,7 +8,6 @@
 #include "core/drawing/SpriteBank.h"
 #include "core/files/Archive.h"
 #include "core/files/BoundedReader.h"
-#include "core/files/FileStream.h"
 #include "core/screens/Input.h"
 #include "core/sound/SoundPlayer.h"
 #include "core/text/LanguagePack.h"
@@ -82,8 +81,7 @@ constexpr int32_t kBreakCountdown = 15;
 constexpr int32_t kBreakLeadIn = 4;
 constexpr int32_t kHoldMissesAllowed = 5;
 constexpr int32_t kDroppedOnRetry = 4;
-// The configuration entry's head: u32 time and u8 count; then 4 bytes a step.
-constexpr size_t kEntryHead = 5;
+// The bytes of a step in an entry, after its u32 time and u8 count.
 constexpr size_t kStepBytes = 4;
 
 constexpr int32_t kGoOnText = 49;
@@ -101,47 +99,33 @@ InterrogationScreen::InterrogationScreen(Game* g, int32_t index) : MiniGameScree
 int32_t InterrogationScreen::readConfig(int32_t index) {
     SpriteBank* bank = loadedSpriteBank(game, kGameBank);
     if (!bank) return -1;
-    Archive* archive = Archive::open("interrogation_configs.bar", -1, 0);
-    if (!archive) return -1;
-    int32_t result = -1;
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    ArchiveDirectory directory;
-    if (archive->openEntry(static_cast<uint32_t>(archive->stream ? archive->stream->size : 0), 0, nullptr, 1) == 0 &&
-        archive->unreadBytes(&data, &size) == 0 && readArchiveDirectory(&directory, archive) == 0 &&
-        directory.entryCount >= 1) {
-        const int32_t entry = index >= 0 && index < directory.entryCount ? index : 0;
-        const uint32_t begin = directory.offsets[entry];
-        BoundedReader r(data, size);
-        if (begin <= size) {
-            r.skip(begin);
-            const uint32_t time = r.u32();
-            const uint8_t count = r.u8();
-            // The whole entry must be there; its steps beyond the room are cut.
-            if (!r.failed && r.has(kStepBytes * count)) {
-                timeLimit = static_cast<int32_t>(time * 10u);
-                stepCount = static_cast<uint8_t>(std::min<int32_t>(count, kInterrogationSteps));
-                for (int32_t i = 0; i < stepCount; i++) {
-                    InterrogationStep& s = steps[i];
-                    s.kind = r.u8();
-                    const int32_t layout = r.u8();
-                    s.duration = static_cast<int8_t>(r.u8());
-                    s.lead = static_cast<int8_t>(r.u8());
-                    s.radius = s.duration;
-                    // A frame without a ninth module keeps the old place.
-                    if (bank->framePartCount(layout) > kStepPlaceModule) {
-                        const SpriteFrameModule* place = bank->frameModule(layout, kStepPlaceModule);
-                        s.x = static_cast<uint8_t>(place->x);
-                        s.y = static_cast<uint8_t>(place->y);
-                    }
-                }
-                result = 0;
-            }
+    PackedDirectoryFile file;
+    if (file.open("interrogation_configs.bar") < 0 || file.directory.entryCount < 1) return -1;
+    const int32_t entry = index >= 0 && index < file.directory.entryCount ? index : 0;
+    const uint32_t begin = file.directory.offsets[entry];
+    if (begin > file.size) return -1;
+    BoundedReader r(file.data + begin, file.size - begin);
+    const uint32_t time = r.u32();
+    const uint8_t count = r.u8();
+    // The whole entry must be there; its steps beyond the room are cut.
+    if (r.failed || !r.has(kStepBytes * count)) return -1;
+    timeLimit = static_cast<int32_t>(time * 10u);
+    stepCount = static_cast<uint8_t>(std::min<int32_t>(count, kInterrogationSteps));
+    for (int32_t i = 0; i < stepCount; i++) {
+        InterrogationStep& s = steps[i];
+        s.kind = r.u8();
+        const int32_t layout = r.u8();
+        s.duration = static_cast<int8_t>(r.u8());
+        s.lead = static_cast<int8_t>(r.u8());
+        s.radius = s.duration;
+        // A frame without a ninth module keeps the old place.
+        if (bank->framePartCount(layout) > kStepPlaceModule) {
+            const SpriteFrameModule* place = bank->frameModule(layout, kStepPlaceModule);
+            s.x = static_cast<uint8_t>(place->x);
+            s.y = static_cast<uint8_t>(place->y);
         }
     }
-    archive->setRaw();
-    Archive::close(&archive);
-    return result;
+    return 0;
 }
 
 int32_t InterrogationScreen::enter() {

@@ -7,7 +7,6 @@
 #include "core/Shell.h"
 #include "core/drawing/SpriteBank.h"
 #include "core/files/Archive.h"
-#include "core/files/FileStream.h"
 #include "core/screens/Input.h"
 #include "core/sound/SoundPlayer.h"
 #include "frontend/Progress.h"
@@ -161,34 +160,22 @@ int32_t UncoverScreen::loadMap() {
     std::memset(exitMask, 0, sizeof exitMask);
     mirrored = 1;
 
-    Archive* archive = Archive::open("data.bar", -1, 0);
-    if (!archive) return -1;
-    int32_t result = -1;
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    ArchiveDirectory directory;
-    if (archive->openEntry(static_cast<uint32_t>(archive->stream ? archive->stream->size : 0), 0, nullptr, 1) == 0 &&
-        archive->unreadBytes(&data, &size) == 0 && readArchiveDirectory(&directory, archive) == 0 &&
-        directory.entryCount >= 1) {
-        Progress* p = game->progress;
-        const int32_t last = directory.entryCount - 1;
-        if (p && p->puzzleIndex > last) p->puzzleIndex = static_cast<uint8_t>(last);
-        const int32_t k = p ? p->puzzleIndex : 0;
-        const uint32_t begin = directory.offsets[k], end = directory.offsets[k + 1];
-        // The map's size follows the board's picture, at most the board.
-        const int32_t columns = board ? (board->moduleWidth(kLeftHalf) + board->moduleWidth(kRightHalf)) / 4 : 0;
-        const int32_t rows = board ? board->moduleHeight(kLeftHalf) / 4 : 0;
-        const uint32_t cells = static_cast<uint32_t>(columns * rows);
-        if (columns <= kBoardColumns && rows <= kBoardRows && begin <= end && end <= size && end - begin >= cells) {
-            const int8_t* codes = reinterpret_cast<const int8_t*>(data + begin);
-            for (int32_t c = 0; c < columns; c++)
-                for (int32_t r = 0; r < rows; r++) applyCode(codes[c * rows + r], c, r);
-            result = 0;
-        }
-    }
-    archive->setRaw();
-    Archive::close(&archive);
-    if (result < 0) return result;
+    PackedDirectoryFile file;
+    if (file.open("data.bar") < 0 || file.directory.entryCount < 1) return -1;
+    const ArchiveDirectory& directory = file.directory;
+    Progress* p = game->progress;
+    const int32_t last = directory.entryCount - 1;
+    if (p && p->puzzleIndex > last) p->puzzleIndex = static_cast<uint8_t>(last);
+    const int32_t k = p ? p->puzzleIndex : 0;
+    const uint32_t begin = directory.offsets[k], end = directory.offsets[k + 1];
+    // The map's size follows the board's picture, at most the board.
+    const int32_t columns = board ? (board->moduleWidth(kLeftHalf) + board->moduleWidth(kRightHalf)) / 4 : 0;
+    const int32_t rows = board ? board->moduleHeight(kLeftHalf) / 4 : 0;
+    const uint32_t cells = static_cast<uint32_t>(columns * rows);
+    if (columns > kBoardColumns || rows > kBoardRows || begin > end || end > file.size || end - begin < cells) return -1;
+    const int8_t* codes = reinterpret_cast<const int8_t*>(file.data + begin);
+    for (int32_t c = 0; c < columns; c++)
+        for (int32_t r = 0; r < rows; r++) applyCode(codes[c * rows + r], c, r);
     for (UncoverBlock& block : blocks) {
         block.direction = block.steps = 0;
         block.returning = 0;

@@ -595,6 +595,13 @@ Bank::Module lettering(int w, int h, const std::string& text, int scale, uint8_t
     return m;
 }
 
+// A panel with `text` written across it.
+Bank::Module labelled(int w, int h, Hue hue, const std::string& text, int scale, uint8_t colour) {
+    Bank::Module m = panel(w, h, hue);
+    letter(m, text, scale, colour);
+    return m;
+}
+
 // A ring of outer diameter d, `band` pixels wide, in one shade.
 Bank::Module plainRing(int d, int band, Hue hue) {
     Bank::Module m = ring(d, band, hue);
@@ -646,11 +653,7 @@ Bytes shopBank() {
     const uint16_t pageTop = b.add(panel(240, 200, Slate, false, OpenBottom));
     const uint16_t pageBottom = b.add(panel(240, 200, Slate, false, OpenTop));
     std::vector<uint16_t> cards;
-    for (int n = 0; n < 16; n++) {
-        Bank::Module card = panel(30, 30, static_cast<Hue>(1 + n % 14));
-        letter(card, std::to_string(n + 1), 1, ink(Grey, 15));
-        cards.push_back(b.add(std::move(card)));
-    }
+    for (int n = 0; n < 16; n++) cards.push_back(b.add(labelled(30, 30, static_cast<Hue>(1 + n % 14), std::to_string(n + 1), 1, ink(Grey, 15))));
     // The mark: a gold square around the icon, its middle clear.
     const uint16_t mark = b.add(picture(30, 30, [](int x, int y) {
         const bool edge = x < 3 || y < 3 || x > 26 || y > 26;
@@ -666,15 +669,9 @@ Bytes shopBank() {
     const uint16_t lock = b.add(std::move(lockPicture));
     const uint16_t coin = b.add(disc(28, Gold));
     const uint16_t heart = b.add(disc(28, Red));
-    Bank::Module blade = panel(28, 28, Sky);
-    letter(blade, "/", 3, ink(Grey, 15));
-    const uint16_t sword = b.add(std::move(blade));
-    Bank::Module swordA = panel(30, 30, Slate);
-    letter(swordA, "I", 3, ink(Grey, 14));
-    const uint16_t firstSword = b.add(std::move(swordA));
-    Bank::Module swordB = panel(30, 30, Gold);
-    letter(swordB, "II", 2, ink(Brown, 2));
-    const uint16_t secondSword = b.add(std::move(swordB));
+    const uint16_t sword = b.add(labelled(28, 28, Sky, "/", 3, ink(Grey, 15)));
+    const uint16_t firstSword = b.add(labelled(30, 30, Slate, "I", 3, ink(Grey, 14)));
+    const uint16_t secondSword = b.add(labelled(30, 30, Gold, "II", 2, ink(Brown, 2)));
     // Modules 31 to 35: the border's strips (top, bottom, left, right) and
     // its corner; 34 is also the message box's corner piece.
     const std::vector<uint8_t> edge = {ink(Gold, 4), ink(Gold, 13), ink(Gold, 8)};
@@ -694,18 +691,10 @@ Bytes shopBank() {
     b.add(strip(19, 9, {ink(Grey, 2), ink(Grey, 5), ink(Grey, 5), ink(Grey, 5), ink(Grey, 5), ink(Grey, 5), ink(Grey, 5),
                         ink(Grey, 5), ink(Grey, 2)}, true));
     const uint16_t toBuy = b.add(panel(19, 9, Lime, true));
-    Bank::Module back = panel(30, 22, Slate);
-    letter(back, "<", 2, ink(Grey, 15));
-    const uint16_t backKey = b.add(std::move(back));
-    Bank::Module backLit = panel(30, 22, Gold);
-    letter(backLit, "<", 2, ink(Brown, 2));
-    const uint16_t backKeyLit = b.add(std::move(backLit));
-    Bank::Module leftKey = panel(30, 22, Slate);
-    letter(leftKey, "OK", 1, ink(Grey, 15));
-    const uint16_t okKey = b.add(std::move(leftKey));
-    Bank::Module leftLit = panel(30, 22, Gold);
-    letter(leftLit, "OK", 1, ink(Brown, 2));
-    const uint16_t okKeyLit = b.add(std::move(leftLit));
+    const uint16_t backKey = b.add(labelled(30, 22, Slate, "<", 2, ink(Grey, 15)));
+    const uint16_t backKeyLit = b.add(labelled(30, 22, Gold, "<", 2, ink(Brown, 2)));
+    const uint16_t okKey = b.add(labelled(30, 22, Slate, "OK", 1, ink(Grey, 15)));
+    const uint16_t okKeyLit = b.add(labelled(30, 22, Gold, "OK", 1, ink(Brown, 2)));
 
     for (int f = 0; f < 2; f++) {
         const bool pageB = f == 1;
