@@ -22,10 +22,11 @@ void addFrame(Spec& s, uint16_t m, int parts, int x, int y) {
 
 }  // namespace
 
-Bytes uncoverBoardBank(int leftWidth, int height) {
+Bytes uncoverBoardBank(int leftWidth, int height, int targetHeight) {
     Spec s;
     for (int m = 0; m < 6; m++)
-        s.modules.push_back(solidModule(static_cast<uint8_t>(kObjectPixels[m][0]), static_cast<uint8_t>(kObjectPixels[m][1]),
+        s.modules.push_back(solidModule(static_cast<uint8_t>(kObjectPixels[m][0]),
+                                        static_cast<uint8_t>(m == 4 ? targetHeight : kObjectPixels[m][1]),
                                         static_cast<uint8_t>(50 + m)));
     s.modules.push_back(solidModule(1, 1, 56));
     s.modules.push_back(solidModule(static_cast<uint8_t>(leftWidth), static_cast<uint8_t>(height), 57));

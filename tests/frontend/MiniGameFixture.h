@@ -25,8 +25,9 @@ constexpr int kShortLayoutFrame = 3;
 constexpr int kMarkPlaceX = 100, kMarkPlaceY = 110;
 constexpr int kShortBackdrop = 25;
 
-// Bank 22 with the left half `leftWidth` wide and both halves `height` high.
-Bytes uncoverBoardBank(int leftWidth = 200, int height = 240);
+// Bank 22 with the left half `leftWidth` wide and both halves `height`
+// high, and the target `targetHeight` pixels high.
+Bytes uncoverBoardBank(int leftWidth = 200, int height = 240, int targetHeight = 20);
 Bytes interrogationGameBank();
 
 class MiniGameFixture : public GameplayFixture {

@@ -234,6 +234,25 @@ TEST_F(UncoverTest, FoundOnceMoreThan300OfItsPixelsAreBare) {
     }
 }
 
+// A turned target is counted by its turned size, and only where the cover
+// is: a target of 20 x 8 pixels turned is 2 x 5 cells.
+TEST_F(UncoverTest, ATurnedTargetIsCountedByItsTurnedSize) {
+    restartWithBoard(uncoverBoardBank(200, 240, 8));
+    UncoverMap map;
+    map.placeBlock(UncoverCode::block(kUncoverTarget, 0, true), 40, 30, 2, 5);
+    UncoverScreen* s = open(map);
+    const UncoverBlock& target = s->blocks[kUncoverTarget];
+    ASSERT_EQ(target.w, 2);
+    ASSERT_EQ(target.h, 5);
+    std::memset(s->coverBits, 0, sizeof s->coverBits);
+    // Its nine solid cells (not the anchor, the top-right one).
+    EXPECT_EQ(s->bareTargetPixels(40, 30), 9 * 16);
+    // Low on the board: rows below the cover's 240 are not counted.
+    EXPECT_EQ(s->bareTargetPixels(40, 57), 4 * 4 + 8 * 8);
+    // At the right edge: only its first column of cells, 4 pixels wide.
+    EXPECT_EQ(s->bareTargetPixels(99, 30), 4 * 20);
+}
+
 // The divider starts at 0, so the first tick of play takes 8; then 8 every
 // 5 ticks, never below 0.
 TEST_F(UncoverTest, TheClockTakes8EveryFiveTicks) {
