@@ -480,6 +480,7 @@ private:
     int32_t loadMissionBlock(int32_t mission);
     int32_t loadSceneryModels();
     int32_t startLevelState();
+    void resetPlayState();
     void shakeCamera();
     // The music rules of one frame.
     void updateMusic();
