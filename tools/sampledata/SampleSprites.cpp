@@ -154,7 +154,7 @@ Bank::Module keyCap(const std::string& key) {
 }
 
 // Where a frame's picture sits against the point it is drawn at.
-enum class Anchor { TopLeft, Centre, BottomRight, TopRight, MiddleLeft };
+enum class Anchor { TopLeft, Centre, BottomRight, TopRight, MiddleLeft, BottomLeft };
 
 struct Builder {
     Bank bank;
@@ -176,6 +176,7 @@ struct Builder {
             case Anchor::BottomRight: x = -w, y = -h; break;
             case Anchor::TopRight: x = -w; break;
             case Anchor::MiddleLeft: y = -h / 2; break;
+            case Anchor::BottomLeft: y = -h; break;
             case Anchor::TopLeft: break;
         }
         setFrame(f, {{m, static_cast<int16_t>(x + dx), static_cast<int16_t>(y + dy), 0}}, 0, 0, w, h);
@@ -758,13 +759,17 @@ Bytes messageBoxBank() {
 }
 
 // Bank 65: the heads-up icons, the shop button (24, 48, 49, 51) among them.
+// The icons rise from the point they are drawn at to its right, over the
+// touch zones the heads-up display and the gameplay screen keep for them;
+// the coin sits in the shop button's lower right corner.
 Bytes hudIconBank() {
     Builder b;
-    const uint16_t icon = b.add(panel(34, 34, Teal, true));
-    const uint16_t coin = b.add(disc(14, Gold));
-    b.padFrames(51, icon, Anchor::BottomRight);
-    b.frameOf(51, coin, Anchor::BottomRight);
-    b.padFrames(64, icon, Anchor::BottomRight);
+    constexpr int kIcon = 34, kCoin = 14;
+    const uint16_t icon = b.add(panel(kIcon, kIcon, Teal, true));
+    const uint16_t coin = b.add(disc(kCoin, Gold));
+    b.padFrames(51, icon, Anchor::BottomLeft);
+    b.frameOf(51, coin, Anchor::BottomLeft, kIcon - kCoin);
+    b.padFrames(64, icon, Anchor::BottomLeft);
     return b.finish(5);
 }
 
