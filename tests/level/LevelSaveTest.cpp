@@ -34,6 +34,8 @@ protected:
     // The level as the loader makes it, over a world of one raised box.
     void load(int32_t levelPropCount = 2) {
         buildPopulated();
+        // A crate the hero can carry: its record keeps where it stands.
+        props[0]->classMask = kPropCarriable;
         if (levelPropCount != 2) {
             for (int32_t i = 0; i < level().levelPropCount; i++) destroyZeroed(level().levelProps[i]);
             freeBlock(level().levelProps);
@@ -68,6 +70,7 @@ protected:
         npcs[0]->x = 321;
         npcs[0]->state = 13;
         props[0]->heading = 900;
+        props[0]->changed = 1;
         volumes[0]->strength = 0x28000;
         volumes[0]->pushHeading = 2048;
         l.levelData.items[4].flags = 0x41;
