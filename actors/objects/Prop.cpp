@@ -130,6 +130,10 @@ void Prop::updateCollisionBox() {
 
 void Prop::linkCollision() {
     changed = 1;
+    putBoxIn();
+}
+
+void Prop::putBoxIn() {
     if (collisionLinked || !collisionBox || !level || !level->collision) return;
     level->collision->linkOwnBox(collisionBox);
     collisionLinked = 1;
@@ -320,7 +324,12 @@ void Prop::load(MemoryStream& stream) {
     timer = stream.readI32();
     owner = readEntityRef(stream, level, kOwnerLists);
     changed = stream.readU8();
-    if (!changed) return;
+    // A live prop that never changed stands as it was set up, its box in
+    // the world (also after a record that did not fit took it out).
+    if (!changed) {
+        if (classMask & kPropBoxKinds) putBoxIn();
+        return;
+    }
     timer = stream.readI32();  // the timer again: this copy holds
     scale = stream.readI32();
     if (classMask & kPropHealth) variant = stream.readU8();

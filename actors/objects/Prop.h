@@ -150,8 +150,9 @@ private:
     void updateProjectile();
     // State 0 and out of play.
     void stop();
-    // The own box out of the world, the prop left as it was otherwise.
+    // The own box out of, or into, the world, the prop left as it was otherwise.
     void takeBoxOut();
+    void putBoxIn();
     // The animation to its end: 1 once it ended (at once without one).
     int32_t advanceToEnd();
     // The model's box: the animated part 0's, else every part's stored box.
