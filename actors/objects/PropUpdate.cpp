@@ -82,6 +82,17 @@ Vec3 heroHandPoint(const Hero& hero) {
     return Vec3{wrapAdd(hero.x, turned.x >> 4), wrapAdd(hero.y, turned.y >> 4), wrapAdd(hero.z, turned.z >> 4)};
 }
 
+// The snake bites as its strike shows the third frame. At the normal step
+// (1706 a tick) the time leaps from the second frame to the fourth, so a
+// step that passes over the third frame bites too: once a strike either way.
+bool strikesThisTick(const Prop& snake) {
+    if (!snake.animation) return false;
+    const int64_t t = snake.animation->time;
+    if ((t & ~1023) == kSnakeStrikeTime) return true;
+    const int64_t step = gGame && gGame->sharedRuntime ? gGame->sharedRuntime->animationStep : 0;
+    return t < kSnakeStrikeTime && t + step >= kSnakeStrikeTime + 1024;
+}
+
 }  // namespace
 
 int32_t Prop::update() {
@@ -314,7 +325,7 @@ void Prop::updateSnake() {
             break;
         }
         case kPropSnakeStriking:
-            if (animation && (animation->time & ~1023) == kSnakeStrikeTime) {
+            if (strikesThisTick(*this)) {
                 // Only a character of the characters' list is bitten in the hero's stead.
                 if (owner && owner->listIndex == kListNpcs) {
                     Npc& bitten = *static_cast<Npc*>(owner);

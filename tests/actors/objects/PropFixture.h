@@ -1,0 +1,162 @@
+// A level spawned from its items as the loader spawns it, over a floor at
+// height 0 with the hero standing on it, the prop pool and the models of
+// the props, the pickups, the stashes and the traps in the library.
+#pragma once
+
+#include "actors/objects/PropPool.h"
+#include "actors/objects/ShootableTrap.h"
+#include "actors/objects/StaticObstacle.h"
+#include "core/files/MemoryStream.h"
+#include "graphics/meshes/MeshInstance.h"
+#include "platform/Headless.h"
+#include "tests/actors/npc/NpcFixture.h"
+
+#include <vector>
+
+namespace hl = platform::headless;
+
+// Model ids of the fixture's props besides those the level gives them.
+constexpr uint16_t kJarModel = 200;
+constexpr uint16_t kCrateModel = 201;
+constexpr uint16_t kTrapBaseModel = 202;
+constexpr uint16_t kTrapMechanismModel = 203;
+
+// A keyframe model of `parts` triangles and `animations` animations of
+// `frames` frames; part k spans -half..half on x and y and 0..height up.
+inline Bytes propModel(int32_t parts, int32_t animations, int32_t frames, int16_t half = 20, int16_t height = 40) {
+    KeyframeModelLayout layout;
+    for (int32_t p = 0; p < parts; p++) layout.parts.push_back(trianglePart());
+    for (int32_t a = 0; a < animations; a++) {
+        KeyframeAnimationLayout anim;
+        for (int32_t f = 0; f < frames; f++) {
+            std::vector<std::array<int16_t, 3>> vertices;
+            for (int32_t p = 0; p < parts; p++) {
+                vertices.push_back({static_cast<int16_t>(-half), static_cast<int16_t>(-half), 0});
+                vertices.push_back({half, half, height});
+                vertices.push_back({0, 0, 0});
+            }
+            anim.frames.push_back(keyframeFrame({0, 0, 0}, vertices));
+        }
+        layout.animations.push_back(anim);
+    }
+    return writeKeyframeModel(layout);
+}
+
+// Records which parts a prop drew and with which word.
+struct RecordingPart : MeshInstance {
+    explicit RecordingPart(int16_t part, std::vector<int32_t>* drawn) : MeshInstance(part), drawn(drawn) {}
+    int32_t draw(Renderer&, uint32_t word, int32_t, int32_t) override {
+        drawn->push_back(partIndex);
+        lastWord = word;
+        return 1;
+    }
+    std::vector<int32_t>* drawn;
+    uint32_t lastWord = 0;
+};
+
+class PropTest : public NpcTest {
+protected:
+    void SetUp() override {
+        NpcTest::SetUp();
+        hl::reset();
+        gGame->randomSeed = 5000;
+        gGame->frameCounter = 0;
+        gGame->progress->collectedTotal = 0;
+        gGame->progress->currency = 0;
+        gGame->progress->levelSpawnCount = 0;
+        hero().setHealth(hero().maxHealth());
+    }
+
+    std::vector<ObjectLibraryItem> moreModels() const override {
+        std::vector<ObjectLibraryItem> items;
+        items.push_back({16, propModel(1, 6, 6)});    // the snake: sway, strike, sink, hidden, rise, death
+        items.push_back({57, propModel(1, 2, 3)});    // a trap's effect
+        items.push_back({92, propModel(1, 1, 2)});    // the collectible
+        items.push_back({94, propModel(10, 1, 2)});   // the health pickup: two parts a size
+        items.push_back({151, propModel(1, 1, 3)});   // the pickup effects
+        items.push_back({152, propModel(1, 1, 3)});
+        for (uint16_t id : {38, 43, 47, 48, 61, 62, 66}) items.push_back({id, propModel(2, 1, 3)});
+        for (uint16_t id = 72; id <= 77; id++) items.push_back({id, propModel(1, 1, 1, 50, 120)});
+        items.push_back({kJarModel, propModel(3, 1, 4, 20, 60)});
+        items.push_back({kCrateModel, propModel(2, 1, 1, 50, 100)});
+        items.push_back({kTrapBaseModel, propModel(1, 2, 3)});
+        items.push_back({kTrapMechanismModel, propModel(1, 2, 3)});
+        return items;
+    }
+
+    // An item of a type at a point with its first list.
+    static LevelDataFile::Item itemAt(int16_t type, int16_t x, int16_t y, int16_t z, std::vector<int16_t> values = {}) {
+        LevelDataFile::Item it;
+        it.type = type;
+        it.x = x;
+        it.y = y;
+        it.z = z;
+        it.listA = std::move(values);
+        return it;
+    }
+    // A type-8 prop item: model, variant, second value, kind halves.
+    static LevelDataFile::Item propItem(int16_t x, int16_t y, int16_t z, int16_t model, int32_t kind,
+                                        int16_t variantValue = 0, int16_t second = 0) {
+        return itemAt(8, x, y, z,
+                      {model, variantValue, second, static_cast<int16_t>(kind & 0xFFFF), static_cast<int16_t>(kind >> 16)});
+    }
+
+    // The level of these items and scripts, spawned with its pool and spares.
+    void spawnLevel(const std::vector<LevelDataFile::Item>& items, const std::vector<LevelDataFile::Script>& scripts = {}) {
+        LevelDataFile file;
+        file.items = items;
+        file.scripts = scripts;
+        useLevelData(file);
+        level().propPool = createZeroed<PropPool>();
+        ASSERT_NE(level().propPool, nullptr);
+        ASSERT_EQ(level().spawnObjects(), 0);
+    }
+
+    // The level emptied and made again as SetUp leaves it, for the next spawnLevel.
+    void resetLevel() {
+        level().clear(false);
+        standOnFloor(level(), 0);
+        ASSERT_EQ(level().createHero(), 0);
+        level().alarm = createZeroed<AlarmState>();
+        placeHero(-1000, 0);
+        hero().setHealth(hero().maxHealth());
+    }
+
+    PropPool& pool() { return *level().propPool; }
+    Prop* prop(int32_t i) { return static_cast<Prop*>(level().lists[kListProps][i]); }
+    // Spare k of group g (Level::spareProps).
+    Prop* spare(int32_t g, int32_t k = 0) { return prop(level().spareProps[g].first + k); }
+
+    // The game's generator set so that its next draw of 0..100 gives r.
+    void nextRollIs(int32_t r) {
+        for (uint32_t seed = 0;; seed++) {
+            if (((seed * 1664525u + 1013904223u) >> 16) % 101 == static_cast<uint32_t>(r)) {
+                gGame->randomSeed = seed;
+                return;
+            }
+        }
+    }
+
+    // Whether a 16.16 box around a point (world units) meets the world.
+    bool blocked(int32_t px, int32_t py, int32_t pz, int32_t half = 10) {
+        const AxisBox box{worldToFixed(px - half), worldToFixed(px + half), worldToFixed(py - half),
+                          worldToFixed(py + half), worldToFixed(pz + 1),   worldToFixed(pz + 2 * half)};
+        return level().collision->collideBox(box) != 0;
+    }
+
+    static std::vector<uint8_t> recordOf(Prop& p) {
+        std::vector<uint8_t> bytes(256);
+        MemoryStream out(bytes.data(), static_cast<int32_t>(bytes.size()));
+        p.save(out);
+        bytes.resize(static_cast<size_t>(out.tell()));
+        return bytes;
+    }
+    static void loadRecord(Prop& p, std::vector<uint8_t> bytes) {
+        MemoryStream in(bytes.data(), static_cast<int32_t>(bytes.size()));
+        p.load(in);
+    }
+
+    void tickPool(int32_t n = 1) {
+        for (int32_t i = 0; i < n; i++) pool().update();
+    }
+};
