@@ -21,27 +21,6 @@ constexpr uint16_t kCrateModel = 201;
 constexpr uint16_t kTrapBaseModel = 202;
 constexpr uint16_t kTrapMechanismModel = 203;
 
-// A keyframe model of `parts` triangles and `animations` animations of
-// `frames` frames; part k spans -half..half on x and y and 0..height up.
-inline Bytes propModel(int32_t parts, int32_t animations, int32_t frames, int16_t half = 20, int16_t height = 40) {
-    KeyframeModelLayout layout;
-    for (int32_t p = 0; p < parts; p++) layout.parts.push_back(trianglePart());
-    for (int32_t a = 0; a < animations; a++) {
-        KeyframeAnimationLayout anim;
-        for (int32_t f = 0; f < frames; f++) {
-            std::vector<std::array<int16_t, 3>> vertices;
-            for (int32_t p = 0; p < parts; p++) {
-                vertices.push_back({static_cast<int16_t>(-half), static_cast<int16_t>(-half), 0});
-                vertices.push_back({half, half, height});
-                vertices.push_back({0, 0, 0});
-            }
-            anim.frames.push_back(keyframeFrame({0, 0, 0}, vertices));
-        }
-        layout.animations.push_back(anim);
-    }
-    return writeKeyframeModel(layout);
-}
-
 // Records which parts a prop drew and with which word.
 struct RecordingPart : MeshInstance {
     explicit RecordingPart(int16_t part, std::vector<int32_t>* drawn) : MeshInstance(part), drawn(drawn) {}
@@ -69,18 +48,18 @@ protected:
 
     std::vector<ObjectLibraryItem> moreModels() const override {
         std::vector<ObjectLibraryItem> items;
-        items.push_back({16, propModel(1, 6, 6)});    // the snake: sway, strike, sink, hidden, rise, death
-        items.push_back({57, propModel(1, 2, 3)});    // a trap's effect
-        items.push_back({92, propModel(1, 1, 2)});    // the collectible
-        items.push_back({94, propModel(10, 1, 2)});   // the health pickup: two parts a size
-        items.push_back({151, propModel(1, 1, 3)});   // the pickup effects
-        items.push_back({152, propModel(1, 1, 3)});
-        for (uint16_t id : {38, 43, 47, 48, 61, 62, 66}) items.push_back({id, propModel(2, 1, 3)});
-        for (uint16_t id = 72; id <= 77; id++) items.push_back({id, propModel(1, 1, 1, 50, 120)});
-        items.push_back({kJarModel, propModel(3, 1, 4, 20, 60)});
-        items.push_back({kCrateModel, propModel(2, 1, 1, 50, 100)});
-        items.push_back({kTrapBaseModel, propModel(1, 2, 3)});
-        items.push_back({kTrapMechanismModel, propModel(1, 2, 3)});
+        items.push_back({16, boxPartsModel(1, 6, 6, 20, 40)});    // the snake: sway, strike, sink, hidden, rise, death
+        items.push_back({57, boxPartsModel(1, 2, 3, 20, 40)});    // a trap's effect
+        items.push_back({92, boxPartsModel(1, 1, 2, 20, 40)});    // the collectible
+        items.push_back({94, boxPartsModel(10, 1, 2, 20, 40)});   // the health pickup: two parts a size
+        items.push_back({151, boxPartsModel(1, 1, 3, 20, 40)});   // the pickup effects
+        items.push_back({152, boxPartsModel(1, 1, 3, 20, 40)});
+        for (uint16_t id : {38, 43, 47, 48, 61, 62, 66}) items.push_back({id, boxPartsModel(2, 1, 3, 20, 40)});
+        for (uint16_t id = 72; id <= 77; id++) items.push_back({id, boxPartsModel(1, 1, 1, 50, 120)});
+        items.push_back({kJarModel, boxPartsModel(3, 1, 4, 20, 60)});
+        items.push_back({kCrateModel, boxPartsModel(2, 1, 1, 50, 100)});
+        items.push_back({kTrapBaseModel, boxPartsModel(1, 2, 3, 20, 40)});
+        items.push_back({kTrapMechanismModel, boxPartsModel(1, 2, 3, 20, 40)});
         return items;
     }
 
