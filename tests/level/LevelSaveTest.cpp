@@ -32,7 +32,8 @@ protected:
         gGame->progress->objectiveArrowFlag = 1;
     }
 
-    // The level as the loader makes it, over a world of one raised box.
+    // The level as the loader makes it, over a world of one raised box and
+    // a floor under every item of the level.
     void load(int32_t levelPropCount = 2) {
         buildPopulated();
         // A crate the hero can carry: its record keeps where it stands.
@@ -48,6 +49,8 @@ protected:
         }
         CollisionBlock block;
         block.boxes = {boxOf(0, 0x20000, 0, 0x20000, 0, 0x20000)};
+        const int32_t e = 20 * 65536;
+        block.addTriangle({-e, -e, 0}, {e, -e, 0}, {e, e, 0});
         level().collision = createZeroed<CollisionWorld>();
         ASSERT_EQ(loadWorld(*level().collision, collisionBlockBytes(block)), 0);
         model.frames = {{1, 10}, {5, 10}};
@@ -479,6 +482,11 @@ TEST_F(LevelSaveTest, AMismatchedRecordRestoresNothing) {
     ASSERT_EQ(good[markerCount], 3);
     const size_t toggleCount = kLevelSaveHeaderSize + kProgressRecordSize;
     ASSERT_EQ(good[toggleCount], 1);
+    // The same record with the hero saved 300 m out, beyond the floor.
+    level().levelData.items[1].x = 30000;
+    ASSERT_EQ(level().saveAtCheckpoint(1), 1);
+    const Bytes heroOutside = committedBody();
+    level().levelData.items[1].x = 1500;
 
     const auto patched = [&](size_t at, uint8_t v) {
         Bytes b = good;
@@ -504,6 +512,7 @@ TEST_F(LevelSaveTest, AMismatchedRecordRestoresNothing) {
         {"cut short", Bytes(good.begin(), good.end() - 40), 2},
         {"another trailer", patched(good.size() - 1, 0x23), 2},
         {"no pool record", withoutPool, 2},
+        {"the hero outside the level", heroOutside, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,7 +7,6 @@
 #include "core/Game.h"
 #include "core/SharedRuntime.h"
 #include "core/drawing/SpriteBank.h"
-#include "core/files/Archive.h"
 #include "core/files/BoundedReader.h"
 #include "core/files/LevelArchive.h"
 #include "core/sound/SoundPlayer.h"
@@ -19,6 +18,7 @@
 #include "level/Level.h"
 #include "level/collision/CollisionWorld.h"
 #include "level/data/LevelData.h"
+#include "tests/support/MissionBlock.h"
 #include "tests/support/RenderScenes.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/SampleGameFixture.h"
@@ -62,20 +62,7 @@ protected:
         ASSERT_EQ(gGame->openLevelArchive(1), 0);
     }
     // The unpacked block of mission 0.
-    Bytes missionBlock() {
-        LevelArchive* record = gGame->levelArchives[1];
-        Archive* archive = Archive::open("level01.bar", static_cast<int32_t>(record->missionBlockSizes[0]),
-                                         static_cast<int32_t>(record->missionBlockOffsets[0]));
-        if (!archive) return {};
-        Bytes bytes;
-        if (archive->openEntry(record->missionBlockSizes[0], 0, nullptr, 1) == 0) {
-            bytes.resize(archive->unpackedSize);
-            if (archive->read(bytes.data(), static_cast<int32_t>(bytes.size())) != 0) bytes.clear();
-        }
-        archive->setRaw();
-        Archive::close(&archive);
-        return bytes;
-    }
+    Bytes missionBlock() { return unpackedMissionBlock(*gGame, 1, 0); }
     // The text of `id` in language pack `language`, every section loaded.
     std::string textOf(int32_t language, int32_t id) {
         LanguagePack* pack = gGame->languagePack;
@@ -183,6 +170,42 @@ TEST_F(SampleDataTest, TheLevelSelectTheTextViewerAndTheEndHaveTheirFramesAndTex
     }
     for (int32_t id = 45057; id < 45202; id++) EXPECT_LE(width(getText(id)), 184) << id;
     window->lineSpacing = 0;
+}
+
+// The questions' buttons and boxes hold their texts, the pause menu's and
+// the settings menus' labels fit their bars, the flags and the highlight's
+// palette are there.
+TEST_F(SampleDataTest, TheQuestionsThePauseMenuAndTheSettingsMenusHaveTheirFramesAndTexts) {
+    for (int i = 0; i < kSpriteBankCount; i++) gGame->needFlagsA[i] = 1;
+    ASSERT_EQ(gGame->loadSpriteBanks(), 0);
+    textOf(0, 0);  // every section loaded
+    SpriteBank* menu = loadedSpriteBank(gGame, 6);
+    for (int f : {0, 1, 2, 15, 16, 24, 25, 26, 27, 47, 48, 54, 55}) EXPECT_GT(menu->frameWidth(f), 0) << f;
+    SpriteBank* font = loadedSpriteBank(gGame, 3);
+    auto width = [&](const std::string& text) {
+        int32_t w = 0;
+        font->measureText(text.c_str(), &w, nullptr, 0, 0x7fffffff);
+        return static_cast<int>(w);
+    };
+    for (int id : {1051, 1052}) EXPECT_LE(width(getText(id)), menu->frameWidth(24)) << id;
+    for (int id : {4, 85, 86, 1049, 1050}) EXPECT_LE(width(getText(id)), menu->frameWidth(27) - 10) << id;
+    for (int id : {76, 77, 87, 88}) EXPECT_LE(width(getText(id)), menu->frameWidth(26) - 10) << id;
+    // The rows: the pause menu's labels centred on the bar, the others from 30 pixels in.
+    font->charSpacing = 2;
+    for (int id : {1062, 1063, 1064, 1028, 1058, 1066, 1067}) EXPECT_LE(width(getText(id)), menu->frameWidth(1)) << id;
+    for (int id : {82, 1055, 78, 79, 80}) EXPECT_LE(width(getText(id)), menu->frameWidth(1) - 30) << id;
+    // The sound row's label is joined in 30 bytes.
+    for (int state : {1036, 1037}) {
+        const std::string label = std::string(getText(1035)) + getText(state);
+        EXPECT_LT(label.size(), 30u) << state;
+        EXPECT_LE(width(label), menu->frameWidth(1) - 30) << state;
+    }
+    font->charSpacing = 0;
+    const SpriteBank* flags = loadedSpriteBank(gGame, 5);
+    ASSERT_GE(flags->moduleCount, 6);
+    for (int id = 182; id <= 187; id++) EXPECT_NE(textOf(0, id), "") << id;
+    for (int id : {51, 81, 83, 1025, 1046, 1144}) EXPECT_NE(textOf(0, id), "") << id;
+    EXPECT_GT(loadedSpriteBank(gGame, 16)->paletteCount, 5);
 }
 
 TEST_F(SampleDataTest, EveryLanguagePackHoldsTheTextsTheScreensAsk) {
@@ -336,6 +359,21 @@ TEST_F(SampleDataTest, BootsToTheFirstStory) {
     int lit = 0;
     for (int i = 0; i < gGame->frameSurface.width * gGame->frameSurface.height; i++) lit += gGame->frameSurface.pixels[i] != 0;
     EXPECT_GT(lit, 1000);
+}
+
+// A click shorter than a frame, its pen down and up both between two
+// ticks, still takes the title on to the main menu.
+TEST_F(SampleDataTest, AQuickClickLeavesTheTitle) {
+    runUntil<BootScreen>();
+    runUntil<SoundQuestionScreen>();
+    pressAction();
+    runUntil<TitleScreen>();
+    run(10);
+    const uint32_t middle = platform::packPosition(400, 240);
+    platform::headless::postMessage(platform::Message{platform::MsgLButtonDown, 1, middle});
+    platform::headless::postMessage(platform::Message{platform::MsgLButtonUp, 0, middle});
+    run(6);
+    EXPECT_TRUE(onTop<MainMenuScreen>());
 }
 
 }  // namespace
