@@ -4,6 +4,7 @@
 #include "tools/sampledata/SampleData.h"
 #include "tools/sampledata/SampleIds.h"
 #include "tools/sampledata/SampleModels.h"
+#include "tools/sampledata/SampleProps.h"
 
 #include "graphics/FixedMath.h"
 #include "tools/formats/ModelWriter.h"
@@ -473,9 +474,9 @@ std::map<uint16_t, Bytes> objectModels() {
     models[52] = swellingModel({cube(15, -15, 11)}, 4, 90, 110);
     models[29] = swellingModel({cube(20, -20, 159)}, 8, 20, 400);
     // Props: the spare groups (projectiles, arrows, knives, bombs and
-    // fireballs, one-shot and even-frame animations, sliding objects), the
-    // snake basket and the pickup pool's models.
-    models[16] = staticModel({{-30, -30, 0, 30, 30, 50, kTimberTexture, 60}});
+    // fireballs, one-shot and even-frame animations, sliding objects) and
+    // the pickup pool's models; the snake basket, the health pickup and the
+    // props the town places are SampleProps.cpp's.
     models[38] = staticModel({{-40, -40, 0, 40, 40, 60, kTimberTexture, 80}});
     models[43] = staticModel({{-5, -5, -5, 5, 5, 5, 158, 10}});
     models[47] = staticModel({{-2, -40, -2, 2, 40, 2, kTimberTexture, 80}});
@@ -484,9 +485,9 @@ std::map<uint16_t, Bytes> objectModels() {
     models[62] = swellingModel({cube(20, -20, 159)}, 8, 20, 300, 2);
     models[66] = swellingModel({cube(20, -20, 160)}, 8, 20, 300, 2);
     models[92] = spinningModel({{-10, -2, 10, 10, 2, 30, 13, 20}}, 9, 5);
-    models[94] = spinningModel({cube(12, 10, 14)}, 9, 5);
     models[151] = swellingModel({cube(10, 0, 14)}, 6, 50, 150);
     models[152] = swellingModel({cube(10, 0, 13)}, 6, 50, 150);
+    for (auto& [id, bytes] : samplePropModels()) models[id] = bytes;
     for (auto& [id, bytes] : townModels()) models[id] = bytes;
     return models;
 }
@@ -513,8 +514,39 @@ std::vector<uint16_t> sampleModelIds() {
 
 std::vector<uint16_t> sampleTextureIds() { return textureIds(); }
 
-Bytes sampleBlockModel(const std::vector<SampleBlock>& blocks) {
+namespace {
+
+std::vector<Block> blocksOf(const std::vector<SampleBlock>& blocks) {
     std::vector<Block> converted;
     for (const SampleBlock& b : blocks) converted.push_back({b.x0, b.y0, b.z0, b.x1, b.y1, b.z1, b.texture, b.repeat});
-    return staticModel(converted);
+    return converted;
+}
+
+}  // namespace
+
+Bytes sampleBlockModel(const std::vector<SampleBlock>& blocks) { return staticModel(blocksOf(blocks)); }
+
+Bytes samplePartsModel(const std::vector<std::vector<SampleBlock>>& parts, int animations, int frames, const SamplePose& pose) {
+    KeyframeModelLayout m;
+    std::vector<std::vector<Block>> converted;
+    for (const std::vector<SampleBlock>& part : parts) {
+        converted.push_back(blocksOf(part));
+        m.parts.push_back(blockPart(converted.back()));
+    }
+    for (int a = 0; a < animations; a++) {
+        KeyframeAnimationLayout anim;
+        anim.name = "play";
+        for (int k = 0; k < frames; k++) {
+            std::vector<int16_t> frame = {0, 0, 0};
+            for (size_t p = 0; p < converted.size(); p++) {
+                const std::vector<int16_t> corners = blockFrame(converted[p], [&](std::array<int, 3> c) {
+                    return pose(a, k, static_cast<int>(p), c);
+                });
+                frame.insert(frame.end(), corners.begin() + 3, corners.end());
+            }
+            anim.frames.push_back(frame);
+        }
+        m.animations.push_back(anim);
+    }
+    return writeKeyframeModel(m);
 }
