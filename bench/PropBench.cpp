@@ -7,19 +7,13 @@
 #include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/Memory.h"
-#include "core/files/BoundedReader.h"
 #include "level/Level.h"
-#include "level/collision/CollisionMath.h"
-#include "level/update/AlarmState.h"
 #include "tests/support/RenderScenes.h"
-#include "tests/support/TempDir.h"
-#include "tools/formats/CollisionBlockWriter.h"
 #include "tools/formats/ModelWriter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -106,8 +100,6 @@ World* buildWorld() {
     World* w = new World;
     w->level = startPlayBenchGame(w->frame.data()).level;
 
-    TempDir folder;
-    std::snprintf(gGame->programFolder, sizeof gGame->programFolder, "%s", folder.path().c_str());
     std::vector<ObjectLibraryItem> items;
     for (uint16_t id : heroModelIds()) items.push_back({id, stillKeyframeModel()});
     items.push_back({kSnakeModel, boxPartsModel(1, 6, 6, 20, 40)});
@@ -118,23 +110,11 @@ World* buildWorld() {
     items.push_back({kJarModel, boxPartsModel(3, 1, 4, 20, 60)});
     items.push_back({kCrateModel, boxPartsModel(2, 1, 1, 50, 100)});
     std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
-    if (!writeFileBytes(folder.file("objectslib.bar"), writeObjectLibrary(items)) ||
-        w->level->objectLibrary.open() != 0)
-        std::abort();
-
-    // A floor of 40 x 40 m.
-    const Bytes bytes = collisionBlockBytes(gridBlock(20, 20, metres(2), [](int, int) { return 0; }, -metres(20), -metres(20)));
-    w->level->collision = createZeroed<CollisionWorld>();
-    BoundedReader in(bytes.data(), bytes.size());
-    if (!w->level->collision || w->level->collision->load(in) != 0) std::abort();
-    if (w->level->createHero() != 0) std::abort();
-    Hero& hero = *w->level->hero;
-    hero.x = hero.y = 0;
-    hero.physPosition = Vec3{};
-    hero.state = HeroRun;
-    w->level->alarm = createZeroed<AlarmState>();
+    openBenchFloor(*w->level, items);
+    // Running: not calm for the snakes.
+    w->level->hero->state = HeroRun;
     w->level->propPool = createZeroed<PropPool>();
-    if (!w->level->alarm || !w->level->propPool || w->level->propPool->init() != 0) std::abort();
+    if (!w->level->propPool || w->level->propPool->init() != 0) std::abort();
 
     Level& level = *w->level;
     level.lists[kListProps] = allocZeroedArray<Entity*>(kProps);

@@ -150,6 +150,8 @@ private:
     void updateProjectile();
     // State 0 and out of play.
     void stop();
+    // The 16.16 position and its world copy, and the velocity.
+    void flyTo(const Vec3& point, const Vec3& speed);
     // The own box out of, or into, the world, the prop left as it was otherwise.
     void takeBoxOut();
     void putBoxIn();

@@ -102,16 +102,9 @@ void Prop::updateThrown() {
         static_cast<Npc*>(e)->takeDamage(0, kDamageCrushing);
 
     const int32_t oldZ = physPosition.z;
-    const auto moveTo = [&](const Step& s) {
-        physPosition = s.p;
-        velocity = s.v;
-        x = fixedToWorld(s.p.x);
-        y = fixedToWorld(s.p.y);
-        z = fixedToWorld(s.p.z);
-    };
     if (hasHorizontalSpeed(next.v)) {
         if (canStandAt(next.p.x, next.p.y, next.p.z)) {
-            moveTo(next);
+            flyTo(next.p, next.v);
             velocity.x = slowed(next.v.x);
             velocity.y = slowed(next.v.y);
         } else {
@@ -123,7 +116,7 @@ void Prop::updateThrown() {
     const int32_t ground = level ? level->groundHeight(next.p.x, next.p.y, wrap(int64_t{next.p.z} + kOneMetre)) : oldZ;
     if (canStandAt(next.p.x, next.p.y, next.p.z) && std::llabs(int64_t{oldZ} - ground) >= kRestingGap) {
         if (oldZ < kOutOfLevel) leavePlay();
-        else moveTo(next);
+        else flyTo(next.p, next.v);
         return;
     }
     // It lands; below the level it has left play first and stays out.
@@ -178,26 +171,19 @@ void Prop::updateSliding() {
     }
     const int32_t oldZ = physPosition.z;
     const bool stopped = segmentHit || blocked;
-    const auto moveTo = [&] {
-        physPosition = next.p;
-        velocity = next.v;
-        x = fixedToWorld(next.p.x);
-        y = fixedToWorld(next.p.y);
-        z = fixedToWorld(next.p.z);
-    };
     if (hasHorizontalSpeed(next.v)) {
         if (stopped || oldZ <= kOutOfLevel) {
             velocity.x = 0;
             velocity.y = 0;
         } else {
-            moveTo();
+            flyTo(next.p, next.v);
             velocity.x = slowed(next.v.x);
             velocity.y = slowed(next.v.y);
         }
     } else if (stopped || oldZ < kOutOfLevel) {
         stop();
     } else {
-        moveTo();
+        flyTo(next.p, next.v);
     }
 }
 
@@ -268,12 +254,7 @@ void Prop::updateProjectile() {
                 struck = lv.segmentHitsCharacter(physPosition, wall, kListHero, clip, 0);
             }
             if (!struck) {
-                if (worldHit) {
-                    physPosition = wall;
-                    x = fixedToWorld(wall.x);
-                    y = fixedToWorld(wall.y);
-                    z = fixedToWorld(wall.z);
-                }
+                if (worldHit) flyTo(wall, velocity);
                 trapShot();
                 stop();
                 return;
@@ -310,9 +291,13 @@ void Prop::updateProjectile() {
         }
         stop();
     }
-    physPosition = next.p;
-    velocity = next.v;
-    x = fixedToWorld(next.p.x);
-    y = fixedToWorld(next.p.y);
-    z = fixedToWorld(next.p.z);
+    flyTo(next.p, next.v);
+}
+
+void Prop::flyTo(const Vec3& point, const Vec3& speed) {
+    physPosition = point;
+    velocity = speed;
+    x = fixedToWorld(point.x);
+    y = fixedToWorld(point.y);
+    z = fixedToWorld(point.z);
 }

@@ -119,13 +119,11 @@ constexpr int16_t kNoticeZone = 1;  // the trigger zone's item index
 
 // ---- The props of the square's east side ----------------------------------------------------
 
-constexpr int16_t kPropItem = 8;
 constexpr int16_t kPushVolume = 11;
 constexpr int16_t kStash = 17;
 constexpr int16_t kTrap = 19;
 constexpr int16_t kSnakeBasket = 20;
 constexpr int16_t kCheckpointSave = 684;
-constexpr int16_t kNoEvent = -1;
 constexpr int16_t kBox = 2;
 // PropKind bits the items give.
 constexpr int32_t kFallingCrate = 0x1, kJar = 0x2, kHealthPickup = 0x8, kCarriable = 0x80, kCollectible = 0x100,
@@ -133,19 +131,11 @@ constexpr int32_t kFallingCrate = 0x1, kJar = 0x2, kHealthPickup = 0x8, kCarriab
 constexpr int16_t kKnives = 0x1000;
 
 LevelDataFile::Item placed(int16_t type, int16_t x, int16_t y, std::vector<int16_t> values) {
-    LevelDataFile::Item item;
-    item.type = type;
-    item.x = x;
-    item.y = y;
-    item.script = kNoEvent;
-    item.listA = std::move(values);
-    return item;
+    return placedItem(type, x, y, 0, std::move(values));
 }
 
-// A prop item: its model, variant, second value and kind.
 LevelDataFile::Item propAt(int16_t x, int16_t y, uint16_t model, int32_t kind, int16_t second = 0) {
-    return placed(kPropItem, x, y,
-                  {static_cast<int16_t>(model), 0, second, static_cast<int16_t>(kind & 0xFFFF), static_cast<int16_t>(kind >> 16)});
+    return propItem(x, y, 0, model, kind, 0, second);
 }
 
 void placeTownProps(LevelDataFile& data) {

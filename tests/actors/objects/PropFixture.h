@@ -63,21 +63,8 @@ protected:
         return items;
     }
 
-    // An item of a type at a point with its first list.
     static LevelDataFile::Item itemAt(int16_t type, int16_t x, int16_t y, int16_t z, std::vector<int16_t> values = {}) {
-        LevelDataFile::Item it;
-        it.type = type;
-        it.x = x;
-        it.y = y;
-        it.z = z;
-        it.listA = std::move(values);
-        return it;
-    }
-    // A type-8 prop item: model, variant, second value, kind halves.
-    static LevelDataFile::Item propItem(int16_t x, int16_t y, int16_t z, int16_t model, int32_t kind,
-                                        int16_t variantValue = 0, int16_t second = 0) {
-        return itemAt(8, x, y, z,
-                      {model, variantValue, second, static_cast<int16_t>(kind & 0xFFFF), static_cast<int16_t>(kind >> 16)});
+        return placedItem(type, x, y, z, std::move(values));
     }
 
     // The level of these items and scripts, spawned with its pool and spares.
