@@ -246,8 +246,7 @@ void Prop::render(Renderer& renderer) {
     buildWorldMatrix(place);
     if (classMask & kPropArrow) {
         // The arrow points along its flight: pitch from the horizontal speed and the climb.
-        const int64_t vx = velocity.x, vy = velocity.y;
-        const int32_t along = static_cast<int32_t>(isqrt64(static_cast<uint64_t>(vx * vx + vy * vy)) >> 8);
+        const int32_t along = isqrt64(squaredLength(velocity.x, velocity.y)) >> 8;
         rotateMatrixX(place, (1024 - atan2Fixed(along, velocity.z >> 8)) & 4095);
     }
     scaleMatrixUniform(place, scale);

@@ -29,9 +29,9 @@ constexpr int32_t kCrushReach = 100, kCrushHeight = 150;
 constexpr int32_t kStackReach = 100, kStackHeight = 110;
 constexpr int32_t kSlideBreakReach = 70, kSlideBreakHeight = 130;
 // Projectile ranges, squared world units: 600, 2500 and 1300.
-constexpr int64_t kShortRange = 360000;
-constexpr int64_t kLongRange = 6250000;
-constexpr int64_t kBlastRange = 1690000;
+constexpr uint64_t kShortRange = 360000;
+constexpr uint64_t kLongRange = 6250000;
+constexpr uint64_t kBlastRange = 1690000;
 // An arrow sets a trap off three times in four.
 constexpr int32_t kTrapChance = 750;
 constexpr int32_t kDeflectAngle = 1500;
@@ -68,9 +68,8 @@ Step integrate(const Vec3& p, const Vec3& v, const Vec3& a, int32_t dt) {
     return s;
 }
 
-int64_t squaredDistance(const Entity& a, int32_t bx, int32_t by, int32_t bz) {
-    const int64_t dx = int64_t{a.x} - bx, dy = int64_t{a.y} - by, dz = int64_t{a.z} - bz;
-    return dx * dx + dy * dy + dz * dz;
+uint64_t squaredDistance(const Entity& a, int32_t bx, int32_t by, int32_t bz) {
+    return squaredLength(wrapSub(a.x, bx), wrapSub(a.y, by), wrapSub(a.z, bz));
 }
 
 bool hasHorizontalSpeed(const Vec3& v) { return v.x != 0 || v.y != 0; }
@@ -195,11 +194,10 @@ void Prop::updateProjectile() {
     const auto blast = [&] { lv.onBlast(this); };
 
     if (owner) {
-        int64_t range = kShortRange;
+        uint64_t range = kShortRange;
         if ((classMask & (kPropLongRange | kPropArrow)) || owner == lv.uniqueNpc) range = kLongRange;
         if (blasts) range = kBlastRange;
-        const int64_t dx = int64_t{x} - owner->x, dy = int64_t{y} - owner->y;
-        if (dx * dx + dy * dy > range) {
+        if (squaredLength(wrapSub(x, owner->x), wrapSub(y, owner->y)) > range) {
             if (blasts) blast();
             stop();
             return;

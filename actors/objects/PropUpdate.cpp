@@ -42,8 +42,8 @@ constexpr int32_t kHealDivisors[5] = {50, 20, 5, 3, 1};
 
 // The snake: beyond 2000 units it hides, within 500 it rises, a calm hero
 // may stand 35 frames before it hides again; its bite.
-constexpr int64_t kSnakeSleepSquared = 4000000;
-constexpr int64_t kSnakeWakeSquared = 250000;
+constexpr uint64_t kSnakeSleepSquared = 4000000;
+constexpr uint64_t kSnakeWakeSquared = 250000;
 constexpr uint32_t kSnakeCalmFrames = 35;
 constexpr int32_t kSnakeStrikeTime = 2048;
 constexpr int32_t kSnakeBiteDamage = -50;
@@ -275,8 +275,7 @@ void Prop::updateFlyToHero() {
 void Prop::updateSnake() {
     Hero* hero = level ? level->hero : nullptr;
     if (!hero) return;
-    const int64_t dx = int64_t{hero->x} - x, dy = int64_t{hero->y} - y;
-    const int64_t d = dx * dx + dy * dy;
+    const uint64_t d = squaredLength(wrapSub(hero->x, x), wrapSub(hero->y, y));
     const bool walking = hero->state == HeroWalk || hero->state == HeroRun;
     const bool calm = hero->state == HeroStand || hero->state == HeroFightStand ||
                       (walking && (hero->modeFlags & kHeroWalkMode));
