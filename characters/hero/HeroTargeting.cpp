@@ -83,11 +83,9 @@ constexpr int32_t kHookBelow = 131072;       // 2 m
 constexpr int32_t kHookAbove = 786432;       // 12 m
 constexpr int64_t kHookSquared = 3865156;    // 7.68 m, squared in 16.16
 
-// Prop kinds the scan and the actions read.
-constexpr int32_t kPropFallingCrateKind = 0x1;
-constexpr int32_t kPropHeavyCrateKind = 0x80;
-constexpr int32_t kPropSmashKinds = 0x2 | 0x20 | 0x80000;
+// The props smashed with a blow; the last with a blow of its own.
 constexpr int32_t kPropSmashFrameKind = 0x80000;
+constexpr int32_t kPropSmashKinds = kPropJar | 0x20 | kPropSmashFrameKind;
 // Loot kinds and the items they restock; 16 is the slide's.
 constexpr int32_t kLootSlide = 16;
 constexpr int32_t kFullStock = 15;
@@ -120,10 +118,10 @@ Vec3 placeOf(const Entity& e) { return Vec3{e.x, e.y, e.z}; }
 // The item number that a loot kind restocks, or -1.
 int32_t lootItem(int32_t kind) {
     switch (kind) {
-        case 0x1000: return kItemKnives;
-        case 0x800: return kItemArrows;
-        case 0x2000: return kItemBombs;
-        case 0x4000: return kItemFireballs;
+        case kPropKnife: return kItemKnives;
+        case kPropArrow: return kItemArrows;
+        case kPropBomb: return kItemBombs;
+        case kPropFireball: return kItemFireballs;
         default: return -1;
     }
 }
@@ -332,16 +330,16 @@ bool scanProps(Hero& h) {
         if (!prop || !prop->isActive()) continue;
         const int32_t kind = prop->classMask;
         const Vec3 at = placeOf(*prop);
-        if ((kind & (kPropFallingCrateKind | kPropHeavyCrateKind)) && !h.targetSlots[kSlotPickUp] &&
+        if ((kind & (kPropFallingCrate | kPropCarriable)) && !h.targetSlots[kSlotPickUp] &&
             !h.targetSlots[kSlotPush] && prop->state == kPropIdle && h.isInStrikeArc(at, here, h.heading, 512)) {
-            if (kind & kPropFallingCrateKind) {
+            if (kind & kPropFallingCrate) {
                 // The top of a stack of two; a taller stack is out of reach.
                 const Vec3 above{at.x, at.y, at.z + kStackStep};
                 Prop* top = static_cast<Prop*>(
-                    prop->findNearby(above, 0, kListProps, kPropFallingCrateKind, kStackReach, kAnyDirection, kHeightBand));
+                    prop->findNearby(above, 0, kListProps, kPropFallingCrate, kStackReach, kAnyDirection, kHeightBand));
                 if (!top) top = prop;
                 const Vec3 overTop{top->x, top->y, top->z + kStackStep};
-                if (top->findNearby(overTop, 0, kListProps, kPropFallingCrateKind, kStackReach, kAnyDirection, kHeightBand))
+                if (top->findNearby(overTop, 0, kListProps, kPropFallingCrate, kStackReach, kAnyDirection, kHeightBand))
                     continue;
                 h.targetSlots[kSlotPickUp] = top;
                 top->brokenPart = 1;
@@ -539,7 +537,7 @@ void Hero::contextAction() {
         static_cast<Prop*>(t)->unlinkCollision();
         attacker = nullptr;
         const Vec3 below{t->x, t->y, t->z - kStackStep};
-        const bool onAnother = t->findNearby(below, 0, kListProps, kPropFallingCrateKind, kStackReach, kAnyDirection, kHeightBand);
+        const bool onAnother = t->findNearby(below, 0, kListProps, kPropFallingCrate, kStackReach, kAnyDirection, kHeightBand);
         setAnimation(onAnother ? 459 : 125, kPlayLoopForward);
         return;
     }

@@ -6,6 +6,7 @@
 #include "characters/Entity.h"
 #include "core/Memory.h"
 #include "graphics/Renderer.h"
+#include "tools/formats/ModelWriter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -69,3 +70,7 @@ std::vector<T*> makeBenchObjects(Level& level, int32_t k, int32_t n) {
 }
 // n characters made as the level's character list.
 std::vector<Npc*> makeBenchCrowd(Level& level, int32_t n);
+// The object library of these models (written to a folder that lasts the
+// run) opened, a floor of 40 x 40 m around the origin, the hero made and
+// standing at the origin, and the alarm. Aborts when a part fails.
+void openBenchFloor(Level& level, const std::vector<ObjectLibraryItem>& models);

@@ -72,6 +72,18 @@ protected:
         p->classMask = kind;
         return p;
     }
+    // A box of its own round the prop, in the world's list.
+    void linkBoxOf(Prop& p) {
+        p.collisionBox = static_cast<CollisionBox*>(allocZeroed(sizeof(CollisionBox)));
+        ASSERT_NE(p.collisionBox, nullptr);
+        const Vec3 at = worldToFixed(Vec3{p.x, p.y, p.z});
+        CollisionBox& box = *p.collisionBox;
+        box.minX = at.x - metres(1) / 2, box.maxX = at.x + metres(1) / 2;
+        box.minY = at.y - metres(1) / 2, box.maxY = at.y + metres(1) / 2;
+        box.minZ = at.z, box.maxZ = at.z + metres(1);
+        p.linkCollision();
+        ASSERT_EQ(p.collisionLinked, 1);
+    }
     StaticObstacle* stashAt(int32_t wx, int32_t kind, int32_t timesLeft) {
         StaticObstacle* s = place<StaticObstacle>(kListStaticObstacles, wx, 0, 0);
         s->variant = kind;
@@ -277,7 +289,7 @@ TEST_F(HeroTargetingTest, CrateStacksOfferTheirTop) {
         EXPECT_EQ(offered->brokenPart, 1) << "highlighted";
         EXPECT_EQ(icon(), kIcon);
         // Picked up: from the top of another with 459, from the floor with 125.
-        offered->collisionLinked = 1;
+        linkBoxOf(*offered);
         hero().attacker = stack[0];
         hero().contextAction();
         EXPECT_EQ(hero().carriedObject, offered);
@@ -320,7 +332,7 @@ TEST_F(HeroTargetingTest, PushingNeedsAnAxisHeading) {
     standFacing(1024);
     Prop* crate = propAt(0x80, 100, 20);
     hero().scanTargets();
-    crate->collisionLinked = 1;
+    linkBoxOf(*crate);
     hero().contextAction();
     Hero& h = hero();
     EXPECT_EQ(h.carriedObject, crate);
