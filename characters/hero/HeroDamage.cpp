@@ -31,12 +31,6 @@ constexpr int32_t kHarmlessDrop = 0x40000;  // 4 m
 
 constexpr int32_t kDyingAnimations[] = {207, 208, 209, 227, 236, 246, 257, 279, 281, 303, 311, 312, 313, 433, 457};
 
-// The death animation of each paired reaction. A killing sword strike in a
-// paired reaction plays none of them: the state test that would choose one
-// never holds.
-constexpr int16_t kPairedDeathAnimations[20] = {0,   207, 208, 207, 207, 208, 208, 279, 281, 433,
-                                                207, 257, 287, 290, 293, 303, 0,   448, 0,   454};
-
 constexpr int32_t kKnockOffDrop = 41943;        // 0.64 m
 constexpr int32_t kSearchAbove = 117964;        // 1.8 m
 constexpr int32_t kFallStartSpeed = -20971;     // 0.32 m per frame down
@@ -91,8 +85,6 @@ Prop* carriedProp(Entity* e) { return e && e->listIndex == kListProps ? static_c
 bool isDyingAnimation(int32_t id) {
     return std::find(std::begin(kDyingAnimations), std::end(kDyingAnimations), id) != std::end(kDyingAnimations);
 }
-
-int32_t pairedDeathAnimation(int32_t move) { return move >= 0 && move < 20 ? kPairedDeathAnimations[move] : 0; }
 
 int32_t Hero::setHealth(int32_t value) {
     const int32_t maximum = Character::setHealth(value);
