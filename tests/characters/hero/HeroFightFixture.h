@@ -106,6 +106,21 @@ protected:
         return (atan2Fixed(e.x - hero().x, e.y - hero().y) + 1024) & 4095;
     }
     void drawSword(Npc& npc) { npc.attachmentBones[kSwordSlot] = 1; }
+    // The hit of the hero's step on a foe in a state with a health of at most
+    // 1000, no button buffered; the foe lies down for a while.
+    Npc* landStep(int32_t step, int32_t kind, int32_t skill, int32_t npcState, int32_t health) {
+        Npc* npc = foe(100, 0, kind, skill, npcState);
+        npc->setMaxHealth(1000);
+        npc->setHealth(health);
+        npc->stateTimer = 5;
+        Hero& h = hero();
+        h.state = HeroFightFirstMove;
+        h.pairedMove = step;
+        h.opponent = npc;
+        h.attackStepFrames = 100;
+        h.updateOpponent();
+        return npc;
+    }
 
     // In the fight stance with the sword drawn.
     void fightStance() {

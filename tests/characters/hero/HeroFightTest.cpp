@@ -194,15 +194,7 @@ TEST_F(HeroFightHitTest, TheHitTakesTheDamageOfDifficultyStepAndUpgrade) {
         SCOPED_TRACE(testing::Message() << c.difficulty << " " << c.upgrade << " " << c.step);
         gGame->progress->difficulty = static_cast<uint8_t>(c.difficulty);
         gGame->progress->weaponUpgrade = static_cast<uint8_t>(c.upgrade);
-        Npc* guard = foe(100, 0, kNpcSwordGuard, c.skill, kNpcHitReaction);
-        guard->setMaxHealth(1000);
-        guard->setHealth(1000);
-        Hero& h = hero();
-        h.state = HeroFightFirstMove;
-        h.pairedMove = c.step;
-        h.opponent = guard;
-        h.attackStepFrames = 100;
-        h.updateOpponent();
+        Npc* guard = landStep(c.step, kNpcSwordGuard, c.skill, kNpcHitReaction, 1000);
         EXPECT_EQ(guard->health, 1000 - c.damage);
         guard->flags &= ~kEntityLive;
     }
@@ -223,16 +215,7 @@ TEST_F(HeroFightHitTest, AFatalHitPlaysTheStepsDeathAndKindsThatStandTheSwordTak
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Npc* guard = foe(100, 0, c.kind, 0, c.state);
-        guard->setMaxHealth(1000);
-        guard->setHealth(c.health);
-        guard->stateTimer = 5;
-        Hero& h = hero();
-        h.state = HeroFightFirstMove;
-        h.pairedMove = c.step;
-        h.opponent = guard;
-        h.attackStepFrames = 100;
-        h.updateOpponent();
+        Npc* guard = landStep(c.step, c.kind, 0, c.state, c.health);
         EXPECT_EQ(guard->state, c.npcState);
         EXPECT_EQ(animationOf(*guard), c.animation);
         EXPECT_EQ(guard->health, c.healthAfter);
