@@ -4,6 +4,7 @@
 #include "core/text/LanguagePack.h"
 #include "tools/formats/LanguagePackWriter.h"
 #include "tools/formats/SpriteBankWriter.h"
+#include "tests/support/Numbered.h"
 
 #include <algorithm>
 #include <string>
@@ -93,10 +94,10 @@ Bytes labelFont() {
 // letter, 'A' + k % 26, but for the version line.
 Bytes languagePack() {
     std::vector<std::vector<std::string>> sections(45);
-    for (int i = 0; i < 200; i++) sections[0].push_back("T" + std::to_string(i));
-    for (int i = 0; i < 200; i++) sections[1].push_back("M" + std::to_string(i));
+    for (int i = 0; i < 200; i++) sections[0].push_back(numbered("T", i));
+    for (int i = 0; i < 200; i++) sections[1].push_back(numbered("M", i));
     const int pages[6] = {1158, 1153, 1148, 1149, 1150, 1151};
-    for (int k = 0; k < 6; k++) sections[1][static_cast<size_t>(pages[k] - 1024)] = "P" + std::to_string(k);
+    for (int k = 0; k < 6; k++) sections[1][static_cast<size_t>(pages[k] - 1024)] = numbered("P", k);
     sections[43] = {"A"};
     sections[44].push_back("CREDITS");
     for (int k = 0; k < 146; k++) sections[44].push_back(std::string(1, static_cast<char>('A' + k % 26)));

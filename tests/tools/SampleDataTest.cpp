@@ -185,6 +185,42 @@ TEST_F(SampleDataTest, TheLevelSelectTheTextViewerAndTheEndHaveTheirFramesAndTex
     window->lineSpacing = 0;
 }
 
+// The questions' buttons and boxes hold their texts, the pause menu's and
+// the settings menus' labels fit their bars, the flags and the highlight's
+// palette are there.
+TEST_F(SampleDataTest, TheQuestionsThePauseMenuAndTheSettingsMenusHaveTheirFramesAndTexts) {
+    for (int i = 0; i < kSpriteBankCount; i++) gGame->needFlagsA[i] = 1;
+    ASSERT_EQ(gGame->loadSpriteBanks(), 0);
+    textOf(0, 0);  // every section loaded
+    SpriteBank* menu = loadedSpriteBank(gGame, 6);
+    for (int f : {0, 1, 2, 15, 16, 24, 25, 26, 27, 47, 48, 54, 55}) EXPECT_GT(menu->frameWidth(f), 0) << f;
+    SpriteBank* font = loadedSpriteBank(gGame, 3);
+    auto width = [&](const std::string& text) {
+        int32_t w = 0;
+        font->measureText(text.c_str(), &w, nullptr, 0, 0x7fffffff);
+        return static_cast<int>(w);
+    };
+    for (int id : {1051, 1052}) EXPECT_LE(width(getText(id)), menu->frameWidth(24)) << id;
+    for (int id : {4, 85, 86, 1049, 1050}) EXPECT_LE(width(getText(id)), menu->frameWidth(27) - 10) << id;
+    for (int id : {76, 77, 87, 88}) EXPECT_LE(width(getText(id)), menu->frameWidth(26) - 10) << id;
+    // The rows: the pause menu's labels centred on the bar, the others from 30 pixels in.
+    font->charSpacing = 2;
+    for (int id : {1062, 1063, 1064, 1028, 1058, 1066, 1067}) EXPECT_LE(width(getText(id)), menu->frameWidth(1)) << id;
+    for (int id : {82, 1055, 78, 79, 80}) EXPECT_LE(width(getText(id)), menu->frameWidth(1) - 30) << id;
+    // The sound row's label is joined in 30 bytes.
+    for (int state : {1036, 1037}) {
+        const std::string label = std::string(getText(1035)) + getText(state);
+        EXPECT_LT(label.size(), 30u) << state;
+        EXPECT_LE(width(label), menu->frameWidth(1) - 30) << state;
+    }
+    font->charSpacing = 0;
+    const SpriteBank* flags = loadedSpriteBank(gGame, 5);
+    ASSERT_GE(flags->moduleCount, 6);
+    for (int id = 182; id <= 187; id++) EXPECT_NE(textOf(0, id), "") << id;
+    for (int id : {51, 81, 83, 1025, 1046, 1144}) EXPECT_NE(textOf(0, id), "") << id;
+    EXPECT_GT(loadedSpriteBank(gGame, 16)->paletteCount, 5);
+}
+
 TEST_F(SampleDataTest, EveryLanguagePackHoldsTheTextsTheScreensAsk) {
     // A few of every kind: legal text, sound question, title prompt, menus,
     // loading, the level 1 story, the town's notice, the credits.
@@ -336,6 +372,21 @@ TEST_F(SampleDataTest, BootsToTheFirstStory) {
     int lit = 0;
     for (int i = 0; i < gGame->frameSurface.width * gGame->frameSurface.height; i++) lit += gGame->frameSurface.pixels[i] != 0;
     EXPECT_GT(lit, 1000);
+}
+
+// A click shorter than a frame, its pen down and up both between two
+// ticks, still takes the title on to the main menu.
+TEST_F(SampleDataTest, AQuickClickLeavesTheTitle) {
+    runUntil<BootScreen>();
+    runUntil<SoundQuestionScreen>();
+    pressAction();
+    runUntil<TitleScreen>();
+    run(10);
+    const uint32_t middle = platform::packPosition(400, 240);
+    platform::headless::postMessage(platform::Message{platform::MsgLButtonDown, 1, middle});
+    platform::headless::postMessage(platform::Message{platform::MsgLButtonUp, 0, middle});
+    run(6);
+    EXPECT_TRUE(onTop<MainMenuScreen>());
 }
 
 }  // namespace
