@@ -8,6 +8,7 @@
 #include "tests/characters/hero/HeroStateFixture.h"
 #include "tests/graphics/ModelFixture.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -20,6 +21,9 @@ protected:
         items.push_back({kFightBody, writeSkeletalModel(fightBody())});
         items.push_back({kFoeBody, writeSkeletalModel(foeBody())});
         items.push_back({kKeyframeBody, animatedModel(4)});
+        // The level's hit sparks and the stun effect.
+        for (uint16_t id : {uint16_t{54}, uint16_t{55}, uint16_t{170}}) items.push_back({id, animatedModel(5)});
+        std::sort(items.begin(), items.end(), [](const ObjectLibraryItem& a, const ObjectLibraryItem& b) { return a.id < b.id; });
         writeLibrary(items);
         Hero& h = hero();
         ASSERT_EQ(h.loadModel(kFightBody), 0);

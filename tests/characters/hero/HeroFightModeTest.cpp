@@ -3,6 +3,7 @@
 // the swing sounds and the sword trail, the spacing of a pair and the fight
 // states' root motion.
 #include "graphics/effects/TrailEffect.h"
+#include "graphics/scene/ModelObject.h"
 #include "tests/characters/hero/HeroFightFixture.h"
 
 namespace {
@@ -353,6 +354,36 @@ TEST_F(HeroFightModeTest, OutOfFightModeTheSwordIsPutAway) {
     h.state = HeroShove;
     h.updateFightMode();
     EXPECT_TRUE(h.isWeaponDrawn()) << "the shove keeps it";
+}
+
+TEST_F(HeroFightModeTest, TheStunEffectStandsOverHisHeadOrBehindHim) {
+    ASSERT_EQ(level().createEffectModels(), 0);
+    ModelObject* effect = level().weaponEffectModel;
+    ASSERT_NE(effect, nullptr);
+    Hero& h = hero();
+    placeHero(worldToFixed(500), worldToFixed(-300), worldToFixed(40));
+    h.facing = 1024;
+    const int32_t z = h.z;
+    const struct {
+        int32_t state;
+        bool placed;
+        int32_t x, y, z;
+    } cases[] = {
+        {53, true, h.x, h.y, z + 180 - 10},
+        {54, true, h.x - 70, h.y, z + 50},
+        {HeroFightStand, false, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        effect->transform.m[9] = effect->transform.m[10] = effect->transform.m[11] = 0;
+        effect->flags &= ~kSceneDirty;
+        h.state = c.state;
+        h.placeEffect(*renderer);
+        EXPECT_EQ(effect->transform.m[9], c.x * 16);
+        EXPECT_EQ(effect->transform.m[10], c.y * 16);
+        EXPECT_EQ(effect->transform.m[11], c.z * 16);
+        EXPECT_EQ((effect->flags & kSceneDirty) != 0, c.placed);
+    }
 }
 
 }  // namespace
