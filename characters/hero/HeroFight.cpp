@@ -7,6 +7,7 @@
 #include "actors/controllers/BehaviourController.h"
 #include "actors/objects/Prop.h"
 #include "characters/EightDirectionTable.h"
+#include "characters/hero/HeroActionRows.h"
 #include "characters/hero/HeroSteps.h"
 #include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
@@ -21,21 +22,6 @@
 #include <algorithm>
 
 namespace {
-
-// Rows of the action-button table the fight reads.
-enum FightRow : int32_t {
-    kRowLeft = 0,
-    kRowRight = 1,
-    kRowUp = 2,
-    kRowDown = 3,
-    kRowStrike = 10,    // Digit6
-    kRowHeavy = 12,     // Action or Digit5
-    kRowGuard = 13,     // Star
-    kRowKnives = 34,
-    kRowSword = 36,
-    kRowBombs = 38,
-    kRowFireballs = 39,
-};
 
 // The attack buttons, read from the game's pressed mask.
 constexpr ButtonMask kStrikeButton = Button::Digit6;
@@ -83,8 +69,6 @@ bool isUnblockable(int32_t step) { return oneOf(step, {7, 8, 9, 11, 12, 13, 14, 
 
 // A foe lying down after a knock-down.
 bool isDowned(const Npc& o) { return o.state == kNpcDown || (o.state == kNpcKnockedDown && o.stateTimer != 0); }
-
-int32_t squaredHeading(int32_t h) { return (h + 512) & 3072; }
 
 // The step the state and the button would start before the opponent has its say; 0 refuses.
 int32_t provisionalStep(const Hero& h, int32_t type) {
@@ -182,7 +166,7 @@ int32_t Hero::handleFightInput(ButtonMask&, ButtonMask&, int32_t a) {
             if (current != 105 && current != 101) return 0;
             // The fight tutorial shows once, after the first hint.
             if (level) level->raiseTutorialEvent(128);
-            if (isActionHeld(kRowGuard)) {
+            if (isActionHeld(kRowCounter)) {
                 setAnimation(225, kPlayLoopForward);
                 setState(HeroRangedAim);
                 findRangedTarget();
@@ -230,7 +214,7 @@ int32_t Hero::handleFightInput(ButtonMask&, ButtonMask&, int32_t a) {
             bufferAttack(1);
             return 1;
         case HeroRangedAim: {
-            if (!isActionHeld(kRowGuard)) {
+            if (!isActionHeld(kRowCounter)) {
                 setAnimation(226, kPlayLoopForward);
                 setState(HeroFightStand);
                 velocity[0] = velocity[1] = velocity[2] = 0;
