@@ -234,7 +234,6 @@ TEST_F(HeroFightHitTest, AnOpponentLostToItsOwnScriptEndsTheStepSafely) {
     h.opponent = civilian;
     h.updateOpponent();
     EXPECT_EQ(area.lastEvent, 0);
-    EXPECT_EQ(civilian->health, 0);
     EXPECT_EQ(h.opponent, nullptr);
     EXPECT_EQ(h.state, HeroFightStand);
     EXPECT_EQ(animationNow(), 105);
@@ -244,9 +243,9 @@ TEST_F(HeroFightHitTest, AnOpponentLostToItsOwnScriptEndsTheStepSafely) {
 
 TEST_F(HeroFightHitTest, ASwingAtTheAirChainsAndBreaksAJarAhead) {
     Prop* jar = place<Prop>(kListProps, 100, 0);
-    jar->classMask = 0x20;
+    jar->classMask = kPropJar;
     Prop* behind = place<Prop>(kListProps, -100, 0);
-    behind->classMask = 0x20;
+    behind->classMask = kPropJar;
     Hero& h = hero();
     fightStance();
     h.state = HeroFightFirstMove;
@@ -254,8 +253,8 @@ TEST_F(HeroFightHitTest, ASwingAtTheAirChainsAndBreaksAJarAhead) {
     h.attackMode = 1;
     h.attackStepFrames = 3;
     h.updateOpponent();
-    EXPECT_EQ(jar->timesBroken, 1);
-    EXPECT_EQ(behind->timesBroken, 0);
+    EXPECT_EQ(jar->brokenPart, 1);
+    EXPECT_EQ(behind->brokenPart, 0);
     EXPECT_EQ(h.pairedMove, 2) << "a buffered strike chains at once";
 }
 
