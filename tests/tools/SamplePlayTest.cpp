@@ -757,9 +757,21 @@ TEST_F(SamplePlayTest, TheHeroWalksTheBeam) {
     EXPECT_GT(toX, 2700);
     EXPECT_GE(h->x, 2850) << "on the pillar";
     EXPECT_EQ(h->z, 100);
-    // Down the beam stands the guard.
-    const Npc* guard = sampleGuard();
+    // Down the beam stands the guard. He is the hook's lock-on target once
+    // the level allows the lock-on, as the levels from 7 on do (level 1
+    // does not); the context key throws the hook at him.
+    Npc* guard = sampleGuard();
     ASSERT_NE(guard, nullptr);
     EXPECT_TRUE(guard->isLive());
     EXPECT_EQ(guard->classMask, kNpcSwordGuard);
+    playFrame();
+    EXPECT_EQ(h->targetSlots[4], nullptr);
+    h->areaFlag = 1;
+    playFrame();
+    EXPECT_EQ(h->targetSlots[4], guard);
+    EXPECT_EQ(level().promptIconRequested, 20);
+    tapKey(kContextKey, 1);
+    EXPECT_EQ(h->state, HeroGrapple);
+    EXPECT_EQ(h->grappleTarget, guard);
+    EXPECT_EQ(h->ropeAnchor, &h->grappleAnchor);
 }

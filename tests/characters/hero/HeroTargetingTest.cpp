@@ -140,6 +140,41 @@ TEST_F(HeroTargetingTest, TheScanTakesTheFirstStepThatFinds) {
     }
 }
 
+// A hook anchor wins over a lock-on target; the lock-on target alone fills
+// slot 4 with icon 20, and once nearer than 380 units it raises the
+// lock-on's tutorial, once.
+TEST_F(HeroTargetingTest, TheLockOnTargetAfterTheHookAnchors) {
+    hero().areaFlag = 1;
+    Npc* guard = character(300, 0, kNpcSwordGuard, 0);
+    anchorAt(300, 0, 300);
+    hero().scanTargets();
+    EXPECT_EQ(filledSlot(), 3);
+    EXPECT_EQ(icon(), 19);
+
+    const struct {
+        int32_t distance;
+        bool tutorial;
+    } cases[] = {{380, false}, {379, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.distance);
+        emptyLists();
+        standFacing(1024);
+        gGame->progress->tutorialBits = 0;
+        level().tutorialEvent = 0;
+        guard = character(c.distance, 0, kNpcSwordGuard, 0);
+        hero().scanTargets();
+        EXPECT_EQ(filledSlot(), 4);
+        EXPECT_EQ(hero().targetSlots[4], guard);
+        EXPECT_EQ(icon(), 20);
+        EXPECT_EQ((gGame->progress->tutorialBits & 0x400) != 0, c.tutorial);
+        EXPECT_EQ(level().tutorialEvent, c.tutorial ? 0x400 : 0);
+    }
+    // Raised once: the flag stays, the event is not raised again.
+    level().tutorialEvent = 0;
+    hero().scanTargets();
+    EXPECT_EQ(level().tutorialEvent, 0);
+}
+
 TEST_F(HeroTargetingTest, AMarkedTargetFrom150IsAKillMove) {
     const struct {
         int32_t distance, slot;
