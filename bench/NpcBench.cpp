@@ -75,6 +75,8 @@ void place(Npc& npc, int32_t i) {
     npc.pushTicks = 0;
     npc.pushResistance = 1000;
     npc.calls = NpcCallLog{};
+    // A corpse of the last run was removed, its model with it: set up again.
+    if (!npc.animation && npc.setup(npc.npcType, npc.spawnVariant) != 0) std::abort();
     switch (i % 8) {
         case 0: npc.enterState(kNpcIdle, 1); break;
         case 1:
@@ -155,15 +157,16 @@ void BM_ThousandTicksOfAHundredCharacters(benchmark::State& state) {
                     thinks++;
                 }
         }
-        for (const Npc* npc : w.crowd) {
+        for (int32_t i = 0; i < kCrowd; i++) {
+            const Npc* npc = w.crowd[i];
             removed += npc->isLive() ? 0 : 1;
-            moves += npc->calls.times(NpcCall::MoveWithCollision);
+            moves += npc->x != (i % 10) * 150 - 700 || npc->y != (i / 10) * 150 - 700 ? 1 : 0;
         }
     }
     if (removed == 0 || moves == 0) state.SkipWithError("the crowd did not move on");
     state.SetItemsProcessed(thinks);
     state.counters["removed"] = benchmark::Counter(static_cast<double>(removed), benchmark::Counter::kAvgIterations);
-    state.counters["steps"] = benchmark::Counter(static_cast<double>(moves), benchmark::Counter::kAvgIterations);
+    state.counters["moved"] = benchmark::Counter(static_cast<double>(moves), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ThousandTicksOfAHundredCharacters)->Unit(benchmark::kMillisecond);
 

@@ -81,8 +81,6 @@ constexpr int32_t kHeroBlockReaction = 48;
 constexpr int32_t kHeroKnockedDown = 51;
 constexpr int32_t kHeroKnockedDownAnimation = 207;
 
-int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-
 // Squares of s32 differences, summed without overflow even three at a time.
 constexpr uint64_t squared(int32_t d) { return static_cast<uint64_t>(static_cast<int64_t>(d) * d); }
 uint64_t squared2D(int32_t dx, int32_t dy) { return squared(dx) + squared(dy); }
@@ -136,7 +134,7 @@ bool Npc::thinkBefore() {
     if (!nearHero && health > 0 && !isDeadOrDyingState(state)) return false;
     probeGroundHeight();
     if (health <= 0 && (state == kNpcIdle || state == kNpcWalk || state == kNpcRun || state == kNpcFacing))
-        die(kDeath, 0);
+        die(kDeath);
     if (health > 0 && pendingControllerKind != 0 && (!controller || controller->kind() != pendingControllerKind)) {
         setController(pendingControllerKind);
         return false;
@@ -233,7 +231,7 @@ void Npc::thinkState() {
             if (advanceAnimation(0, 0)) returnToIdle(0);
             break;
         case kNpcFatal:
-            if (advanceAnimation(1, 0)) die(kDeath, 0);
+            if (advanceAnimation(1, 0)) die(kDeath);
             else applyRootMotion();
             break;
         case kNpcDying: thinkDying(); break;
@@ -608,7 +606,7 @@ void Npc::thinkCorpse() {
     fadeLevel = kFadeOpaque;
     fadeStep = 0;
     // Only a corpse leaves its loot behind.
-    remove(state == kNpcCorpse ? 1 : 0, 0);
+    remove(state == kNpcCorpse ? 1 : 0);
 }
 
 void Npc::lieDown() {

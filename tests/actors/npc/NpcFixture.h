@@ -6,6 +6,7 @@
 #include "actors/controllers/BehaviourController.h"
 #include "actors/npc/Npc.h"
 #include "actors/objects/Prop.h"
+#include "actors/objects/PropPool.h"
 #include "characters/hero/Hero.h"
 #include "core/sound/SoundPlayer.h"
 #include "frontend/Progress.h"
@@ -17,6 +18,48 @@
 #include "tools/formats/ModelWriter.h"
 
 #include <algorithm>
+#include <vector>
+
+// A controller that keeps what its members tell it and answers as it is
+// told; it is no pool's, and its last member leaving only clears it.
+struct RecordingController : BehaviourController {
+    struct Call {
+        const char* what;
+        int32_t index, a, b;
+    };
+    explicit RecordingController(int32_t k = kTrailControllers) : answer(k) {}
+    int32_t kind() const override { return answer; }
+    void jitterMember(int32_t index, int32_t x, int32_t y) override { calls.push_back({"jitter", index, x, y}); }
+    void moveMemberToward(int32_t index, const Character& c) override {
+        calls.push_back({"toward", index, c.x, c.y});
+    }
+    void onObstacle(int32_t index, const CollisionHit&, int32_t side) override {
+        calls.push_back({"obstacle", index, side, 0});
+    }
+    void onLedge(int32_t index, const CollisionHit&, int32_t side) override { calls.push_back({"ledge", index, side, 0}); }
+    void onDrop(int32_t index, int32_t drop) override { calls.push_back({"drop", index, drop, 0}); }
+    void onScriptCommand13(const ScriptCommand&) override { calls.push_back({"command13", -1, 0, 0}); }
+    void onScriptCommand14(const ScriptCommand&) override { calls.push_back({"command14", -1, 0, 0}); }
+    void onMemberLeaving(int32_t index) override { calls.push_back({"leaving", index, 0, 0}); }
+    int32_t acceptsTakedown(int32_t) override { return takedowns; }
+
+    // Takes the character as its member.
+    void join(Npc& npc) {
+        ASSERT_EQ(addMember(&npc), 1);
+        npc.controller = this;
+    }
+    // The calls of one kind, in order.
+    std::vector<Call> of(const char* what) const {
+        std::vector<Call> found;
+        for (const Call& c : calls)
+            if (std::string(c.what) == what) found.push_back(c);
+        return found;
+    }
+
+    int32_t answer;
+    int32_t takedowns = 1;
+    std::vector<Call> calls;
+};
 
 class NpcTest : public CharacterTest {
 protected:
@@ -91,4 +134,26 @@ protected:
         for (int32_t t = 0; t < ticks; t++) npc.update();
     }
     static int32_t animationTime(const Npc& npc) { return npc.animation ? npc.animation->time : -1; }
+
+    // The level's pool, made and set up on first use.
+    PropPool& propPool() {
+        if (!level().propPool) {
+            level().propPool = createZeroed<PropPool>();
+            EXPECT_NE(level().propPool, nullptr);
+            level().propPool->init();
+        }
+        return *level().propPool;
+    }
+    // Live collectibles of the pool at or above a height.
+    static int32_t liveCollectibles(const PropPool& pool, int32_t minZ) {
+        int32_t n = 0;
+        for (int32_t i = kPoolHealthCount; i < kPoolHealthCount + kPoolCollectibleCount; i++)
+            n += pool.props[i].isLive() && pool.props[i].z >= minZ ? 1 : 0;
+        return n;
+    }
+    static int32_t liveHealthPickups(const PropPool& pool) {
+        int32_t n = 0;
+        for (int32_t i = 0; i < kPoolHealthCount; i++) n += pool.props[i].isLive() ? 1 : 0;
+        return n;
+    }
 };
