@@ -28,6 +28,7 @@ struct RecordingController : BehaviourController {
         int32_t index, a, b;
     };
     explicit RecordingController(int32_t k = kTrailControllers) : answer(k) {}
+    ~RecordingController() override { clear(); }
     int32_t kind() const override { return answer; }
     void jitterMember(int32_t index, int32_t x, int32_t y) override { calls.push_back({"jitter", index, x, y}); }
     void moveMemberToward(int32_t index, const Character& c) override {
@@ -110,6 +111,26 @@ protected:
                 items.push_back({id, stillKeyframeModel()});
         writeLibrary(items);
     }
+
+    // The fixture's floor at height 0 with boxes standing on it.
+    void floorWith(std::vector<CollisionBlock::Box> boxes) {
+        CollisionBlock block = gridBlock(1, 1, metres(40), [](int, int) { return 0; }, -metres(20), -metres(20));
+        block.boxes = std::move(boxes);
+        sortBoxesByMinX(block);
+        destroyZeroed(level().collision);
+        level().collision = createZeroed<CollisionWorld>();
+        ASSERT_NE(level().collision, nullptr);
+        ASSERT_EQ(loadWorld(*level().collision, collisionBlockBytes(block)), 0);
+    }
+    // A box with the side kinds of its faces (-x, +x, -y, +y).
+    static CollisionBlock::Box sidedBox(int32_t minX, int32_t maxX, int32_t minY, int32_t maxY, int32_t minZ,
+                                        int32_t maxZ, int8_t kind, int8_t sides) {
+        CollisionBlock::Box b = boxOf(minX, maxX, minY, maxY, minZ, maxZ, kind);
+        b.sides = {0, sides, sides, sides, sides};
+        return b;
+    }
+    // The 16.16 height whose world units are exactly v (v >= 0).
+    static constexpr int32_t exactly(int32_t v) { return static_cast<int32_t>((static_cast<int64_t>(v) * 65536 + 99) / 100); }
 
     Hero& hero() { return *level().hero; }
     void placeHero(int32_t px, int32_t py, int32_t pz = 0) {
