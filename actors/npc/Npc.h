@@ -130,6 +130,20 @@ enum NpcCombatColumn : int32_t {
     kCombatSequence = 4,
 };
 
+// The stands, walks and runs that the orders and the think share.
+enum NpcAnimationId : int32_t {
+    kNpcStandAnimation = 1,
+    kNpcRunAnimation = 5,
+    kNpcBeamWalkAnimation = 89,
+    kNpcArmedStandAnimation = 101,
+    kNpcArmedReadyAnimation = 105,
+    kNpcArmedIdleAnimation = 225,
+    kNpcArmedWalkAnimation = 301,
+    kNpcWalkAnimation = 305,
+    kNpcStrongWalkAnimation = 316,
+    kNpcLevelledWalkAnimation = 389,
+};
+
 // The highest NpcType; every type above it is refused.
 constexpr int32_t kNpcTypeLimit = 23;
 constexpr int32_t kNpcAttachmentSlots = 4;
@@ -433,6 +447,9 @@ private:
     void thinkAfter();
     // A scripted wait runs: the orders give way to it.
     bool inScriptedWait() const { return state == kNpcScriptedWait && waitTicks < waitLength; }
+    // A walk or run order's target: false when it is reached already or
+    // the character takes it along its beam.
+    bool takeMoveTarget(int32_t px, int32_t py, int32_t pz);
     // Its index among its controller's members, -1 without one.
     int32_t memberIndex() const;
     // The face of a wall met along the heading's eight-direction step from

@@ -118,10 +118,8 @@ constexpr int32_t kKnockBackSearch = 180;
 constexpr int32_t kResistanceStep = 300;
 constexpr int32_t kProvokedSlide = 512;
 
-// Animations of this file.
+// Animations of the jumps, falls, climbs and reactions.
 enum : int32_t {
-    kStand = 1,
-    kRun = 5,
     kWalkJump = 8,
     kRunJump = 15,
     kFallAnimation = 19,
@@ -130,16 +128,8 @@ enum : int32_t {
     kStagger = 46,
     kKnockedOver = 52,
     kScreamFirst = 56,
-    kBeamWalk = 89,
-    kArmedStand = 101,
-    kArmedReady = 105,
     kLedgeFallAnimation = 207,
     kLookAround = 221,
-    kArmedIdle = 225,
-    kArmedWalk = 301,
-    kWalk = 305,
-    kStrongWalk = 316,
-    kLevelledWalk = 389,
 };
 
 constexpr int32_t kDyingAnimations[] = {196, 198, 200, 202, 204, 206, 207, 208, 209, 257, 279,
@@ -151,13 +141,11 @@ constexpr int32_t kCalmWatchTicks = 75;
 
 bool oneOf(int32_t v, std::initializer_list<int32_t> set) { return std::find(set.begin(), set.end(), v) != set.end(); }
 
-uint64_t squared2D(int32_t dx, int32_t dy) {
-    return static_cast<uint64_t>(static_cast<int64_t>(dx) * dx) + static_cast<uint64_t>(static_cast<int64_t>(dy) * dy);
-}
-
 // A box the ground query met that is wide enough to walk on as a floor.
 bool isFloorBox(const CollisionBox* b) {
-    return b && 2 * ((static_cast<int64_t>(b->maxX) - b->minX) + (static_cast<int64_t>(b->maxY) - b->minY)) >= kFloorBoxMeasure;
+    if (!b) return false;
+    const int64_t measure = (static_cast<int64_t>(b->maxX) - b->minX) + (static_cast<int64_t>(b->maxY) - b->minY);
+    return 2 * measure >= kFloorBoxMeasure;
 }
 bool isFloorBox(const CollisionHit& hit) { return hit.kind == kHitBox && isFloorBox(hit.box); }
 
@@ -536,26 +524,29 @@ void Npc::returnToIdle(int32_t force) {
     if (!force && !oneOf(state, {kNpcWalk, kNpcRun, kNpcFacing, kNpcLanding, kNpcClimbEnd, kNpcPullUpBox})) return;
     const int32_t id = currentAnimationId();
     if (!weaponDrawn) {
-        if (id != kStand) setAnimation(kStand, kPlayLoopForward);
+        if (id != kNpcStandAnimation) setAnimation(kNpcStandAnimation, kPlayLoopForward);
     } else if (state == kNpcWalk || state == kNpcRun) {
-        if (id != kArmedStand) setAnimation(kArmedStand, kPlayLoopForward);
+        if (id != kNpcArmedStandAnimation) setAnimation(kNpcArmedStandAnimation, kPlayLoopForward);
     } else if (state == kNpcFacing) {
-        if (id != kArmedReady && id != kArmedStand) setAnimation(kArmedReady, kPlayLoopForward);
-    } else if (id != kArmedReady) {
-        setAnimation(kArmedReady, kPlayLoopForward);
+        if (id != kNpcArmedReadyAnimation && id != kNpcArmedStandAnimation)
+            setAnimation(kNpcArmedReadyAnimation, kPlayLoopForward);
+    } else if (id != kNpcArmedReadyAnimation) {
+        setAnimation(kNpcArmedReadyAnimation, kPlayLoopForward);
     }
     state = kNpcIdle;
 }
 
-void Npc::walkTo(int32_t px, int32_t py, int32_t pz) {
-    if (inScriptedWait() || orderHeld) return;
+bool Npc::takeMoveTarget(int32_t px, int32_t py, int32_t pz) {
     moveTarget = Vec3{px, py, pz};
-    if (squared2D(wrapSub(px, x), wrapSub(py, y)) < 30 * 30) return;
-    if (onBeam) {
-        state = kNpcBeamWalk;
-        setAnimation(kBeamWalk, kPlayLoopForward);
-        return;
-    }
+    if (squared2D(wrapSub(px, x), wrapSub(py, y)) < 30 * 30) return false;
+    if (!onBeam) return true;
+    state = kNpcBeamWalk;
+    setAnimation(kNpcBeamWalkAnimation, kPlayLoopForward);
+    return false;
+}
+
+void Npc::walkTo(int32_t px, int32_t py, int32_t pz) {
+    if (inScriptedWait() || orderHeld || !takeMoveTarget(px, py, pz)) return;
     state = kNpcWalk;
     playWalkAnimation();
 }
@@ -565,16 +556,9 @@ void Npc::runTo(int32_t px, int32_t py, int32_t pz) {
         walkTo(px, py, pz);
         return;
     }
-    if (inScriptedWait() || orderHeld) return;
-    moveTarget = Vec3{px, py, pz};
-    if (squared2D(wrapSub(px, x), wrapSub(py, y)) < 30 * 30) return;
-    if (onBeam) {
-        state = kNpcBeamWalk;
-        setAnimation(kBeamWalk, kPlayLoopForward);
-        return;
-    }
+    if (inScriptedWait() || orderHeld || !takeMoveTarget(px, py, pz)) return;
     state = kNpcRun;
-    if (currentAnimationId() != kRun) setAnimation(kRun, kPlayLoopForward);
+    if (currentAnimationId() != kNpcRunAnimation) setAnimation(kNpcRunAnimation, kPlayLoopForward);
 }
 
 void Npc::startRunning() {
@@ -584,7 +568,7 @@ void Npc::startRunning() {
     }
     if (inScriptedWait() || orderHeld || onBeam || state != kNpcWalk) return;
     state = kNpcRun;
-    if (currentAnimationId() != kRun) setAnimation(kRun, kPlayLoopForward);
+    if (currentAnimationId() != kNpcRunAnimation) setAnimation(kNpcRunAnimation, kPlayLoopForward);
 }
 
 void Npc::stopRunning() {
@@ -600,7 +584,7 @@ void Npc::faceToward(int32_t px, int32_t py) {
     moveTarget.x = px;
     moveTarget.y = py;
     if (weaponDrawn) playStandAnimation();
-    else if (currentAnimationId() != kStand) setAnimation(kStand, kPlayLoopForward);
+    else if (currentAnimationId() != kNpcStandAnimation) setAnimation(kNpcStandAnimation, kPlayLoopForward);
 }
 
 void Npc::becomeAlerted() {
@@ -697,16 +681,16 @@ void Npc::playFallCry() {
 
 void Npc::playWalkAnimation() {
     const int32_t id = currentAnimationId();
-    int32_t walk = weaponDrawn ? kArmedWalk : kWalk;
-    if (classMask == kNpcLevelledFighter) walk = kLevelledWalk;
-    else if (classMask == kNpcStrongFighter) walk = kStrongWalk;
+    int32_t walk = weaponDrawn ? kNpcArmedWalkAnimation : kNpcWalkAnimation;
+    if (classMask == kNpcLevelledFighter) walk = kNpcLevelledWalkAnimation;
+    else if (classMask == kNpcStrongFighter) walk = kNpcStrongWalkAnimation;
     if (id != walk) setAnimation(walk, kPlayLoopForward);
 }
 
 void Npc::playStandAnimation() {
     const int32_t id = currentAnimationId();
-    if (id == kArmedStand || id == kArmedIdle) return;
-    setAnimation(id == kArmedWalk ? kArmedStand : kArmedIdle, kPlayLoopForward);
+    if (id == kNpcArmedStandAnimation || id == kNpcArmedIdleAnimation) return;
+    setAnimation(id == kNpcArmedWalkAnimation ? kNpcArmedStandAnimation : kNpcArmedIdleAnimation, kPlayLoopForward);
     armedIdleTicks = 0;
 }
 
@@ -715,7 +699,7 @@ void Npc::applyRootMotion() {
     int32_t forward = wrapAdd(rootSample.y, pairOffset[1] * 16);
     pairOffset[0] = pairOffset[1] = 0;
     // Standing ready, it keeps its place.
-    if (currentAnimationId() == kArmedReady) side = forward = 0;
+    if (currentAnimationId() == kNpcArmedReadyAnimation) side = forward = 0;
     moveWithCollision(heading, side, forward);
 }
 

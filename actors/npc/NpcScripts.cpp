@@ -140,10 +140,9 @@ int32_t Npc::runScriptCommand(LevelScript* commands, int32_t index) {
             if (level) level->runScript(a[0], -1, 0);
             return 1;
         case kNpcOpUnshakeable:
-            flags = a[0] == 1 ? (flags | kEntityUnshakeable) & ~kEntityNoBump : flags & ~(kEntityUnshakeable | kEntityNoBump);
-            return 1;
         case kNpcOpUnshakeableNoBump:
-            flags = a[0] == 1 ? flags | kEntityUnshakeable | kEntityNoBump : flags & ~(kEntityUnshakeable | kEntityNoBump);
+            flags &= ~(kEntityUnshakeable | kEntityNoBump);
+            if (a[0] == 1) flags |= kEntityUnshakeable | (command.opcode == kNpcOpUnshakeableNoBump ? kEntityNoBump : 0);
             return 1;
         case kNpcOpAlwaysAlarmed: alwaysAlarmed = static_cast<uint8_t>(a[0]); return 1;
         case kNpcOpNoisy: noisy = static_cast<uint8_t>(a[0]); return 1;

@@ -28,6 +28,11 @@ inline int32_t wrapAdd(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
+// dx^2 + dy^2 of two s32 differences, which 64 bits always hold.
+inline uint64_t squared2D(int32_t dx, int32_t dy) {
+    return static_cast<uint64_t>(static_cast<int64_t>(dx) * dx) + static_cast<uint64_t>(static_cast<int64_t>(dy) * dy);
+}
+
 // The bit-by-bit 16.16 root of a 16.16 value, truncated. The remainder is
 // held in 64 bits, so values at and above 2^30 keep their top bit.
 int32_t sqrtFixed(uint32_t x);

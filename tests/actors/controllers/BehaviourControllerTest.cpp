@@ -66,7 +66,8 @@ TEST_F(BehaviourControllerTest, ADetourKeepsTheRealOrderAndWalksToAPointAroundTh
 }
 
 TEST_F(BehaviourControllerTest, AMemberFightingFallingOrDyingTakesNoDetour) {
-    for (const int32_t state : {60, int32_t{kNpcFall}, int32_t{kNpcDying}, int32_t{kNpcLedgeFall}, int32_t{kNpcGrabbed}, int32_t{kNpcRecovering}, int32_t{kNpcIdle}}) {
+    const int32_t states[] = {60, kNpcFall, kNpcDying, kNpcLedgeFall, kNpcGrabbed, kNpcRecovering, kNpcIdle};
+    for (const int32_t state : states) {
         PlainController c;
         Npc* npc = member(c, 0, 0);
         npc->state = state;

@@ -390,7 +390,8 @@ TEST_F(NpcMovementTest, ALedgeIsHungFromOnlyWithItsFaceTowardTheClimberAndRoomBe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<CollisionBlock::Box> boxes{sidedBox(16384, 16384 + metres(1), -metres(1), metres(1), 0, metres(2), c.kind, c.sides)};
+        std::vector<CollisionBlock::Box> boxes{
+            sidedBox(16384, 16384 + metres(1), -metres(1), metres(1), 0, metres(2), c.kind, c.sides)};
         if (c.ceiling) boxes.push_back(boxOf(-metres(1), 16000, -metres(1), metres(1), metres(1), metres(1) + 1000));
         floorWith(boxes);
         Npc* npc = walker(0, 0);
@@ -407,7 +408,8 @@ TEST_F(NpcMovementTest, SnapToEdgePutsItOutsideTheFaceItFaces) {
         int32_t side, x, y;
     };
     // The other coordinate goes through 16.16 and back: 7 comes back as 6.
-    for (const Case c : {Case{0, 25, 450}, Case{1024, 50, 25}, Case{2048, 25, 250}, Case{3072, 250, 25}, Case{512, 25, 25}}) {
+    const Case cases[] = {{0, 25, 450}, {1024, 50, 25}, {2048, 25, 250}, {3072, 250, 25}, {512, 25, 25}};
+    for (const Case& c : cases) {
         Npc* npc = spawn(0, 0, 25, 25);
         npc->snapToEdge(box, c.side, metres(1) / 2);
         EXPECT_EQ(npc->x, c.x) << c.side;

@@ -94,7 +94,8 @@ TEST_F(NpcScriptsTest, EachCommandDoesItsPartAndMissingArgumentsReadAsZero) {
         {"ground snap on", {7, {1}}, [](Npc& n) { n.groundSnap = 0; }, [](Npc& n) { EXPECT_EQ(n.groundSnap, 1); }},
         {"ground snap off", {7, {2}}, [](Npc&) {}, [](Npc& n) { EXPECT_EQ(n.groundSnap, 0); }},
         {"drift", {8, {1, 2, 3}}, [](Npc&) {}, [](Npc& n) { EXPECT_EQ(xyz(n.stepDelta), (Triple{1, 2, 3})); }},
-        {"drift of one argument", {8, {4}}, [](Npc&) {}, [](Npc& n) { EXPECT_EQ(xyz(n.stepDelta), (Triple{4, 0, 0})); }},
+        {"drift of one argument", {8, {4}}, [](Npc&) {},
+         [](Npc& n) { EXPECT_EQ(xyz(n.stepDelta), (Triple{4, 0, 0})); }},
         {"placed", {9, {10, 20, 30}}, [](Npc&) {}, [](Npc& n) { EXPECT_EQ(xyz(n), (Triple{10, 20, 30})); }},
         {"moved", {10, {1, 2, 3}}, [](Npc& n) { n.x = 100; },
          [](Npc& n) { EXPECT_EQ(xyz(n), (Triple{101, 2, 3})); }},
@@ -134,7 +135,8 @@ TEST_F(NpcScriptsTest, EachCommandDoesItsPartAndMissingArgumentsReadAsZero) {
         {"removed at once", {205, {0}}, [](Npc&) {}, [](Npc& n) { EXPECT_FALSE(n.isLive()); }},
         {"a level script", {206, {kEventScript}}, [](Npc&) {},
          [this](Npc&) { EXPECT_EQ(level().scriptValue, kEventScript); }},
-        {"a level script past the level's", {206, {99}}, [](Npc&) {}, [this](Npc&) { EXPECT_EQ(level().scriptValue, 0); }},
+        {"a level script past the level's", {206, {99}}, [](Npc&) {},
+         [this](Npc&) { EXPECT_EQ(level().scriptValue, 0); }},
         {"never knocked down", {219, {1}}, [](Npc& n) { n.flags |= kEntityNoBump; },
          [](Npc& n) { EXPECT_EQ(n.flags & (kEntityUnshakeable | kEntityNoBump), kEntityUnshakeable); }},
         {"knocked down again", {219, {0}}, [](Npc& n) { n.flags |= kEntityUnshakeable | kEntityNoBump; },
@@ -146,7 +148,8 @@ TEST_F(NpcScriptsTest, EachCommandDoesItsPartAndMissingArgumentsReadAsZero) {
         {"always alarmed", {670, {1}}, [](Npc&) {}, [](Npc& n) { EXPECT_EQ(n.alwaysAlarmed, 1); }},
         {"quiet", {671, {0}}, [](Npc&) {}, [](Npc& n) { EXPECT_EQ(n.noisy, 0); }},
         {"an area", {672, {1}}, [](Npc&) {}, [this](Npc& n) { EXPECT_EQ(n.areaItem, &itemAt(1)); }},
-        {"no area", {672, {-1}}, [this](Npc& n) { n.areaItem = &itemAt(0); }, [](Npc& n) { EXPECT_EQ(n.areaItem, nullptr); }},
+        {"no area", {672, {-1}}, [this](Npc& n) { n.areaItem = &itemAt(0); },
+         [](Npc& n) { EXPECT_EQ(n.areaItem, nullptr); }},
         {"an area past the level's", {672, {50}}, [this](Npc& n) { n.areaItem = &itemAt(0); },
          [this](Npc& n) { EXPECT_EQ(n.areaItem, &itemAt(0)); }},
         {"a notice script", {673, {9}}, [](Npc&) {}, [](Npc& n) { EXPECT_EQ(n.noticeScript, 9); }},
@@ -217,7 +220,8 @@ TEST_F(NpcScriptsTest, ARemovedCharacterLetsGoOfEverythingAndTheHeavyKindsScatte
     struct Case {
         int32_t type, loot, scattered;
     };
-    for (const Case c : {Case{15, 1, 3}, Case{16, 1, 3}, Case{21, 1, 3}, Case{15, 0, 0}, Case{0, 1, 0}, Case{2, 1, 0}}) {
+    const Case cases[] = {{15, 1, 3}, {16, 1, 3}, {21, 1, 3}, {15, 0, 0}, {0, 1, 0}, {2, 1, 0}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " " << c.loot);
         PropPool& pool = propPool();
         pool.init();
@@ -416,8 +420,8 @@ TEST_F(NpcScriptsTest, TheHardenedKindsIgnoreThrownThingsAndArrows) {
     struct Case {
         int32_t type, damage, health;
     };
-    const Case cases[] = {{15, kDamageThrown, 300}, {15, kDamageArrow, 300}, {15, kDamageSword, 250}, {0, kDamageArrow, 50},
-                          {0, kDamageThrown, 50}};
+    const Case cases[] = {{15, kDamageThrown, 300}, {15, kDamageArrow, 300}, {15, kDamageSword, 250},
+                          {0, kDamageArrow, 50},    {0, kDamageThrown, 50}};
     for (const Case& c : cases) {
         Npc* npc = spawn(c.type, 0, 0, 0);
         npc->takeDamage(50, c.damage);
@@ -480,8 +484,9 @@ TEST_F(NpcScriptsTest, HurtReactionsGoByTheDamageType) {
         int32_t state;
     };
     // Variant 2 is a guard of skill 2, who is always swept down.
-    const Case cases[] = {{2, kDamageThrown, 23, 64}, {0, kDamageFall, -1, kNpcIdle}, {0, kDamageLongFall, -1, kNpcIdle},
-                          {0, kDamageSword, 23, kNpcIdle}, {0, kDamagePlain, 23, kNpcIdle}};
+    const Case cases[] = {{2, kDamageThrown, 23, 64},       {0, kDamageFall, -1, kNpcIdle},
+                          {0, kDamageLongFall, -1, kNpcIdle}, {0, kDamageSword, 23, kNpcIdle},
+                          {0, kDamagePlain, 23, kNpcIdle}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         Npc* guard = spawn(0, c.variant, 0, 0);
@@ -515,9 +520,11 @@ TEST_F(NpcScriptsTest, OnlyTheLivingOutsideTheHerosFinishingMovesCanBeAttacked) 
     struct Case {
         int32_t kind, state, attackable;
     };
-    const Case cases[] = {{kNpcSwordGuard, kNpcIdle, 1},      {kNpcSwordGuard, kNpcFatal, 0}, {kNpcSwordGuard, kNpcDead, 0},
-                          {kNpcSwordGuard, kNpcStaggered, 1}, {kNpcSwordGuard, 60, 0},        {kNpcSwordGuard, 68, 0},
-                          {kNpcSwordGuard, 64, 1},            {kNpcCivilian, 64, 0},          {kNpcCivilian, kNpcIdle, 1}};
+    const Case cases[] = {{kNpcSwordGuard, kNpcIdle, 1},      {kNpcSwordGuard, kNpcFatal, 0},
+                          {kNpcSwordGuard, kNpcDead, 0},      {kNpcSwordGuard, kNpcStaggered, 1},
+                          {kNpcSwordGuard, 60, 0},            {kNpcSwordGuard, 68, 0},
+                          {kNpcSwordGuard, 64, 1},            {kNpcCivilian, 64, 0},
+                          {kNpcCivilian, kNpcIdle, 1}};
     Npc* npc = spawn(0, 0, 0, 0);
     for (const Case& c : cases) {
         npc->classMask = c.kind;
