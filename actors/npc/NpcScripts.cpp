@@ -142,7 +142,8 @@ int32_t Npc::runScriptCommand(LevelScript* commands, int32_t index) {
         case kNpcOpUnshakeable:
         case kNpcOpUnshakeableNoBump:
             flags &= ~(kEntityUnshakeable | kEntityNoBump);
-            if (a[0] == 1) flags |= kEntityUnshakeable | (command.opcode == kNpcOpUnshakeableNoBump ? kEntityNoBump : 0);
+            if (a[0] != 1) return 1;
+            flags |= kEntityUnshakeable | (command.opcode == kNpcOpUnshakeableNoBump ? kEntityNoBump : 0);
             return 1;
         case kNpcOpAlwaysAlarmed: alwaysAlarmed = static_cast<uint8_t>(a[0]); return 1;
         case kNpcOpNoisy: noisy = static_cast<uint8_t>(a[0]); return 1;
