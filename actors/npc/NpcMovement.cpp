@@ -109,6 +109,9 @@ constexpr int32_t kHangBack = 8;
 constexpr int32_t kNodeSnap = 22937;
 constexpr int32_t kNodeClimbHeight = 200;
 
+// A walk or run to a point closer than this is no walk (world units).
+constexpr uint64_t kTargetReached = 30;
+
 // Pushes.
 constexpr int32_t kPushTicks = 5;
 constexpr int32_t kKnockDownDistance = 200;
@@ -149,7 +152,7 @@ bool isFloorBox(const CollisionBox* b) {
 }
 bool isFloorBox(const CollisionHit& hit) { return hit.kind == kHitBox && isFloorBox(hit.box); }
 
-// 16.16 world values and a world unit added to them.
+// A 16.16 coordinate moved by an offset, wrapping as the geometry does.
 int32_t add16(int32_t a, int64_t b) { return wrapAdd(a, static_cast<int32_t>(b)); }
 
 }  // namespace
@@ -313,7 +316,7 @@ void Npc::moveWithCollision(int32_t moveHeading, int32_t side, int32_t forward) 
     int64_t rise = kFaceTooHigh;
     if (sideKind != kSideKindClosed) {
         rise = riseOverFace(hit);
-        const int64_t riseCm = rise == kFaceTooHigh ? rise : fixedToWorld(static_cast<int32_t>(rise));
+        const int64_t riseCm = rise == kFaceTooHigh ? rise : (rise * 100) >> 16;
         if (!isFloorBox(hit.box) && riseCm >= kStepRiseMin && riseCm < kStepRiseMax) {
             if (BehaviourController* ctl = told()) ctl->jitterMember(memberIndex(), nx, ny);
             return;
@@ -435,7 +438,7 @@ void Npc::updateFall() {
     const int32_t sideKind = probeFace(hit, facing);
     if (sideKind != kSideLow && sideKind != kSideNoSlide) return;
     const int64_t rise = riseOverFace(hit);
-    if (rise < kJumpWallRise && sideKind == kSideNoSlide && state != kNpcKnockedDown && controller)
+    if (rise < kJumpWallRise && sideKind == kSideNoSlide && controller)
         controller->onObstacle(memberIndex(), hit, facing);
 }
 
@@ -538,7 +541,7 @@ void Npc::returnToIdle(int32_t force) {
 
 bool Npc::takeMoveTarget(int32_t px, int32_t py, int32_t pz) {
     moveTarget = Vec3{px, py, pz};
-    if (squared2D(wrapSub(px, x), wrapSub(py, y)) < 30 * 30) return false;
+    if (squared2D(wrapSub(px, x), wrapSub(py, y)) < kTargetReached * kTargetReached) return false;
     if (!onBeam) return true;
     state = kNpcBeamWalk;
     setAnimation(kNpcBeamWalkAnimation, kPlayLoopForward);
@@ -620,10 +623,12 @@ void Npc::startFall() {
     if (inScriptedWait()) return;
     // A node climb falls only once past its top.
     if (state == kNpcClimbNode && z <= climbTopZ) return;
+    // Knocked back in a fight (68), it falls in the animation it has.
     if (oneOf(state, {kNpcIdle, kNpcWalk, kNpcRun, kNpcBeamWalk, kNpcFacing, kNpcClimbNode}))
         setAnimation(kFallAnimation, kPlayLoopForward);
     else if (state != 68)
         return;
+    // Forward off a walk, back off a climbing state (25 to 30, 33 to 36).
     int32_t forward = 0;
     if (state >= kNpcWalk && state <= kNpcBeamWalk) forward = -kFallForward;
     else if ((state >= kNpcClimbNode && state <= 30) || (state >= 33 && state <= 36)) forward = kFallForward;
