@@ -42,7 +42,8 @@ int32_t PropPool::spawnHealth(int32_t x, int32_t y, int32_t z, int32_t size, int
 
 // For now a collectible only takes its slot at the point.
 int32_t PropPool::spawnCollectible(int32_t x, int32_t y, int32_t z, int32_t, int32_t) {
-    for (int32_t i = kPoolHealthCount; i < kPoolHealthCount + kPoolCollectibleCount; i++) {
+    const PoolGroup& collectibles = kPoolGroups[1];
+    for (int32_t i = collectibles.first; i < collectibles.first + collectibles.count; i++) {
         Prop& p = props[i];
         if (p.isLive()) continue;
         p.x = x;

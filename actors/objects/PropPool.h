@@ -10,7 +10,6 @@ class MemoryStream;
 
 constexpr int32_t kPoolPropCount = 41;
 constexpr int32_t kPoolHealthCount = 15;
-constexpr int32_t kPoolCollectibleCount = 20;
 constexpr int32_t kPendingSpawnLimit = 50;
 
 struct PendingSpawn {

@@ -165,10 +165,10 @@ protected:
         }
         return *level().propPool;
     }
-    // Live collectibles of the pool at or above a height.
+    // Live collectibles (slots 15 to 34) of the pool at or above a height.
     static int32_t liveCollectibles(const PropPool& pool, int32_t minZ) {
         int32_t n = 0;
-        for (int32_t i = kPoolHealthCount; i < kPoolHealthCount + kPoolCollectibleCount; i++)
+        for (int32_t i = kPoolHealthCount; i < kPoolHealthCount + 20; i++)
             n += pool.props[i].isLive() && pool.props[i].z >= minZ ? 1 : 0;
         return n;
     }
