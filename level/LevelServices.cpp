@@ -66,6 +66,5 @@ void Level::tickTimedEntries() {
 }
 
 int32_t Level::random(int32_t a, int32_t b) {
-    Game* g = game ? game : gGame;
-    return g ? g->random(a, b) : a;
+    return game ? game->random(a, b) : a;
 }

@@ -47,9 +47,7 @@ void leaveGround(Hero& h) {
         h.velocity[0] /= 4;
         h.velocity[1] /= 4;
     }
-    h.setAnimation(animation, kPlayLoopForward);
-    h.setState(HeroFall);
-    h.fallStartZ = h.physPosition.z;
+    startFall(h, animation);
 }
 
 void updateStand(Hero& h) {

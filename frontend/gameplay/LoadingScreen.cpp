@@ -35,7 +35,6 @@ constexpr int32_t kLevelMenuBank = 61;
 constexpr int32_t kHudIconBank = 65;
 constexpr int32_t kMessageBank = 63;
 constexpr int32_t kHudPaletteIndex = 4;
-constexpr int16_t kTriggerZoneType = 4;
 constexpr uint32_t kKillZoneFlag = 0x200;
 constexpr int32_t kFirstLanguageBank = 24;
 constexpr int32_t kLastLanguageBank = 29;

@@ -11,13 +11,10 @@ namespace {
 constexpr int32_t kCombatKind = kControllerCombatGroup;
 constexpr int32_t kStaysOutOfCombat = 8 | 64 | 256;
 constexpr int32_t kKeepsItsController = 8 | 64;
-constexpr int32_t kThrowerKind = 256;
 constexpr int16_t kSpareCharacters = 7;
 constexpr int16_t kOpaque = 31 * 256;
 constexpr int16_t kFadeInStep = 128;
 constexpr int32_t kWalkAnimation = 1;
-
-void setFlag(uint32_t& flags, uint32_t bit, bool on) { flags = on ? flags | bit : flags & ~bit; }
 
 // The entity flag that each of the single-flag commands sets or clears.
 uint32_t flagOf(int32_t op) {
@@ -161,7 +158,7 @@ int32_t Level::spawnNpc(Npc* npc, int32_t type, int32_t variant, int32_t item, i
     npc->z = it->z;
     npc->snapToGround();
     npc->seekMarker(0);
-    if (npc->classMask == kThrowerKind) {
+    if (npc->classMask == kNpcThrower) {
         npc->returnToIdle(1);
         npc->setController(kControllerThrower);
     } else if (it->type == kSpareCharacters) {

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr uint32_t kCountdownZone = 0x40;
-constexpr int16_t kAreaItemType = 10;
 constexpr SoundId kLastSoundId = 44;
 constexpr int32_t kEndCountdown = 15;
 constexpr int8_t kSavedHidden = -1;

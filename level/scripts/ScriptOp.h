@@ -57,7 +57,7 @@ enum ScriptOp : int16_t {
     kOpHeroHealth = 303,
     kOpHeroSlowedFlag = 307,
     kOpHeroStandJumpFlag = 311,
-    kOpHeroScriptByte = 308,
+    kOpHeroScriptSwitch = 308,
     kOpHeroJumpChain = 312,
     kOpHeroItem = 313,
     kOpHeroItemCount = 328,

@@ -1,3 +1,4 @@
+#include "tests/support/Numbered.h"
 #include "core/files/SaveBuffer.h"
 #include "core/screens/OutOfMemoryScreen.h"
 #include "frontend/menus/DifficultyMenuScreen.h"
@@ -360,7 +361,7 @@ TEST_F(OptionsMenuTest, TheLanguageMenuStartsOnTheStoredLanguage) {
         for (int i = 0; i < 6; i++) {
             EXPECT_EQ(m->items[i].id, i);
             EXPECT_EQ(m->items[i].icon, i);
-            EXPECT_STREQ(m->items[i].label, ("T" + std::to_string(182 + i)).c_str());
+            EXPECT_STREQ(m->items[i].label, numbered("T", 182 + i).c_str());
         }
         EXPECT_EQ(m->zoneCount, 6u);
         EXPECT_EQ(m->selected, row);

@@ -1,3 +1,4 @@
+#include "tests/support/Numbered.h"
 #include "frontend/gameplay/InLevelQuestionScreens.h"
 #include "frontend/gameplay/PauseMenuScreen.h"
 #include "frontend/menus/OptionsScreen.h"
@@ -47,7 +48,7 @@ TEST_F(PauseMenuTest, EnterListsTheSevenItemsAndEveryDrawSilencesTheVoices) {
     ASSERT_EQ(m->itemCount, 7);
     for (int i = 0; i < 7; i++) {
         EXPECT_EQ(m->items[i].id, kIds[i]);
-        EXPECT_STREQ(m->items[i].label, ("M" + std::to_string(kIds[i] - 1024)).c_str());
+        EXPECT_STREQ(m->items[i].label, numbered("M", kIds[i] - 1024).c_str());
         EXPECT_FALSE(m->isHidden(i));
     }
     EXPECT_GE(m->zoneCapacity, 9u);

@@ -7,7 +7,6 @@
 #include "core/Game.h"
 #include "core/SharedRuntime.h"
 #include "core/drawing/SpriteBank.h"
-#include "core/files/Archive.h"
 #include "core/files/BoundedReader.h"
 #include "core/files/LevelArchive.h"
 #include "core/sound/SoundPlayer.h"
@@ -19,6 +18,7 @@
 #include "level/Level.h"
 #include "level/collision/CollisionWorld.h"
 #include "level/data/LevelData.h"
+#include "tests/support/MissionBlock.h"
 #include "tests/support/RenderScenes.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/SampleGameFixture.h"
@@ -62,20 +62,7 @@ protected:
         ASSERT_EQ(gGame->openLevelArchive(1), 0);
     }
     // The unpacked block of mission 0.
-    Bytes missionBlock() {
-        LevelArchive* record = gGame->levelArchives[1];
-        Archive* archive = Archive::open("level01.bar", static_cast<int32_t>(record->missionBlockSizes[0]),
-                                         static_cast<int32_t>(record->missionBlockOffsets[0]));
-        if (!archive) return {};
-        Bytes bytes;
-        if (archive->openEntry(record->missionBlockSizes[0], 0, nullptr, 1) == 0) {
-            bytes.resize(archive->unpackedSize);
-            if (archive->read(bytes.data(), static_cast<int32_t>(bytes.size())) != 0) bytes.clear();
-        }
-        archive->setRaw();
-        Archive::close(&archive);
-        return bytes;
-    }
+    Bytes missionBlock() { return unpackedMissionBlock(*gGame, 1, 0); }
     // The text of `id` in language pack `language`, every section loaded.
     std::string textOf(int32_t language, int32_t id) {
         LanguagePack* pack = gGame->languagePack;

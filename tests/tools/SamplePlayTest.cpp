@@ -36,8 +36,7 @@ constexpr int kJumpPeriod = 40;
 constexpr int kJumpHeld = 12;
 // A metre in world units.
 constexpr int32_t kMetre = 100;
-// Level item types.
-constexpr int16_t kTriggerZoneType = 4;
+// The hero's start point (the trigger zones' type is the level's).
 constexpr int16_t kHeroStartType = 6;
 
 void keyDown(uint32_t key) { hl::postMessage(platform::Message{platform::MsgKeyDown, key, 0}); }

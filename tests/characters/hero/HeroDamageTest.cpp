@@ -114,11 +114,14 @@ TEST_F(HeroDamageTest, FatalHitsByState) {
         int32_t state, type;
         int32_t animation, stateAfter;
     };
-    // -1: the animation he had (5) stays.
+    // -1: the animation he had (5) stays. A killing sword strike in a
+    // paired move's state plays no death animation of the paired moves:
+    // the state alone chooses (13, the grab, gives 173).
     const Case cases[] = {
         {0, kDamageHeavyStrike, 207, 102}, {45, kDamageSword, 207, 102}, {62, kDamagePlain, 207, 102},
         {50, kDamageSword, -1, 50},        {52, kDamageBlast, 207, 102}, {54, kDamageSword, -1, 54},
         {54, kDamageBlast, -1, 102},       {7, kDamageArrow, 173, 102},  {103, kDamageBlast, -1, 103},
+        {13, kDamageSword, 173, 102},      {79, kDamageSword, 207, 102},
     };
     for (const Case& c : cases) {
         hero().setAnimation(5, kPlayLoopForward);
@@ -486,13 +489,9 @@ TEST_F(HeroDamageTest, LandingOnABoxDependsOnItsLengthAndHisFacing) {
     }
 }
 
-TEST(HeroDeathAnimations, DyingAndPairedDeathAnimationsAreTabled) {
+TEST(HeroDeathAnimations, DyingAnimationsAreTabled) {
     for (int32_t id : {207, 236, 313, 457}) EXPECT_TRUE(isDyingAnimation(id)) << id;
     for (int32_t id : {0, 173, 206, 458}) EXPECT_FALSE(isDyingAnimation(id)) << id;
-    EXPECT_EQ(pairedDeathAnimation(7), 279);
-    EXPECT_EQ(pairedDeathAnimation(19), 454);
-    EXPECT_EQ(pairedDeathAnimation(20), 0);
-    EXPECT_EQ(pairedDeathAnimation(-1), 0);
 }
 
 TEST_F(HeroDamageTest, AHitStartsTheHurtOverlayOnlyWhenItIsOver) {

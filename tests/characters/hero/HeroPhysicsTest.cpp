@@ -3,9 +3,8 @@
 // steering and bumping into characters.
 #include "actors/objects/TriggerVolume.h"
 #include "characters/EightDirectionTable.h"
+#include "characters/hero/HeroUnits.h"
 #include "tests/characters/hero/HeroMoveFixture.h"
-
-int32_t heroSpeedRoot(int64_t value);
 
 namespace {
 
