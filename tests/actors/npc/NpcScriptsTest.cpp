@@ -353,7 +353,7 @@ TEST_F(NpcScriptsTest, ACivilianKeepsItsHealthAndStillCries) {
     for (const int32_t variant : {0, 1}) {
         Npc* civilian = spawn(2, variant, 0, 0);
         gPendingSoundId.store(-1);
-        civilian->takeDamage(5, kDamageBlastOnCharacters);
+        civilian->takeDamage(5, kDamageLongRange);
         EXPECT_EQ(civilian->health, 1);
         EXPECT_EQ(civilian->state, kNpcIdle);
         EXPECT_EQ(gPendingSoundId.load(), variant == 0 ? 23 : 24) << "the female look cries with its own voice";
