@@ -109,8 +109,12 @@ protected:
         for (uint16_t id : ids)
             if (id != 0 && std::find(missing.begin(), missing.end(), id) == missing.end())
                 items.push_back({id, stillKeyframeModel()});
+        for (ObjectLibraryItem& item : moreModels()) items.push_back(std::move(item));
+        std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
         writeLibrary(items);
     }
+    // Models a derived fixture adds to the library (ids the characters do not use).
+    virtual std::vector<ObjectLibraryItem> moreModels() const { return {}; }
 
     // The fixture's floor at height 0 with boxes standing on it.
     void floorWith(std::vector<CollisionBlock::Box> boxes) {
@@ -168,13 +172,13 @@ protected:
     // Live collectibles (slots 15 to 34) of the pool at or above a height.
     static int32_t liveCollectibles(const PropPool& pool, int32_t minZ) {
         int32_t n = 0;
-        for (int32_t i = kPoolHealthCount; i < kPoolHealthCount + 20; i++)
+        for (int32_t i = kPoolCollectibleFirst; i < kPoolCollectibleFirst + kPoolCollectibleCount; i++)
             n += pool.props[i].isLive() && pool.props[i].z >= minZ ? 1 : 0;
         return n;
     }
     static int32_t liveHealthPickups(const PropPool& pool) {
         int32_t n = 0;
-        for (int32_t i = 0; i < kPoolHealthCount; i++) n += pool.props[i].isLive() ? 1 : 0;
+        for (int32_t i = kPoolHealthFirst; i < kPoolHealthFirst + kPoolHealthCount; i++) n += pool.props[i].isLive() ? 1 : 0;
         return n;
     }
 };
