@@ -23,6 +23,9 @@ struct PropPool {
     int32_t init();
     // A health pickup of a size at a point: 0, or -1 when all 15 are live.
     int32_t spawnHealth(int32_t x, int32_t y, int32_t z, int32_t size, int32_t wait, int32_t immediate);
+    // A collectible that flies from a point to a target in ten ticks and
+    // then into the hero: 0, or -1 when all 20 are live.
+    int32_t spawnFlyingCollectible(int32_t x, int32_t y, int32_t z, int32_t targetX, int32_t targetY, int32_t targetZ);
     // A collectible for later, kept sorted by x: 0, or -1 when 50 wait.
     int32_t addPendingSpawn(int32_t x, int32_t y, int32_t z);
     void update();
