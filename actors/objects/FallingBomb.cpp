@@ -78,7 +78,7 @@ int32_t FallingBomb::blastAmount(int32_t px, int32_t py, int32_t pz) const {
     if (std::llabs(dx) > radius || std::llabs(dy) > radius) return -1;
     const int64_t squared = dx * dx + dy * dy;
     if (squared >= int64_t{radius} * radius) return -1;
-    // Nearer than 100 from the rim it is the whole damage.
+    // Within 100 of the centre it is the whole damage.
     const int64_t d = isqrt64(static_cast<uint64_t>(squared));
     const int64_t amount = int64_t{damage} * (radius - d + kBlastSpread) / radius;
     return static_cast<int32_t>(std::min<int64_t>(amount, damage));
