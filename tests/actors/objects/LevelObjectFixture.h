@@ -58,7 +58,7 @@ protected:
         file.scripts = scripts;
         useLevelData(file);
     }
-    static Item itemAt(int16_t type, int16_t px, int16_t py, int16_t pz, std::vector<int16_t> values = {},
+    static Item itemOf(int16_t type, int16_t px, int16_t py, int16_t pz, std::vector<int16_t> values = {},
                        std::vector<int16_t> links = {}) {
         Item it;
         it.type = type;

@@ -14,8 +14,8 @@ protected:
     // C waiting 3 ticks and running script 0; the platform's box is 2 m
     // square around A and 20 cm deep under it.
     MovingPlatform& platform(uint32_t startFlags, int16_t speed = 100, std::vector<int16_t> nextOfB = {2}) {
-        std::vector<Item> items = {itemAt(13, 0, 0, 0, {9, 0, speed}, {1}), itemAt(13, 300, 0, 0, {0, 0, speed}, nextOfB),
-                                   itemAt(13, 300, 0, 300, {0, 3, speed}, {0})};
+        std::vector<Item> items = {itemOf(13, 0, 0, 0, {9, 0, speed}, {1}), itemOf(13, 300, 0, 0, {0, 0, speed}, nextOfB),
+                                   itemOf(13, 300, 0, 300, {0, 3, speed}, {0})};
         items[0].flags = static_cast<int16_t>(kStart | startFlags);
         items[0].script = items[1].script = -1;
         items[2].script = 0;
@@ -60,7 +60,7 @@ TEST_F(MovingPlatformTest, ASegmentTakesItsLengthOverItsSpeedInSteps) {
         {100, 0, 1},
     };
     for (const auto& c : cases) {
-        std::vector<Item> items = {itemAt(13, 0, 0, 0, {9, 0, c.speed}, {1}), itemAt(13, c.bx, 0, 0, {0, 0, 0}, {0})};
+        std::vector<Item> items = {itemOf(13, 0, 0, 0, {9, 0, c.speed}, {1}), itemOf(13, c.bx, 0, 0, {0, 0, 0}, {0})};
         items[0].flags = kStart;
         useItems(items);
         useWorld({boxOf(-metres(1), metres(1), -metres(1), metres(1), -13107, 0)});
