@@ -22,3 +22,7 @@ constexpr uint16_t kRoofTexture = 5;
 constexpr uint16_t kStoneTexture = 6;
 // The steel of the swords and the markers.
 constexpr uint16_t kSteelTexture = 8;
+
+// The chest of level 1 and the marker over it.
+constexpr uint16_t kSampleChestModel = 160;
+constexpr uint16_t kSampleChestMarkerModel = 164;

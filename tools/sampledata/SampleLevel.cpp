@@ -5,6 +5,7 @@
 #include "tools/sampledata/SampleData.h"
 #include "tools/sampledata/SampleIds.h"
 #include "tools/sampledata/SampleModels.h"
+#include "tools/sampledata/SampleObjects.h"
 
 #include "tools/formats/CollisionBlockWriter.h"
 #include "tools/formats/LevelArchiveWriter.h"
@@ -102,6 +103,7 @@ CollisionBlock townCollision() {
             box.kind = piece.kind;
             block.boxes.push_back(box);
         }
+    addLevelObjectBoxes(block);
     sortBoxesByMinX(block);
     return block;
 }
@@ -149,6 +151,7 @@ LevelDataFile townData() {
     script.weight = 1;
     script.commands = {{kShowMessage, {static_cast<int16_t>(kNoticeText), 0, 10, kNoticeFrames}, {}}, {kDisableItem, {kNoticeZone}, {}}};
     data.scripts = {script};
+    addLevelObjects(data);
     return data;
 }
 

@@ -187,18 +187,24 @@ Bytes staticModel(const std::vector<Block>& blocks) {
 
 // A model of blocks animated over `frames` frames: frame k moves each
 // corner by `motion` (k, corner). `animations` copies of the animation.
-Bytes animatedModel(const std::vector<Block>& blocks, int frames, const std::function<std::array<int, 3>(int, std::array<int, 3>)>& motion,
-                    int animations = 1) {
+// `animations` animations, animation a moving the corners by motion (a, k, corner).
+Bytes animationsModel(const std::vector<Block>& blocks, int frames, int animations,
+                      const std::function<std::array<int, 3>(int, int, std::array<int, 3>)>& motion) {
     KeyframeModelLayout m;
     m.parts.push_back(blockPart(blocks));
     for (int a = 0; a < animations; a++) {
         KeyframeAnimationLayout anim;
         anim.name = "play";
         for (int k = 0; k < frames; k++)
-            anim.frames.push_back(blockFrame(blocks, [&](std::array<int, 3> p) { return motion(k, p); }));
+            anim.frames.push_back(blockFrame(blocks, [&](std::array<int, 3> p) { return motion(a, k, p); }));
         m.animations.push_back(anim);
     }
     return writeKeyframeModel(m);
+}
+
+Bytes animatedModel(const std::vector<Block>& blocks, int frames, const std::function<std::array<int, 3>(int, std::array<int, 3>)>& motion,
+                    int animations = 1) {
+    return animationsModel(blocks, frames, animations, [&](int, int k, std::array<int, 3> p) { return motion(k, p); });
 }
 
 Block cube(int half, int z0, uint16_t texture) { return {-half, -half, z0, half, half, z0 + 2 * half, texture, 2 * half}; }
@@ -488,6 +494,7 @@ std::map<uint16_t, Bytes> objectModels() {
     models[151] = swellingModel({cube(10, 0, 14)}, 6, 50, 150);
     models[152] = swellingModel({cube(10, 0, 13)}, 6, 50, 150);
     for (auto& [id, bytes] : townModels()) models[id] = bytes;
+    for (auto& [id, bytes] : levelObjectModels()) models[id] = bytes;
     return models;
 }
 
@@ -513,8 +520,21 @@ std::vector<uint16_t> sampleModelIds() {
 
 std::vector<uint16_t> sampleTextureIds() { return textureIds(); }
 
-Bytes sampleBlockModel(const std::vector<SampleBlock>& blocks) {
+namespace {
+
+std::vector<Block> blocksOf(const std::vector<SampleBlock>& blocks) {
     std::vector<Block> converted;
     for (const SampleBlock& b : blocks) converted.push_back({b.x0, b.y0, b.z0, b.x1, b.y1, b.z1, b.texture, b.repeat});
-    return staticModel(converted);
+    return converted;
+}
+
+}  // namespace
+
+Bytes sampleAnimatedBlockModel(const std::vector<SampleBlock>& blocks, int frames, int animations,
+                               const std::function<std::array<int, 3>(int, int, std::array<int, 3>)>& motion) {
+    return animationsModel(blocksOf(blocks), frames, animations, motion);
+}
+
+Bytes sampleBlockModel(const std::vector<SampleBlock>& blocks) {
+    return staticModel(blocksOf(blocks));
 }

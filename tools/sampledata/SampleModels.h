@@ -3,7 +3,9 @@
 
 #include "tools/formats/Bytes.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -21,6 +23,13 @@ struct SampleBlock {
 
 // A static model of boxes (one animation of one frame).
 Bytes sampleBlockModel(const std::vector<SampleBlock>& blocks);
+// A model of boxes whose animation a moves each corner by motion (a,
+// frame, corner) over `frames` frames; `animations` animations.
+Bytes sampleAnimatedBlockModel(const std::vector<SampleBlock>& blocks, int frames, int animations,
+                               const std::function<std::array<int, 3>(int, int, std::array<int, 3>)>& motion);
+// The level objects' models by id: the chest and its marker, the
+// pendulums' bobs (SampleObjects.cpp).
+std::map<uint16_t, Bytes> levelObjectModels();
 // The town's scenery models by id (made with the town, SampleLevel.cpp).
 std::map<uint16_t, Bytes> townModels();
 

@@ -1,0 +1,122 @@
+#include "tools/sampledata/SampleObjects.h"
+
+#include "tools/sampledata/SampleIds.h"
+#include "tools/sampledata/SampleModels.h"
+
+namespace {
+
+// Item types and flags of the objects.
+constexpr int16_t kRopeItem = 9;
+constexpr int16_t kPathItem = 13;
+constexpr int16_t kPendulumItem = 14;
+constexpr int16_t kChestItem = 24;
+constexpr int16_t kWaypointItem = 5;
+constexpr int16_t kTriggerZone = 4;
+constexpr int16_t kPathStart = 0x1;
+constexpr int16_t kHeroInside = 0x4;
+constexpr int16_t kCircle = 1;
+constexpr int16_t kDropBomb = 319;
+constexpr int16_t kDisableItem = 101;
+
+constexpr int16_t kRopeSegments = 10;
+// The lift: its 1.2 m slab rises 2 m, slides 2 m along y and comes back
+// down, at 10 a tick, waiting 30 ticks at each item.
+constexpr int16_t kLiftHalf = 60;
+constexpr int16_t kLiftRise = 200;
+constexpr int16_t kLiftSlide = 200;
+constexpr int16_t kLiftSpeed = 10;
+constexpr int16_t kLiftWait = 30;
+constexpr int16_t kLiftTag = 5;
+// Six links (1.92 m) below the pivot, swinging 40 degrees.
+constexpr int16_t kPendulumLinks = 6;
+constexpr int16_t kPendulumGravity = 40;
+constexpr int16_t kPendulumDegrees = 40;
+// The bomb falls beside the hero in 30 ticks: 20 at most within 2 m.
+constexpr int16_t kBombFuse = 30, kBombRadius = 200, kBombDamage = 20;
+constexpr int16_t kBombZoneRadius = 100;
+
+LevelDataFile::Item itemOf(int16_t type, int16_t x, int16_t y, int16_t z, std::vector<int16_t> values = {},
+                           std::vector<int16_t> links = {}) {
+    LevelDataFile::Item it;
+    it.type = type;
+    it.x = x;
+    it.y = y;
+    it.z = z;
+    it.script = -1;
+    it.listA = std::move(values);
+    it.listB = std::move(links);
+    return it;
+}
+
+int32_t toMetres(int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 65536 / 100); }
+
+}  // namespace
+
+std::map<uint16_t, Bytes> levelObjectModels() {
+    std::map<uint16_t, Bytes> models;
+    // The harmless bob, a timber weight, and the lethal one, a steel blade.
+    models[51] = sampleBlockModel({{-25, -25, -50, 25, 25, 0, kTimberTexture, 50}});
+    models[69] = sampleBlockModel({{-50, -6, -40, 50, 6, 0, kSteelTexture, 100}});
+    // The chest: its lid is shut in animation 0, opens in 1 and stays open in 2.
+    models[kSampleChestModel] = sampleAnimatedBlockModel(
+        {{-40, -25, 0, 40, 25, 40, kTimberTexture, 80}, {-42, -27, 40, 42, 27, 50, kStoneTexture, 80}}, 8, 3,
+        [](int a, int k, std::array<int, 3> p) {
+            if (p[2] < 40 || a == 0) return p;
+            const int t = a == 1 ? k : 7;
+            return std::array<int, 3>{p[0], p[1] + 30 * t / 7, p[2] + 35 * t / 7};
+        });
+    // The marker over a closed chest: a gem that bobs.
+    models[kSampleChestMarkerModel] = sampleAnimatedBlockModel({{-10, -10, 90, 10, 10, 110, 13, 20}}, 4, 1,
+                                                               [](int, int k, std::array<int, 3> p) {
+                                                                   return std::array<int, 3>{p[0], p[1], p[2] + 6 * (k % 2)};
+                                                               });
+    return models;
+}
+
+void addLevelObjects(LevelDataFile& data) {
+    std::vector<LevelDataFile::Item>& items = data.items;
+    items.push_back(itemOf(kRopeItem, kSampleRopeX, kSampleRopeY, kSampleRopeZ, {kRopeSegments}));
+
+    const int16_t lift = static_cast<int16_t>(items.size());
+    LevelDataFile::Item bottom = itemOf(kPathItem, kSampleLiftX, kSampleLiftY, 0, {kLiftTag, kLiftWait, kLiftSpeed},
+                                        {static_cast<int16_t>(lift + 1)});
+    bottom.flags = kPathStart;
+    items.push_back(bottom);
+    items.push_back(itemOf(kPathItem, kSampleLiftX, kSampleLiftY, kLiftRise, {0, kLiftWait, kLiftSpeed},
+                           {static_cast<int16_t>(lift + 2)}));
+    items.push_back(itemOf(kPathItem, kSampleLiftX, kSampleLiftY + kLiftSlide, kLiftRise, {0, kLiftWait, kLiftSpeed},
+                           {lift}));
+
+    items.push_back(itemOf(kPendulumItem, kSamplePendulumX, kSamplePendulumY, kSamplePendulumZ,
+                           {kPendulumLinks, 0, kPendulumGravity, 0, kPendulumDegrees}));
+
+    // Walking into the zone drops a bomb beside the hero, once.
+    const int16_t zone = static_cast<int16_t>(items.size());
+    LevelDataFile::Item bombZone = itemOf(kTriggerZone, kSampleBombZoneX, kSampleBombZoneY, 0, {0, 0, 300});
+    bombZone.script = static_cast<int16_t>(data.scripts.size());
+    bombZone.flags = kHeroInside;
+    bombZone.shape = kCircle;
+    bombZone.size1 = kBombZoneRadius;
+    items.push_back(bombZone);
+    LevelDataFile::Script drop;
+    drop.id = bombZone.script;
+    drop.weight = 1;
+    drop.commands = {{kDropBomb, {-1, kBombFuse, kBombRadius, kBombDamage}, {}}, {kDisableItem, {zone}, {}}};
+    data.scripts.push_back(drop);
+
+    // The chest, and the spot in front of it the hero walks to first.
+    const int16_t chest = static_cast<int16_t>(items.size());
+    items.push_back(itemOf(kChestItem, kSampleChestX, kSampleChestY, 0, {}, {static_cast<int16_t>(chest + 1)}));
+    items.push_back(itemOf(kWaypointItem, kSampleChestX, kSampleChestY - 150, 0));
+}
+
+void addLevelObjectBoxes(CollisionBlock& block) {
+    CollisionBlock::Box slab;
+    slab.minX = toMetres(kSampleLiftX - kLiftHalf);
+    slab.maxX = toMetres(kSampleLiftX + kLiftHalf);
+    slab.minY = toMetres(kSampleLiftY - kLiftHalf);
+    slab.maxY = toMetres(kSampleLiftY + kLiftHalf);
+    slab.minZ = toMetres(-20);
+    slab.maxZ = 0;
+    block.boxes.push_back(slab);
+}
