@@ -261,8 +261,9 @@ TEST_F(SamplePlayTest, ThePauseMenuVisitsTheOptionsAndRestartsTheMission) {
 // The level's objects as the hero meets them: the rope sways, and swings
 // with him on it; the lift carries him up; the pendulum knocks him back;
 // the bomb that the zone drops glows, falls and blasts beside him; the
-// chest opens and throws five collectibles. The frame after the chest
-// opens is left in sample_level_objects.bmp.
+// chest opens and throws five collectibles. A frame of the swing is left
+// in sample_rope.bmp, the one after the chest opens in
+// sample_level_objects.bmp.
 TEST_F(SamplePlayTest, TheHeroMeetsTheLevelObjects) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
@@ -320,6 +321,7 @@ TEST_F(SamplePlayTest, TheHeroMeetsTheLevelObjects) {
     }
     EXPECT_EQ(rope.holder, &hero);
     EXPECT_GT(widest, 100);
+    saveDisplay("sample_rope.bmp");
     rope.holder = nullptr;
     hero.heldRope = nullptr;
     hero.setState(HeroStand);
