@@ -66,7 +66,7 @@ std::map<uint16_t, Bytes> levelObjectModels() {
             return std::array<int, 3>{p[0], p[1] + 30 * t / 7, p[2] + 35 * t / 7};
         });
     // The marker over a closed chest: a gem that bobs.
-    models[kSampleChestMarkerModel] = sampleAnimatedBlockModel({{-10, -10, 90, 10, 10, 110, 13, 20}}, 4, 1,
+    models[kSampleChestMarkerModel] = sampleAnimatedBlockModel({{-10, -10, 90, 10, 10, 110, kIconTextureA, 20}}, 4, 1,
                                                                [](int, int k, std::array<int, 3> p) {
                                                                    return std::array<int, 3>{p[0], p[1], p[2] + 6 * (k % 2)};
                                                                });
