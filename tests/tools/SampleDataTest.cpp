@@ -53,7 +53,7 @@ uint64_t setHash(const std::vector<SampleFile>& files) {
 // The hash of the set as make_sample_data writes it, its files taken by
 // name. Any change of the sample data changes it: pin the new value when
 // the change is meant.
-constexpr uint64_t kPinnedSampleDataHash = 0x4eaa06fb39929e41ull;
+constexpr uint64_t kPinnedSampleDataHash = 0x511fd309dc93053cull;
 
 // The tool run as a program of its own writes the pinned bytes, and the set
 // made in this process is the same, file for file.
@@ -568,7 +568,7 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
 
     LevelData data;
     ASSERT_EQ(data.read(in), 0);
-    int32_t starts = 0, notices = 0, bombZones = 0, waypoints = 0, ropes = 0, pathItems = 0, lifts = 0, pendulums = 0,
+    int32_t starts = 0, notices = 0, bombZones = 0, slabZones = 0, waypoints = 0, ropes = 0, pathItems = 0, lifts = 0, pendulums = 0,
             chests = 0;
     for (int32_t i = 0; i < data.itemCount; i++) {
         const LevelItem& item = data.items[i];
@@ -587,12 +587,16 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
         }
         if (item.type != 4) continue;
         // A zone's script shows a message that the mission's section
-        // holds, or drops a bomb.
+        // holds, drops a bomb or gives the lift its slab.
         const LevelScript* script = data.findScript(0, item.script);
         ASSERT_NE(script, nullptr);
         ASSERT_GE(script->commandCount, 1);
         if (script->commands[0].opcode == 319) {
             bombZones++;
+            continue;
+        }
+        if (script->commands[0].opcode == 314) {
+            slabZones++;
             continue;
         }
         notices++;
@@ -605,6 +609,7 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
     EXPECT_GT(waypoints, 0);
     // The level objects, and the models they make.
     EXPECT_EQ(bombZones, 1);
+    EXPECT_EQ(slabZones, 1);
     EXPECT_EQ(ropes, 1);
     EXPECT_EQ(pathItems, 3);
     EXPECT_EQ(lifts, 1);

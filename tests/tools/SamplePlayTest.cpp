@@ -365,16 +365,20 @@ TEST_F(SamplePlayTest, TheHeroMeetsTheLevelObjects) {
         ASSERT_TRUE(runHeroCommand(level(), kOpTeleportHero, ScriptArgs{&command}));
     };
 
-    // Left alone, the rope sways and the lift goes up.
-    bool swayed = false;
+    // Left alone, the rope sways and the lift goes up with its slab.
+    bool swayed = false, slabFollows = true;
     int32_t highest = 0;
     for (int f = 0; f < 200; f++) {
         playFrame();
         swayed = swayed || rope.swingAngle != 0;
         highest = std::max(highest, lift.current.z);
+        slabFollows = slabFollows && lift.attached && lift.attached->z() == lift.z;
     }
     EXPECT_TRUE(swayed);
     EXPECT_EQ(highest, worldToFixed(200));
+    ASSERT_NE(lift.attached, nullptr);
+    EXPECT_EQ(lift.attached->idWord & 0xFFFF, kSampleLiftModel);
+    EXPECT_TRUE(slabFollows);
 
     // On the lift's slab while it waits at the bottom, he rides it up.
     for (int f = 0; f < 400 && !(lift.current.z == 0 && lift.wait > 0); f++) playFrame();

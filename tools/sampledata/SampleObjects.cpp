@@ -17,6 +17,7 @@ constexpr int16_t kHeroInside = 0x4;
 constexpr int16_t kCircle = 1;
 constexpr int16_t kDropBomb = 319;
 constexpr int16_t kDisableItem = 101;
+constexpr int16_t kAttachToPlatform = 314;
 
 constexpr int16_t kRopeSegments = 10;
 // The lift: its 1.2 m slab rises 2 m, slides 2 m along y and comes back
@@ -34,6 +35,10 @@ constexpr int16_t kPendulumDegrees = 40;
 // The bomb falls beside the hero in 30 ticks: 20 at most within 2 m.
 constexpr int16_t kBombFuse = 30, kBombRadius = 200, kBombDamage = 20;
 constexpr int16_t kBombZoneRadius = 100;
+// The zone in which the lift takes its slab: the whole square, so the
+// hero is inside it at the first tick.
+constexpr int16_t kSquareCentre = 2000, kSquareRadius = 2000;
+constexpr int16_t kZoneBand = 300;
 
 LevelDataFile::Item itemOf(int16_t type, int16_t x, int16_t y, int16_t z, std::vector<int16_t> values = {},
                            std::vector<int16_t> links = {}) {
@@ -65,6 +70,8 @@ std::map<uint16_t, Bytes> levelObjectModels() {
             const int t = a == 1 ? k : 7;
             return std::array<int, 3>{p[0], p[1] + 30 * t / 7, p[2] + 35 * t / 7};
         });
+    // The lift's slab, its top a little over the ground so that it shows at the bottom.
+    models[kSampleLiftModel] = sampleBlockModel({{-kLiftHalf, -kLiftHalf, -20, kLiftHalf, kLiftHalf, 3, kTimberTexture, 60}});
     // The marker over a closed chest: a gem that bobs.
     models[kSampleChestMarkerModel] = sampleAnimatedBlockModel({{-10, -10, 90, 10, 10, 110, kIconTextureA, 20}}, 4, 1,
                                                                [](int, int k, std::array<int, 3> p) {
@@ -73,7 +80,9 @@ std::map<uint16_t, Bytes> levelObjectModels() {
     return models;
 }
 
-void addLevelObjects(LevelDataFile& data) {
+std::vector<ScenePlacement> levelObjectPlacements() { return {{kSampleLiftModel, kSampleLiftX, kSampleLiftY, 0}}; }
+
+void addLevelObjects(LevelDataFile& data, int16_t townPlacements) {
     std::vector<LevelDataFile::Item>& items = data.items;
     items.push_back(itemOf(kRopeItem, kSampleRopeX, kSampleRopeY, kSampleRopeZ, {kRopeSegments}));
 
@@ -90,9 +99,23 @@ void addLevelObjects(LevelDataFile& data) {
     items.push_back(itemOf(kPendulumItem, kSamplePendulumX, kSamplePendulumY, kSamplePendulumZ,
                            {kPendulumLinks, 0, kPendulumGravity, 0, kPendulumDegrees}));
 
+    // As the level starts the lift takes its slab, once.
+    const int16_t slabZone = static_cast<int16_t>(items.size());
+    LevelDataFile::Item square = itemOf(kTriggerZone, kSquareCentre, kSquareCentre, 0, {0, 0, kZoneBand});
+    square.script = static_cast<int16_t>(data.scripts.size());
+    square.flags = kHeroInside;
+    square.shape = kCircle;
+    square.size1 = kSquareRadius;
+    items.push_back(square);
+    LevelDataFile::Script attach;
+    attach.id = square.script;
+    attach.weight = 1;
+    attach.commands = {{kAttachToPlatform, {kLiftTag, townPlacements}, {}}, {kDisableItem, {slabZone}, {}}};
+    data.scripts.push_back(attach);
+
     // Walking into the zone drops a bomb beside the hero, once.
     const int16_t zone = static_cast<int16_t>(items.size());
-    LevelDataFile::Item bombZone = itemOf(kTriggerZone, kSampleBombZoneX, kSampleBombZoneY, 0, {0, 0, 300});
+    LevelDataFile::Item bombZone = itemOf(kTriggerZone, kSampleBombZoneX, kSampleBombZoneY, 0, {0, 0, kZoneBand});
     bombZone.script = static_cast<int16_t>(data.scripts.size());
     bombZone.flags = kHeroInside;
     bombZone.shape = kCircle;
