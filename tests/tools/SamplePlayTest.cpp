@@ -462,6 +462,11 @@ TEST_F(SamplePlayTest, TheHeroMeetsTheLevelObjects) {
     tapKey(0x38, 1);
     for (int f = 0; f < 40 && chest.state != kChestHeroOpening; f++) playFrame();
     ASSERT_EQ(chest.state, kChestHeroOpening);
+    // He opens it from the spot in front of it, facing it.
+    EXPECT_EQ(chest.usePoint.x, kSampleChestX);
+    EXPECT_EQ(chest.usePoint.y, kSampleChestY - 90);
+    EXPECT_NEAR(fixedToWorld(hero.physPosition.y), kSampleChestY - 90, 1);
+    EXPECT_EQ(hero.facing, (atan2Fixed(0, 1) + 1024) & 4095);
     // His own opening's end stands in for the state that ends it.
     hero.setState(HeroEndOfUse);
     int32_t flying = 0;

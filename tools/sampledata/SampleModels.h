@@ -49,7 +49,7 @@ Bytes sampleBlockModel(const std::vector<SampleBlock>& blocks);
 Bytes sampleAnimatedBlockModel(const std::vector<SampleBlock>& blocks, int frames, int animations,
                                const std::function<std::array<int, 3>(int, int, std::array<int, 3>)>& motion);
 // The level objects' models by id: the chest and its marker, the
-// pendulums' bobs (SampleObjects.cpp).
+// pendulums' bobs and the lift's slab (SampleObjects.cpp).
 std::map<uint16_t, Bytes> levelObjectModels();
 // The town's scenery models by id (made with the town, SampleLevel.cpp).
 std::map<uint16_t, Bytes> townModels();

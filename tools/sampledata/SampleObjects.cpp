@@ -3,6 +3,9 @@
 #include "tools/sampledata/SampleIds.h"
 #include "tools/sampledata/SampleModels.h"
 
+#include "graphics/FixedMath.h"
+#include "tools/formats/ModelWriter.h"
+
 namespace {
 
 // Item types and flags of the objects.
@@ -55,6 +58,87 @@ LevelDataFile::Item itemOf(int16_t type, int16_t x, int16_t y, int16_t z, std::v
 
 int32_t toMetres(int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 65536 / 100); }
 
+// ---- The chest: a skeletal model, for its tag ----
+
+// Skin and bone offsets count 32 to the model unit (a full weight of 4096
+// brings them out in model units); a model unit is a world unit.
+constexpr int kSkinPerUnit = 32;
+constexpr int16_t kFullWeight = 4096;
+// The lid turns about the back edge of the box's top.
+constexpr int kHingeY = 27, kHingeZ = 40;
+constexpr int kLidKeys = 8;
+// The lid's quaternion (4096 = 1) at each key: shut, then back about x by
+// 15 degrees a key to 105 degrees.
+QuaternionLayout lidAt(int key) {
+    const int half = 15 * key * 2048 / 360;  // half the turn, 4096ths of a turn
+    return {static_cast<int16_t>(sinFixed(half)), 0, 0, static_cast<int16_t>(cosFixed(half))};
+}
+
+// A box's corners skinned whole to a bone at `origin`, with its six faces.
+void addSkinnedBox(SkeletalPartLayout& part, const SampleBlock& b, int16_t bone, std::array<int, 3> origin) {
+    const int base = static_cast<int>(part.skin.size());
+    for (int i = 0; i < 8; i++) {
+        const std::array<int, 3> c = {i & 1 ? b.x1 : b.x0, i & 2 ? b.y1 : b.y0, i & 4 ? b.z1 : b.z0};
+        part.skin.push_back({InfluenceLayout{bone, kFullWeight, static_cast<int16_t>((c[0] - origin[0]) * kSkinPerUnit),
+                                             static_cast<int16_t>((c[1] - origin[1]) * kSkinPerUnit),
+                                             static_cast<int16_t>((c[2] - origin[2]) * kSkinPerUnit)}});
+    }
+    // The whole texture across each face.
+    static constexpr int16_t kUv[4][2] = {{0, 1023}, {1023, 1023}, {1023, 0}, {0, 0}};
+    for (int face = 0; face < kBoxFaceCount; face++) {
+        const auto& q = boxFaces()[static_cast<size_t>(face)];
+        for (const auto& t : kQuadTriangles) {
+            ModelFaceLayout f;
+            f.a = static_cast<int16_t>(base + q[static_cast<size_t>(t[0])]);
+            f.b = static_cast<int16_t>(base + q[static_cast<size_t>(t[1])]);
+            f.c = static_cast<int16_t>(base + q[static_cast<size_t>(t[2])]);
+            f.material = static_cast<int16_t>(b.texture);
+            for (int k = 0; k < 3; k++) {
+                f.uv[static_cast<size_t>(2 * k)] = kUv[t[static_cast<size_t>(k)]][0];
+                f.uv[static_cast<size_t>(2 * k + 1)] = kUv[t[static_cast<size_t>(k)]][1];
+            }
+            part.faces.push_back(f);
+        }
+    }
+}
+
+// A timber box with a stone lid on bone 1, shut in animation 0, opening in
+// 1 and open in 2. Its oriented tag 0 is where the hero stands to open it,
+// 90 in front of it, its x axis pointing at the chest.
+Bytes chestModel() {
+    SkeletalModelLayout m;
+    m.bones = 2;
+    m.boneTable.push_back({0, 0, 0, static_cast<int16_t>(kHingeY * kSkinPerUnit), static_cast<int16_t>(kHingeZ * kSkinPerUnit)});
+    SkeletalPartLayout part;
+    part.skinned = true;
+    addSkinnedBox(part, {-40, -25, 0, 40, 25, kHingeZ, kTimberTexture}, 0, {0, 0, 0});
+    addSkinnedBox(part, {-42, -kHingeY, kHingeZ, 42, kHingeY, kHingeZ + 10, kStoneTexture}, 1, {0, kHingeY, kHingeZ});
+    SkeletalTagLayout spot;
+    spot.bone = 0;
+    spot.y = -90;
+    spot.rotation = {0, 0, -2896, 2896};  // a quarter turn about z: x toward +y
+    part.orientedTags = {spot};
+    m.parts.push_back(part);
+    auto animation = [&](std::vector<int> keys) {
+        SkeletalAnimationLayout a;
+        a.end = static_cast<uint32_t>(keys.size() * 1024);
+        a.firstKey = static_cast<int16_t>(m.keys.size());
+        a.keyCount = static_cast<int16_t>(keys.size());
+        for (size_t k = 0; k < keys.size(); k++) {
+            if (k > 0) a.masks.push_back(1u << 1);  // the lid stored whole
+            a.entries.push_back({lidAt(keys[k])});
+            m.keys.push_back(SkeletalKeyLayout{});
+        }
+        m.animations.push_back(a);
+    };
+    animation({0});
+    std::vector<int> opening;
+    for (int k = 0; k < kLidKeys; k++) opening.push_back(k);
+    animation(opening);
+    animation({kLidKeys - 1});
+    return writeSkeletalModel(m);
+}
+
 }  // namespace
 
 std::map<uint16_t, Bytes> levelObjectModels() {
@@ -62,14 +146,7 @@ std::map<uint16_t, Bytes> levelObjectModels() {
     // The harmless bob, a timber weight, and the lethal one, a steel blade.
     models[51] = sampleBlockModel({{-25, -25, -50, 25, 25, 0, kTimberTexture, 50}});
     models[69] = sampleBlockModel({{-50, -6, -40, 50, 6, 0, kSteelTexture, 100}});
-    // The chest: its lid is shut in animation 0, opens in 1 and stays open in 2.
-    models[kSampleChestModel] = sampleAnimatedBlockModel(
-        {{-40, -25, 0, 40, 25, 40, kTimberTexture, 80}, {-42, -27, 40, 42, 27, 50, kStoneTexture, 80}}, 8, 3,
-        [](int a, int k, std::array<int, 3> p) {
-            if (p[2] < 40 || a == 0) return p;
-            const int t = a == 1 ? k : 7;
-            return std::array<int, 3>{p[0], p[1] + 30 * t / 7, p[2] + 35 * t / 7};
-        });
+    models[kSampleChestModel] = chestModel();
     // The lift's slab, its top a little over the ground so that it shows at the bottom.
     models[kSampleLiftModel] = sampleBlockModel({{-kLiftHalf, -kLiftHalf, -20, kLiftHalf, kLiftHalf, 3, kTimberTexture, 60}});
     // The marker over a closed chest: a gem that bobs.
