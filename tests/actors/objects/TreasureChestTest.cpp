@@ -2,9 +2,11 @@
 // its waypoints to the spot in front of it, the opening and the five
 // collectibles it throws.
 #include "actors/objects/TreasureChest.h"
+#include "core/SharedRuntime.h"
 #include "core/screens/Input.h"
 #include "graphics/meshes/CountedArray.h"
 #include "graphics/models/AnimationPlayer.h"
+#include "tests/graphics/ModelFixture.h"
 #include "tests/actors/objects/LevelObjectFixture.h"
 
 namespace {
@@ -91,6 +93,59 @@ TEST_P(ChestWithoutModel, AMissingModelHasItsCode) {
 INSTANTIATE_TEST_SUITE_P(Models, ChestWithoutModel,
                          ::testing::Values(std::make_pair(uint16_t{kChestModel}, -2),
                                            std::make_pair(uint16_t{kChestMarkerModel}, -5)));
+
+// A skeletal chest whose oriented tag 0 stands 30 along x and 90 in front
+// of it, its first axis turned a quarter toward +y.
+class TaggedChestTest : public TreasureChestTest {
+protected:
+    // The pose of a skeletal model is worked out in the shared runtime.
+    void SetUp() override {
+        TreasureChestTest::SetUp();
+        if (gGame->sharedRuntime) return;
+        gGame->sharedRuntime = ownRuntime = createZeroed<SharedRuntime>();
+        ASSERT_NE(ownRuntime, nullptr);
+    }
+    void TearDown() override {
+        TreasureChestTest::TearDown();
+        if (!ownRuntime) return;
+        gGame->sharedRuntime = nullptr;
+        destroyZeroed(ownRuntime);
+    }
+    SharedRuntime* ownRuntime = nullptr;
+    std::vector<ObjectLibraryItem> moreModels() const override {
+        std::vector<ObjectLibraryItem> items = TreasureChestTest::moreModels();
+        SkeletalModelLayout chest = chainModel(1, 2);
+        chest.parts[0].orientedTags.push_back(SkeletalTagLayout{-1, 30, -90, 0, {0, 0, -2896, 2896}, 0});
+        for (ObjectLibraryItem& item : items)
+            if (item.id == kChestModel) item.stream = writeSkeletalModel(chest);
+        return items;
+    }
+};
+
+TEST_F(TaggedChestTest, TheUsePointIsTheChestsTagAndTheHeroFacesAlongIt) {
+    useItems({itemOf(24, 100, 200, 10)});
+    destroyTreasureChests(level().treasureChests);
+    level().treasureChests = allocCounted<TreasureChest>(1);
+    level().treasureChestCount = 1;
+    TreasureChest& c = level().treasureChests[0];
+    ASSERT_EQ(c.init(&itemAt(0)), 0);
+    c.computeUsePoint();
+    auto at = [](const Vec3& v) { return std::array<int32_t, 3>{v.x, v.y, v.z}; };
+    EXPECT_EQ(at(c.usePoint), (std::array<int32_t, 3>{130, 110, 10}));
+    // 1000 sixteenths along the tag's first axis: 62 units toward +y.
+    EXPECT_EQ(at(c.facePoint), (std::array<int32_t, 3>{130, 172, 10}));
+
+    // With no waypoint he is put there, facing along it.
+    placeHero(130, 0);
+    c.update();
+    gGame->pressedButtons = ActionButtonTable[9];
+    c.update();
+    gGame->pressedButtons = 0;
+    c.update();
+    EXPECT_EQ(c.state, kChestHeroOpening);
+    EXPECT_EQ(at(hero().physPosition), at(worldToFixed(Vec3{130, 110, 10})));
+    EXPECT_EQ(hero().facing, (atan2Fixed(0, 62) + 1024) & 4095);
+}
 
 TEST_F(TreasureChestTest, ThePromptShowsWithinItsBandsAndStaysWithinWiderOnes) {
     const struct {
