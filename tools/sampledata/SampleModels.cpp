@@ -6,6 +6,7 @@
 #include "tools/sampledata/SampleFigures.h"
 #include "tools/sampledata/SampleIds.h"
 #include "tools/sampledata/SampleModels.h"
+#include "tools/sampledata/SampleProps.h"
 
 #include "graphics/FixedMath.h"
 #include "tools/formats/ModelWriter.h"
@@ -229,24 +230,18 @@ Bytes staticModel(const std::vector<Block>& blocks) {
 
 // A model of blocks animated over `frames` frames: frame k moves each
 // corner by `motion` (k, corner). `animations` copies of the animation.
-// `animations` animations, animation a moving the corners by motion (a, k, corner).
-Bytes animationsModel(const std::vector<Block>& blocks, int frames, int animations,
-                      const std::function<std::array<int, 3>(int, int, std::array<int, 3>)>& motion) {
+Bytes animatedModel(const std::vector<Block>& blocks, int frames, const std::function<std::array<int, 3>(int, std::array<int, 3>)>& motion,
+                    int animations = 1) {
     KeyframeModelLayout m;
     m.parts.push_back(blockPart(blocks));
     for (int a = 0; a < animations; a++) {
         KeyframeAnimationLayout anim;
         anim.name = "play";
         for (int k = 0; k < frames; k++)
-            anim.frames.push_back(blockFrame(blocks, [&](std::array<int, 3> p) { return motion(a, k, p); }));
+            anim.frames.push_back(blockFrame(blocks, [&](std::array<int, 3> p) { return motion(k, p); }));
         m.animations.push_back(anim);
     }
     return writeKeyframeModel(m);
-}
-
-Bytes animatedModel(const std::vector<Block>& blocks, int frames, const std::function<std::array<int, 3>(int, std::array<int, 3>)>& motion,
-                    int animations = 1) {
-    return animationsModel(blocks, frames, animations, [&](int, int k, std::array<int, 3> p) { return motion(k, p); });
 }
 
 Block cube(int half, int z0, uint16_t texture) { return {-half, -half, z0, half, half, z0 + 2 * half, texture, 2 * half}; }
@@ -315,9 +310,9 @@ std::map<uint16_t, Bytes> objectModels() {
     models[52] = swellingModel({cube(15, -15, 11)}, 4, 90, 110);
     models[29] = swellingModel({cube(20, -20, 159)}, 8, 20, 400);
     // Props: the spare groups (projectiles, arrows, knives, bombs and
-    // fireballs, one-shot and even-frame animations, sliding objects), the
-    // snake basket and the pickup pool's models.
-    models[16] = staticModel({{-30, -30, 0, 30, 30, 50, kTimberTexture, 60}});
+    // fireballs, one-shot and even-frame animations, sliding objects) and
+    // the pickup pool's models; the snake basket, the health pickup and the
+    // props the town places are SampleProps.cpp's.
     models[38] = staticModel({{-40, -40, 0, 40, 40, 60, kTimberTexture, 80}});
     models[43] = staticModel({{-5, -5, -5, 5, 5, 5, 158, 10}});
     models[47] = staticModel({{-2, -40, -2, 2, 40, 2, kTimberTexture, 80}});
@@ -326,9 +321,9 @@ std::map<uint16_t, Bytes> objectModels() {
     models[62] = swellingModel({cube(20, -20, 159)}, 8, 20, 300, 2);
     models[66] = swellingModel({cube(20, -20, 160)}, 8, 20, 300, 2);
     models[92] = spinningModel({{-10, -2, 10, 10, 2, 30, kIconTextureA, 20}}, 9, 5);
-    models[94] = spinningModel({cube(12, 10, kIconTextureB)}, 9, 5);
     models[151] = swellingModel({cube(10, 0, kIconTextureB)}, 6, 50, 150);
     models[152] = swellingModel({cube(10, 0, kIconTextureA)}, 6, 50, 150);
+    for (auto& [id, bytes] : samplePropModels()) models[id] = bytes;
     for (auto& [id, bytes] : townModels()) models[id] = bytes;
     for (auto& [id, bytes] : levelObjectModels()) models[id] = bytes;
     return models;
@@ -356,9 +351,25 @@ std::vector<uint16_t> sampleModelIds() {
 
 std::vector<uint16_t> sampleTextureIds() { return textureIds(); }
 
-Bytes sampleAnimatedBlockModel(const std::vector<SampleBlock>& blocks, int frames, int animations,
-                               const std::function<std::array<int, 3>(int, int, std::array<int, 3>)>& motion) {
-    return animationsModel(blocks, frames, animations, motion);
-}
-
 Bytes sampleBlockModel(const std::vector<SampleBlock>& blocks) { return staticModel(blocks); }
+
+Bytes samplePartsModel(const std::vector<std::vector<SampleBlock>>& parts, int animations, int frames, const SamplePose& pose) {
+    KeyframeModelLayout m;
+    for (const std::vector<SampleBlock>& part : parts) m.parts.push_back(blockPart(part));
+    for (int a = 0; a < animations; a++) {
+        KeyframeAnimationLayout anim;
+        anim.name = "play";
+        for (int k = 0; k < frames; k++) {
+            std::vector<int16_t> frame = {0, 0, 0};
+            for (size_t p = 0; p < parts.size(); p++) {
+                const std::vector<int16_t> corners = blockFrame(parts[p], [&](std::array<int, 3> c) {
+                    return pose(a, k, static_cast<int>(p), c);
+                });
+                frame.insert(frame.end(), corners.begin() + 3, corners.end());
+            }
+            anim.frames.push_back(frame);
+        }
+        m.animations.push_back(anim);
+    }
+    return writeKeyframeModel(m);
+}

@@ -44,10 +44,11 @@ struct SampleBlock {
 
 // A static model of boxes (one animation of one frame).
 Bytes sampleBlockModel(const std::vector<SampleBlock>& blocks);
-// A model of boxes whose animation a moves each corner by motion (a,
-// frame, corner) over `frames` frames; `animations` animations.
-Bytes sampleAnimatedBlockModel(const std::vector<SampleBlock>& blocks, int frames, int animations,
-                               const std::function<std::array<int, 3>(int, int, std::array<int, 3>)>& motion);
+// Where frame k of animation a puts a corner of part p (model units).
+using SamplePose = std::function<std::array<int, 3>(int animation, int frame, int part, std::array<int, 3> corner)>;
+// A model of parts, each of boxes, with `animations` animations of `frames`
+// frames posed by `pose`.
+Bytes samplePartsModel(const std::vector<std::vector<SampleBlock>>& parts, int animations, int frames, const SamplePose& pose);
 // The level objects' models by id: the chest and its marker, the
 // pendulums' bobs and the lift's slab (SampleObjects.cpp).
 std::map<uint16_t, Bytes> levelObjectModels();

@@ -150,10 +150,10 @@ std::map<uint16_t, Bytes> levelObjectModels() {
     // The lift's slab, its top a little over the ground so that it shows at the bottom.
     models[kSampleLiftModel] = sampleBlockModel({{-kLiftHalf, -kLiftHalf, -20, kLiftHalf, kLiftHalf, 3, kTimberTexture, 60}});
     // The marker over a closed chest: a gem that bobs.
-    models[kSampleChestMarkerModel] = sampleAnimatedBlockModel({{-10, -10, 90, 10, 10, 110, kIconTextureA, 20}}, 4, 1,
-                                                               [](int, int k, std::array<int, 3> p) {
-                                                                   return std::array<int, 3>{p[0], p[1], p[2] + 6 * (k % 2)};
-                                                               });
+    models[kSampleChestMarkerModel] = samplePartsModel({{{-10, -10, 90, 10, 10, 110, kIconTextureA, 20}}}, 1, 4,
+                                                       [](int, int k, int, std::array<int, 3> p) {
+                                                           return std::array<int, 3>{p[0], p[1], p[2] + 6 * (k % 2)};
+                                                       });
     return models;
 }
 

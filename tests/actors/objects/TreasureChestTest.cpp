@@ -260,6 +260,15 @@ TEST_F(TreasureChestTest, TheOpenedChestThrowsFiveCollectiblesInOneTick) {
     again.nearTicks = 5;
     again.update();
     EXPECT_EQ(liveCollectibles(), 20);
+
+    // Past the progress's limit of collectibles none flies.
+    for (int32_t i = 15; i < 35; i++) level().propPool->props[i].flags &= ~kEntityLive;
+    gGame->progress->collectedTotal = 1500;
+    again.state = kChestThrowing;
+    again.nearTicks = 5;
+    again.update();
+    EXPECT_EQ(liveCollectibles(), 0);
+    EXPECT_EQ(again.state, kChestOpen);
 }
 
 }  // namespace
