@@ -45,13 +45,7 @@ constexpr int16_t kZoneBand = 300;
 
 LevelDataFile::Item itemOf(int16_t type, int16_t x, int16_t y, int16_t z, std::vector<int16_t> values = {},
                            std::vector<int16_t> links = {}) {
-    LevelDataFile::Item it;
-    it.type = type;
-    it.x = x;
-    it.y = y;
-    it.z = z;
-    it.script = -1;
-    it.listA = std::move(values);
+    LevelDataFile::Item it = placedItem(type, x, y, z, std::move(values));
     it.listB = std::move(links);
     return it;
 }
