@@ -170,7 +170,7 @@ void Hero::startTakedown(Character* target, int32_t killMove) {
     setState(HeroTakedown);
     static const int32_t kPairs[4][2] = {{63, 64}, {65, 66}, {337, 339}, {67, 68}};
     const int32_t q = ((heading - target->heading - 1536) & 3072) >> 10;
-    if (target->listIndex == kListNpcs) static_cast<Npc*>(target)->die(kPairs[q][1], 0);
+    if (target->listIndex == kListNpcs) static_cast<Npc*>(target)->die(kPairs[q][1]);
     target->setHealth(0);
     setAnimation(kPairs[q][0], kPlayLoopForward);
 }

@@ -604,27 +604,39 @@ TEST_F(HeroProbesTest, AlignToTheFirstHangFace) {
     EXPECT_EQ(hero().facing, 700);
 }
 
-// Of the ropes in reach the first of the level's rope list is taken, with
-// his whole speed, however fast he falls.
+// Of the ropes in reach of his hands the first of the level's rope list is
+// taken, with his whole speed, however fast he falls.
 TEST_F(HeroProbesTest, TheFirstRopeInReachIsGrabbed) {
-    Rope* out = place<Rope>(kListRopes, 0, 0);
-    Rope* first = place<Rope>(kListRopes, 0, 0);
-    Rope* second = place<Rope>(kListRopes, 0, 0);
-    out->grabSegmentAnswer = -1;
-    first->grabSegmentAnswer = 6;
-    second->grabSegmentAnswer = 4;
-    first->swingHeading = 3500;
+    // Ten segments from 4 m up: his hands 0.9 m over his feet reach the
+    // seventh. The first rope hangs 5 m away.
+    const auto hang = [&](int32_t wx, int32_t wy) {
+        Rope* rope = place<Rope>(kListRopes, wx, wy);
+        EXPECT_EQ(rope->initHanging(wx, wy, 400, 10), 0);
+        return rope;
+    };
+    Rope* out = hang(500, 0);
+    Rope* first = hang(0, 50);
+    Rope* second = hang(0, -50);
+    Rope twin;
+    ASSERT_EQ(twin.initHanging(0, 50, 400, 10), 0);
     enter(HeroJump, 21, false);
     face(1024);
+    placeHero(0, 0, 0);
     setVelocity(metres(2), -metres(2), -metres(2));
     Hero& h = hero();
+    // A rope like the first grabbed with the root of 12 square metres a
+    // frame, the whole speed taken in 64 bits.
+    twin.grab(&h, 7, 227023);
     EXPECT_EQ(h.tryGrabRope(), 1);
+    EXPECT_EQ(first->swingAngle, twin.swingAngle);
+    EXPECT_EQ(first->swingVelocity, twin.swingVelocity);
+    EXPECT_NE(first->swingVelocity, 0);
     EXPECT_EQ(h.heldRope, first);
     EXPECT_EQ(first->holder, &h);
-    EXPECT_EQ(first->gripIndex, 6);
-    EXPECT_EQ(first->lastGrabSpeed, 227023) << "the root of 12 square metres, taken in 64 bits";
+    EXPECT_EQ(first->gripIndex, 7);
     EXPECT_EQ(second->holder, nullptr);
-    EXPECT_EQ(h.facing, (3500 + 1024) & 4095);
+    EXPECT_EQ(out->holder, nullptr);
+    EXPECT_EQ(h.facing, (first->swingHeading + 1024) & 4095);
     EXPECT_EQ(h.targetHeading, h.facing);
     EXPECT_EQ(h.velocity[0], 0);
     EXPECT_EQ(h.velocity[2], 0);
@@ -632,9 +644,8 @@ TEST_F(HeroProbesTest, TheFirstRopeInReachIsGrabbed) {
     EXPECT_EQ(animationNow(), 153);
 
     // None in reach: nothing changes.
-    first->holder = nullptr;
-    first->grabSegmentAnswer = second->grabSegmentAnswer = -1;
     enter(HeroJump, 21, false);
+    placeHero(metres(3), metres(3), 0);
     h.heldRope = nullptr;
     setVelocity(1, 2, 3);
     EXPECT_EQ(h.tryGrabRope(), 0);
