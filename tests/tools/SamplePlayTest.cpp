@@ -2,8 +2,9 @@
 // through the start-up screens, the menus and the loading of the level to
 // a few hundred frames with the pad and the jump key held. Frames are left
 // for a person to look at: sample_play_last_frame.bmp, the hero mid-stride
-// in the walk (sample_play_walk_frame.bmp) and mid-jump
-// (sample_play_jump_frame.bmp).
+// in the walk (sample_play_walk_frame.bmp), mid-jump
+// (sample_play_jump_frame.bmp) and hanging from a ledge
+// (sample_play_hang_frame.bmp).
 #include "tools/sampledata/SampleIds.h"
 #include "tools/sampledata/SampleObjects.h"
 #include "tools/sampledata/SampleProps.h"
@@ -20,6 +21,7 @@
 #include "frontend/Progress.h"
 #include <cstdio>
 
+#include "actors/npc/Npc.h"
 #include "characters/Character.h"
 #include "characters/hero/Hero.h"
 #include "characters/hero/HeroState.h"
@@ -70,6 +72,7 @@ protected:
     // In play the action key is a jump key, and Star the walk key.
     static constexpr uint32_t kJumpKey = kEnterKey;
     static constexpr uint32_t kWalkKey = 0x10;
+    static constexpr uint32_t kContextKey = 0x38;
     // From the first tick to the gameplay screen over level 1, checking
     // each screen on the way.
     void newGameToLevelOne() {
@@ -168,6 +171,16 @@ protected:
         int black = 0;
         for (int i = 0; i < hl::displayWidth() * hl::displayHeight(); i++) black += hl::displayPixels()[i] == 0;
         return black;
+    }
+    // Level 1's sword guard, where the sample data places him.
+    Npc* sampleGuard() {
+        Entity** list = level().lists[kListNpcs];
+        for (int32_t i = 0; list && i < level().listCounts[kListNpcs]; i++) {
+            Npc* npc = static_cast<Npc*>(list[i]);
+            const LevelItem* item = npc && npc->itemIndex >= 0 ? &level().levelData.items[npc->itemIndex] : nullptr;
+            if (item && item->x == kSampleGuardX && item->y == kSampleGuardY) return npc;
+        }
+        return nullptr;
     }
     int64_t distanceFrom(const LevelItem& item) {
         const int64_t dx = hero()->x - item.x, dy = hero()->y - item.y;
@@ -811,3 +824,106 @@ TEST_F(SamplePlayTest, LevelFifteenPlaysARoundOfTheUncoverGame) {
 }
 
 }  // namespace
+
+// With the pad's up held from 1.5 m before the low wall, the jump key is
+// tapped as a player would, whenever the hero stands stopped at a wall or
+// hangs: he climbs onto the low wall, runs off its far side, catches the
+// ledge of the wall beyond from his jump, and with the next tap vaults
+// onto its top. Each grab holds the box the probes found; the hang is left
+// in sample_play_hang_frame.bmp.
+TEST_F(SamplePlayTest, TheHeroVaultsOntoTheLowWallAndClimbsTheLedge) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    Hero* h = level().hero;
+    ASSERT_NE(h, nullptr);
+    teleportHero(1000, 150, 0);
+    for (int f = 0; f < 5; f++) playFrame();
+    const int32_t lowTop = 100 * 65536 / 100, ledgeTop = 220 * 65536 / 100;
+    keyDown(kUpKey);
+    std::vector<int32_t> states;
+    int32_t lastY = h->y, jumpFrames = 0;
+    bool onLowWall = false, onLedgeWall = false, hangSaved = false;
+    for (int f = 0; f < 150 && !onLedgeWall; f++) {
+        const bool stopped = (h->state == HeroRun && h->y == lastY) || h->state == HeroHang;
+        if (jumpFrames == 0 && stopped) {
+            keyDown(kJumpKey);
+            jumpFrames = 1;
+        } else if (jumpFrames > 0 && ++jumpFrames > 3) {
+            keyUp(kJumpKey);
+            jumpFrames = 0;
+        }
+        lastY = h->y;
+        playFrame();
+        if (states.empty() || states.back() != h->state) states.push_back(h->state);
+        const bool standing = h->state == HeroStand || h->state == HeroRun;
+        if (h->state == HeroClimbOntoBeam) {
+            ASSERT_NE(h->standingNode, nullptr);
+            EXPECT_EQ(h->standingNode->maxZ, lowTop);
+        }
+        if (h->state == HeroHang) {
+            ASSERT_NE(h->standingNode, nullptr);
+            EXPECT_EQ(h->standingNode->maxZ, ledgeTop);
+            EXPECT_EQ(h->physPosition.z, ledgeTop - 123863) << "his hands on the edge";
+            if (!hangSaved) saveDisplay("sample_play_hang_frame.bmp");
+            hangSaved = true;
+        }
+        onLowWall = onLowWall || (standing && h->z == 100);
+        onLedgeWall = standing && h->z >= 215 && h->y > 600 && h->y < 800;
+    }
+    keyUp(kUpKey);
+    keyUp(kJumpKey);
+    EXPECT_TRUE(onLowWall);
+    EXPECT_TRUE(onLedgeWall);
+    // The climb onto the low wall, then the hang and the vault.
+    const auto at = [&](int32_t state) { return std::find(states.begin(), states.end(), state) - states.begin(); };
+    EXPECT_LT(at(HeroClimbOntoBeam), at(HeroHang));
+    EXPECT_LT(at(HeroHang), at(HeroVaultUp));
+    EXPECT_LT(at(HeroVaultUp), static_cast<std::ptrdiff_t>(states.size()));
+}
+
+// On the terrace with the walk key and the pad's right held, the hero
+// walks onto the beam and along it, balancing, to the pillar at its end.
+TEST_F(SamplePlayTest, TheHeroWalksTheBeam) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    Hero* h = level().hero;
+    ASSERT_NE(h, nullptr);
+    teleportHero(1900, 2500, 100);
+    for (int f = 0; f < 5; f++) playFrame();
+    keyDown(kWalkKey);
+    keyDown(kRightKey);
+    int32_t balancing = 0, fromX = 0, toX = 0;
+    for (int f = 0; f < 100 && h->x < 2850; f++) {
+        playFrame();
+        if (h->state != HeroBalance) continue;
+        ASSERT_NE(h->standingNode, nullptr);
+        EXPECT_EQ(h->standingNode->kind, 4);
+        EXPECT_EQ(h->z, 100);
+        if (!balancing++) fromX = h->x;
+        toX = h->x;
+    }
+    keyUp(kRightKey);
+    keyUp(kWalkKey);
+    EXPECT_GT(balancing, 20);
+    EXPECT_LT(fromX, 2300);
+    EXPECT_GT(toX, 2700);
+    EXPECT_GE(h->x, 2850) << "on the pillar";
+    EXPECT_EQ(h->z, 100);
+    // Down the beam stands the guard. He is the hook's lock-on target once
+    // the level allows the lock-on, as the levels from 7 on do (level 1
+    // does not); the context key throws the hook at him.
+    Npc* guard = sampleGuard();
+    ASSERT_NE(guard, nullptr);
+    EXPECT_TRUE(guard->isLive());
+    EXPECT_EQ(guard->classMask, kNpcSwordGuard);
+    playFrame();
+    EXPECT_EQ(h->targetSlots[4], nullptr);
+    h->areaFlag = 1;
+    playFrame();
+    EXPECT_EQ(h->targetSlots[4], guard);
+    EXPECT_EQ(level().promptIconRequested, 20);
+    tapKey(kContextKey, 1);
+    EXPECT_EQ(h->state, HeroGrapple);
+    EXPECT_EQ(h->grappleTarget, guard);
+    EXPECT_EQ(h->ropeAnchor, &h->grappleAnchor);
+}
