@@ -256,7 +256,7 @@ void Hero::updateRope() {
     if (ropeActive && grapplingRope) grapplingRope->update();
 }
 
-void Hero::applyRootMotion() {
+void Hero::applyFrameRootMotion() {
     int32_t ox = 0, oy = 0;
     rotateOffset(ox, oy, facing, rootSample.x, rootSample.y, sizeFactor);
     velocity[0] = worldToFixed(ox);
@@ -360,7 +360,7 @@ int32_t Hero::update() {
         velocity[0] = velocity[1] = velocity[2] = 0;
     }
     updateFightMode();
-    if (isRootMotionState(state, currentAnimationId())) applyRootMotion();
+    if (isRootMotionState(state, currentAnimationId())) applyFrameRootMotion();
     applyKnockBack();
     checkHeavySupport();
     updateTrapArea();
