@@ -40,6 +40,24 @@ int32_t PropPool::spawnHealth(int32_t x, int32_t y, int32_t z, int32_t size, int
     return -1;
 }
 
+// For now a collectible only takes its slot at the point.
+int32_t PropPool::spawnCollectible(int32_t x, int32_t y, int32_t z, int32_t, int32_t) {
+    const PoolGroup& collectibles = kPoolGroups[1];
+    for (int32_t i = collectibles.first; i < collectibles.first + collectibles.count; i++) {
+        Prop& p = props[i];
+        if (p.isLive()) continue;
+        p.x = x;
+        p.y = y;
+        p.z = z;
+        p.flags |= kEntityLive;
+        return 0;
+    }
+    return -1;
+}
+
+// The roll comes with the pool's loot.
+void PropPool::dropLoot(const Vec3&, int32_t) {}
+
 int32_t PropPool::addPendingSpawn(int32_t x, int32_t y, int32_t z) {
     if (pendingCount >= kPendingSpawnLimit) return -1;
     int32_t at = pendingCount;

@@ -23,6 +23,11 @@ struct PropPool {
     int32_t init();
     // A health pickup of a size at a point: 0, or -1 when all 15 are live.
     int32_t spawnHealth(int32_t x, int32_t y, int32_t z, int32_t size, int32_t wait, int32_t immediate);
+    // A collectible at a point: 0, or -1 when all 20 are live.
+    int32_t spawnCollectible(int32_t x, int32_t y, int32_t z, int32_t wait, int32_t immediate);
+    // Rolls the loot of a point (world units) by a health percentage, the
+    // hero's own when it is negative.
+    void dropLoot(const Vec3& point, int32_t healthPercent);
     // A collectible for later, kept sorted by x: 0, or -1 when 50 wait.
     int32_t addPendingSpawn(int32_t x, int32_t y, int32_t z);
     void update();

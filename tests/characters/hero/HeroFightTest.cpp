@@ -234,7 +234,7 @@ TEST_F(HeroFightHitTest, AnOpponentLostToItsOwnScriptEndsTheStepSafely) {
     h.opponent = civilian;
     h.updateOpponent();
     EXPECT_EQ(area.lastEvent, 0);
-    EXPECT_EQ(civilian->health, 0);
+    EXPECT_EQ(civilian->health, 10) << "a civilian's health never drops through damage";
     EXPECT_EQ(h.opponent, nullptr);
     EXPECT_EQ(h.state, HeroFightStand);
     EXPECT_EQ(animationNow(), 105);
