@@ -106,7 +106,6 @@ void place(Npc& npc, int32_t i) {
     npc.stuckProbe = Vec3{npc.x, npc.y, npc.z};
     npc.pushTicks = 0;
     npc.pushResistance = 1000;
-    npc.calls = NpcCallLog{};
     // A corpse of the last run was removed, its model with it: set up again.
     if (!npc.animation && npc.setup(npc.npcType, npc.spawnVariant) != 0) std::abort();
     switch (i % 8) {

@@ -59,7 +59,6 @@ constexpr int32_t kArcherLaunchBone = 7;
 constexpr uint32_t kAimAtCarriedItemFlag = 0x4;
 constexpr int32_t kBowSound = 32;
 constexpr int32_t kProjectileLift = 0x4000;  // 0.25 m a tick
-constexpr uint32_t kPropInFlight = 4;
 
 // The death animation of a character found without health.
 constexpr int32_t kDeath = 227;
@@ -813,7 +812,7 @@ void Npc::thinkHoldProjectile() {
         held->markByte = 0;
         held->velocity = Vec3{sinFixed(heading) * 16, -cosFixed(heading) * 16, kProjectileLift};
         held->flags |= kEntityLive;
-        held->state = kPropInFlight;
+        held->state = kPropFlying;
         held->heading = heading;
         held->owner = this;
         const int32_t time = animation->time;

@@ -23,8 +23,9 @@ enum PropState : int32_t {
     kPropPlayToEnd = 1,
 };
 
-// PropState of a launched projectile.
+// PropState of a launched projectile, and of a thrown or lobbed one in flight.
 constexpr int32_t kPropLaunched = 7;
+constexpr int32_t kPropFlying = 4;
 // Gravity of a prop in flight: about -0.08 m per tick squared.
 constexpr int32_t kPropGravity = -5242;
 
