@@ -81,7 +81,26 @@ protected:
         layout.parts.push_back(skinnedTriangle());
         return layout;
     }
-    static SkeletalModelLayout fightBody() { return oneBoneBody(false); }
+    // The hero's sword hand (tag 1) and blade tip (tag 6); the first
+    // stroke, 191, turns his root half round on keys of its own.
+    static constexpr int16_t kHand[3] = {12, -25, 120};
+    static constexpr int16_t kBladeTip[3] = {12, -25, 210};
+    static SkeletalModelLayout fightBody() {
+        SkeletalModelLayout layout = oneBoneBody(false);
+        for (int32_t t = 0; t <= 6; t++) {
+            SkeletalTagLayout tag{};
+            const int16_t* at = t == 1 ? kHand : t == 6 ? kBladeTip : nullptr;
+            if (at) tag.x = at[0], tag.y = at[1], tag.z = at[2];
+            layout.parts[0].orientedTags.push_back(tag);
+        }
+        for (int16_t k = 0; k < kKeys; k++) {
+            SkeletalKeyLayout key{};
+            key.rotation = QuaternionLayout{0, 0, 4096, 0};
+            layout.keys.push_back(key);
+        }
+        layout.animations[191].firstKey = kKeys;
+        return layout;
+    }
     // Tag t of part 0 rides the root bone at (tagX(t), tagY(t), 0), facing along its x axis.
     static int16_t tagX(int32_t t) { return static_cast<int16_t>(30 + 4 * t); }
     static int16_t tagY(int32_t t) { return static_cast<int16_t>(10 - 2 * t); }

@@ -160,6 +160,32 @@ TEST_F(HeroFightModeTest, TheSwordTrailFollowsTheStrokes) {
     }
 }
 
+TEST_F(HeroFightModeTest, TheSwordTrailRunsFromTheHandAlongTheBlade) {
+    TrailEffect* trail = hero().swordTrail;
+    ASSERT_NE(trail, nullptr);
+    Hero& h = hero();
+    fightStance();
+    placeHero(worldToFixed(500), worldToFixed(-300), worldToFixed(40));
+    h.facing = 1024;
+    h.state = HeroFightFirstMove;
+    h.setAnimation(191, 17);
+    trail->reset();
+    frame();
+    ASSERT_EQ(trail->active, 1);
+    // The stroke's pose turns the hand half round his feet, his facing a
+    // quarter more.
+    const Vertex* v = trail->mesh->vertexArray();
+    const Vec3 base{v[0].modelX, v[0].modelY, v[0].modelZ}, tip{v[1].modelX, v[1].modelY, v[1].modelZ};
+    EXPECT_EQ(base.x, h.x + kHand[1]);
+    EXPECT_EQ(base.y, h.y - kHand[0]);
+    EXPECT_EQ(base.z, h.z + kHand[2]);
+    EXPECT_EQ(tip.x, h.x + kBladeTip[1]);
+    EXPECT_EQ(tip.y, h.y - kBladeTip[0]);
+    EXPECT_EQ(tip.z, h.z + kBladeTip[2]);
+    // The drawn sword hangs at that hand.
+    EXPECT_EQ(h.attachmentBones[kSwordSlot + gGame->progress->weaponUpgrade], 1);
+}
+
 TEST_F(HeroFightModeTest, TheSwordKeyInTheWalk) {
     Hero& h = hero();
     h.weapon = kItemSword;
