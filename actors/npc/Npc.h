@@ -451,6 +451,8 @@ private:
     // How far (16.16) the top of the face hit lies above the feet, found
     // above the step ahead.
     int64_t riseOverFace(const CollisionHit& hit);
+    // A throw or shot at a target's point: faced, and not yet released.
+    void startShot(Entity* target, const Vec3& point, int32_t animationId, int32_t shotState);
     // The per-state steps of the think (NpcUpdate.cpp).
     void thinkIdle();
     void thinkScripted();

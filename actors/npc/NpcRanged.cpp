@@ -78,24 +78,18 @@ Character* asCharacter(Entity* e) {
 
 }  // namespace
 
-void Npc::throwAt(Entity* target, const Vec3& point) {
-    if (inScriptedWait()) return;
-    shotReleased = 0;
-    aimTarget = target;
-    aimPoint = point;
-    heading = headingTo(point.x, point.y) & 4095;
-    setAnimation(kThrowAnimation, kPlayLoopForward);
-    state = kNpcThrow;
-}
+void Npc::throwAt(Entity* target, const Vec3& point) { startShot(target, point, kThrowAnimation, kNpcThrow); }
 
-void Npc::aimAt(Character* target, const Vec3& point) {
+void Npc::aimAt(Character* target, const Vec3& point) { startShot(target, point, kAimAnimation, kNpcArcherShoot); }
+
+void Npc::startShot(Entity* target, const Vec3& point, int32_t animationId, int32_t shotState) {
     if (inScriptedWait()) return;
     shotReleased = 0;
     aimTarget = target;
     aimPoint = point;
     heading = headingTo(point.x, point.y) & 4095;
-    setAnimation(kAimAnimation, kPlayLoopForward);
-    state = kNpcArcherShoot;
+    setAnimation(animationId, kPlayLoopForward);
+    state = shotState;
 }
 
 void Npc::startSearch() {
