@@ -1,13 +1,28 @@
 // The character's drawing: the health bar over a fighting character, by
 // its kind, its state, its icon and the hero's state, and filled by its
-// health even when a save left its maximum at 0.
+// health even when a save left its maximum at 0; and the stun effect.
 #include "tests/level/LevelDrawFixture.h"
 
 #include "actors/npc/Npc.h"
+#include "graphics/scene/ModelObject.h"
 
 #include <algorithm>
 
 namespace {
+
+// The stun effect, noting where it was drawn (world units) and with what flags.
+class EffectModel : public ModelObject {
+public:
+    EffectModel() : ModelObject(54, 0) {}
+    void draw(Renderer&, uint32_t word, int32_t, int32_t) override {
+        draws++;
+        drawnWith = word;
+        at = Vec3{transform.m[9] / 16, transform.m[10] / 16, transform.m[11] / 16};
+    }
+    int32_t draws = 0;
+    uint32_t drawnWith = 0;
+    Vec3 at{};
+};
 
 class NpcDrawTest : public LevelDrawTest {
 protected:
@@ -92,6 +107,41 @@ TEST_F(NpcDrawTest, AMaximumOfZeroDrawsAnEmptyBar) {
         const Bar bar = drawn(*npc);
         EXPECT_GT(bar.all, 0) << most;
         EXPECT_EQ(bar.filledWidth, 0) << most;
+    }
+}
+
+TEST_F(NpcDrawTest, TheStunEffectBehindAboveOrAhead) {
+    EffectModel* effect = createZeroed<EffectModel>();
+    ASSERT_NE(effect, nullptr);
+    level().weaponEffectModel = effect;
+    const struct {
+        const char* what;
+        int32_t npcState, timer;
+        int32_t dx, dy, dz;  // from the character, heading 0 facing -y
+        bool drawn;
+    } cases[] = {
+        {"down: 70 behind, 50 up", kNpcDown, 0, 0, 70, 50, true},
+        {"knocked down while its timer runs", kNpcKnockedDown, 5, 0, 70, 50, true},
+        {"knocked down, the timer spent", kNpcKnockedDown, 0, 0, 0, 0, false},
+        {"dazed: above the head", kNpcStunned, 0, 0, 0, 170, true},
+        {"the special fighter's 86: 70 ahead", 86, 0, 0, -70, 165, true},
+        {"standing", kNpcIdle, 0, 0, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Npc* npc = character(kNpcCivilian, c.npcState);
+        npc->heading = 0;
+        npc->stateTimer = c.timer;
+        effect->draws = 0;
+        effect->flags = 0;
+        npc->placeEffect(*renderer);
+        EXPECT_EQ(effect->draws, c.drawn ? 1 : 0);
+        if (!c.drawn) continue;
+        EXPECT_EQ(effect->at.x, npc->x + c.dx);
+        EXPECT_EQ(effect->at.y, npc->y + c.dy);
+        EXPECT_EQ(effect->at.z, npc->z + c.dz);
+        EXPECT_EQ(effect->drawnWith, kDrawCullBackFaces);
+        EXPECT_TRUE(effect->flags & kSceneDirty);
     }
 }
 
