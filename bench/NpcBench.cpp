@@ -3,7 +3,8 @@
 // fading corpses, looking around, archers ready) thinking for 1,000 ticks
 // on a floor, near the hero; and 100 patrolling guards walking across a
 // rolling ground among 500 crates for 1,000 ticks, every step taken with
-// the full collision. Every run starts from the same placing.
+// the full collision; and 60 guards scanning the frame's full list of 512
+// noises for 1,000 frames. Every run starts from the same placing.
 #include "actors/controllers/BehaviourController.h"
 #include "actors/npc/Npc.h"
 #include "characters/hero/Hero.h"
@@ -39,11 +40,12 @@ struct Crowd {
 
 struct World {
     Level* level = nullptr;
-    Crowd thinkers, walkers;
+    Crowd thinkers, walkers, listeners;
     std::vector<uint16_t> frame = std::vector<uint16_t>(400 * 240);
 };
 
 constexpr int32_t kWalkerBoxes = 500;
+constexpr int32_t kListeners = 60;
 // The walkers' ground: 40 x 40 m from the origin; they cross it corner to
 // corner, and the hero stands far off.
 constexpr int32_t kWalkerSpan = 4000;
@@ -104,7 +106,6 @@ void place(Npc& npc, int32_t i) {
     npc.stuckProbe = Vec3{npc.x, npc.y, npc.z};
     npc.pushTicks = 0;
     npc.pushResistance = 1000;
-    npc.calls = NpcCallLog{};
     // A corpse of the last run was removed, its model with it: set up again.
     if (!npc.animation && npc.setup(npc.npcType, npc.spawnVariant) != 0) std::abort();
     switch (i % 8) {
@@ -162,6 +163,14 @@ World* buildWorld() {
     for (Npc* npc : w->walkers.npcs) {
         npc->navItem = npc->navNextItem = npc->navWaypoint = -1;
         if (npc->setup(0, 0) != 0 || npc->setController(kControllerPatrol) == 0) std::abort();
+    }
+    // The listeners: sword guards on the thinkers' floor.
+    w->listeners.ground = w->thinkers.ground;
+    w->listeners.npcs = makeBenchCrowd(*w->level, kListeners);
+    w->listeners.list = w->level->lists[kListNpcs];
+    for (Npc* npc : w->listeners.npcs) {
+        npc->navItem = npc->navNextItem = npc->navWaypoint = -1;
+        if (npc->setup(0, 1) != 0) std::abort();
     }
     return w;
 }
@@ -250,6 +259,56 @@ void BM_HundredCharactersWalkAmongFiveHundredBoxes(benchmark::State& state) {
     state.counters["turns"] = benchmark::Counter(static_cast<double>(turns), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_HundredCharactersWalkAmongFiveHundredBoxes)->Unit(benchmark::kMillisecond);
+
+// 60 guards in a 10 x 6 grid 150 apart, facing every way, unaware; the
+// frame's full list of 512 noises of every kind scattered over them.
+void placeListener(Npc& npc, int32_t i) {
+    npc.flags = (npc.flags | kEntityLive) & ~kEntityWatching;
+    npc.x = (i % 10) * 150 - 700;
+    npc.y = (i / 10) * 150 - 450;
+    npc.z = 0;
+    npc.heading = i * 683;
+    npc.state = kNpcIdle;
+    npc.health = npc.maxHealth();
+    npc.awareness = 0;
+    npc.suspicion = 0;
+    npc.unseenTicks = 0;
+    npc.lastHeardHeroState = -1;
+    npc.hearingRule = static_cast<int32_t>(i % 3);
+}
+
+void fillNoises(AlarmState& alarm) {
+    alarm.count = 0;
+    alarm.timer = 0;
+    for (int32_t n = 0; n < kNoiseLimit; n++)
+        alarm.addNoise(n % 6, (n * 37) % 1800 - 900, (n * 53) % 1200 - 600, (n % 5) * 100 - 200);
+}
+
+void BM_SixtyGuardsScanAFullNoiseList(benchmark::State& state) {
+    World& w = world();
+    enter(*w.level, w.listeners, kHeroAway);
+    int64_t scans = 0, alarmed = 0, suspicious = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int32_t i = 0; i < kListeners; i++) placeListener(*w.listeners.npcs[i], i);
+        fillNoises(*w.level->alarm);
+        state.ResumeTiming();
+        for (int32_t t = 0; t < kTicks; t++) {
+            for (Npc* npc : w.listeners.npcs) npc->scanNoises();
+            scans += kListeners;
+        }
+        for (const Npc* npc : w.listeners.npcs) {
+            alarmed += npc->awareness == 2 ? 1 : 0;
+            suspicious += npc->awareness == 1 ? 1 : 0;
+        }
+    }
+    if (alarmed == 0) state.SkipWithError("no guard noticed a noise");
+    state.SetItemsProcessed(scans * kNoiseLimit);
+    state.counters["alarmed"] = benchmark::Counter(static_cast<double>(alarmed), benchmark::Counter::kAvgIterations);
+    state.counters["suspicious"] =
+        benchmark::Counter(static_cast<double>(suspicious), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SixtyGuardsScanAFullNoiseList)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -167,51 +167,6 @@ constexpr int8_t kHealthEventOff = -1;
 // The looks that cry with the female voice.
 bool isFemaleModel(int32_t look);
 
-// The parts of the character that later work builds answer for now with
-// the least the think needs. Each call is counted and its first three
-// arguments kept, so that a test can see what the think asked for.
-enum class NpcCall : int32_t {
-    // The sword fight (NpcFight.cpp).
-    UpdateCombat,
-    StrikeHero,
-    DrawSword,
-    RollBlockOrCounter,
-    IsInMeleeRange,
-    // Perception and awareness (NpcPerception.cpp).
-    Perceive,
-    AlertKind64Near,
-    SeekMarker,
-    ScanNoises,
-    // Throws, shots and grabs (NpcRanged.cpp).
-    ThrowAt,
-    AimAt,
-    LobProjectile,
-    AimProjectile,
-    ThrowAtSpecialTarget,
-    ThrowAtTarget,
-    StartThrowLoop,
-    TakeProjectile,
-    TryGrabHero,
-    Count,
-};
-
-struct NpcCallLog {
-    static constexpr int32_t kCalls = static_cast<int32_t>(NpcCall::Count);
-    int32_t counts[kCalls] = {};
-    int32_t arguments[kCalls][3] = {};
-
-    void note(NpcCall call, int32_t a = 0, int32_t b = 0, int32_t c = 0) {
-        const int32_t i = static_cast<int32_t>(call);
-        counts[i]++;
-        arguments[i][0] = a;
-        arguments[i][1] = b;
-        arguments[i][2] = c;
-    }
-    int32_t times(NpcCall call) const { return counts[static_cast<int32_t>(call)]; }
-    // Argument k (0..2) of the last call.
-    int32_t last(NpcCall call, int32_t k) const { return arguments[static_cast<int32_t>(call)][k]; }
-};
-
 struct Npc : Character {
     Npc();
 
@@ -336,27 +291,56 @@ struct Npc : Character {
     void takeDamage(int32_t amount, int32_t type);
 
     // ---- The sword fight (NpcFight.cpp) ----
+    // The fight part of the think, before the state switch.
     void updateCombat();
-    // 1 when the hero is within the reach in front.
+    // 1 when the hero is within the reach circle in front; a non-zero
+    // amount then goes to his health.
     int32_t strikeHero(int32_t amount, int32_t type, int32_t reach);
     void drawSword();
+    void sheatheSword();
+    // Both sides are in states a paired move may start from.
+    int32_t canStartPairedMove() const;
+    // The first move of an attack: a grab or the attack sequence's first.
+    void chooseAttack();
+    // 1 when the move of a kind (1 to 5) started on the hero.
+    int32_t startPairedMove(int32_t moveKind);
+    // The hit of the running move: counters, parries, blocks and damage.
+    void updatePairedMove();
+    // 1 when the next move of the attack sequence started.
+    int32_t continueCombo();
+    // Whether it blocks or counters the hero's running move.
     int32_t rollBlockOrCounter();
     int32_t isInMeleeRange(const Character& other);
+    // The root motion of the heavy fighter's, the grappler's and the special
+    // fighter's moves: moved for good, or as an offset (dx, dy) to draw
+    // with and take off again. 1 in the heavy fighter's and grappler's states.
+    int32_t applyPairedRootMotion(int32_t& dx, int32_t& dy);
 
     // ---- Perception and awareness (NpcPerception.cpp) ----
     // 0 nothing, 1 seen, 2 heard.
     int32_t perceive(int32_t px, int32_t py, int32_t pz, int32_t hearing);
+    // Every other levelled fighter that sees the point joins the combat group.
     void alertKind64Near(int32_t px, int32_t py, int32_t pz);
-    // Finds and faces the character's marker: 0.
-    int32_t seekMarker(int32_t mode);
+    // Finds and faces the character's marker: 1 with one, else 0.
+    int32_t seekMarker();
     // Reads this frame's noises.
     void scanNoises();
+    // The awareness from the noises and the hero, by the normal rules and
+    // by the watch-mode rules.
+    void updateAwareness();
+    void updateAwarenessMode();
+    // 1 when the hero came close enough to provoke it into the fight.
+    int32_t provokeByHero();
 
     // ---- Throws, shots and grabs (NpcRanged.cpp) ----
     void throwAt(Entity* target, const Vec3& point);
     void aimAt(Character* target, const Vec3& point);
-    // The projectile thrown at the point, or null.
+    // The archer raises and lowers the bow.
+    void startSearch();
+    void startLookout();
+    // The lobbed projectile thrown at the point, or null.
     Prop* lobProjectile(const Vec3& point);
+    // Leads aimPoint on a moving target.
     void aimProjectile();
     void throwAtSpecialTarget();
     // 1 when a projectile was launched.
@@ -446,8 +430,6 @@ struct Npc : Character {
     // It stands on a beam or pole.
     uint8_t onBeam = 0;
 
-    NpcCallLog calls;
-
 private:
     // Shows an overhead icon for some ticks, restarting the icon's
     // animation; none when the level lacks the icon.
@@ -469,6 +451,8 @@ private:
     // How far (16.16) the top of the face hit lies above the feet, found
     // above the step ahead.
     int64_t riseOverFace(const CollisionHit& hit);
+    // A throw or shot at a target's point: faced, and not yet released.
+    void startShot(Entity* target, const Vec3& point, int32_t animationId, int32_t shotState);
     // The per-state steps of the think (NpcUpdate.cpp).
     void thinkIdle();
     void thinkScripted();

@@ -150,7 +150,7 @@ int32_t Level::spawnObjects() {
             npc->z = item.z;
             npc->navItem = npc->navNextItem = npc->itemIndex = i;
             npc->navWaypoint = w;
-            npc->seekMarker(0);
+            npc->seekMarker();
             if (npc->classMask == kNpcThrower) {
                 npc->returnToIdle(1);
                 npc->setController(kControllerThrower);

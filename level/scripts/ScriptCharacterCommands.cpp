@@ -157,7 +157,7 @@ int32_t Level::spawnNpc(Npc* npc, int32_t type, int32_t variant, int32_t item, i
     npc->y = atWaypoint ? it->waypoints[column].y : it->y;
     npc->z = it->z;
     npc->snapToGround();
-    npc->seekMarker(0);
+    npc->seekMarker();
     if (npc->classMask == kNpcThrower) {
         npc->returnToIdle(1);
         npc->setController(kControllerThrower);

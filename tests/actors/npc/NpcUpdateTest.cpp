@@ -163,7 +163,6 @@ TEST_F(NpcUpdateTest, TheArcherShootsOnceFromFrameThree) {
     EXPECT_EQ(liveArrows(), 1);
     EXPECT_EQ(archer->state, kNpcArcherAfterShot);
     EXPECT_EQ(gPendingSoundId.load(), 32);
-    EXPECT_EQ(archer->calls.times(NpcCall::AimProjectile), 1);
     think(*archer, 3);
     EXPECT_EQ(liveArrows(), 1) << "one shot only";
 }
@@ -223,11 +222,12 @@ TEST_F(NpcUpdateTest, APendingAreaKindKeepsTheCharacterInactive) {
     Npc* npc = spawn(0, 0, 0, 0);
     npc->state = kNpcCreated;
     npc->pendingControllerKind = 5;
+    npc->drawWeapon();
     think(*npc, 10);
     EXPECT_EQ(npc->state, kNpcCreated);
     EXPECT_EQ(npc->controller, nullptr);
     EXPECT_EQ(animationTime(*npc), 0);
-    EXPECT_EQ(npc->calls.times(NpcCall::UpdateCombat), 0) << "the tick ends before the fight";
+    EXPECT_TRUE(npc->isWeaponDrawn()) << "the tick ends before the fight, which would hide the sword";
 
     npc->pendingControllerKind = 1;
     think(*npc);
@@ -395,13 +395,12 @@ TEST_F(NpcUpdateTest, AThrowAtItsPointThrowsOnce) {
     thrower->setAnimation(330, kPlayForward);
     thrower->animation->time = 4 * 1024 + 1023;
     think(*thrower);
-    EXPECT_EQ(thrower->calls.times(NpcCall::ThrowAtTarget), 0) << "frame 4";
+    EXPECT_EQ(thrower->shotReleased, 0) << "frame 4";
     EXPECT_EQ(thrower->state, kNpcIdle) << "the throw ended";
     thrower->state = kNpcThrowAtPoint;
     thrower->setAnimation(331, kPlayForward);
     thrower->animation->time = 2 * 1024;
     think(*thrower, 3);
-    EXPECT_EQ(thrower->calls.times(NpcCall::ThrowAtTarget), 1) << "once from frame 5";
     EXPECT_EQ(thrower->shotReleased, 1) << "even with no knife to throw";
     EXPECT_EQ(thrower->state, kNpcIdle);
 }
@@ -445,6 +444,9 @@ TEST_F(NpcUpdateTest, TheWatchIconShowsOnlyWhileTheWatcherStandsUnaware) {
 
 TEST_F(NpcUpdateTest, ADisarmedFighterGoesOnAsASwordGuard) {
     Npc* fighter = spawn(18, 2, 0, 0);
+    // A levelled fighter facing it sees the disarming and joins the fight.
+    Npc* watcher = spawn(18, 0, 0, 300);
+    watcher->heading = 0;
     fighter->state = kNpcDisarmed;
     fighter->setAnimation(350, kPlayForward);
     think(*fighter, 6);
@@ -453,7 +455,7 @@ TEST_F(NpcUpdateTest, ADisarmedFighterGoesOnAsASwordGuard) {
     EXPECT_EQ(fighter->skill, 0);
     EXPECT_EQ(fighter->variant, 1);
     EXPECT_EQ(fighter->currentAnimationId(), 272);
-    EXPECT_EQ(fighter->calls.times(NpcCall::AlertKind64Near), 1);
+    EXPECT_TRUE(watcher->isInCombatMode());
     EXPECT_EQ(noisesOf(4), 1) << "the clatter 50 units ahead";
     EXPECT_EQ(level().alarm->noises[0].y, -50);
 }

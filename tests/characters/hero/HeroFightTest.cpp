@@ -71,6 +71,8 @@ TEST_F(HeroFightStepTest, StepsByStateButtonAndGrade) {
         Npc* guard = foe(100, 0);
         fightStance();
         Hero& h = hero();
+        // The last case's guard, still within reach, is no opponent of this one.
+        h.opponent = nullptr;
         h.state = c.state;
         h.pairedMove = c.after;
         h.abilityGrade = c.grade;
