@@ -1,9 +1,8 @@
 #include "tools/sampledata/SampleCharacters.h"
 
-namespace {
+#include "level/data/LevelItem.h"
 
-// A character's waypoint that he starts at.
-constexpr int16_t kSpawnHere = 0x2;
+namespace {
 
 LevelDataFile::Item character(int16_t type, int16_t variant, int16_t x, int16_t y) {
     LevelDataFile::Item item;
@@ -11,7 +10,8 @@ LevelDataFile::Item character(int16_t type, int16_t variant, int16_t x, int16_t 
     item.x = x;
     item.y = y;
     item.listA = {0, variant};
-    item.waypoints = {{kSpawnHere, 0, 0, 0}};
+    // He starts at his one waypoint, where he stands.
+    item.waypoints = {{kWaypointSpawn, 0, 0, 0}};
     return item;
 }
 

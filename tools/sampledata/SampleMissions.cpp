@@ -8,14 +8,14 @@
 #include "tools/sampledata/SampleIds.h"
 
 #include "frontend/menus/LevelSelectScreen.h"
+#include "level/data/LevelItem.h"
 #include "level/scripts/ScriptOp.h"
 
 namespace {
 
 constexpr int32_t kFirstMissionSection = 3;
-constexpr int16_t kTriggerZone = 4;
+// The trigger zone's flag: its script runs while the hero is inside.
 constexpr int16_t kHeroInside = 0x4;
-constexpr int16_t kCircle = 1;
 constexpr int16_t kZoneBand = 300;  // the height of the zone's band
 
 // The missions' setup: no animation, material or part group dropped from
@@ -41,11 +41,11 @@ void addEndZone(LevelDataFile& data, int32_t level, int32_t mission) {
     LevelDataFile::Item zone;
     zone.id = static_cast<int16_t>(data.items.size());
     zone.script = static_cast<int16_t>(data.scripts.size());
-    zone.type = kTriggerZone;
+    zone.type = kTriggerZoneType;
     zone.x = at.x;
     zone.y = at.y;
     zone.flags = kHeroInside;
-    zone.shape = kCircle;
+    zone.shape = kItemShapeCircle;
     zone.size1 = at.radius;
     zone.listA = {0, 0, kZoneBand};
     LevelDataFile::Script leave;
