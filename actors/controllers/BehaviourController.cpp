@@ -7,10 +7,22 @@
 #include "actors/npc/Npc.h"
 #include "core/Game.h"
 #include "core/SharedRuntime.h"
+#include "level/collision/CollisionMath.h"
+#include "level/collision/CollisionWorld.h"
 
 namespace {
 
 SharedRuntime* sharedRuntime() { return gGame ? gGame->sharedRuntime : nullptr; }
+
+// A drop the base lets a member step down (5 m).
+constexpr int32_t kStepDownDrop = 327680;
+
+// Members fighting, falling, dying or held take no detour.
+bool takesNoDetour(const Npc& npc) {
+    const int32_t s = npc.state;
+    return (s >= 58 && s <= 71) || s == kNpcFall || isDeadOrDyingState(s) || s == kNpcLedgeFall ||
+           (s >= kNpcGrabbed && s <= kNpcRecovering) || npc.health <= 0;
+}
 
 // Takes the head of a list, clears it and destroys it, until none is left.
 void purgeList(BehaviourController*& head) {
@@ -122,6 +134,45 @@ void BehaviourController::removeMemberAt(int32_t index) {
     targetY[index] = targetY[last];
     targetZ[index] = targetZ[last];
     memberCount = last;
+}
+
+void BehaviourController::jitterMember(int32_t index, int32_t, int32_t) {
+    if (index < 0 || index >= memberCount || !members[index]) return;
+    Npc& npc = *members[index];
+    if (takesNoDetour(npc)) {
+        pendingOrder[index] = 0;
+        npc.orderHeld = 0;
+        return;
+    }
+    // A second detour keeps the order remembered by the first.
+    if (!pendingOrder[index]) {
+        pendingOrder[index] = 1;
+        targetX[index] = npc.moveTarget.x;
+        targetY[index] = npc.moveTarget.y;
+        targetZ[index] = npc.moveTarget.z;
+        runOrder[index] = npc.state == kNpcRun ? 1 : 0;
+    }
+    npc.orderHeld = 0;
+    const int32_t dy = gGame ? gGame->random(-radius, radius) : 0;
+    const int32_t dx = gGame ? gGame->random(-radius, radius) : 0;
+    npc.walkTo(wrapAdd(npc.x, dx), wrapAdd(npc.y, dy), npc.z);
+    npc.orderHeld = 1;
+}
+
+void BehaviourController::moveMemberToward(int32_t index, const Character& character) {
+    jitterMember(index, character.x, character.y);
+}
+
+void BehaviourController::onObstacle(int32_t index, const CollisionHit&, int32_t) {
+    if (index >= 0 && index < memberCount && members[index]) jitterMember(index, members[index]->x, members[index]->y);
+}
+
+void BehaviourController::onLedge(int32_t index, const CollisionHit& hit, int32_t side) {
+    BehaviourController::onObstacle(index, hit, side);
+}
+
+void BehaviourController::onDrop(int32_t index, int32_t drop) {
+    if (index >= 0 && index < memberCount && members[index] && drop < kStepDownDrop) members[index]->startFall();
 }
 
 void BehaviourController::removeCharacter(Npc* npc) { removeMemberAt(indexOf(npc)); }

@@ -7,8 +7,11 @@
 #include <cstdint>
 
 class MemoryStream;
+struct Character;
+struct CollisionHit;
 struct ControllerPool;
 struct Npc;
+struct ScriptCommand;
 
 // The controller kinds; a pooled kind's pool is
 // SharedRuntime::controllerPools[kind - 1]. Kind 4 is the area kinds' base.
@@ -39,10 +42,29 @@ struct BehaviourController {
     // A member's scripted wait, scripted animation or animation queue ended.
     virtual int32_t onActionDone(int32_t) { return 0; }
     virtual int32_t kind() const = 0;
+    // A member's step is blocked: it goes on a detour to a point drawn
+    // around it, its real order kept to be given again (the point asked
+    // for is not used).
+    virtual void jitterMember(int32_t index, int32_t x, int32_t y);
+    // Another character stands in a member's way.
+    virtual void moveMemberToward(int32_t index, const Character& character);
+    // A wall the member could climb (side: the heading that faces it).
+    virtual void onObstacle(int32_t index, const CollisionHit& hit, int32_t side);
+    // A ledge above the member's path.
+    virtual void onLedge(int32_t index, const CollisionHit& hit, int32_t side);
     // A member finished climbing onto a ledge.
     virtual void onClimbDone(int32_t) {}
+    // The ground ahead of a member falls away by drop (16.16 metres): below
+    // 5 m it steps down.
+    virtual void onDrop(int32_t index, int32_t drop);
     // A member made no progress for a while.
     virtual void onStuck(int32_t) {}
+    // Script commands 14 and 13 run by a member.
+    virtual void onScriptCommand14(const ScriptCommand&) {}
+    virtual void onScriptCommand13(const ScriptCommand&) {}
+    // Whether the hero's takedown and pushes may reach a member: only the
+    // patrol lets them.
+    virtual int32_t acceptsTakedown(int32_t) { return 0; }
     virtual int32_t canBeBumped() { return 1; }
     // No members, the detour radius of a new controller.
     virtual void reset();
@@ -57,6 +79,8 @@ struct BehaviourController {
     // seventeenth; the character's own link is set by its setController.
     virtual int32_t addMember(Npc* npc);
     virtual void removeMemberAt(int32_t index);
+    // A member is taken out of the level; it is removed right after.
+    virtual void onMemberLeaving(int32_t) {}
 
     // Finds the character among the members and removes it.
     void removeCharacter(Npc* npc);

@@ -25,3 +25,5 @@ void PatrolController::readState(MemoryStream& stream) {
     stepDownRequest = stream.readU8();
     jumpRequest = stream.readU8();
 }
+
+int32_t PatrolController::runScript() { return 0; }

@@ -1,7 +1,8 @@
 // The default controller of a character: it walks the character along its
 // route of level nodes and runs its route scripts. For now it keeps its
-// members and the state it saves with them; the patrol itself comes with
-// the patrol's own behaviour.
+// members and the state it saves with them, lets the hero's takedown
+// through, and holds a started route script without running it; the patrol
+// itself comes with the patrol's own behaviour.
 #pragma once
 
 #include "actors/controllers/BehaviourController.h"
@@ -9,13 +10,19 @@
 // The patrol's part of a character's saved record: s32 watch timer, u8 mode,
 // u8 step-down request, u8 jump request.
 constexpr int32_t kPatrolRecordSize = 7;
+// The mode of a patrol that runs its member's route script.
+constexpr int32_t kPatrolRunningScript = 1;
 
 struct PatrolController : BehaviourController {
     void release() override { returnToFreeList(); }
     int32_t kind() const override { return kPatrolControllers; }
+    int32_t acceptsTakedown(int32_t) override { return 1; }
     void reset() override;
     int32_t writeState(MemoryStream& stream) override;
     void readState(MemoryStream& stream) override;
+    // Runs the member's route script from its step: 1 when it has ended,
+    // 0 while it waits. For now the script waits at its step.
+    int32_t runScript();
 
     // Set in the tick in which a provokable guard's area holds the hero.
     uint8_t heroSeen = 0;

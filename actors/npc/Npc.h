@@ -12,6 +12,8 @@
 class MemoryStream;
 struct BehaviourController;
 struct CollisionBox;
+struct CollisionHit;
+struct EdgeProbe;
 struct LevelItem;
 struct LevelScript;
 
@@ -139,6 +141,20 @@ enum NpcCombatColumn : int32_t {
     kCombatSequence = 4,
 };
 
+// The stands, walks and runs that the orders and the think share.
+enum NpcAnimationId : int32_t {
+    kNpcStandAnimation = 1,
+    kNpcRunAnimation = 5,
+    kNpcBeamWalkAnimation = 89,
+    kNpcArmedStandAnimation = 101,
+    kNpcArmedReadyAnimation = 105,
+    kNpcArmedIdleAnimation = 225,
+    kNpcArmedWalkAnimation = 301,
+    kNpcWalkAnimation = 305,
+    kNpcStrongWalkAnimation = 316,
+    kNpcLevelledWalkAnimation = 389,
+};
+
 // The highest NpcType; every type above it is refused.
 constexpr int32_t kNpcTypeLimit = 23;
 constexpr int32_t kNpcAttachmentSlots = 4;
@@ -148,40 +164,13 @@ constexpr int32_t kNpcBodyModel = 0;
 // Npc::healthEventPercent when no health event is set (255 as a byte).
 constexpr int8_t kHealthEventOff = -1;
 
+// The looks that cry with the female voice.
+bool isFemaleModel(int32_t look);
+
 // The parts of the character that later work builds answer for now with
 // the least the think needs. Each call is counted and its first three
 // arguments kept, so that a test can see what the think asked for.
 enum class NpcCall : int32_t {
-    // Movement, falls and reactions (NpcMovement.cpp).
-    MoveWithCollision,
-    UpdateFall,
-    StartFall,
-    ReturnToIdle,
-    ApplyRootMotion,
-    PlayWalkAnimation,
-    PlayStandAnimation,
-    TryClimbStep,
-    StartScream,
-    WalkTo,
-    RunTo,
-    StartRunning,
-    StopRunning,
-    FaceToward,
-    BecomeAlerted,
-    StartJump,
-    FallOffLedge,
-    ClimbUpNode,
-    PlayScriptedAnimation,
-    OnPushed,
-    KnockDown,
-    KnockDownAndProvoke,
-    // Script commands, removal and damage (NpcScripts.cpp).
-    Die,
-    Remove,
-    CheckTriggerZones,
-    StartScript,
-    RunScriptCommand,
-    TakeDamage,
     // The sword fight (NpcFight.cpp).
     UpdateCombat,
     StrikeHero,
@@ -271,19 +260,42 @@ struct Npc : Character {
     int32_t load(MemoryStream& stream);
 
     // ---- Movement, falls and reactions (NpcMovement.cpp) ----
+    // Free for a controller's new order: no order held, alive, and
+    // standing, facing a point or looking around.
+    bool isIdleForEngage() const;
+    // Dying or knocked back, by its animation or state.
+    bool isInDyingAnimation() const;
+    // The point lies outside the box of its area item (with one).
+    bool isOutsideNode(int32_t px, int32_t py) const;
+    // Its controller is the combat group.
+    bool isInCombatMode() const;
+    // A step of side and forward sixteenths of a world unit along a heading,
+    // held back by the ground, the hero, the other characters and the walls;
+    // what blocks it is told to the controller.
     void moveWithCollision(int32_t moveHeading, int32_t side, int32_t forward);
+    // The one-axis step along the heading's dominant axis where the whole
+    // step (dx, dy) drops too far: 1 with the other axis cleared, or 0.
+    int32_t probeStep(int32_t& dx, int32_t& dy);
+    // One tick of a jump or fall (states 10, 11 and 22).
     void updateFall();
-    void startFall();
-    // Back to the idle state with the stand animation.
-    void returnToIdle(int32_t force);
-    void applyRootMotion();
-    void playWalkAnimation();
-    void playStandAnimation();
-    // A noise at a point, while the character is noisy.
-    void emitNoise(int32_t type, int32_t px, int32_t py, int32_t pz);
+    // The landing: fall damage by the drop, then the landing state.
+    void applyFallDamage();
+    // A ledge to hang from ahead of a 16.16 point along (dx, dy): 1 with the
+    // probe filled, 0 when there is none or no head room below it.
+    int32_t findLedge(const Vec3& point, int32_t dx, int32_t dy, EdgeProbe& probe);
     // 1 when it hangs at a ledge found ahead.
     int32_t tryClimbStep();
-    void startScream();
+    // The other character standing at a point, or null.
+    Npc* findBlocker(const Vec3& point) const;
+    // Puts it offset (16.16) outside the side of the box that a squared
+    // heading faces.
+    void snapToEdge(const CollisionBox& box, int32_t side, int32_t offset);
+
+    // The orders of the controllers and the scripts; none acts while a
+    // scripted wait runs.
+    // Back to the idle state with the stand animation: with force from any
+    // state, else only from walking, running, facing, landing and climbing.
+    void returnToIdle(int32_t force);
     void walkTo(int32_t px, int32_t py, int32_t pz);
     void runTo(int32_t px, int32_t py, int32_t pz);
     void startRunning();
@@ -291,26 +303,36 @@ struct Npc : Character {
     void faceToward(int32_t px, int32_t py);
     void becomeAlerted();
     void startJump();
+    void startFall();
+    // Off a ledge backwards, dropping a health pickup.
     void fallOffLedge();
-    void climbUpNode(CollisionBox* hit, int32_t climbHeading);
+    // Up the face of the box that was hit.
+    void climbUpNode(const CollisionHit& hit, int32_t climbHeading);
     void playScriptedAnimation(int32_t id, int32_t playFlags);
-    // Its controller is the combat group.
-    bool isInCombatMode() const;
+    void startScream();
+    // Sound 22, or 24 for a female look, unless it plays already.
+    void playFallCry();
+    void playWalkAnimation();
+    void playStandAnimation();
+    // This tick's root motion, and a paired move's spacing, as a step.
+    void applyRootMotion();
+    // A noise at a point, while the character is noisy.
+    void emitNoise(int32_t type, int32_t px, int32_t py, int32_t pz);
     // Knocked over away from a heading.
     void knockDown(int32_t knockHeading);
+    // Knocked over and sliding; a provokable guard turns on the hero.
     void knockDownAndProvoke(int32_t knockHeading);
-    // Sound 22 unless it plays already.
-    void playFallCry();
 
     // ---- Script commands, removal and damage (NpcScripts.cpp) ----
-    // Killed, playing a death animation.
-    void die(int32_t animationId, int32_t flag);
-    // Takes the character out of the level.
-    void remove(int32_t withLoot, int32_t mode);
+    // Killed: back to a patrol, the event script run, the death animation.
+    void die(int32_t animationId);
+    // Takes the character out of the level, leaving loot when asked.
+    void remove(int32_t withLoot);
     // Runs the trigger zones that hold the character.
     void checkTriggerZones();
+    // 0 while dying, dead, or in the moves the hero cannot strike into.
     int32_t isAttackable() const;
-    // Damage, with death at 0 health; nothing while invulnerable.
+    // Damage of a DamageType, with the hurt and death reactions.
     void takeDamage(int32_t amount, int32_t type);
 
     // ---- The sword fight (NpcFight.cpp) ----
@@ -434,6 +456,19 @@ private:
     bool thinkBefore();
     void thinkState();
     void thinkAfter();
+    // A scripted wait runs: the orders give way to it.
+    bool inScriptedWait() const { return state == kNpcScriptedWait && waitTicks < waitLength; }
+    // A walk or run order's target: false when it is reached already or
+    // the character takes it along its beam.
+    bool takeMoveTarget(int32_t px, int32_t py, int32_t pz);
+    // Its index among its controller's members, -1 without one.
+    int32_t memberIndex() const;
+    // The face of a wall met along the heading's eight-direction step from
+    // the position: its side kind (7 without one), the hit and the facing.
+    int32_t probeFace(CollisionHit& hit, int32_t& facing);
+    // How far (16.16) the top of the face hit lies above the feet, found
+    // above the step ahead.
+    int64_t riseOverFace(const CollisionHit& hit);
     // The per-state steps of the think (NpcUpdate.cpp).
     void thinkIdle();
     void thinkScripted();

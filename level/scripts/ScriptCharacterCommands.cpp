@@ -67,7 +67,7 @@ bool runCharacterCommand(Level& level, int32_t op, const ScriptArgs& a) {
         case kOpRemoveChars:
             each([&](Npc& npc) {
                 if (a[1] == 1) npc.state = kNpcRemoved;
-                else npc.remove(1, 0);
+                else npc.remove(1);
             });
             return true;
         case kOpCharsSize: each([&](Npc& npc) { npc.sizeFactor = a[3] * kNormalSize / 100; }); return true;

@@ -696,18 +696,39 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
 
     LevelData data;
     ASSERT_EQ(data.read(in), 0);
-    int32_t starts = 0, notices = 0, ends = 0, waypoints = 0;
+    int32_t starts = 0, notices = 0, ends = 0, bombZones = 0, slabZones = 0, waypoints = 0, ropes = 0, pathItems = 0, lifts = 0,
+            pendulums = 0, chests = 0;
     for (int32_t i = 0; i < data.itemCount; i++) {
         const LevelItem& item = data.items[i];
         starts += item.type == 6;
         waypoints += item.waypointCount;
+        ropes += item.type == 9 && itemValueA(item, 0) > 0;
+        pathItems += item.type == 13;
+        lifts += item.type == 13 && (item.flags & 1);
+        // The pendulum is harmless.
+        pendulums += item.type == 14 && !(item.flags & 1);
+        if (item.type == 24) {
+            chests++;
+            ASSERT_GE(item.countB, 1);
+            ASSERT_GE(item.listB[0], 0);
+            ASSERT_LT(item.listB[0], data.itemCount) << "its waypoint";
+        }
         if (item.type != 4) continue;
+        // A zone's script shows a message that the mission's section
+        // holds, leads on to mission 1, drops a bomb or gives the lift its slab.
         const LevelScript* script = data.findScript(0, item.script);
         ASSERT_NE(script, nullptr);
         ASSERT_GE(script->commandCount, 1);
         const ScriptCommand& first = script->commands[0];
+        if (first.opcode == 319) {
+            bombZones++;
+            continue;
+        }
+        if (first.opcode == 314) {
+            slabZones++;
+            continue;
+        }
         if (first.opcode == kOpLeaveLevel) {
-            // The end zone leads on to mission 1.
             ends++;
             EXPECT_EQ(item.x, sampleEndZone(0).x);
             EXPECT_EQ(item.y, sampleEndZone(0).y);
@@ -715,7 +736,6 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
             EXPECT_EQ(first.arguments[1], 2);
             continue;
         }
-        // The notice's script shows a message that the mission's section holds.
         notices++;
         EXPECT_EQ(first.opcode, kOpShowMessage);
         EXPECT_FALSE(textOf(0, first.arguments[0]).empty());
@@ -725,6 +745,15 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(ends, 1);
     EXPECT_GT(waypoints, 0);
+    // The level objects, and the models they make.
+    EXPECT_EQ(bombZones, 1);
+    EXPECT_EQ(slabZones, 1);
+    EXPECT_EQ(ropes, 1);
+    EXPECT_EQ(pathItems, 3);
+    EXPECT_EQ(lifts, 1);
+    EXPECT_EQ(pendulums, 1);
+    EXPECT_EQ(chests, 1);
+    for (uint16_t model : {160, 164, 69, 51, 52, 29}) EXPECT_GE(level().objectLibrary.entryOf(model), 0) << model;
 
     // The props of the east side, by item type and prop kind (the first
     // two words of type 8's kind).

@@ -544,8 +544,8 @@ TEST_F(HeroMoveTest, JumpingIntoACharacterKnocksItDown) {
     Vec3 v{2000, 0, 0};
     int32_t speed = 2000;
     hero().handleCharacterBump(p, v, speed);
-    EXPECT_EQ(npc->calls.times(NpcCall::KnockDown), 1);
-    EXPECT_EQ(npc->calls.last(NpcCall::KnockDown, 0), 1024);
+    EXPECT_EQ(npc->state, kNpcKnockedDown);
+    EXPECT_EQ(npc->heading, 3072) << "knocked over away from him";
 }
 
 TEST_F(HeroMoveTest, ACharacterInTheCarryPathOfAHeldCharacterIsKnockedDown) {
@@ -563,8 +563,8 @@ TEST_F(HeroMoveTest, ACharacterInTheCarryPathOfAHeldCharacterIsKnockedDown) {
     int32_t speed = 2000;
     EXPECT_EQ(hero().characterInTheWay(Vec3{5, 0, 0}), npc);
     hero().handleCharacterBump(p, v, speed);
-    EXPECT_EQ(npc->calls.times(NpcCall::KnockDown), 1);
-    EXPECT_EQ(npc->calls.last(NpcCall::KnockDown, 0), 1024);
+    EXPECT_EQ(npc->state, kNpcKnockedDown);
+    EXPECT_EQ(npc->heading, 3072);
     hero().heldObject = nullptr;
     EXPECT_EQ(hero().characterInTheWay(Vec3{5, 0, 0}), nullptr);
 }

@@ -742,6 +742,7 @@ TEST_F(HeroReactionsTest, TheFinishingBlowKillsTheTarget) {
         EXPECT_EQ(hero().state, c.finishes ? 60 : c.state);
         EXPECT_EQ(hero().attacker, c.finishes ? nullptr : foe);
         EXPECT_EQ(foe->health, c.finishes ? 0 : 100);
+        EXPECT_EQ(foe->state, c.finishes ? kNpcDying : kNpcCreated) << "killed by the finish";
         if (c.finishes) {
             EXPECT_EQ(animationNow(), 338);
             EXPECT_EQ(lastSound(), 16);
