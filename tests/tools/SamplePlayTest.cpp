@@ -5,10 +5,13 @@
 // in the walk (sample_play_walk_frame.bmp), mid-jump
 // (sample_play_jump_frame.bmp) and hanging from a ledge
 // (sample_play_hang_frame.bmp).
+#include "tools/sampledata/SampleCharacters.h"
 #include "tools/sampledata/SampleIds.h"
+#include "tools/sampledata/SampleMissions.h"
 #include "tools/sampledata/SampleObjects.h"
 #include "tools/sampledata/SampleProps.h"
 
+#include "actors/npc/Npc.h"
 #include "actors/objects/FallingBomb.h"
 #include "actors/objects/MovingPlatform.h"
 #include "actors/objects/Pendulum.h"
@@ -17,7 +20,6 @@
 #include "actors/objects/Rope.h"
 #include "actors/objects/ShootableTrap.h"
 #include "actors/objects/TreasureChest.h"
-#include "characters/hero/Hero.h"
 #include "frontend/Progress.h"
 #include <cstdio>
 
@@ -31,6 +33,8 @@
 #include "frontend/gameplay/LoadingScreen.h"
 #include "frontend/gameplay/PauseMenuScreen.h"
 #include "frontend/gameplay/ShopScreens.h"
+#include "frontend/menus/EndOfGameScreen.h"
+#include "frontend/menus/LevelSelectScreen.h"
 #include "frontend/minigames/InterrogationScreen.h"
 #include "frontend/minigames/UncoverScreen.h"
 #include "frontend/Progress.h"
@@ -48,6 +52,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 
 namespace hl = platform::headless;
 
@@ -172,16 +178,56 @@ protected:
         for (int i = 0; i < hl::displayWidth() * hl::displayHeight(); i++) black += hl::displayPixels()[i] == 0;
         return black;
     }
-    // Level 1's sword guard, where the sample data places him.
-    Npc* sampleGuard() {
+    // The character that the sample data places at (x, y).
+    Npc* npcPlacedAt(int16_t x, int16_t y) {
         Entity** list = level().lists[kListNpcs];
         for (int32_t i = 0; list && i < level().listCounts[kListNpcs]; i++) {
             Npc* npc = static_cast<Npc*>(list[i]);
             const LevelItem* item = npc && npc->itemIndex >= 0 ? &level().levelData.items[npc->itemIndex] : nullptr;
-            if (item && item->x == kSampleGuardX && item->y == kSampleGuardY) return npc;
+            if (item && item->x == x && item->y == y) return npc;
         }
         return nullptr;
     }
+    // Put into the current mission's end zone, the hero ends the mission:
+    // play goes on until the next screen T is on top. An unlock that the
+    // mission gave holds the end until the player has looked at the
+    // unlock pages.
+    template <class T>
+    void endTheMission() {
+        const SampleEndZone zone = sampleEndZone(gGame->currentMission);
+        teleportHero(zone.x, zone.y, 0);
+        ASSERT_FALSE(HasFatalFailure());
+        playFrame();
+        EXPECT_NE(level().levelEndCode, 0);
+        for (int f = 0; f < 200 && !onTop<T>() && !HasFatalFailure(); f++) {
+            if (onTop<GameplayScreen>() && level().newUnlockPending) {
+                tapZone(GameplayZone::Unlocks);
+                ASSERT_TRUE(onTop<UnlocksTabAScreen>());
+                tapKey(kRightSoftKey);
+                ASSERT_TRUE(onTop<GameplayScreen>());
+                EXPECT_EQ(level().newUnlockPending, 0);
+            }
+            playFrame();
+        }
+        ASSERT_TRUE(onTop<T>());
+    }
+    // The level and mission loaded and played.
+    void expectPlaying(int32_t levelNumber, int32_t mission) {
+        runUntil<GameplayScreen>(100);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(gGame->currentLevel, levelNumber);
+        EXPECT_EQ(gGame->currentMission, mission);
+        EXPECT_EQ(level().loadedLevel, levelNumber);
+        EXPECT_EQ(level().loadedMission, mission);
+        ASSERT_NE(hero(), nullptr);
+        // Until the level has faded in: the fade starts a few frames in.
+        for (int f = 0; f < 5; f++) playFrame();
+        for (int f = 0; f < 200 && gGame->fade.direction != 0; f++) playFrame();
+        EXPECT_EQ(gGame->fade.direction, 0);
+        playFrame();
+    }
+    // Level 1's sword guard beyond the beam's pillar.
+    Npc* sampleGuard() { return npcPlacedAt(kSampleGuardX, kSampleGuardY); }
     int64_t distanceFrom(const LevelItem& item) {
         const int64_t dx = hero()->x - item.x, dy = hero()->y - item.y;
         return static_cast<int64_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
@@ -821,6 +867,156 @@ TEST_F(SamplePlayTest, LevelFifteenPlaysARoundOfTheUncoverGame) {
     ASSERT_NE(following, nullptr);
     EXPECT_NE(following, game);
     EXPECT_EQ(following->phase, UncoverScreen::Intro);
+}
+
+// Level 1's guard and townsman stand in the square's east half, set up
+// with their looks, bodies and the guard's sword. Far from the hero along
+// x they hold still in the state they were made in; when he comes over
+// they think: they take up their stand and its animation plays, and when
+// he leaves they hold still again. A frame of the two ahead of him is left
+// in sample_play_characters.bmp.
+TEST_F(SamplePlayTest, TheGuardAndTheTownsmanThinkWhenTheHeroComesNear) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    Npc* guard = npcPlacedAt(kSquareGuardX, kSquareGuardY);
+    Npc* civilian = npcPlacedAt(kSquareCivilianX, kSquareCivilianY);
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(civilian, nullptr);
+    struct Expected {
+        Npc* npc;
+        int32_t type, kind, look;
+    };
+    const Expected both[] = {{guard, kSquareGuardType, kNpcSwordGuard, 1}, {civilian, kSquareCivilianType, kNpcCivilian, 3}};
+    for (const Expected& e : both) {
+        SCOPED_TRACE(e.type);
+        EXPECT_TRUE(e.npc->isLive());
+        EXPECT_EQ(e.npc->npcType, e.type);
+        EXPECT_EQ(e.npc->classMask, e.kind);
+        EXPECT_EQ(e.npc->variant, e.look);
+        EXPECT_GT(e.npc->meshCount, 0);
+        EXPECT_GT(e.npc->health, 0);
+        EXPECT_NE(e.npc->controller, nullptr);
+        // Far from the hero's start: made, and still.
+        EXPECT_EQ(e.npc->nearHero, 0);
+        EXPECT_EQ(e.npc->state, kNpcCreated);
+    }
+    EXPECT_EQ(guard->attachmentCount, kNpcAttachmentSlots);
+    EXPECT_EQ(civilian->variant, 3);
+
+    // He comes over, south of both, and faces north along their line.
+    teleportHero(3500, 150, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    // The frame's drawing finds them near; the next tick they think.
+    playFrame();
+    playFrame();
+    std::vector<int32_t> times;
+    for (const Expected& e : both) {
+        EXPECT_EQ(e.npc->nearHero, 1);
+        EXPECT_NE(e.npc->state, kNpcCreated) << e.type;
+        EXPECT_FALSE(isDeadOrDyingState(e.npc->state)) << e.type;
+        ASSERT_NE(e.npc->animation, nullptr);
+        times.push_back(e.npc->animation->time);
+    }
+    for (int f = 0; f < 20; f++) playFrame();
+    saveDisplay("sample_play_characters.bmp");
+    for (size_t i = 0; i < 2; i++) EXPECT_NE(both[i].npc->animation->time, times[i]) << both[i].type;
+
+    // He goes back west: they hold still where they are.
+    teleportHero(1000, 1300, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    playFrame();
+    times.clear();
+    std::vector<int32_t> states;
+    for (const Expected& e : both) {
+        EXPECT_EQ(e.npc->nearHero, 0);
+        times.push_back(e.npc->animation->time);
+        states.push_back(e.npc->state);
+    }
+    for (int f = 0; f < 10; f++) playFrame();
+    for (size_t i = 0; i < 2; i++) {
+        EXPECT_EQ(both[i].npc->animation->time, times[i]) << both[i].type;
+        EXPECT_EQ(both[i].npc->state, states[i]) << both[i].type;
+    }
+}
+
+// The end zones lead through level 1's three missions into level 2, whose
+// story shows first, and through its second mission, which has a story
+// too, to its last. Back on the main menu the level select starts that
+// mission again from level 2's second cell; its end is the end of the
+// game: the closing screen, then the main menu on new game and the
+// progress in "data.sav". The level select and the closing screen are
+// left in sample_level_select.bmp and sample_end_of_game.bmp.
+TEST_F(SamplePlayTest, TheEndZonesLeadIntoLevelTwoAndItsLastEndsTheGame) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    for (int32_t m = 0; m + 1 < kSampleLevelMissions; m++) {
+        endTheMission<LoadingScreen>();
+        ASSERT_FALSE(HasFatalFailure());
+        expectPlaying(1, m + 1);
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    endTheMission<IntroTextScreen>();
+    ASSERT_FALSE(HasFatalFailure());
+    pressAction();
+    runUntil<LoadingScreen>(40);
+    expectPlaying(2, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    Progress& progress = *gGame->progress;
+    EXPECT_EQ(progress.highestLevel, 1);
+    EXPECT_EQ(progress.highestMission, 2);
+    // Level 2's second mission has a story of its own.
+    endTheMission<IntroTextScreen>();
+    ASSERT_FALSE(HasFatalFailure());
+    pressAction();
+    runUntil<LoadingScreen>(40);
+    expectPlaying(2, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    endTheMission<LoadingScreen>();
+    ASSERT_FALSE(HasFatalFailure());
+    expectPlaying(2, 2);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(progress.highestLevel, 2);
+    EXPECT_EQ(progress.highestMission, 1);
+
+    // The pause menu's main menu row, answered yes.
+    tapKey(kLeftSoftKey, 12);
+    ASSERT_TRUE(onTop<PauseMenuScreen>());
+    for (int i = 0; i < 5; i++) tapKey(kDownKey);
+    tapKey(kEnterKey, 10);
+    tapKey(kLeftKey);
+    tapKey(kEnterKey);
+    runUntil<MainMenuScreen>(60);
+    MainMenuScreen* menu = dynamic_cast<MainMenuScreen*>(top());
+    constexpr int32_t kLevelSelectRow = 1027;
+    for (int i = 0; i < 8 && menu->items[menu->selected].id != kLevelSelectRow; i++) tapKey(kDownKey);
+    ASSERT_EQ(menu->items[menu->selected].id, kLevelSelectRow);
+    tapKey(kEnterKey, 10);
+    LevelSelectScreen* select = dynamic_cast<LevelSelectScreen*>(top());
+    ASSERT_NE(select, nullptr);
+    // Level 1's three cells, then level 2's first and second.
+    for (int i = 0; i < 4; i++) tapKey(kRightKey, 4);
+    EXPECT_EQ(select->selected, 1);
+    EXPECT_EQ(select->cell, 1);
+    saveDisplay("sample_level_select.bmp");
+    tapKey(kEnterKey);
+    runUntil<LoadingScreen>(20);
+    expectPlaying(2, 2);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const std::string save = folder.path() + "/data.sav";
+    std::remove(save.c_str());
+    endTheMission<EndOfGameScreen>();
+    ASSERT_FALSE(HasFatalFailure());
+    run(5, kFrameMs);
+    saveDisplay("sample_end_of_game.bmp");
+    tapKey(kEnterKey, 4);
+    runUntil<MainMenuScreen>(60);
+    EXPECT_TRUE(std::filesystem::exists(save));
+    EXPECT_NE(progress.unlockBits & kProgressGameCompleted, 0u);
+    menu = dynamic_cast<MainMenuScreen*>(top());
+    ASSERT_NE(menu, nullptr);
+    constexpr int32_t kNewGameRow = 1;
+    EXPECT_EQ(menu->selected, kNewGameRow);
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
-// "level01.bar": a walled town square of 40 x 40 m with two houses, steps
-// up to a terrace, a beam across to a pillar with a guard beyond it, a low
-// wall to vault onto before a wall with a ledge to hang from, and two
-// crates, and round it the town beyond the walls: streets, rows of houses
-// and a tower, and the sky over the hills. The follow camera trails the
-// hero toward -y and passes through walls, so the south wall shows only
-// its inner side, and every view from the square over a wall finds roofs
-// and sky. One description of the town gives both its scenery models and
-// its collision boxes.
+// The town of level 1 mission 0, of which every mission of the sample
+// levels is a variant (SampleMissions.cpp): a walled town square of 40 x
+// 40 m with two houses, steps up to a terrace, a beam across to a pillar
+// with a guard beyond it, a low wall to vault onto before a wall with a
+// ledge to hang from, two crates, a guard and a townsman
+// (SampleCharacters.cpp), and round it the town beyond the walls: streets,
+// rows of houses and a tower, and the sky over the hills. The follow
+// camera trails the hero toward -y and passes through walls, so the south
+// wall shows only its inner side, and every view from the square over a
+// wall finds roofs and sky. One description of the town gives both its
+// scenery models and its collision boxes.
+#include "tools/sampledata/SampleCharacters.h"
 #include "tools/sampledata/SampleData.h"
 #include "tools/sampledata/SampleIds.h"
+#include "tools/sampledata/SampleMissions.h"
 #include "tools/sampledata/SampleModels.h"
 #include "tools/sampledata/SampleObjects.h"
 #include "tools/sampledata/SampleProps.h"
@@ -337,23 +341,9 @@ LevelDataFile townData() {
     data.scripts = {script};
     addLevelObjects(data, static_cast<int16_t>(townPlacements().size()));
     placeTownProps(data);
+    addSquareCharacters(data);
     return data;
 }
-
-// Mission 0's block: its directory of three parts, then the parts.
-Bytes missionBlock() {
-    MissionContent mission;
-    mission.collision = townCollision();
-    mission.placements = placements();
-    mission.data = townData();
-    return missionBlockBytes(mission);
-}
-
-// The mission's setup: no animation, material or part group dropped from
-// the hero's model; an excluded texture the town never uses.
-constexpr uint16_t kUnusedTexture = 999;
-constexpr int32_t kDuskFog = 0x607890;
-constexpr int32_t kLevelMusic = 37;
 
 }  // namespace
 
@@ -367,13 +357,10 @@ std::map<uint16_t, Bytes> townModels() {
     return models;
 }
 
-Bytes sampleLevel01() {
-    LevelFileLayout layout;
-    MissionSetup setup;
-    setup.lists[1] = {kUnusedTexture};
-    layout.setups = {setup};
-    layout.values = missionValues(kDuskFog, {0, 0, 0, 0}, 0, {kLevelMusic, 0, 0, 0, 0}, 0);
-    layout.rawBlocks = {Bytes{'t', 'o', 'w', 'n'}};
-    layout.missionBlocks = {missionBlock()};
-    return levelArchiveFile(layout);
+MissionContent sampleTownMission() {
+    MissionContent mission;
+    mission.collision = townCollision();
+    mission.placements = placements();
+    mission.data = townData();
+    return mission;
 }
