@@ -2,6 +2,7 @@
 // and slots, the guard from behind, the hook anchors and the hook, props
 // to pick up, push and smash, the loot, the takedowns and kill moves, the
 // search, the partner, the shove at nothing and the random hint.
+#include "actors/controllers/BehaviourController.h"
 #include "actors/objects/Rope.h"
 #include "actors/objects/StaticObstacle.h"
 #include "actors/objects/TimedEntity.h"
@@ -24,10 +25,16 @@ protected:
         gGame->frameCounter = 4;
         standFacing(1024);
     }
-    // Takes every object but the hero out of the level's lists.
+    // Takes every object but the hero out of the level's lists; a
+    // character leaves its controller first, which would still hold it.
     void emptyLists() {
         for (int32_t k = kListNpcs; k < kEntityListCount; k++) {
-            for (int32_t i = 0; i < level().listCounts[k]; i++) destroyZeroed(level().lists[k][i]);
+            for (int32_t i = 0; i < level().listCounts[k]; i++) {
+                Entity* object = level().lists[k][i];
+                if (Npc* npc = k == kListNpcs ? static_cast<Npc*>(object) : nullptr; npc && npc->controller)
+                    npc->controller->removeCharacter(npc);
+                destroyZeroed(object);
+            }
             freeBlock(level().lists[k]);
             level().lists[k] = nullptr;
             level().listCounts[k] = 0;
