@@ -296,6 +296,9 @@ struct Hero : Character {
     void updateGroundState();
     void updateAirState();
     void updateClimbState();
+    // On a rope and throwing the hook (HeroRope.cpp).
+    void updateRopeState();
+    void updateHookState();
     // Moves a proposed position (16.16) and its velocity to where he really
     // ends up: 0 moved, 1 stuck.
     int32_t stepPhysics(Vec3& proposed, Vec3& velocityOut);
