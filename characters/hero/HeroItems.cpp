@@ -42,6 +42,10 @@ constexpr int64_t kNearThrowSquared = 2500;
 constexpr int32_t kHandThrowForward = 7864;
 constexpr int32_t kHandThrowUp = 23593;
 
+// A sliding object is thrown back 0.48 m and up 0.44 m a frame.
+constexpr int32_t kSlideThrowBack = -31457;
+constexpr int32_t kSlideThrowUp = 28836;
+
 // The spare groups of bombs and fireballs, and the four whose props the
 // hero's throws use (bombs, fireballs and the two one-shot animations).
 constexpr int32_t kBombGroup = 3;
@@ -177,6 +181,10 @@ void Hero::updateCarryState() {
     case 87: loopWhenEnded(*this, 300); break;
     case 88: loopWhenEnded(*this, 274); break;
     case 92: loopWhenEnded(*this, 143); break;
+    case 94:
+        if (time >= 4600 && carriedObject) releaseCarriedObject(kSlideThrowBack, kSlideThrowUp, 0);
+        if (animationEnded) backToStand(*this);
+        break;
     case 109: loopWhenEnded(*this, 297); break;
     default: break;
     }

@@ -93,7 +93,7 @@ void Hero::runStateBody() {
     case 31:
         updateHookState();
         break;
-    case 81: case 83: case 84: case 86: case 87: case 88: case 92: case 109:
+    case 81: case 83: case 84: case 86: case 87: case 88: case 92: case 94: case 109:
         updateCarryState();
         break;
     default:

@@ -125,3 +125,21 @@ TEST_F(HeroCarryTest, PosesLoopWhenTheyEnd) {
         EXPECT_EQ(hero().state, c.state);
     }
 }
+
+// The sliding object leaves his hands from time 4600 on, and he stands at the end.
+TEST_F(HeroCarryTest, ThrowingTheSlidingObject) {
+    at(94, 1, 4599, false, jar);
+    hero().facing = 0;
+    hero().updateCarryState();
+    EXPECT_EQ(hero().carriedObject, jar);
+    hero().animation->time = 4600;
+    hero().updateCarryState();
+    EXPECT_EQ(hero().carriedObject, nullptr);
+    EXPECT_EQ(jar->state, 4);
+    EXPECT_EQ(jar->velocity.y, -31457);
+    EXPECT_EQ(jar->velocity.z, 28836);
+    EXPECT_EQ(hero().state, 94);
+    hero().animationEnded = 1;
+    hero().updateCarryState();
+    EXPECT_EQ(hero().state, 0);
+}
