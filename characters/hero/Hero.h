@@ -301,6 +301,14 @@ struct Hero : Character {
     void updateHookState();
     // Items and objects in his hands (HeroItems.cpp).
     void updateCarryState();
+    // Takedowns, the leap kill, the start of an interrogation, the shove
+    // and the paired sequences (HeroTakedown.cpp).
+    void updateTakedownState();
+    // Dying, dead and failed, and the poses of the shop and the level
+    // objects (HeroTerminal.cpp).
+    void updateTerminalState();
+    // Set when the leap kill's crouch ends, until he leaps.
+    uint8_t leapStart = 0;
     // Moves a proposed position (16.16) and its velocity to where he really
     // ends up: 0 moved, 1 stuck.
     int32_t stepPhysics(Vec3& proposed, Vec3& velocityOut);

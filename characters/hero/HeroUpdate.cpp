@@ -96,6 +96,12 @@ void Hero::runStateBody() {
     case 81: case 83: case 84: case 86: case 87: case 88: case 92: case 94: case 109:
         updateCarryState();
         break;
+    case 13: case 32: case 33: case 34: case 35: case 37: case 38:
+        updateTakedownState();
+        break;
+    case 102: case 103: case 104: case 116: case 117: case 118: case 119: case 120:
+        updateTerminalState();
+        break;
     default:
         if (state >= 12 && state <= 29) updateClimbState();
         break;
