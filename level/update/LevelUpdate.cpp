@@ -102,12 +102,12 @@ void updateActiveControllers(SharedRuntime& runtime, int32_t kind) {
 void updateControllers(Game* game, bool patrolOnly) {
     SharedRuntime* runtime = game ? game->sharedRuntime : nullptr;
     if (!runtime) return;
-    updateActiveControllers(*runtime, kPatrolControllers);
+    updateActiveControllers(*runtime, kControllerPatrol);
     if (patrolOnly) return;
     if (runtime->combatGroup) runtime->combatGroup->update();
     if (runtime->searchGroup) runtime->searchGroup->update();
-    for (int32_t kind : {kTrailControllers, kAreaReactControllers, kAreaLookControllers, kBruteControllers,
-                         kGrappleControllers, kPanicControllers, kFleeControllers, kThrowerControllers})
+    for (int32_t kind : {kControllerTrail, kControllerAreaReact, kControllerAreaLook, kControllerBrute,
+                         kControllerGrapple, kControllerPanic, kControllerFlee, kControllerThrower})
         updateActiveControllers(*runtime, kind);
 }
 

@@ -9,7 +9,7 @@
 namespace {
 
 struct PlainController : BehaviourController {
-    int32_t kind() const override { return kTrailControllers; }
+    int32_t kind() const override { return kControllerTrail; }
     ~PlainController() override { clear(); }
 };
 
