@@ -18,11 +18,9 @@
 #include "tools/formats/CollisionBlockWriter.h"
 #include "tools/formats/ModelWriter.h"
 #include "tests/support/RenderScenes.h"
-#include "tests/support/TempDir.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -142,20 +140,13 @@ World* buildWorld() {
     World* w = new World;
     w->level = startPlayBenchGame(w->frame.data()).level;
 
-    TempDir folder;
-    std::snprintf(gGame->programFolder, sizeof gGame->programFolder, "%s", folder.path().c_str());
     std::vector<ObjectLibraryItem> items{{0, bodyModel()}};
     for (uint16_t id : {17, 42, 79, 146, 147, 148}) items.push_back({id, stillKeyframeModel()});
-    if (!writeFileBytes(folder.file("objectslib.bar"), writeObjectLibrary(items)) ||
-        w->level->objectLibrary.open() != 0)
-        std::abort();
+    // The library, the hero, the alarm and the thinkers' floor of 40 x 40 m
+    // around them.
+    openBenchFloor(*w->level, items);
 
-    if (w->level->createHero() != 0) std::abort();
-    w->level->alarm = createZeroed<AlarmState>();
-    if (!w->level->alarm) std::abort();
-
-    // The thinkers on a floor of 40 x 40 m around them.
-    w->thinkers.ground = loadGround(gridBlock(20, 20, metres(2), [](int, int) { return 0; }, -metres(20), -metres(20)));
+    w->thinkers.ground = w->level->collision;
     w->thinkers.npcs = makeBenchCrowd(*w->level, kCrowd);
     w->thinkers.list = w->level->lists[kListNpcs];
     for (int32_t i = 0; i < kCrowd; i++) {

@@ -133,7 +133,7 @@ Prop* Npc::lobProjectile(const Vec3& point) {
     }
     prop->velocity = Vec3{static_cast<int32_t>((int64_t{kOneMetre} * sinFixed(h)) >> 12),
                           static_cast<int32_t>((-int64_t{kOneMetre} * cosFixed(h)) >> 12), static_cast<int32_t>(vz)};
-    prop->state = kPropFlying;
+    prop->state = kPropInFlight;
     prop->brokenPart = level->random(0, 1000) > 499 ? 1 : 0;
     prop->flags |= kProjectileFlying;
     prop->owner = this;

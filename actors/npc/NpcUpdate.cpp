@@ -812,7 +812,7 @@ void Npc::thinkHoldProjectile() {
         held->markByte = 0;
         held->velocity = Vec3{sinFixed(heading) * 16, -cosFixed(heading) * 16, kProjectileLift};
         held->flags |= kEntityLive;
-        held->state = kPropFlying;
+        held->state = kPropInFlight;
         held->heading = heading;
         held->owner = this;
         const int32_t time = animation->time;

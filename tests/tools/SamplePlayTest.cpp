@@ -5,6 +5,14 @@
 // in the walk (sample_play_walk_frame.bmp) and mid-jump
 // (sample_play_jump_frame.bmp).
 #include "tools/sampledata/SampleIds.h"
+#include "tools/sampledata/SampleProps.h"
+
+#include "actors/objects/Prop.h"
+#include "actors/objects/PropPool.h"
+#include "actors/objects/ShootableTrap.h"
+#include "characters/hero/Hero.h"
+#include "frontend/Progress.h"
+#include <cstdio>
 
 #include "characters/Character.h"
 #include "characters/hero/Hero.h"
@@ -14,6 +22,10 @@
 #include "frontend/gameplay/InLevelQuestionScreens.h"
 #include "frontend/gameplay/LoadingScreen.h"
 #include "frontend/gameplay/PauseMenuScreen.h"
+#include "frontend/gameplay/ShopScreens.h"
+#include "frontend/minigames/InterrogationScreen.h"
+#include "frontend/minigames/UncoverScreen.h"
+#include "frontend/Progress.h"
 #include "graphics/scene/ModelObject.h"
 #include "level/EntityList.h"
 #include "level/collision/CollisionWorld.h"
@@ -32,6 +44,8 @@ namespace hl = platform::headless;
 
 namespace {
 
+// The digit 1 key, which turns the unlock pages.
+constexpr uint32_t kDigitOneKey = 0x31;
 constexpr int kPlayedFrames = 300;
 // The jump key goes down for this many frames in every period.
 constexpr int kJumpPeriod = 40;
@@ -103,6 +117,33 @@ protected:
         for (int j = y; j < y + h; j++)
             for (int i = x; i < x + w; i++) lit += hl::displayPixels()[j * hl::displayWidth() + i] != 0;
         return lit;
+    }
+    // A tap of the pen at a point of the logical screen, down and up
+    // between two ticks.
+    static void tapAt(int32_t x, int32_t y) {
+        const uint32_t at = platform::packPosition(2 * x, 2 * y);
+        hl::postMessage(platform::Message{platform::MsgLButtonDown, 1, at});
+        hl::postMessage(platform::Message{platform::MsgLButtonUp, 0, at});
+        while (hl::pendingMessages() > 0) ASSERT_TRUE(runLoopPass());
+        run(2, kFrameMs);
+    }
+    // A tap in the middle of the top screen's zone with this id.
+    void tapZone(int32_t id) {
+        Screen* s = top();
+        for (uint32_t i = 0; i < s->zoneCount; i++) {
+            const TouchZone* z = s->zones[i];
+            if (z->id == id) return tapAt((z->left + z->right) / 2, (z->top + z->bottom) / 2);
+        }
+        ADD_FAILURE() << "no zone " << id;
+    }
+    // From the main menu straight into a mini-game level, as the level
+    // select would start it.
+    void startLevel(int32_t number) {
+        bootToTheMainMenu();
+        ASSERT_FALSE(HasFatalFailure());
+        gGame->currentLevel = number;
+        gGame->currentMission = 0;
+        gGame->screenStack.push(gGame, createZeroed<LoadingScreen>(gGame, 1, 0, 0));
     }
     // The hero as the level's hero list holds him.
     Character* hero() {
@@ -329,6 +370,292 @@ TEST_F(SamplePlayTest, ThePauseMenuVisitsTheOptionsAndRestartsTheMission) {
     // The main menu is below play again, and play goes on.
     EXPECT_TRUE(gGame->screenStack.screens[gGame->screenStack.topIndex - 1]->isKind(KindMainMenu));
     playFrames(20);
+}
+
+// The lane of props on the east side: the hero runs north into the jar,
+// which breaks and drops loot that shows itself at its stamps and flies
+// to him; past the collectibles, which he collects; through the volume,
+// which pushes him east; and past the checkpoint marker, which fades and
+// saves the checkpoint.
+TEST_F(SamplePlayTest, TheHeroRunsThroughTheLaneOfProps) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    PropPool& pool = *level().propPool;
+    Prop* jar = nullptr;
+    Prop* marker = nullptr;
+    for (int32_t i = 0; i < level().listCounts[kListProps]; i++) {
+        Prop* p = static_cast<Prop*>(level().lists[kListProps][i]);
+        if (p->classMask == kPropJar && p->x == kPropLane && p->y == kLaneJarY) jar = p;
+        if (p->classMask == kPropCheckpoint) marker = p;
+    }
+    ASSERT_NE(jar, nullptr);
+    ASSERT_NE(marker, nullptr);
+    Prop* snake = nullptr;
+    std::vector<Prop*> crates;
+    for (int32_t i = 0; i < level().listCounts[kListProps]; i++) {
+        Prop* p = static_cast<Prop*>(level().lists[kListProps][i]);
+        if (p->classMask == kPropSnake) snake = p;
+        if (p->itemIndex >= 0 && (p->classMask == kPropFallingCrate || p->classMask == kPropCarriable)) crates.push_back(p);
+    }
+    ASSERT_NE(snake, nullptr);
+    EXPECT_EQ(crates.size(), 2u);
+    // The row of collectibles came into play with the first frame, within
+    // 20 m of the hero along x; they wait for him.
+    playFrame();
+    bool liveBefore[kPoolPropCount];
+    for (int32_t i = 0; i < kPoolPropCount; i++) liveBefore[i] = pool.props[i].isLive();
+    int32_t waiting = 0;
+    for (int32_t i = kPoolCollectibleFirst; i < kPoolCollectibleFirst + kPoolCollectibleCount; i++)
+        waiting += pool.props[i].isLive() && pool.props[i].x == kPropLane;
+    EXPECT_EQ(waiting, static_cast<int32_t>(std::size(kCollectibleRow)));
+
+    int16_t at[3] = {kPropLane, kLaneStartY, 0};
+    ScriptCommand teleport{kOpTeleportHero, 3, at};
+    ASSERT_TRUE(runHeroCommand(level(), kOpTeleportHero, ScriptArgs{&teleport}));
+    const uint16_t currency = gGame->progress->currency;
+    keyDown(kUpKey);
+    int brokeAt = -1, markerFadedAt = -1;
+    bool snakeRose = false;
+    int32_t xBeforePush = 0;
+    // The loot: each pickup's stamp and the tick count when it showed.
+    struct Loot {
+        int32_t slot;
+        uint32_t stamp;
+        int shownAt = -1;
+        uint32_t shownTick = 0;
+        bool collected = false;
+    };
+    std::vector<Loot> loot;
+    for (int f = 0; f < 80 && !HasFatalFailure(); f++) {
+        playFrame();
+        const Hero& h = *level().hero;
+        if (brokeAt < 0 && jar->state != kPropIdle) {
+            brokeAt = f;
+            EXPECT_TRUE(jar->flags & kEntityTakenOut);
+            for (int32_t i = 0; i < kPoolPropCount; i++)
+                if (!liveBefore[i] && pool.props[i].isLive() && pool.props[i].state == kPropWaiting)
+                    loot.push_back(Loot{i, static_cast<uint32_t>(pool.props[i].timer)});
+        }
+        for (Loot& l : loot) {
+            const Prop& p = pool.props[l.slot];
+            if (l.shownAt < 0 && p.isLive() && p.state != kPropWaiting) {
+                l.shownAt = f;
+                l.shownTick = platform::tickCount();
+                EXPECT_EQ(p.fadeLevel, kFadeOpaque);
+            }
+            if (l.shownAt < 0) {
+                EXPECT_EQ(p.fadeLevel, 0) << "unseen while it waits";
+            }
+            if (l.shownAt >= 0 && !p.isLive()) l.collected = true;
+        }
+        if (h.y < kPushY - 100) xBeforePush = h.x;
+        if (markerFadedAt < 0 && marker->state == kPropFadeOut) markerFadedAt = f;
+        snakeRose = snakeRose || snake->state == kPropSnakeRaised;
+        // The jar ahead, the collectibles behind it and the snake's basket to the left.
+        if (f == 3) saveDisplay("sample_props_lane.bmp");
+    }
+    keyUp(kUpKey);
+    playFrame();
+
+    ASSERT_GE(brokeAt, 0) << "the jar broke";
+    EXPECT_FALSE(jar->isLive()) << "its debris faded away";
+    ASSERT_FALSE(loot.empty());
+    EXPECT_LT(loot[0].slot, kPoolHealthCount) << "a health pickup first";
+    for (size_t k = 0; k < loot.size(); k++) {
+        SCOPED_TRACE(k);
+        // Each shows once the clock passes its stamp, 800 ms after the one before, and flies to him.
+        if (k > 0) {
+            EXPECT_EQ(loot[k].stamp, loot[k - 1].stamp + 800);
+        }
+        ASSERT_GE(loot[k].shownAt, 0);
+        EXPECT_GT(loot[k].shownTick, loot[k].stamp);
+        EXPECT_LE(loot[k].shownTick, loot[k].stamp + 2 * kFrameMs);
+        EXPECT_TRUE(loot[k].collected);
+    }
+    // Every collectible of the row, and the loot's.
+    EXPECT_GE(gGame->progress->currency, currency + std::size(kCollectibleRow));
+    EXPECT_EQ(gGame->progress->currency - currency, gGame->progress->collectedTotal);
+    // The volume pushed him east off the lane.
+    EXPECT_LT(std::abs(xBeforePush - kPropLane), 10);
+    EXPECT_GT(level().hero->x, kPropLane + 100);
+    // The snake rose as he ran past within 5 m; the crates rest on the
+    // ground with their boxes; the trap opened and waits armed.
+    EXPECT_TRUE(snakeRose);
+    for (const Prop* crate : crates) {
+        EXPECT_EQ(crate->state, kPropIdle);
+        EXPECT_EQ(crate->collisionLinked, 1);
+    }
+    ASSERT_EQ(level().shootableTrapCount, 1);
+    EXPECT_EQ(level().shootableTraps[0]->state, kTrapArmed);
+    EXPECT_EQ(level().listCounts[kListStaticObstacles], 1);
+    // The marker faded and its script saved the checkpoint.
+    ASSERT_GE(markerFadedAt, 0);
+    EXPECT_FALSE(marker->isLive());
+    EXPECT_EQ(gGame->progress->hasFullLevelSave(), 1);
+}
+
+// The unlock pages and the shop over level 1: the first page with every
+// entry locked, the second page, then the shop, which refuses the health
+// upgrade without coins and sells it for 100 granted ones. The pages, the
+// shop, the refusal and the purchase are left in sample_unlocks.bmp,
+// sample_shop.bmp, sample_shop_refused.bmp and sample_shop_purchase.bmp.
+TEST_F(SamplePlayTest, TheUnlockPagesAndTheShopSellAHealthLevel) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    for (int f = 0; f < 5; f++) playFrame();
+    tapZone(GameplayZone::Unlocks);
+    UnlocksTabAScreen* pageA = dynamic_cast<UnlocksTabAScreen*>(top());
+    ASSERT_NE(pageA, nullptr);
+    EXPECT_EQ(pageA->selected, 0);
+    EXPECT_FALSE(pageA->isUnlocked(0));
+    run(2, kFrameMs);
+    saveDisplay("sample_unlocks.bmp");
+    tapKey(kDigitOneKey);
+    ASSERT_TRUE(onTop<UnlocksTabBScreen>());
+    tapKey(kRightSoftKey);
+    ASSERT_TRUE(onTop<GameplayScreen>());
+
+    Progress& progress = *gGame->progress;
+    ASSERT_EQ(progress.currency, 0);
+    // The shop's button shows once the level has faded in.
+    for (int f = 0; f < 40 && gGame->fade.direction != 0; f++) playFrame();
+    playFrame();
+    tapZone(GameplayZone::Shop);
+    ShopScreen* shop = dynamic_cast<ShopScreen*>(top());
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->introPage, -1);
+    EXPECT_EQ(shop->items[shop->selected].id, ShopScreen::Health);
+    saveDisplay("sample_shop.bmp");
+    tapKey(kEnterKey);
+    MessageBoxScreen* refusal = dynamic_cast<MessageBoxScreen*>(top());
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_STREQ(refusal->message, "You need 100 more coins.");
+    saveDisplay("sample_shop_refused.bmp");
+    tapKey(kRightSoftKey);
+    ASSERT_EQ(top(), shop);
+
+    progress.currency = 100;
+    const int32_t healthLevel = progress.healthLevel;
+    tapKey(kEnterKey);
+    ASSERT_TRUE(onTop<HealthPurchaseScreen>());
+    saveDisplay("sample_shop_purchase.bmp");
+    tapKey(kEnterKey);
+    ASSERT_EQ(top(), shop);
+    EXPECT_EQ(progress.healthLevel, healthLevel + 1);
+    EXPECT_EQ(progress.currency, 0);
+    ASSERT_NE(level().hero, nullptr);
+    EXPECT_EQ(level().hero->health, level().hero->maxHealth());
+    tapKey(kRightSoftKey);
+    ASSERT_TRUE(onTop<GameplayScreen>());
+    playFrames(10);
+}
+
+// A round of level 14: the press prompt, the countdown, every mark pressed
+// while its circle is small and the button held through the break; the
+// won round is followed at once by the next with the same entry. A frame
+// of play is left in sample_interrogation.bmp.
+TEST_F(SamplePlayTest, LevelFourteenPlaysARoundOfTheInterrogation) {
+    startLevel(14);
+    ASSERT_FALSE(HasFatalFailure());
+    runUntil<InterrogationScreen>(80);
+    InterrogationScreen* round = dynamic_cast<InterrogationScreen*>(top());
+    ASSERT_EQ(round->configIndex, 1);
+    ASSERT_EQ(round->tutorial, 0);
+    tapKey(kEnterKey);
+    bool saved = false, held = false;
+    for (int t = 0; t < 600 && round->phase != 2; t++) {
+        ASSERT_EQ(top(), round) << t;
+        if (round->inBreak && !held) {
+            keyDown(kEnterKey);
+            held = true;
+        } else if (!round->inBreak && held) {
+            keyUp(kEnterKey);
+            held = false;
+        } else if (!round->inBreak && round->phase == 1) {
+            const InterrogationStep* step = round->oldestStep();
+            if (step && round->ringMark[round->ringStart] == InterrogationScreen::Open && step->radius < 27) {
+                keyDown(kEnterKey);
+                keyUp(kEnterKey);
+            }
+            if (!saved && round->ringCount >= 2) {
+                playFrame();
+                saveDisplay("sample_interrogation.bmp");
+                saved = true;
+                continue;
+            }
+        }
+        playFrame();
+    }
+    ASSERT_EQ(round->phase, 2);
+    EXPECT_EQ(round->result, InterrogationScreen::Won);
+    EXPECT_GT(round->timeLeft, 0);
+    EXPECT_TRUE(saved);
+    run(3, kFrameMs);
+    tapKey(kEnterKey, 3);
+    InterrogationScreen* next = dynamic_cast<InterrogationScreen*>(top());
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, round);
+    EXPECT_EQ(next->configIndex, 1);
+    EXPECT_EQ(next->phase, 3);
+}
+
+// A round of level 15: the cursor sweeps the corner where the purse hides
+// until enough of it is bare; the won game is followed at once by the next
+// on the same map. A frame of play is left in sample_uncover.bmp and the
+// result in sample_uncover_won.bmp.
+TEST_F(SamplePlayTest, LevelFifteenPlaysARoundOfTheUncoverGame) {
+    startLevel(15);
+    ASSERT_FALSE(HasFatalFailure());
+    runUntil<UncoverScreen>(80);
+    UncoverScreen* game = dynamic_cast<UncoverScreen*>(top());
+    ASSERT_EQ(game->tutorial, 0);
+    ASSERT_TRUE(game->blocks[kUncoverTarget].placed());
+    tapKey(kEnterKey);
+    for (int t = 0; t < 40 && game->phase != UncoverScreen::Play; t++) playFrame();
+    ASSERT_EQ(game->phase, UncoverScreen::Play);
+    // Rows 30 pixels apart across the corner, right to left and back.
+    std::vector<std::pair<int32_t, int32_t>> route;
+    for (int32_t row = 0; row < 5; row++) {
+        const int32_t y = 20 + 28 * row;
+        route.push_back({row % 2 ? 130 : 5, y});
+        route.push_back({row % 2 ? 5 : 130, y});
+    }
+    size_t next = 0;
+    bool saved = false;
+    for (int t = 0; t < 400 && game->phase != UncoverScreen::Result; t++) {
+        ASSERT_EQ(top(), game) << t;
+        if (next < route.size()) {
+            const auto [x, y] = route[next];
+            uint32_t key = 0;
+            if (game->cursorX > x + 7) key = kLeftKey;
+            else if (game->cursorX < x - 7) key = kRightKey;
+            else if (game->cursorY < y - 7) key = kDownKey;
+            else if (game->cursorY > y + 7) key = kUpKey;
+            else next++;
+            if (key) {
+                keyDown(key);
+                keyUp(key);
+            }
+        }
+        if (!saved && game->phase == UncoverScreen::Play && game->cursorX < 100) {
+            playFrame();
+            saveDisplay("sample_uncover.bmp");
+            saved = true;
+            continue;
+        }
+        playFrame();
+    }
+    ASSERT_EQ(game->phase, UncoverScreen::Result);
+    EXPECT_EQ(game->success, 1);
+    EXPECT_TRUE(saved);
+    EXPECT_GT(game->timeLeft, 0);
+    run(3, kFrameMs);
+    saveDisplay("sample_uncover_won.bmp");
+    tapKey(kEnterKey, 3);
+    UncoverScreen* following = dynamic_cast<UncoverScreen*>(top());
+    ASSERT_NE(following, nullptr);
+    EXPECT_NE(following, game);
+    EXPECT_EQ(following->phase, UncoverScreen::Intro);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST_F(NpcRangedTest, ALobArcsOntoItsPoint) {
             // Down at its point after 10 ticks of 1 m.
             EXPECT_NEAR(static_cast<double>(heightAfter(p->velocity.z, 10)), worldToFixed(c.point.z), 1000);
         }
-        EXPECT_EQ(p->state, kPropFlying);
+        EXPECT_EQ(p->state, kPropInFlight);
         EXPECT_TRUE(p->isLive());
         EXPECT_EQ(p->owner, thrower);
         EXPECT_EQ(p->physPosition.z, worldToFixed(p->z));

@@ -256,8 +256,10 @@ TEST_F(HeroFightHitTest, ASwingAtTheAirChainsAndBreaksAJarAhead) {
     h.attackMode = 1;
     h.attackStepFrames = 3;
     h.updateOpponent();
-    EXPECT_EQ(jar->timesBroken, 1);
-    EXPECT_EQ(behind->timesBroken, 0);
+    // A broken prop plays out, taken out of the queries.
+    EXPECT_TRUE(jar->state != kPropIdle && (jar->flags & kEntityTakenOut));
+    EXPECT_EQ(behind->state, kPropIdle);
+    EXPECT_FALSE(behind->flags & kEntityTakenOut);
     EXPECT_EQ(h.pairedMove, 2) << "a buffered strike chains at once";
 }
 
