@@ -16,8 +16,6 @@ namespace {
 
 SharedRuntime* sharedRuntime() { return gGame ? gGame->sharedRuntime : nullptr; }
 
-// A drop the base lets a member step down (5 m).
-constexpr int32_t kStepDownDrop = 327680;
 // Where the ground under the hero is searched from: 1.8 m above his feet.
 constexpr int32_t kHeroGroundProbe = 117964;
 

@@ -33,6 +33,8 @@ enum BehaviourControllerKind : int32_t {
 };
 
 constexpr int32_t kControllerMemberLimit = 16;
+// A drop below this (5 m, 16.16) may be stepped down.
+constexpr int32_t kStepDownDrop = 327680;
 // Half the side of the square a detour point is drawn in.
 constexpr int32_t kControllerRadius = 350;
 

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int32_t kStepDownDrop = 327680;  // 5 m
 // The hero's ground this far above or below makes a climb, a jump or a fall.
 constexpr int32_t kHeroAbove = 40;
 constexpr int32_t kStuckWalkTicks = 50;
@@ -47,7 +46,6 @@ constexpr int32_t kEyeRise = 100;
 constexpr int32_t kBeamWalkAnimation = 89;
 constexpr int32_t kLoopFlags = 17;
 
-bool inScriptedWait(const Npc& npc) { return npc.state == kNpcScriptedWait && npc.waitTicks < npc.waitLength; }
 bool moving(const Npc& npc) { return npc.state == kNpcWalk || npc.state == kNpcRun; }
 
 Level* gameLevel() { return gGame ? gGame->level : nullptr; }
@@ -183,10 +181,29 @@ bool AlertGroupController::walkHome(int32_t index, bool combat) {
     return true;
 }
 
-void AlertGroupController::replan(int32_t index, bool run, int32_t nearDistance, int32_t farDistance) {
+int64_t AlertGroupController::approach(int32_t index, bool runs, int32_t spreadMin, int32_t nearDistance,
+                                       int32_t farDistance) {
     Npc& npc = *members[index];
     AlertMemberSlot& slot = slots[index];
     const Vec3 ground = heroGroundPosition();
+    const int64_t d = squaredTo(npc, ground.x, ground.y);
+    if (heightTo(npc, ground.z) > kApproachHeight || d > kApproachSquared) {
+        // Far off or on another level: straight for the hero's ground,
+        // coming round from its own side.
+        const int32_t toMember = atan2Fixed(wrapSub(npc.x, ground.x), wrapSub(npc.y, ground.y));
+        slot.approachAngle = (toMember + 1024 + gameRandom(spreadMin, 512)) & 4095;
+        if (runs) npc.runTo(ground.x, ground.y, ground.z);
+        else npc.walkTo(ground.x, ground.y, ground.z);
+    } else if (slot.replanTimer > kReplanAfter) {
+        replan(index, ground, runs && d > kWalkSquared, nearDistance, farDistance);
+    }
+    return d;
+}
+
+void AlertGroupController::replan(int32_t index, const Vec3& ground, bool run, int32_t nearDistance,
+                                  int32_t farDistance) {
+    Npc& npc = *members[index];
+    AlertMemberSlot& slot = slots[index];
     const int32_t angle = slot.approachAngle & 4095;
     const int32_t px = wrapAdd(ground.x, static_cast<int32_t>(static_cast<int64_t>(slot.approachDistance) * sinFixed(angle) >> 12));
     const int32_t py = wrapSub(ground.y, static_cast<int32_t>(static_cast<int64_t>(slot.approachDistance) * cosFixed(angle) >> 12));
@@ -350,15 +367,7 @@ bool CombatGroupController::updateMember(int32_t i) {
     }
 
     // 7. Around the hero at its approach point.
-    const Vec3 ground = heroGroundPosition();
-    const int64_t dg = squaredTo(npc, ground.x, ground.y);
-    if (heightTo(npc, ground.z) > kApproachHeight || dg > kApproachSquared) {
-        const int32_t toMember = atan2Fixed(wrapSub(npc.x, ground.x), wrapSub(npc.y, ground.y));
-        slot.approachAngle = (toMember + 1024 + gameRandom(0, 512)) & 4095;
-        npc.runTo(ground.x, ground.y, ground.z);
-    } else if (slot.replanTimer > kReplanAfter) {
-        replan(i, dg > kWalkSquared, levelled ? 50 : 150, levelled ? 115 : 200);
-    }
+    const int64_t dg = approach(i, true, 0, levelled ? 50 : 150, levelled ? 115 : 200);
     if (dg < kCloseSquared) npc.returnToIdle(0);
     if (npc.isIdleForEngage()) {
         npc.faceToward(at.x, at.y);
@@ -417,15 +426,7 @@ bool SearchGroupController::updateMember(int32_t i) {
         return true;
     }
 
-    const Vec3 ground = heroGroundPosition();
-    const int64_t dg = squaredTo(npc, ground.x, ground.y);
-    if (heightTo(npc, ground.z) > kApproachHeight || dg > kApproachSquared) {
-        const int32_t toMember = atan2Fixed(wrapSub(npc.x, ground.x), wrapSub(npc.y, ground.y));
-        slot.approachAngle = (toMember + 1024 + gameRandom(-512, 512)) & 4095;
-        npc.walkTo(ground.x, ground.y, ground.z);
-    } else if (slot.replanTimer > kReplanAfter) {
-        replan(i, false, 150, 200);
-    }
+    const int64_t dg = approach(i, false, -512, 150, 200);
     if (npc.isIdleForEngage() && dg <= kEngageSquared) {
         npc.faceToward(at.x, at.y);
         slot.engaged = 1;

@@ -47,8 +47,12 @@ protected:
     // The give-up walk home: true when the member reached home and left
     // the group, which ends the update for this tick.
     bool walkHome(int32_t index, bool combat);
+    // A member not closing in yet goes for the hero's ground, or for its
+    // approach point once its re-plan is due (running there only when runs
+    // and it is far); the squared distance to that ground.
+    int64_t approach(int32_t index, bool runs, int32_t spreadMin, int32_t nearDistance, int32_t farDistance);
     // The new approach point's order and the next re-plan.
-    void replan(int32_t index, bool run, int32_t nearDistance, int32_t farDistance);
+    void replan(int32_t index, const Vec3& ground, bool run, int32_t nearDistance, int32_t farDistance);
 };
 
 struct CombatGroupController : AlertGroupController {

@@ -32,7 +32,6 @@ constexpr int32_t kNodeReached = 30;
 constexpr int32_t kClimbRise = 100;
 // A move target this far above or below makes a drop a jump or a step down.
 constexpr int32_t kJumpRise = 25;
-constexpr int32_t kStepDownDrop = 327680;  // 5 m
 constexpr int32_t kLedgeSnap = 20971;      // 0.32 m
 constexpr int32_t kLedgeJumpAnimation = 81;
 constexpr int32_t kPullUpAnimation = 25;
@@ -57,7 +56,6 @@ constexpr int32_t kFearlessLookB = 21;
 bool alarmRunning(const Level* level) { return level && level->alarm && level->alarm->alarmPercent() > 0; }
 bool cutsceneRunning(const Level* level) { return level && level->cutscenePlayer.running; }
 bool watching(const Npc& npc) { return (npc.flags & kEntityWatching) != 0; }
-bool inScriptedWait(const Npc& npc) { return npc.state == kNpcScriptedWait && npc.waitTicks < npc.waitLength; }
 
 // The item the character is bound to, or null for none or one the level
 // does not have.
@@ -77,6 +75,8 @@ bool heroInArea(const Npc& npc, const Hero& hero, int32_t reach) {
 void faceHero(Npc& npc, const Hero& hero) { npc.heading = headingToward(npc, hero.x, hero.y); }
 
 }  // namespace
+
+bool inScriptedWait(const Npc& npc) { return npc.state == kNpcScriptedWait && npc.waitTicks < npc.waitLength; }
 
 int32_t headingToward(const Npc& npc, int32_t px, int32_t py) {
     return (atan2Fixed(wrapSub(px, npc.x), wrapSub(py, npc.y)) + 1024) & 4095;

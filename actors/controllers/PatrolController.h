@@ -77,5 +77,7 @@ void finishLedgeClimb(Npc& npc);
 // went (or was let go) over the edge's rule; skilled guards of the kinds
 // in guardKinds mostly keep their feet.
 bool dropWhileDying(Npc& npc, int32_t drop, int32_t guardKinds);
+// A scripted wait runs: the orders give way to it.
+bool inScriptedWait(const Npc& npc);
 // Heading that faces a point from the character, the heading convention.
 int32_t headingToward(const Npc& npc, int32_t px, int32_t py);

@@ -137,6 +137,26 @@ TEST_F(PatrolControllerTest, ARouteRunsItsCommandsAtOnceAndWaitsForItsWaitsAndAn
     EXPECT_EQ(patrol.mode, kPatrolAtNode) << "the route ended";
 }
 
+TEST_F(PatrolControllerTest, ARouteThatChainsAnotherRunsItFromItsFirstStepAndOneThatLoopsEnds) {
+    LevelDataFile file;
+    file.items.push_back(item(0));
+    file.scripts.push_back({0, 0, 0, -1, {}});
+    file.scripts.push_back({1, 0, 2, -1, {{4, {2}}}});
+    file.scripts.push_back({2, 0, 2, -1, {{670, {1}}, {511, {1}}}});
+    file.scripts.push_back({3, 0, 2, -1, {{671, {0}}, {4, {3}}}});
+    useLevelData(file);
+    Npc* npc = patrolling(0, 0, 0);
+    npc->startScript(1);
+    EXPECT_EQ(npc->script, &level().levelData.scripts[2]);
+    EXPECT_EQ(npc->alwaysAlarmed, 1) << "the chained route's first step ran";
+    EXPECT_EQ(npc->calm, 1);
+    EXPECT_EQ(patrolOf(*npc).mode, kPatrolAtNode);
+    // A route that leads back into itself without a wait ends its run.
+    npc->startScript(3);
+    EXPECT_EQ(npc->noisy, 0);
+    EXPECT_EQ(patrolOf(*npc).mode, kPatrolRunningScript);
+}
+
 TEST_F(PatrolControllerTest, TheSavedStateIsSevenBytesAndAModeItDoesNotHaveStartsOverAtTheNode) {
     Npc* npc = patrolling(0, 0, 0);
     PatrolController& patrol = patrolOf(*npc);
