@@ -243,7 +243,6 @@ void Npc::die(int32_t animationId) {
     setAnimation(animationId, kPlayForward);
 }
 
-// Not while dying, in a paired move or swept down, nor a civilian being hit.
 int32_t Npc::isAttackable() const {
     if (isDeadOrDyingState(state) || state == kNpcPairedMove || state == kNpcSweptDown) return 0;
     return classMask == kNpcCivilian && state == kNpcHitReaction ? 0 : 1;

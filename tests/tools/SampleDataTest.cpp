@@ -57,7 +57,7 @@ uint64_t setHash(const std::vector<SampleFile>& files) {
 // The hash of the set as make_sample_data writes it, its files taken by
 // name. Any change of the sample data changes it: pin the new value when
 // the change is meant.
-constexpr uint64_t kPinnedSampleDataHash = 0x91e2da5a0cae9b96ull;
+constexpr uint64_t kPinnedSampleDataHash = 0x92b73bff1cf69381ull;
 
 // The tool run as a program of its own writes the pinned bytes, and the set
 // made in this process is the same, file for file.
@@ -682,24 +682,54 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
 
     LevelData data;
     ASSERT_EQ(data.read(in), 0);
-    int32_t starts = 0, zones = 0, waypoints = 0;
+    int32_t starts = 0, notices = 0, bombZones = 0, slabZones = 0, waypoints = 0, ropes = 0, pathItems = 0, lifts = 0, pendulums = 0,
+            chests = 0;
     for (int32_t i = 0; i < data.itemCount; i++) {
         const LevelItem& item = data.items[i];
         starts += item.type == 6;
         waypoints += item.waypointCount;
+        ropes += item.type == 9 && itemValueA(item, 0) > 0;
+        pathItems += item.type == 13;
+        lifts += item.type == 13 && (item.flags & 1);
+        // The pendulum is harmless.
+        pendulums += item.type == 14 && !(item.flags & 1);
+        if (item.type == 24) {
+            chests++;
+            ASSERT_GE(item.countB, 1);
+            ASSERT_GE(item.listB[0], 0);
+            ASSERT_LT(item.listB[0], data.itemCount) << "its waypoint";
+        }
         if (item.type != 4) continue;
-        zones++;
-        // Its script shows a message that the mission's section holds.
+        // A zone's script shows a message that the mission's section
+        // holds, drops a bomb or gives the lift its slab.
         const LevelScript* script = data.findScript(0, item.script);
         ASSERT_NE(script, nullptr);
         ASSERT_GE(script->commandCount, 1);
+        if (script->commands[0].opcode == 319) {
+            bombZones++;
+            continue;
+        }
+        if (script->commands[0].opcode == 314) {
+            slabZones++;
+            continue;
+        }
+        notices++;
         EXPECT_EQ(script->commands[0].opcode, 304);
         EXPECT_FALSE(textOf(0, script->commands[0].arguments[0]).empty());
         EXPECT_EQ(script->commands[0].arguments[0] / 1024, 3);
     }
     EXPECT_EQ(starts, 1);
-    EXPECT_EQ(zones, 1);
+    EXPECT_EQ(notices, 1);
     EXPECT_GT(waypoints, 0);
+    // The level objects, and the models they make.
+    EXPECT_EQ(bombZones, 1);
+    EXPECT_EQ(slabZones, 1);
+    EXPECT_EQ(ropes, 1);
+    EXPECT_EQ(pathItems, 3);
+    EXPECT_EQ(lifts, 1);
+    EXPECT_EQ(pendulums, 1);
+    EXPECT_EQ(chests, 1);
+    for (uint16_t model : {160, 164, 69, 51, 52, 29}) EXPECT_GE(level().objectLibrary.entryOf(model), 0) << model;
 
     // The props of the east side, by item type and prop kind (the first
     // two words of type 8's kind).

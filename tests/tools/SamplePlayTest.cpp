@@ -5,11 +5,17 @@
 // in the walk (sample_play_walk_frame.bmp) and mid-jump
 // (sample_play_jump_frame.bmp).
 #include "tools/sampledata/SampleIds.h"
+#include "tools/sampledata/SampleObjects.h"
 #include "tools/sampledata/SampleProps.h"
 
+#include "actors/objects/FallingBomb.h"
+#include "actors/objects/MovingPlatform.h"
+#include "actors/objects/Pendulum.h"
 #include "actors/objects/Prop.h"
 #include "actors/objects/PropPool.h"
+#include "actors/objects/Rope.h"
 #include "actors/objects/ShootableTrap.h"
+#include "actors/objects/TreasureChest.h"
 #include "characters/hero/Hero.h"
 #include "frontend/Progress.h"
 #include <cstdio>
@@ -28,6 +34,7 @@
 #include "frontend/Progress.h"
 #include "graphics/scene/ModelObject.h"
 #include "level/EntityList.h"
+#include "level/collision/CollisionMath.h"
 #include "level/collision/CollisionWorld.h"
 #include "level/data/LevelData.h"
 #include "level/data/LevelItem.h"
@@ -370,6 +377,151 @@ TEST_F(SamplePlayTest, ThePauseMenuVisitsTheOptionsAndRestartsTheMission) {
     // The main menu is below play again, and play goes on.
     EXPECT_TRUE(gGame->screenStack.screens[gGame->screenStack.topIndex - 1]->isKind(KindMainMenu));
     playFrames(20);
+}
+
+// The level's objects as the hero meets them: the rope sways, and swings
+// with him on it; the lift carries him up; the pendulum knocks him back;
+// the bomb that the zone drops glows, falls and blasts beside him; the
+// chest opens and throws five collectibles. A frame of the swing is left
+// in sample_rope.bmp, the one after the chest opens in
+// sample_level_objects.bmp.
+TEST_F(SamplePlayTest, TheHeroMeetsTheLevelObjects) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    Hero& hero = *level().hero;
+    ASSERT_EQ(level().listCounts[kListRopes], 1);
+    ASSERT_EQ(level().listCounts[kListPlatforms], 1);
+    ASSERT_EQ(level().listCounts[kListPendulums], 1);
+    ASSERT_EQ(level().treasureChestCount, 1);
+    Rope& rope = *static_cast<Rope*>(level().lists[kListRopes][0]);
+    MovingPlatform& lift = *static_cast<MovingPlatform*>(level().lists[kListPlatforms][0]);
+    Pendulum& pendulum = *static_cast<Pendulum*>(level().lists[kListPendulums][0]);
+    TreasureChest& chest = level().treasureChests[0];
+    auto teleport = [&](int32_t x, int32_t y, int32_t z) {
+        int16_t at[3] = {static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(z)};
+        ScriptCommand command{kOpTeleportHero, 3, at};
+        ASSERT_TRUE(runHeroCommand(level(), kOpTeleportHero, ScriptArgs{&command}));
+    };
+
+    // Left alone, the rope sways and the lift goes up with its slab.
+    bool swayed = false, slabFollows = true;
+    int32_t highest = 0;
+    for (int f = 0; f < 200; f++) {
+        playFrame();
+        swayed = swayed || rope.swingAngle != 0;
+        highest = std::max(highest, lift.current.z);
+        slabFollows = slabFollows && lift.attached && lift.attached->z() == lift.z;
+    }
+    EXPECT_TRUE(swayed);
+    EXPECT_EQ(highest, worldToFixed(200));
+    ASSERT_NE(lift.attached, nullptr);
+    EXPECT_EQ(lift.attached->idWord & 0xFFFF, kSampleLiftModel);
+    EXPECT_TRUE(slabFollows);
+
+    // On the lift's slab while it waits at the bottom, he rides it up.
+    for (int f = 0; f < 400 && !(lift.current.z == 0 && lift.wait > 0); f++) playFrame();
+    ASSERT_EQ(lift.current.z, 0);
+    teleport(kSampleLiftX, kSampleLiftY, 0);
+    int32_t rodeTo = 0;
+    for (int f = 0; f < 70; f++) {
+        playFrame();
+        rodeTo = std::max(rodeTo, hero.z);
+    }
+    EXPECT_GT(rodeTo, 150) << "carried up with the slab";
+
+    // On the rope, pushed off as a jump onto it pushes it, it swings with
+    // him: his own hold on it keeps it his.
+    teleport(kSampleRopeX, kSampleRopeY, 0);
+    playFrame();
+    rope.swingAngle = rope.swingVelocity = 0;
+    rope.grab(&hero, 5, 0);
+    rope.swingVelocity = 30 * 65536;
+    hero.heldRope = &rope;
+    hero.setState(HeroOnRope);
+    hero.setAnimation(130, kPlayLoopForward);
+    int32_t widest = 0;
+    for (int f = 0; f < 30; f++) {
+        playFrame();
+        widest = std::max(widest, std::abs(rope.swingAngle >> 16));
+    }
+    EXPECT_EQ(rope.holder, &hero);
+    EXPECT_GT(widest, 100);
+    saveDisplay("sample_rope.bmp");
+    rope.holder = nullptr;
+    hero.heldRope = nullptr;
+    hero.setState(HeroStand);
+
+    // Under the pendulum he is knocked back, unhurt: turned away from its
+    // swing.
+    teleport(kSamplePendulumX, kSamplePendulumY, 0);
+    hero.facing = hero.targetHeading = 0;
+    const int32_t health = hero.health;
+    bool knocked = false;
+    for (int f = 0; f < 60 && !knocked; f++) {
+        playFrame();
+        knocked = hero.facing == ((pendulum.heading + 2048) & 4095);
+    }
+    EXPECT_TRUE(knocked);
+    EXPECT_EQ(hero.health, health);
+
+    // In the zone a bomb is dropped beside him: its glow grows on the
+    // ground, it falls onto it and blasts.
+    teleport(kSampleBombZoneX, kSampleBombZoneY, 0);
+    playFrame();
+    FallingBomb* bomb = level().fallingBombs[0];
+    ASSERT_NE(bomb, nullptr);
+    ASSERT_EQ(bomb->active, 1);
+    const int32_t before = hero.health;
+    int32_t glowFrames = 0, fallFrames = 0, lastHeight = INT32_MAX;
+    bool fellDown = true;
+    for (int f = 0; f < 60 && bomb->active; f++) {
+        playFrame();
+        if (bomb->fuse > 0) glowFrames++;
+        if (bomb->fuse > 0 && bomb->fuse < bomb->fuseTotal * 70 / 100) {
+            fallFrames++;
+            fellDown = fellDown && bomb->height < lastHeight;
+            lastHeight = bomb->height;
+        }
+    }
+    EXPECT_GT(glowFrames, 20);
+    EXPECT_GT(fallFrames, 15);
+    EXPECT_TRUE(fellDown);
+    EXPECT_LE(bomb->fuse, 0);
+    EXPECT_EQ(bomb->height, bomb->groundZ);
+    EXPECT_EQ(bomb->active, 0);
+    EXPECT_LT(hero.health, before);
+
+    // At the chest the prompt shows; the action key walks him to its
+    // waypoint and he opens it.
+    hero.setHealth(hero.maxHealth());
+    teleport(kSampleChestX, kSampleChestY - 100, 0);
+    playFrame();
+    EXPECT_EQ(chest.state, kChestHeroNear);
+    tapKey(0x38, 1);
+    for (int f = 0; f < 40 && chest.state != kChestHeroOpening; f++) playFrame();
+    ASSERT_EQ(chest.state, kChestHeroOpening);
+    // He opens it from the spot in front of it, facing it.
+    EXPECT_EQ(chest.usePoint.x, kSampleChestX);
+    EXPECT_EQ(chest.usePoint.y, kSampleChestY - 90);
+    EXPECT_NEAR(fixedToWorld(hero.physPosition.y), kSampleChestY - 90, 1);
+    EXPECT_EQ(hero.facing, (atan2Fixed(0, 1) + 1024) & 4095);
+    // His own opening's end stands in for the state that ends it.
+    hero.setState(HeroEndOfUse);
+    auto flying = [&] {
+        int32_t n = 0;
+        for (int32_t i = 15; i < 35; i++)
+            n += level().propPool->props[i].isLive() && level().propPool->props[i].state == kPropFlyToPoint ? 1 : 0;
+        return n;
+    };
+    const int32_t flyingBefore = flying();
+    const uint16_t collected = gGame->progress->collectedTotal;
+    for (int f = 0; f < 40 && chest.state != kChestOpen; f++) playFrame();
+    EXPECT_EQ(chest.state, kChestOpen);
+    EXPECT_EQ(flying(), flyingBefore + 5);
+    saveDisplay("sample_level_objects.bmp");
+    // Out of the fan they fly into him.
+    for (int f = 0; f < 60 && gGame->progress->collectedTotal < collected + 5; f++) playFrame();
+    EXPECT_EQ(gGame->progress->collectedTotal, collected + 5);
 }
 
 // The lane of props on the east side: the hero runs north into the jar,

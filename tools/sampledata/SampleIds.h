@@ -30,3 +30,10 @@ constexpr uint16_t kShadowTexture = 208;
 // The town's second plaster and the outskirts' slate roofs.
 constexpr uint16_t kOchreTexture = 209;
 constexpr uint16_t kSlateTexture = 210;
+// The icons' and pickups' checkers: ids of the spawner's set no figure wears.
+constexpr uint16_t kIconTextureA = 122;
+constexpr uint16_t kIconTextureB = 123;
+
+// The chest of level 1 and the marker over it.
+constexpr uint16_t kSampleChestModel = 160;
+constexpr uint16_t kSampleChestMarkerModel = 164;

@@ -9,6 +9,7 @@
 #include "tools/sampledata/SampleData.h"
 #include "tools/sampledata/SampleIds.h"
 #include "tools/sampledata/SampleModels.h"
+#include "tools/sampledata/SampleObjects.h"
 #include "tools/sampledata/SampleProps.h"
 
 #include "tools/formats/CollisionBlockWriter.h"
@@ -161,13 +162,20 @@ const std::vector<TownPiece>& townPieces() {
     return pieces;
 }
 
-const std::vector<ScenePlacement>& placements() {
+// The town's own placements; the level objects' follow them.
+const std::vector<ScenePlacement>& townPlacements() {
     static const std::vector<ScenePlacement> list = {
         {Ground, 0, 0, 0},        {Walls, 0, 0, 0},          {House, 700, 3100, 0},     {House, 3150, 3150, 0, kQuarterTurn},
         {Steps, 1800, 2300, 0},   {Beam, 2200, 2500, 0},     {LedgeWall, 1000, 700, 0}, {Crate, 2700, 700, 0},
         {Crate, 2700, 820, 0},    {North, 0, 0, 0},          {South, 0, 0, 0},          {West, 0, 0, 0},
         {East, 0, 0, 0},
     };
+    return list;
+}
+
+std::vector<ScenePlacement> placements() {
+    std::vector<ScenePlacement> list = townPlacements();
+    for (const ScenePlacement& at : levelObjectPlacements()) list.push_back(at);
     return list;
 }
 
@@ -186,7 +194,7 @@ CollisionBlock townCollision() {
     constexpr int kCells = (kTownSize + 2 * kOutskirts) / kCell;
     CollisionBlock block =
         gridBlock(kCells, kCells, toMetres(kCell), [](int, int) { return 0; }, toMetres(-kOutskirts), toMetres(-kOutskirts));
-    for (const ScenePlacement& at : placements())
+    for (const ScenePlacement& at : townPlacements())
         for (const TownBlock& piece : pieceOf(at.model).blocks) {
             if (!piece.solid) continue;
             const SampleBlock& b = piece.block;
@@ -200,6 +208,7 @@ CollisionBlock townCollision() {
             box.kind = piece.kind;
             block.boxes.push_back(box);
         }
+    addLevelObjectBoxes(block);
     sortBoxesByMinX(block);
     return block;
 }
@@ -310,6 +319,7 @@ LevelDataFile townData() {
     script.weight = 1;
     script.commands = {{kShowMessage, {static_cast<int16_t>(kNoticeText), 0, 10, kNoticeFrames}, {}}, {kDisableItem, {kNoticeZone}, {}}};
     data.scripts = {script};
+    addLevelObjects(data, static_cast<int16_t>(townPlacements().size()));
     placeTownProps(data);
     return data;
 }

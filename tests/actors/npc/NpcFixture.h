@@ -172,13 +172,13 @@ protected:
     // Live collectibles (slots 15 to 34) of the pool at or above a height.
     static int32_t liveCollectibles(const PropPool& pool, int32_t minZ) {
         int32_t n = 0;
-        for (int32_t i = kPoolHealthCount; i < kPoolHealthCount + 20; i++)
+        for (int32_t i = kPoolCollectibleFirst; i < kPoolCollectibleFirst + kPoolCollectibleCount; i++)
             n += pool.props[i].isLive() && pool.props[i].z >= minZ ? 1 : 0;
         return n;
     }
     static int32_t liveHealthPickups(const PropPool& pool) {
         int32_t n = 0;
-        for (int32_t i = 0; i < kPoolHealthCount; i++) n += pool.props[i].isLive() ? 1 : 0;
+        for (int32_t i = kPoolHealthFirst; i < kPoolHealthFirst + kPoolHealthCount; i++) n += pool.props[i].isLive() ? 1 : 0;
         return n;
     }
 };

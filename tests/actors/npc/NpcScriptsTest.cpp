@@ -46,6 +46,19 @@ protected:
         level().scriptValue = 0;
     }
     LevelScript* script(int32_t n) { return &level().levelData.scripts[n]; }
+    // Where the pool's live health pickups (with their sizes) and the live
+    // collectibles below 1.5 m stand, and their states.
+    static std::vector<Triple> lootOf(const PropPool& pool) {
+        std::vector<Triple> found;
+        for (int32_t i = 0; i < kPoolCollectibleFirst + kPoolCollectibleCount; i++) {
+            const Prop& p = pool.props[i];
+            if (!p.isLive() || (i >= kPoolCollectibleFirst && p.z >= 150)) continue;
+            found.push_back(xyz(p));
+            const bool health = i < kPoolCollectibleFirst;
+            found.push_back({health ? 1 : 0, health ? p.variant : -1, p.state});
+        }
+        return found;
+    }
     // A trigger zone of a shape at the origin.
     static LevelDataFile::Item zone(int16_t shape, int16_t size1, int16_t size2, int16_t flags,
                                     std::vector<int16_t> values = {}, int16_t z = 0) {
@@ -251,13 +264,25 @@ TEST_F(NpcScriptsTest, ARemovedCharacterLetsGoOfEverythingAndTheHeavyKindsScatte
             EXPECT_EQ(npc->attachmentBones[i], kHiddenBone);
         }
 
-        // Each collectible takes three draws: its height, then y, then x.
+        // Each collectible takes three draws: its height, then y, then x; it
+        // waits to show itself.
         EXPECT_EQ(liveCollectibles(pool, 150), c.scattered);
+        const std::vector<Triple> loot = lootOf(pool);
         gGame->randomSeed = 4242;
         for (int32_t k = 0; k < c.scattered; k++) {
             const int32_t dz = gGame->random(100, 200), dy = gGame->random(-100, 100), dx = gGame->random(-100, 100);
-            const Prop& p = pool.props[kPoolHealthCount + k];
+            const Prop& p = pool.props[kPoolCollectibleFirst + k];
             EXPECT_EQ(xyz(p), (Triple{1000 + dx, 2000 + dy, 50 + dz})) << k;
+            EXPECT_EQ(p.state, kPropWaiting) << k;
+        }
+        // Then the loot the pool rolls at its point by the hero's health.
+        if (c.loot) {
+            ASSERT_FALSE(loot.empty());
+            pool.init();
+            pool.dropLoot(Vec3{1000, 2000, 50}, -1);
+            EXPECT_EQ(loot, lootOf(pool));
+        } else {
+            EXPECT_TRUE(loot.empty());
         }
         foe->flags &= ~kEntityLive;
     }
@@ -549,6 +574,7 @@ TEST_F(NpcScriptsTest, CommandTwoHundredAndFiveFadesOutOrRemovesAtOnceWithoutLoo
     gone->runScriptCommand(script(0), 1);
     EXPECT_FALSE(gone->isLive());
     EXPECT_EQ(liveCollectibles(pool, 0), 0) << "neither leaves loot";
+    EXPECT_EQ(liveHealthPickups(pool), 0);
 }
 
 }  // namespace

@@ -200,6 +200,9 @@ TEST_F(NpcUpdateTest, CorpsesFadeOutAndOnlyACorpseLeavesLoot) {
         think(*npc);
         EXPECT_FALSE(npc->isLive()) << c.state;
         EXPECT_EQ(liveCollectibles(pool, 100), c.scattered) << c.state;
+        if (!c.scattered) {
+            EXPECT_EQ(liveHealthPickups(pool), 0) << c.state;
+        }
         EXPECT_EQ(npc->fadeLevel, kFadeOpaque);
         EXPECT_EQ(npc->fadeStep, 0);
         pool.init();

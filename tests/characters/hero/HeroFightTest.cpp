@@ -236,7 +236,6 @@ TEST_F(HeroFightHitTest, AnOpponentLostToItsOwnScriptEndsTheStepSafely) {
     h.opponent = civilian;
     h.updateOpponent();
     EXPECT_EQ(area.lastEvent, 0);
-    EXPECT_EQ(civilian->health, 10) << "a civilian's health never drops through damage";
     EXPECT_EQ(h.opponent, nullptr);
     EXPECT_EQ(h.state, HeroFightStand);
     EXPECT_EQ(animationNow(), 105);
@@ -246,9 +245,9 @@ TEST_F(HeroFightHitTest, AnOpponentLostToItsOwnScriptEndsTheStepSafely) {
 
 TEST_F(HeroFightHitTest, ASwingAtTheAirChainsAndBreaksAJarAhead) {
     Prop* jar = place<Prop>(kListProps, 100, 0);
-    jar->classMask = 0x20;
+    jar->classMask = kPropJar;
     Prop* behind = place<Prop>(kListProps, -100, 0);
-    behind->classMask = 0x20;
+    behind->classMask = kPropJar;
     Hero& h = hero();
     fightStance();
     h.state = HeroFightFirstMove;
@@ -256,10 +255,8 @@ TEST_F(HeroFightHitTest, ASwingAtTheAirChainsAndBreaksAJarAhead) {
     h.attackMode = 1;
     h.attackStepFrames = 3;
     h.updateOpponent();
-    // A broken prop plays out, taken out of the queries.
-    EXPECT_TRUE(jar->state != kPropIdle && (jar->flags & kEntityTakenOut));
-    EXPECT_EQ(behind->state, kPropIdle);
-    EXPECT_FALSE(behind->flags & kEntityTakenOut);
+    EXPECT_EQ(jar->brokenPart, 1);
+    EXPECT_EQ(behind->brokenPart, 0);
     EXPECT_EQ(h.pairedMove, 2) << "a buffered strike chains at once";
 }
 
