@@ -216,22 +216,24 @@ BenchGame startBenchGame(uint16_t* frame) {
     return BenchGame{renderer, gGame->level};
 }
 
-std::vector<Npc*> makeBenchCrowd(Level& level, int32_t n) {
+std::vector<Entity*> makeBenchList(Level& level, int32_t k, int32_t n, Entity* (*make)()) {
     Entity** list = allocZeroedArray<Entity*>(n);
     if (!list) std::abort();
-    level.lists[kListNpcs] = list;
-    level.listCounts[kListNpcs] = n;
-    std::vector<Npc*> crowd;
+    level.lists[k] = list;
+    level.listCounts[k] = n;
+    std::vector<Entity*> objects;
     for (int32_t i = 0; i < n; i++) {
-        Npc* npc = createZeroed<Npc>();
-        if (!npc) std::abort();
-        npc->listIndex = kListNpcs;
-        npc->listSlot = i;
-        list[i] = npc;
-        crowd.push_back(npc);
+        Entity* e = make();
+        if (!e) std::abort();
+        e->listIndex = k;
+        e->listSlot = i;
+        list[i] = e;
+        objects.push_back(e);
     }
-    return crowd;
+    return objects;
 }
+
+std::vector<Npc*> makeBenchCrowd(Level& level, int32_t n) { return makeBenchObjects<Npc>(level, kListNpcs, n); }
 
 void openBenchFloor(Level& level, const std::vector<ObjectLibraryItem>& models) {
     static TempDir folder;

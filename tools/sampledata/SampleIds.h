@@ -11,6 +11,8 @@ constexpr int32_t kMissionText = kMissionSection * 1024;
 constexpr int32_t kNoticeText = kMissionText + 0;
 // Frames the notice stays up.
 constexpr int16_t kNoticeFrames = 90;
+// Where level 1's sword guard stands (world units).
+constexpr int16_t kSampleGuardX = 3200, kSampleGuardY = 2500;
 
 // The hero's texture: material 1 of model 0, his variant's filter.
 constexpr uint16_t kHeroTexture = 1;
