@@ -11,6 +11,7 @@
 #include "tools/sampledata/SampleObjects.h"
 #include "tools/sampledata/SampleProps.h"
 
+#include "actors/controllers/BehaviourController.h"
 #include "actors/npc/Npc.h"
 #include "actors/objects/FallingBomb.h"
 #include "actors/objects/MovingPlatform.h"
@@ -937,6 +938,85 @@ TEST_F(SamplePlayTest, TheGuardAndTheTownsmanThinkWhenTheHeroComesNear) {
         EXPECT_EQ(both[i].npc->animation->time, times[i]) << both[i].type;
         EXPECT_EQ(both[i].npc->state, states[i]) << both[i].type;
     }
+}
+
+// Level 1's two sword guards walk their route: each comes to the far end,
+// waits and plays the route's animation. A guard who sees the hero calls
+// the combat group, which gathers and draws; hidden from then on, after
+// 121 ticks unseen the guard walks home and patrols again, unaware.
+TEST_F(SamplePlayTest, TheGuardsPatrolFightTheHeroTheySeeAndWalkHomeWhenHeHides) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    Npc* guards[] = {npcPlacedAt(kSquareGuardX, kSquareGuardY), npcPlacedAt(kRouteNodeX, kRouteNodeY)};
+    for (Npc* guard : guards) {
+        ASSERT_NE(guard, nullptr);
+        EXPECT_EQ(guard->classMask, kNpcSwordGuard);
+        ASSERT_NE(guard->controller, nullptr);
+        EXPECT_EQ(guard->controller->kind(), kControllerPatrol);
+    }
+    Hero* h = level().hero;
+    ASSERT_NE(h, nullptr);
+    // Near enough for them to think, out of their sight, and hidden.
+    teleportHero(3100, 300, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    const int32_t startY[] = {guards[0]->y, guards[1]->y};
+    bool waited[] = {false, false}, swapped[] = {false, false};
+    for (int f = 0; f < 900 && !(waited[0] && waited[1] && swapped[0] && swapped[1]); f++) {
+        h->modeFlags |= kHeroBlending;
+        playFrame();
+        for (int i = 0; i < 2; i++) {
+            EXPECT_EQ(guards[i]->controller->kind(), kControllerPatrol);
+            waited[i] = waited[i] || guards[i]->state == kNpcScriptedWait;
+            swapped[i] = swapped[i] || std::abs(guards[i]->y - startY[i]) > 300;
+        }
+    }
+    for (int i = 0; i < 2; i++) {
+        EXPECT_TRUE(swapped[i]) << i << " walks the route";
+        EXPECT_TRUE(waited[i]) << i << " waits at its end";
+    }
+
+    // He stands where the first guard looks.
+    Npc* guard = guards[0];
+    bool placed = false;
+    for (int32_t a = 0; a < 4096 && !placed; a += 256) {
+        const int32_t px = guard->x + static_cast<int32_t>(250 * std::sin(a * 3.14159265 / 2048));
+        const int32_t py = guard->y + static_cast<int32_t>(250 * std::cos(a * 3.14159265 / 2048));
+        if (guard->perceive(px, py, guard->z, 0) != 1) continue;
+        teleportHero(px, py, guard->z);
+        placed = true;
+    }
+    ASSERT_TRUE(placed);
+    h->modeFlags &= ~kHeroBlending;
+    bool grouped = false, drawn = false;
+    for (int f = 0; f < 300 && !(grouped && drawn); f++) {
+        playFrame();
+        grouped = guard->controller && guard->controller->kind() == kControllerCombatGroup;
+        drawn = grouped && guard->weaponDrawn;
+    }
+    EXPECT_TRUE(grouped) << "the guard who sees him calls the group";
+    EXPECT_TRUE(drawn) << "and draws";
+    saveDisplay("sample_play_guard_draws.bmp");
+
+    // Hidden: the guard gives up, walks home and patrols again.
+    int unseen = 0, frames = 0;
+    for (; frames < 1500 && guard->controller && guard->controller->kind() == kControllerCombatGroup; frames++) {
+        h->modeFlags |= kHeroBlending;
+        playFrame();
+        unseen = std::max(unseen, guard->unseenTicks);
+    }
+    ASSERT_NE(guard->controller, nullptr);
+    EXPECT_EQ(guard->controller->kind(), kControllerPatrol);
+    EXPECT_GE(unseen, 121) << "it gives up only after 121 unseen ticks";
+    EXPECT_EQ(guard->awareness, 0);
+    const int32_t x = guard->x, y = guard->y;
+    bool moved = false;
+    for (int f = 0; f < 900 && !moved; f++) {
+        h->modeFlags |= kHeroBlending;
+        playFrame();
+        moved = std::abs(guard->x - x) + std::abs(guard->y - y) > 100;
+    }
+    EXPECT_TRUE(moved) << "it patrols again";
+    EXPECT_EQ(guard->controller->kind(), kControllerPatrol);
 }
 
 // The end zones lead through level 1's three missions into level 2, whose
