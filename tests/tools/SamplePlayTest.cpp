@@ -956,15 +956,12 @@ TEST_F(SamplePlayTest, TheGuardsPatrolFightTheHeroTheySeeAndWalkHomeWhenHeHides)
         ASSERT_NE(guard->controller, nullptr);
         EXPECT_EQ(guard->controller->kind(), kControllerPatrol);
     }
-    Hero* h = level().hero;
-    ASSERT_NE(h, nullptr);
-    // Near enough for them to think, out of their sight, and hidden.
+    // Near enough for them to think, and out of their sight.
     teleportHero(3100, 300, 0);
     ASSERT_FALSE(HasFatalFailure());
     const int32_t startY[] = {guards[0]->y, guards[1]->y};
     bool waited[] = {false, false}, swapped[] = {false, false};
     for (int f = 0; f < 900 && !(waited[0] && waited[1] && swapped[0] && swapped[1]); f++) {
-        h->modeFlags |= kHeroBlending;
         playFrame();
         for (int i = 0; i < 2; i++) {
             EXPECT_EQ(guards[i]->controller->kind(), kControllerPatrol);
@@ -980,7 +977,6 @@ TEST_F(SamplePlayTest, TheGuardsPatrolFightTheHeroTheySeeAndWalkHomeWhenHeHides)
     // He stands where the first guard looks as the guard walks.
     Npc* guard = guards[0];
     for (int f = 0; f < 600 && guard->state != kNpcWalk; f++) {
-        h->modeFlags |= kHeroBlending;
         playFrame();
     }
     ASSERT_EQ(guard->state, kNpcWalk);
@@ -993,7 +989,6 @@ TEST_F(SamplePlayTest, TheGuardsPatrolFightTheHeroTheySeeAndWalkHomeWhenHeHides)
         placed = true;
     }
     ASSERT_TRUE(placed);
-    h->modeFlags &= ~kHeroBlending;
     // He draws his sword in the guard's sight and steps toward him.
     gGame->keyDownEvents |= ActionButtonTable[kRowSword];
     bool grouped = false, drawn = false;
