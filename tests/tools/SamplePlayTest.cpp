@@ -12,6 +12,7 @@
 #include "tools/sampledata/SampleProps.h"
 
 #include "actors/controllers/BehaviourController.h"
+#include "actors/controllers/CombatGroupController.h"
 #include "actors/npc/Npc.h"
 #include "actors/objects/FallingBomb.h"
 #include "actors/objects/MovingPlatform.h"
@@ -944,8 +945,9 @@ TEST_F(SamplePlayTest, TheGuardAndTheTownsmanThinkWhenTheHeroComesNear) {
 
 // Level 1's two sword guards walk their route: each comes to the far end,
 // waits and plays the route's animation. A guard who sees the hero draw
-// his sword calls the combat group, which gathers and draws. The frame is
-// left in sample_play_guard_draws.bmp.
+// his sword calls the combat group, which gathers and draws (the frame is
+// left in sample_play_guard_draws.bmp); with the hero out of sight, after
+// 121 ticks unseen the guard walks home and patrols again, unaware.
 TEST_F(SamplePlayTest, TheGuardsPatrolFightTheHeroTheySeeAndWalkHomeWhenHeHides) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
@@ -1002,6 +1004,30 @@ TEST_F(SamplePlayTest, TheGuardsPatrolFightTheHeroTheySeeAndWalkHomeWhenHeHides)
     EXPECT_TRUE(grouped) << "the guard who sees him calls the group";
     EXPECT_TRUE(drawn) << "and draws";
     saveDisplay("sample_play_guard_draws.bmp");
+
+    // Up on the east house's roof he is out of their sight: 121 ticks
+    // unseen send the guard home, and there he patrols again, unaware.
+    teleportHero(3150, 3150, 570);
+    ASSERT_FALSE(HasFatalFailure());
+    int32_t unseen = 0;
+    for (int f = 0; f < 1500 && guard->controller && guard->controller->kind() == kControllerCombatGroup; f++) {
+        auto* group = static_cast<CombatGroupController*>(guard->controller);
+        const int32_t i = group->indexOf(guard);
+        if (i >= 0) unseen = std::max(unseen, group->slots[i].unseenTicks);
+        playFrame();
+    }
+    ASSERT_NE(guard->controller, nullptr);
+    EXPECT_EQ(guard->controller->kind(), kControllerPatrol);
+    EXPECT_GT(unseen, 120) << "it gives up only once it has missed him 121 ticks";
+    EXPECT_EQ(guard->awareness, 0);
+    const int32_t x = guard->x, y = guard->y;
+    bool moved = false;
+    for (int f = 0; f < 900 && !moved; f++) {
+        playFrame();
+        moved = std::abs(guard->x - x) + std::abs(guard->y - y) > 100;
+    }
+    EXPECT_TRUE(moved) << "it patrols again";
+    EXPECT_EQ(guard->controller->kind(), kControllerPatrol);
 }
 
 // The end zones lead through level 1's three missions into level 2, whose
