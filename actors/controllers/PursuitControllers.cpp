@@ -342,7 +342,7 @@ int32_t GrappleController::grabHero() {
     m.setAnimation(kGrabAnimation, kLoopFlags);
     m.state = kGrapplerGrab;
     faceTheHero(m, o);
-    groundAttack = gGame && gGame->random(0, 100) < 50 ? 1 : 0;
+    if (gGame && gGame->random(0, 100) < 50) groundAttack = 1;
     if (o.distance >= kGrabRange) {
         m.state = kGrapplerMissed;
         return 0;

@@ -307,6 +307,34 @@ TEST_F(PursuitControllerTest, ANearGrapplerGrabsOnlyOnceMoreThanTwoPointEightSec
     }
 }
 
+TEST_F(PursuitControllerTest, AGrapplerStrikesTheHeroOnTheGroundAndGrabsOnlyLongEnoughAfterHeRose) {
+    Npc* npc = joined(kControllerGrapple, kStrongFighter, 0, 0);
+    GrappleController& c = controllerOf<GrappleController>(*npc);
+    placeHero(150, 0);
+    hero().setAnimation(207, 17);  // knocked down
+    c.groundAttack = 1;
+    const uint32_t down = kStart + 5000;
+    hl::setTickCount(down);
+    c.update();
+    EXPECT_EQ(c.replanTime, static_cast<int32_t>(down)) << "no grab is planned while he lies";
+    EXPECT_EQ(npc->state, 50);
+    EXPECT_EQ(npc->currentAnimationId(), 308);
+    EXPECT_EQ(c.groundAttack, 0);
+    const int32_t health = hero().health;
+    ASSERT_TRUE(updateWhile(*npc, 50));
+    EXPECT_EQ(npc->state, kNpcGrapplerReady);
+    EXPECT_EQ(npc->currentAnimationId(), 309);
+    EXPECT_LT(hero().health, health) << "struck where he lay";
+    // Up again: the grab waits 2.8 s from the last tick he lay.
+    hero().setAnimation(1, 17);
+    hl::setTickCount(down + 2800);
+    c.update();
+    EXPECT_EQ(npc->state, kNpcGrapplerReady);
+    hl::setTickCount(down + 2801);
+    c.update();
+    EXPECT_EQ(npc->state, 47);
+}
+
 // ---- The panic -------------------------------------------------------------------------------
 
 TEST_F(PursuitControllerTest, APanickingCivilianDashesSidewaysByItsDistanceFromTheHero) {
