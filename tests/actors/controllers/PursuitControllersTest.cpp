@@ -10,7 +10,7 @@
 #include "core/screens/Input.h"
 #include "level/GameSpeed.h"
 #include "platform/Headless.h"
-#include "tests/actors/npc/NpcFixture.h"
+#include "tests/actors/controllers/ControllerFixture.h"
 #include "tests/support/RandomSeeds.h"
 
 #include <climits>
@@ -34,23 +34,11 @@ int32_t apart(int32_t a, int32_t b) {
     return std::min(d, 4096 - d);
 }
 
-class PursuitControllerTest : public NpcTest {
+class PursuitControllerTest : public ControllerTest {
 protected:
     void SetUp() override {
-        NpcTest::SetUp();
-        hero().onGroundByte = 1;
-        hero().state = HeroStand;
+        ControllerTest::SetUp();
         hl::setTickCount(kStart);
-    }
-    // A character of a type at a point under a controller of the kind.
-    Npc* joined(int32_t kind, int32_t type, int32_t px, int32_t py) {
-        Npc* npc = spawn(type, 0, px, py);
-        EXPECT_NE(npc->setController(kind), 0);
-        return npc;
-    }
-    template <class T>
-    static T& controllerOf(Npc& npc) {
-        return *static_cast<T*>(npc.controller);
     }
     // Controller updates until the member leaves its state: false when it
     // has not within the ticks.
@@ -60,11 +48,6 @@ protected:
             npc.controller->update();
         }
         return npc.state != state;
-    }
-    // Takes a character out of play for the next case.
-    static void done(Npc& npc) {
-        npc.setController(kControllerPatrol);
-        npc.flags &= ~kEntityLive;
     }
     int32_t timeStep() const { return gGame->sharedRuntime->timeStep; }
 

@@ -5,26 +5,16 @@
 
 #include "actors/controllers/PatrolController.h"
 #include "core/Game.h"
-#include "tests/actors/npc/NpcFixture.h"
+#include "tests/actors/controllers/ControllerFixture.h"
 
 namespace {
 
 constexpr int32_t kCivilian = 2;
 constexpr int32_t kThrowerType = 23;
 
-class TrailControllerTest : public NpcTest {
+class TrailControllerTest : public ControllerTest {
 protected:
-    void SetUp() override {
-        NpcTest::SetUp();
-        hero().onGroundByte = 1;
-        hero().state = HeroStand;
-    }
-    Npc* joined(int32_t kind, int32_t type, int32_t px, int32_t py) {
-        Npc* npc = spawn(type, 0, px, py);
-        EXPECT_NE(npc->setController(kind), 0);
-        return npc;
-    }
-    TrailController& trailOf(Npc& npc) { return *static_cast<TrailController*>(npc.controller); }
+    static TrailController& trailOf(Npc& npc) { return controllerOf<TrailController>(npc); }
     static TrailPoint at(int32_t x, int32_t y, int32_t tag = kTrailMoved) { return TrailPoint{x, y, 0, 0, tag}; }
     // The trail's x values, newest first.
     static std::vector<int32_t> xs(const TrailController& c) {
@@ -122,8 +112,7 @@ TEST_F(TrailControllerTest, AFollowerNearerTheHeroThanItsPointSkipsThePointsBehi
         EXPECT_EQ(c.currentActive, 1);
         EXPECT_EQ(c.current.x, k.currentX);
         EXPECT_EQ(xs(c), k.trail);
-        npc->setController(kControllerPatrol);
-        npc->flags &= ~kEntityLive;
+        done(*npc);
     }
 }
 
@@ -166,8 +155,7 @@ TEST_F(TrailControllerTest, AnIdleFollowerWalksToItsPointWhileTheHeroIsFarAndAMo
             EXPECT_EQ(npc->moveTarget.x, c.currentTarget().x);
             EXPECT_EQ(npc->moveTarget.z, 20) << "at the hero's height";
         }
-        npc->setController(kControllerPatrol);
-        npc->flags &= ~kEntityLive;
+        done(*npc);
     }
 }
 
@@ -194,8 +182,7 @@ TEST_F(TrailControllerTest, AtADropTheFollowerJumpsWhereTheHeroJumpedAndElseStep
         placeHero(2000, 0);
         c.onDrop(0, k.drop);
         EXPECT_EQ(npc->state, k.state);
-        npc->setController(kControllerPatrol);
-        npc->flags &= ~kEntityLive;
+        done(*npc);
     }
 }
 
@@ -229,7 +216,7 @@ TEST_F(ThrowerControllerTest, AThrowerSpawnedWithItsControllerRunsThrowsSideStep
     for (const Case& k : cases) {
         SCOPED_TRACE(k.distance);
         Npc* npc = joined(kControllerThrower, kThrowerType, 0, 0);
-        auto& c = *static_cast<ThrowerController*>(npc->controller);
+        auto& c = controllerOf<ThrowerController>(*npc);
         EXPECT_EQ(c.throwTimer, -1);
         placeHero(k.distance, 0);
         gGame->randomSeed = 99;
@@ -246,14 +233,13 @@ TEST_F(ThrowerControllerTest, AThrowerSpawnedWithItsControllerRunsThrowsSideStep
             EXPECT_EQ(npc->awareness, 2);
         }
         landAll();
-        npc->setController(kControllerPatrol);
-        npc->flags &= ~kEntityLive;
+        done(*npc);
     }
 }
 
 TEST_F(ThrowerControllerTest, AtSevenMetresItThrowsEachTimeItsTimerOfFiftyHasRunOutAndCloserItDropsWhatItHolds) {
     Npc* npc = joined(kControllerThrower, kThrowerType, 0, 0);
-    auto& c = *static_cast<ThrowerController*>(npc->controller);
+    auto& c = controllerOf<ThrowerController>(*npc);
     placeHero(700, 0);
     std::vector<int32_t> throws;
     for (int32_t t = 0; t < 110; t++) {
@@ -286,7 +272,7 @@ TEST_F(ThrowerControllerTest, AtSevenMetresItThrowsEachTimeItsTimerOfFiftyHasRun
 TEST_F(ThrowerControllerTest, ADeadOrFallingThrowerIsLeftAlone) {
     for (const int32_t state : {kNpcDying, kNpcCorpse}) {
         Npc* npc = joined(kControllerThrower, kThrowerType, 0, 0);
-        auto& c = *static_cast<ThrowerController*>(npc->controller);
+        auto& c = controllerOf<ThrowerController>(*npc);
         placeHero(50, 0);
         npc->state = state;
         c.update();
@@ -297,8 +283,7 @@ TEST_F(ThrowerControllerTest, ADeadOrFallingThrowerIsLeftAlone) {
         c.update();
         EXPECT_EQ(npc->state, kNpcIdle);
         npc->health = 10;
-        npc->setController(kControllerPatrol);
-        npc->flags &= ~kEntityLive;
+        done(*npc);
     }
 }
 
