@@ -13,18 +13,18 @@ TEST_F(HeroItemTest, TheThrowSpeedFollowsTheTargetsDistance) {
     Hero& h = hero();
     h.x = 1000;
     h.y = -200;
-    EXPECT_EQ(h.itemThrowSpeed(), 23593) << "no target";
+    EXPECT_EQ(h.itemThrowSpeed(), 23591) << "no target";
     const struct {
         int32_t dx, dy, speed;
     } cases[] = {
-        {500, 0, 23355},          // 0.356 m
-        {0, -900, 23355},         // farther is capped at 5 m
-        {300, 0, 10486},          // the least 0.16 m
-        {337, 0, 10486},
-        {339, 0, 10608},
-        {400, 300, 23355},        // 5 m on a slant
-        {0, 0, 10486},            // on top of him
-        {2000000, 2000000, 23355},  // far enough to pass 32 bits squared
+        {500, 0, 23353},          // 0.356 m
+        {0, -900, 23353},         // farther is capped at 5 m
+        {300, 0, 10485},          // the least 0.16 m
+        {337, 0, 10485},
+        {339, 0, 10607},
+        {400, 300, 23353},        // 5 m on a slant
+        {0, 0, 10485},            // on top of him
+        {2000000, 2000000, 23353},  // far enough to pass 32 bits squared
     };
     Npc* target = npcAt(0, 0);
     h.throwTarget = target;
@@ -104,8 +104,8 @@ TEST_F(HeroCarryTest, ThrowingTheCarriedObject) {
     EXPECT_EQ(jar->state, 4);
     EXPECT_EQ(jar->heading, 0);
     EXPECT_EQ(jar->velocity.x, 0);
-    EXPECT_EQ(jar->velocity.y, 7864);
-    EXPECT_EQ(jar->velocity.z, 23593);
+    EXPECT_EQ(jar->velocity.y, -7864) << "along the heading, toward -y";
+    EXPECT_EQ(jar->velocity.z, 23591);
     EXPECT_EQ(hero().state, 84);
     hero().animationEnded = 1;
     hero().updateCarryState();
@@ -137,7 +137,7 @@ TEST_F(HeroCarryTest, ThrowingTheSlidingObject) {
     EXPECT_EQ(hero().carriedObject, nullptr);
     EXPECT_EQ(jar->state, 4);
     EXPECT_EQ(jar->velocity.y, -31457);
-    EXPECT_EQ(jar->velocity.z, 28836);
+    EXPECT_EQ(jar->velocity.z, 28835);
     EXPECT_EQ(hero().state, 94);
     hero().animationEnded = 1;
     hero().updateCarryState();
