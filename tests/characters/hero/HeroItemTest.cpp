@@ -176,6 +176,7 @@ TEST_F(HeroItemTest, TakingFromAStash) {
         {kPropArrow, kItemArrows, 14, 1, 15, 1, 0, 141},
         {kPropBomb, kItemBombs, 3, 2, 4, 1, 1, 143},
         {kPropFireball, kItemFireballs, 15, 2, 15, 0, 1, 144},
+        {kPropBomb, kItemBombs, 0, 0, 1, 1, 0, 143},  // an emptied stash never turns endless
     };
     StaticObstacle* stash = place<StaticObstacle>(kListStaticObstacles, 100, 0, 0);
     for (const auto& c : cases) {
