@@ -45,6 +45,8 @@ enum HeroItem : int32_t {
     kItemFireballs = 4,
 };
 constexpr int32_t kHeroItemCount = 5;
+// No stash fills an item past this count.
+constexpr int32_t kFullItemStock = 15;
 constexpr uint8_t kNoItem = kNoWeapon;
 constexpr int32_t kHeroTargetSlots = 13;
 // The last target slot also holds the character to barge through.

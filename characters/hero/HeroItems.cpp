@@ -57,9 +57,7 @@ constexpr int32_t kOverEdgeStep = 40;
 // A sliding object is thrown back 0.48 m a frame.
 constexpr int32_t kSlideThrowBack = -31457;
 
-// Taking from a stash: at most 15 of an item, and the message box with
-// what he got closes after 19 frames.
-constexpr int32_t kFullStock = 15;
+// Taking from a stash: the message box with what he got closes after 19 frames.
 constexpr int32_t kTakenText = 146;
 constexpr int32_t kTakenMessageFrames = 19;
 
@@ -220,7 +218,9 @@ void takeFromStash(Hero& h) {
         for (const StashFill& fill : kStashFills) {
             if (stash.variant != fill.kind) continue;
             int32_t& count = h.itemCounts[fill.item];
-            const int32_t gained = std::max(0, std::min(count + fill.gain, kFullStock) - count);
+            // A saved count may be anything: the room left is taken in 64 bits.
+            const int32_t gained =
+                static_cast<int32_t>(std::clamp<int64_t>(int64_t{kFullItemStock} - count, 0, fill.gain));
             count += gained;
             if (Level* lv = h.level) {
                 // The texts come from the language pack: the buffer bounds them.
