@@ -67,24 +67,6 @@ void enter(Level& level, const Crowd& crowd, int32_t heroAt) {
     level.hero->physPosition = Vec3{worldToFixed(heroAt), worldToFixed(heroAt), 0};
 }
 
-// The body every character shares: one triangle, eight frames an
-// animation, twelve for the knock-down.
-Bytes bodyModel() {
-    KeyframeModelLayout layout;
-    KeyframePartLayout part;
-    part.vertexCount = 3;
-    part.flags = 0x01;
-    part.faces.push_back(KeyframeFaceLayout{});
-    layout.parts.push_back(part);
-    for (int32_t a = 0; a < kAnimations; a++) {
-        KeyframeAnimationLayout animation;
-        for (int32_t f = 0; f < (a == 52 ? 12 : 8); f++)
-            animation.frames.push_back({0, static_cast<int16_t>(-f * 16), 0, 0, 0, 0, 100, 0, 0, 0, 100, 0});
-        layout.animations.push_back(animation);
-    }
-    return writeKeyframeModel(layout);
-}
-
 // Puts a character back where and as the run starts it: eight kinds of
 // state by its number.
 void place(Npc& npc, int32_t i) {
@@ -140,7 +122,7 @@ World* buildWorld() {
     World* w = new World;
     w->level = startPlayBenchGame(w->frame.data()).level;
 
-    std::vector<ObjectLibraryItem> items{{0, bodyModel()}};
+    std::vector<ObjectLibraryItem> items{{0, benchBodyModel(kAnimations)}};
     for (uint16_t id : {17, 42, 79, 146, 147, 148}) items.push_back({id, stillKeyframeModel()});
     // The library, the hero, the alarm and the thinkers' floor of 40 x 40 m
     // around them.

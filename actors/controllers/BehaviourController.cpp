@@ -7,6 +7,8 @@
 #include "actors/npc/Npc.h"
 #include "core/Game.h"
 #include "core/SharedRuntime.h"
+#include "characters/hero/Hero.h"
+#include "level/Level.h"
 #include "level/collision/CollisionMath.h"
 #include "level/collision/CollisionWorld.h"
 
@@ -14,13 +16,13 @@ namespace {
 
 SharedRuntime* sharedRuntime() { return gGame ? gGame->sharedRuntime : nullptr; }
 
-// A drop the base lets a member step down (5 m).
-constexpr int32_t kStepDownDrop = 327680;
+// Where the ground under the hero is searched from: 1.8 m above his feet.
+constexpr int32_t kHeroGroundProbe = 117964;
 
 // Members fighting, falling, dying or held take no detour.
 bool takesNoDetour(const Npc& npc) {
     const int32_t s = npc.state;
-    return (s >= 58 && s <= 71) || s == kNpcFall || isDeadOrDyingState(s) || s == kNpcLedgeFall ||
+    return isFightState(s) || s == kNpcFall || isDeadOrDyingState(s) || s == kNpcLedgeFall ||
            (s >= kNpcGrabbed && s <= kNpcRecovering) || npc.health <= 0;
 }
 
@@ -80,6 +82,30 @@ BehaviourController* takeSpareController(int32_t kind) {
     if (pool->spare) pool->spare->newer = nullptr;
     c->newer = c->older = nullptr;
     return c;
+}
+
+int32_t BehaviourController::isMemberAvailable(int32_t index) {
+    const Npc* npc = memberAt(index);
+    if (!npc || pendingOrder[index]) return 0;
+    const int32_t s = npc->state;
+    return s == kNpcIdle || s == kNpcWalk || s == kNpcRun || s == kNpcFacing || s == kNpcLookAround ? 1 : 0;
+}
+
+void BehaviourController::update() {
+    for (int32_t i = 0; i < memberCount; i++) {
+        Npc* npc = members[i];
+        if (!npc || !pendingOrder[i]) continue;
+        const int32_t s = npc->state;
+        // Only a member standing free again takes its real order back.
+        if (npc->health <= 0 || isDeadOrDyingState(s) || (s != kNpcIdle && s != kNpcFacing && s != kNpcLookAround)) {
+            npc->orderHeld = 1;
+            continue;
+        }
+        pendingOrder[i] = 0;
+        npc->orderHeld = 0;
+        if (runOrder[i]) npc->runTo(targetX[i], targetY[i], targetZ[i]);
+        else npc->walkTo(targetX[i], targetY[i], targetZ[i]);
+    }
 }
 
 void BehaviourController::reset() {
@@ -183,16 +209,33 @@ int32_t BehaviourController::indexOf(const Npc* npc) const {
     return -1;
 }
 
-PatrolController* createPatrolController() { return createPooledController<PatrolController>(kPatrolControllers); }
-TrailController* createTrailController() { return createPooledController<TrailController>(kTrailControllers); }
-BruteController* createBruteController() { return createPooledController<BruteController>(kBruteControllers); }
-GrappleController* createGrappleController() {
-    return createPooledController<GrappleController>(kGrappleControllers);
+int32_t isHeroFree() {
+    const Level* level = gGame ? gGame->level : nullptr;
+    const Hero* hero = level ? level->hero : nullptr;
+    if (!hero || !hero->onGroundByte) return 0;
+    const int32_t s = hero->state;
+    return (s >= 5 && s <= 9) || (s >= 11 && s <= 31) || (s >= 102 && s <= 104) ? 0 : 1;
 }
-PanicController* createPanicController() { return createPooledController<PanicController>(kPanicControllers); }
-FleeController* createFleeController() { return createPooledController<FleeController>(kFleeControllers); }
+
+Vec3 heroGroundPosition() {
+    Level* level = gGame ? gGame->level : nullptr;
+    const Hero* hero = level ? level->hero : nullptr;
+    if (!hero) return Vec3{};
+    const Vec3& p = hero->physPosition;
+    const int32_t ground = level->groundHeight(p.x, p.y, wrapAdd(p.z, kHeroGroundProbe));
+    return Vec3{fixedToWorld(p.x), fixedToWorld(p.y), fixedToWorld(ground)};
+}
+
+PatrolController* createPatrolController() { return createPooledController<PatrolController>(kControllerPatrol); }
+TrailController* createTrailController() { return createPooledController<TrailController>(kControllerTrail); }
+BruteController* createBruteController() { return createPooledController<BruteController>(kControllerBrute); }
+GrappleController* createGrappleController() {
+    return createPooledController<GrappleController>(kControllerGrapple);
+}
+PanicController* createPanicController() { return createPooledController<PanicController>(kControllerPanic); }
+FleeController* createFleeController() { return createPooledController<FleeController>(kControllerFlee); }
 ThrowerController* createThrowerController() {
-    return createPooledController<ThrowerController>(kThrowerControllers);
+    return createPooledController<ThrowerController>(kControllerThrower);
 }
 
 CombatGroupController* getCombatGroupController() {
@@ -202,12 +245,12 @@ SearchGroupController* getSearchGroupController() {
     return sharedController<SearchGroupController>(&SharedRuntime::searchGroup);
 }
 
-void purgePatrolControllers() { purge(kPatrolControllers); }
-void purgeTrailControllers() { purge(kTrailControllers); }
-void purgeAreaReactControllers() { purge(kAreaReactControllers); }
-void purgeAreaLookControllers() { purge(kAreaLookControllers); }
-void purgeBruteControllers() { purge(kBruteControllers); }
-void purgeGrappleControllers() { purge(kGrappleControllers); }
-void purgePanicControllers() { purge(kPanicControllers); }
-void purgeFleeControllers() { purge(kFleeControllers); }
-void purgeThrowerControllers() { purge(kThrowerControllers); }
+void purgePatrolControllers() { purge(kControllerPatrol); }
+void purgeTrailControllers() { purge(kControllerTrail); }
+void purgeAreaReactControllers() { purge(kControllerAreaReact); }
+void purgeAreaLookControllers() { purge(kControllerAreaLook); }
+void purgeBruteControllers() { purge(kControllerBrute); }
+void purgeGrappleControllers() { purge(kControllerGrapple); }
+void purgePanicControllers() { purge(kControllerPanic); }
+void purgeFleeControllers() { purge(kControllerFlee); }
+void purgeThrowerControllers() { purge(kControllerThrower); }

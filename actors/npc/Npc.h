@@ -4,13 +4,13 @@
 // controller and its saved record.
 #pragma once
 
+#include "actors/controllers/BehaviourController.h"
 #include "characters/Character.h"
 
 #include <cstdint>
 #include <limits>
 
 class MemoryStream;
-struct BehaviourController;
 struct CollisionBox;
 struct CollisionHit;
 struct EdgeProbe;
@@ -110,19 +110,6 @@ constexpr int32_t kNpcKindsHardened = 0x4F0;
 constexpr int32_t kNpcKindsSureBlock = 0x50;
 // Kinds 8 and 1024.
 constexpr int32_t kNpcKindsProvokableOrSpecial = 0x408;
-
-// Controller kinds of Npc::setController; 4 to 6 give none.
-enum ControllerKind : int32_t {
-    kControllerPatrol = 1,
-    kControllerCombatGroup = 2,
-    kControllerTrail = 3,
-    kControllerBrute = 7,
-    kControllerGrapple = 8,
-    kControllerPanic = 9,
-    kControllerSearchGroup = 10,
-    kControllerFlee = 11,
-    kControllerThrower = 12,
-};
 
 // Npc::resetState keeps the flags under this mask.
 constexpr uint32_t kNpcResetFlagsMask = 0xE722FFFF;

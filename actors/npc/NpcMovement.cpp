@@ -180,7 +180,7 @@ bool Npc::isOutsideNode(int32_t px, int32_t py) const {
     return dx < -areaItem->size1 || dx > areaItem->size1 || dy < -areaItem->size2 || dy > areaItem->size2;
 }
 
-bool Npc::isInCombatMode() const { return controller && controller->kind() == kCombatGroupControllers; }
+bool Npc::isInCombatMode() const { return controller && controller->kind() == kControllerCombatGroup; }
 
 int32_t Npc::acceptsTakedown(int32_t, int32_t) {
     if (classMask == kNpcUniqueCharacter || inScriptedWait() || (flags & kNpcUnshakeableFlags) || knockPhase != 0 ||

@@ -167,7 +167,7 @@ int32_t Npc::startScript(int32_t n) {
     // A route joins the patrol, which runs it step by step.
     script = started;
     setController(kControllerPatrol);
-    if (!controller || controller->kind() != kPatrolControllers) return 0;
+    if (!controller || controller->kind() != kControllerPatrol) return 0;
     auto* patrol = static_cast<PatrolController*>(controller);
     scriptStep = 0;
     waitTicks = 0;

@@ -251,6 +251,22 @@ void openBenchFloor(Level& level, const std::vector<ObjectLibraryItem>& models) 
     if (!level.alarm) std::abort();
 }
 
+Bytes benchBodyModel(int32_t animations) {
+    KeyframeModelLayout layout;
+    KeyframePartLayout part;
+    part.vertexCount = 3;
+    part.flags = 0x01;
+    part.faces.push_back(KeyframeFaceLayout{});
+    layout.parts.push_back(part);
+    for (int32_t a = 0; a < animations; a++) {
+        KeyframeAnimationLayout animation;
+        for (int32_t f = 0; f < (a == 52 ? 12 : 8); f++)
+            animation.frames.push_back({0, static_cast<int16_t>(-f * 16), 0, 0, 0, 0, 100, 0, 0, 0, 100, 0});
+        layout.animations.push_back(animation);
+    }
+    return writeKeyframeModel(layout);
+}
+
 BenchGame startPlayBenchGame(uint16_t* frame) {
     const BenchGame game = startBenchGame(frame);
     gGame->progress = createZeroed<Progress>();

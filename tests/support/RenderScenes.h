@@ -74,3 +74,6 @@ std::vector<Npc*> makeBenchCrowd(Level& level, int32_t n);
 // run) opened, a floor of 40 x 40 m around the origin, the hero made and
 // standing at the origin, and the alarm. Aborts when a part fails.
 void openBenchFloor(Level& level, const std::vector<ObjectLibraryItem>& models);
+// The body every benchmark character shares: one triangle, eight frames an
+// animation with a step of root motion, twelve for the knock-down (52).
+Bytes benchBodyModel(int32_t animations);

@@ -11,6 +11,8 @@
 #include "tools/sampledata/SampleObjects.h"
 #include "tools/sampledata/SampleProps.h"
 
+#include "actors/controllers/BehaviourController.h"
+#include "actors/controllers/CombatGroupController.h"
 #include "actors/npc/Npc.h"
 #include "actors/objects/FallingBomb.h"
 #include "actors/objects/MovingPlatform.h"
@@ -26,8 +28,10 @@
 #include "actors/npc/Npc.h"
 #include "characters/Character.h"
 #include "characters/hero/Hero.h"
+#include "characters/hero/HeroActionRows.h"
 #include "characters/hero/HeroState.h"
 #include "core/SharedRuntime.h"
+#include "core/screens/Input.h"
 #include "frontend/gameplay/GameplayScreen.h"
 #include "frontend/gameplay/InLevelQuestionScreens.h"
 #include "frontend/gameplay/LoadingScreen.h"
@@ -937,6 +941,93 @@ TEST_F(SamplePlayTest, TheGuardAndTheTownsmanThinkWhenTheHeroComesNear) {
         EXPECT_EQ(both[i].npc->animation->time, times[i]) << both[i].type;
         EXPECT_EQ(both[i].npc->state, states[i]) << both[i].type;
     }
+}
+
+// Level 1's two sword guards walk their route: each comes to the far end,
+// waits and plays the route's animation. A guard who sees the hero draw
+// his sword calls the combat group, which gathers and draws (the frame is
+// left in sample_play_guard_draws.bmp); with the hero out of sight, after
+// 121 ticks unseen the guard walks home and patrols again, unaware.
+TEST_F(SamplePlayTest, TheGuardsPatrolFightTheHeroTheySeeAndWalkHomeWhenHeHides) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    Npc* guards[] = {npcPlacedAt(kSquareGuardX, kSquareGuardY), npcPlacedAt(kRouteNodeX, kRouteNodeY)};
+    for (Npc* guard : guards) {
+        ASSERT_NE(guard, nullptr);
+        EXPECT_EQ(guard->classMask, kNpcSwordGuard);
+        ASSERT_NE(guard->controller, nullptr);
+        EXPECT_EQ(guard->controller->kind(), kControllerPatrol);
+    }
+    // Near enough for them to think, and out of their sight.
+    teleportHero(3100, 300, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    const int32_t startY[] = {guards[0]->y, guards[1]->y};
+    bool waited[] = {false, false}, swapped[] = {false, false};
+    for (int f = 0; f < 900 && !(waited[0] && waited[1] && swapped[0] && swapped[1]); f++) {
+        playFrame();
+        for (int i = 0; i < 2; i++) {
+            EXPECT_EQ(guards[i]->controller->kind(), kControllerPatrol);
+            waited[i] = waited[i] || guards[i]->state == kNpcScriptedWait;
+            swapped[i] = swapped[i] || std::abs(guards[i]->y - startY[i]) > 300;
+        }
+    }
+    for (int i = 0; i < 2; i++) {
+        EXPECT_TRUE(swapped[i]) << i << " walks the route";
+        EXPECT_TRUE(waited[i]) << i << " waits at its end";
+    }
+
+    // He stands where the first guard looks as the guard walks.
+    Npc* guard = guards[0];
+    for (int f = 0; f < 600 && guard->state != kNpcWalk; f++) {
+        playFrame();
+    }
+    ASSERT_EQ(guard->state, kNpcWalk);
+    bool placed = false;
+    for (int32_t a = 0; a < 4096 && !placed; a += 256) {
+        const int32_t px = guard->x + static_cast<int32_t>(250 * std::sin(a * 3.14159265 / 2048));
+        const int32_t py = guard->y + static_cast<int32_t>(250 * std::cos(a * 3.14159265 / 2048));
+        if (guard->perceive(px, py, guard->z, 0) != 1) continue;
+        teleportHero(px, py, guard->z);
+        placed = true;
+    }
+    ASSERT_TRUE(placed);
+    // He draws his sword in the guard's sight and steps toward him.
+    gGame->keyDownEvents |= ActionButtonTable[kRowSword];
+    bool grouped = false, drawn = false;
+    for (int f = 0; f < 300 && !(grouped && drawn); f++) {
+        if (f == 10) keyDown(kRightKey);
+        if (f == 14) keyUp(kRightKey);
+        playFrame();
+        grouped = guard->controller && guard->controller->kind() == kControllerCombatGroup;
+        drawn = grouped && guard->weaponDrawn;
+    }
+    EXPECT_TRUE(grouped) << "the guard who sees him calls the group";
+    EXPECT_TRUE(drawn) << "and draws";
+    saveDisplay("sample_play_guard_draws.bmp");
+
+    // Up on the east house's roof he is out of their sight: 121 ticks
+    // unseen send the guard home, and there he patrols again, unaware.
+    teleportHero(3150, 3150, 570);
+    ASSERT_FALSE(HasFatalFailure());
+    int32_t unseen = 0;
+    for (int f = 0; f < 1500 && guard->controller && guard->controller->kind() == kControllerCombatGroup; f++) {
+        auto* group = static_cast<CombatGroupController*>(guard->controller);
+        const int32_t i = group->indexOf(guard);
+        if (i >= 0) unseen = std::max(unseen, group->slots[i].unseenTicks);
+        playFrame();
+    }
+    ASSERT_NE(guard->controller, nullptr);
+    EXPECT_EQ(guard->controller->kind(), kControllerPatrol);
+    EXPECT_GT(unseen, 120) << "it gives up only once it has missed him 121 ticks";
+    EXPECT_EQ(guard->awareness, 0);
+    const int32_t x = guard->x, y = guard->y;
+    bool moved = false;
+    for (int f = 0; f < 900 && !moved; f++) {
+        playFrame();
+        moved = std::abs(guard->x - x) + std::abs(guard->y - y) > 100;
+    }
+    EXPECT_TRUE(moved) << "it patrols again";
+    EXPECT_EQ(guard->controller->kind(), kControllerPatrol);
 }
 
 // The end zones lead through level 1's three missions into level 2, whose

@@ -16,5 +16,12 @@ constexpr int16_t kSquareCivilianX = 3700, kSquareCivilianY = 600;
 constexpr int16_t kSquareGuardType = 0, kSquareGuardVariant = 0;
 constexpr int16_t kSquareCivilianType = 2, kSquareCivilianVariant = 0;
 
-// Adds both to a mission's items.
+// The guards' route: the square guard's spot and a node south of it, where
+// a second sword guard starts. At the node a guard waits, then plays an
+// animation; then the two swap ends.
+constexpr int16_t kRouteNodeX = 3750, kRouteNodeY = 1150;
+constexpr int16_t kRouteWaitTicks = 40;
+constexpr int16_t kRouteAnimation = 2;
+
+// Adds them, the route node and its script to a mission.
 void addSquareCharacters(LevelDataFile& data);

@@ -27,7 +27,7 @@ struct RecordingController : BehaviourController {
         const char* what;
         int32_t index, a, b;
     };
-    explicit RecordingController(int32_t k = kTrailControllers) : answer(k) {}
+    explicit RecordingController(int32_t k = kControllerTrail) : answer(k) {}
     ~RecordingController() override { clear(); }
     int32_t kind() const override { return answer; }
     void jitterMember(int32_t index, int32_t x, int32_t y) override { calls.push_back({"jitter", index, x, y}); }

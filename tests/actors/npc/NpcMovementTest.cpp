@@ -565,7 +565,7 @@ TEST_F(NpcMovementTest, KnockDownsFaceAwayAndAProvokedGuardTurnsOnTheHero) {
     EXPECT_TRUE(archer->flags & kEntityProvoked);
     EXPECT_EQ(archer->attachmentBones[0], kHiddenBone) << "the bow put away";
     ASSERT_NE(archer->controller, nullptr);
-    EXPECT_EQ(archer->controller->kind(), kCombatGroupControllers);
+    EXPECT_EQ(archer->controller->kind(), kControllerCombatGroup);
     EXPECT_EQ(gPendingSoundId.load(), -1) << "a staggered one does not cry again";
 }
 

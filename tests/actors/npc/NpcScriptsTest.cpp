@@ -221,11 +221,12 @@ TEST_F(NpcScriptsTest, ARouteJoinsThePatrolAndAnyOtherScriptRunsAtOnce) {
     npc->startScript(1);
     EXPECT_EQ(npc->script, script(1));
     ASSERT_NE(npc->controller, nullptr);
-    ASSERT_EQ(npc->controller->kind(), kPatrolControllers);
-    EXPECT_EQ(static_cast<PatrolController*>(npc->controller)->mode, kPatrolRunningScript);
-    EXPECT_EQ(npc->scriptStep, 0);
+    ASSERT_EQ(npc->controller->kind(), kControllerPatrol);
+    // The route holds one plain command: the patrol runs it to its end at once.
+    EXPECT_EQ(static_cast<PatrolController*>(npc->controller)->mode, kPatrolAtNode);
+    EXPECT_EQ(npc->scriptStep, 1);
     EXPECT_EQ(npc->waitTicks, 0);
-    EXPECT_EQ(npc->alwaysAlarmed, 0) << "the patrol runs a route step by step";
+    EXPECT_EQ(npc->alwaysAlarmed, 1);
 }
 
 TEST_F(NpcScriptsTest, ARemovedCharacterLetsGoOfEverythingAndTheHeavyKindsScatterCollectibles) {
@@ -366,7 +367,7 @@ TEST_F(NpcScriptsTest, DeathJoinsThePatrolAndRunsTheEventOnceUnlessTheHeroKillsI
         EXPECT_EQ(npc->currentAnimationId(), 340);
         EXPECT_EQ(npc->attachmentBones[kSwordSlot], kHiddenBone) << "the sword put away";
         ASSERT_NE(npc->controller, nullptr);
-        EXPECT_EQ(npc->controller->kind(), kPatrolControllers);
+        EXPECT_EQ(npc->controller->kind(), kControllerPatrol);
         EXPECT_EQ(level().scriptValue, killMove ? 0 : kEventScript);
         EXPECT_EQ(npc->eventId, killMove ? kEventScript : -1);
         npc->flags &= ~kEntityLive;

@@ -471,7 +471,7 @@ TEST_F(NpcUpdateTest, AProvokableGuardTurnsHostileAsItRecovers) {
     EXPECT_NE(guard->flags & kEntityProvoked, 0u);
     EXPECT_EQ(guard->attachmentBones[0], kHiddenBone);
     ASSERT_NE(guard->controller, nullptr);
-    EXPECT_EQ(guard->controller->kind(), kCombatGroupControllers);
+    EXPECT_EQ(guard->controller->kind(), kControllerCombatGroup);
     EXPECT_EQ(guard->heading, 2048) << "facing the hero, as a signed angle";
 }
 

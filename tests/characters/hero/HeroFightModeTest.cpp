@@ -90,7 +90,7 @@ TEST_F(HeroFightModeTest, AfterFortyEightCalmFramesTheSwordGoesAway) {
         EXPECT_EQ(h.weaponDrawSync, 0);
     }
     // A guard of a fighting group near him keeps the count at 0.
-    Npc* guard = npcAt(1400, 0, kCombatGroupControllers);
+    Npc* guard = npcAt(1400, 0, kControllerCombatGroup);
     fightStance();
     hero().counterFrames = 48;
     tick();

@@ -328,7 +328,7 @@ TEST_F(HeroFightHitTest, TheHeavyFightersChargeIsCaughtFromTheFront) {
 
 TEST_F(HeroFightHitTest, AGrapplerReachingOutIsThrown) {
     Npc* grappler = foe(150, 0, kNpcSwordGuard, 0, 46);
-    controllers.push_back(std::make_unique<KindController>(kGrappleControllers));
+    controllers.push_back(std::make_unique<KindController>(kControllerGrapple));
     grappler->controller = controllers.back().get();
     fightStance();
     EXPECT_EQ(hero().startAttackStep(2, 1), 1);

@@ -15,7 +15,7 @@
 struct KindController : BehaviourController {
     explicit KindController(int32_t k) : answer(k) {}
     int32_t kind() const override { return answer; }
-    int32_t acceptsTakedown(int32_t) override { return answer == kPatrolControllers ? 1 : 0; }
+    int32_t acceptsTakedown(int32_t) override { return answer == kControllerPatrol ? 1 : 0; }
     int32_t answer;
 };
 

@@ -504,7 +504,7 @@ struct BumpCase {
 class HeroBumpsCombatGuard : public HeroMoveTest, public ::testing::WithParamInterface<BumpCase> {};
 
 TEST_P(HeroBumpsCombatGuard, HeStopsOrFallsOver) {
-    npcAt(50, 0, kCombatGroupControllers);
+    npcAt(50, 0, kControllerCombatGroup);
     standAt(0, 0, 0);
     face(1024);
     hero().setState(GetParam().state);
@@ -532,7 +532,7 @@ INSTANTIATE_TEST_SUITE_P(States, HeroBumpsCombatGuard,
                                            BumpCase{HeroJump, 207, HeroKnockedDown}, BumpCase{HeroFall, 207, HeroKnockedDown}));
 
 TEST_F(HeroMoveTest, MovingAwayFromACharacterBumpsNothing) {
-    npcAt(50, 0, kCombatGroupControllers);
+    npcAt(50, 0, kControllerCombatGroup);
     standAt(worldToFixed(20), 0, 0);
     hero().setState(HeroRun);
     Vec3 p{worldToFixed(15), 0, 0};
@@ -544,7 +544,7 @@ TEST_F(HeroMoveTest, MovingAwayFromACharacterBumpsNothing) {
 }
 
 TEST_F(HeroMoveTest, ACharacterThatNeitherMovesNorChangesIsMetOnceAFrame) {
-    StubbornNpc* npc = npcAt<StubbornNpc>(50, 0, kPatrolControllers);
+    StubbornNpc* npc = npcAt<StubbornNpc>(50, 0, kControllerPatrol);
     npc->heading = 3072;  // facing the hero: no knock-over from behind
     standAt(0, 0, 0);
     face(1024);
@@ -575,7 +575,7 @@ TEST_F(HeroMoveTest, ACharacterWithoutAControllerDoesNotGiveWay) {
 }
 
 TEST_F(HeroMoveTest, JumpingIntoACharacterKnocksItDown) {
-    Npc* npc = npcAt(50, 0, kPatrolControllers);
+    Npc* npc = npcAt(50, 0, kControllerPatrol);
     standAt(0, 0, 0);
     face(1024);
     hero().setState(HeroJump);
@@ -590,7 +590,7 @@ TEST_F(HeroMoveTest, JumpingIntoACharacterKnocksItDown) {
 TEST_F(HeroMoveTest, ACharacterInTheCarryPathOfAHeldCharacterIsKnockedDown) {
     Npc* carried = npcAt(0, 0);
     carried->flags &= ~kEntityLive;
-    Npc* npc = npcAt(130, 0, kPatrolControllers);
+    Npc* npc = npcAt(130, 0, kControllerPatrol);
     standAt(0, 0, 0);
     face(1024);
     hero().setState(HeroCarryWalk);
@@ -616,7 +616,7 @@ struct SidestepCase {
 class HeroSidestepWatch : public HeroMoveTest, public ::testing::WithParamInterface<SidestepCase> {};
 
 TEST_P(HeroSidestepWatch, ACharacterMetHeadOnStepsAsideInItsWindow) {
-    Npc* npc = npcAt(GetParam().dx, GetParam().dy, kPatrolControllers);
+    Npc* npc = npcAt(GetParam().dx, GetParam().dy, kControllerPatrol);
     npc->heading = 3072;
     npc->state = 1;
     standAt(0, 0, 0);
@@ -651,7 +651,7 @@ INSTANTIATE_TEST_SUITE_P(Distances, HeroSidestepWatch,
                                            SidestepCase{244, 0, true}, SidestepCase{245, 0, false}));
 
 TEST_F(HeroMoveTest, TheSidestepWaitsForTheCooldownAndANewWatch) {
-    Npc* npc = npcAt(150, 0, kPatrolControllers);
+    Npc* npc = npcAt(150, 0, kControllerPatrol);
     npc->heading = 3072;
     standAt(0, 0, 0);
     face(1024);
