@@ -198,7 +198,8 @@ void Hero::carriedObjectBox(AxisBox& out, int32_t px, int32_t py, int32_t pz) co
     out = AxisBox{px, px, py, py, pz, pz};
     if (!isCrate(carriedObject)) return;
     const Prop* prop = static_cast<const Prop*>(carriedObject);
-    const int32_t hx = handPosition.x + boneVector.x, hy = handPosition.y + boneVector.y;
+    const Vec3 held = heldOffset();
+    const int32_t hx = held.x, hy = held.y;
     int32_t minX = 0, maxX = 0, minY = 0, maxY = 0;
     for (int32_t i = 0; i < 4; i++) {
         int32_t cx = worldToFixed(hx + prop->localBox[i & 1 ? 1 : 0]);
@@ -209,7 +210,7 @@ void Hero::carriedObjectBox(AxisBox& out, int32_t px, int32_t py, int32_t pz) co
         minY = std::min(minY, cy);
         maxY = std::max(maxY, cy);
     }
-    const int32_t hz = worldToFixed(handPosition.z + boneVector.z);
+    const int32_t hz = worldToFixed(held.z);
     out = AxisBox{px + minX, px + maxX, py + minY, py + maxY, pz + hz + 13107, pz + hz + 61603};
 }
 

@@ -45,6 +45,8 @@ enum HeroItem : int32_t {
     kItemFireballs = 4,
 };
 constexpr int32_t kHeroItemCount = 5;
+// No stash fills an item past this count.
+constexpr int32_t kFullItemStock = 15;
 constexpr uint8_t kNoItem = kNoWeapon;
 constexpr int32_t kHeroTargetSlots = 13;
 // The last target slot also holds the character to barge through.
@@ -104,6 +106,11 @@ struct Hero : Character {
     // A point held relative to him (world units) in the world: x and y
     // turned by the facing, z added as it is.
     Vec3 heldPoint(const Vec3& local) const;
+    // Where he holds an object relative to him before the turn by the
+    // heading: the holding bone and the bone vector to the second bone.
+    Vec3 heldOffset() const {
+        return Vec3{handPosition.x + boneVector.x, handPosition.y + boneVector.y, handPosition.z + boneVector.z};
+    }
 
     // Health, damage, falls and death (HeroDamage.cpp).
     void takeDamage(int32_t amount, int32_t type);
@@ -406,6 +413,12 @@ struct Hero : Character {
     // The speed a bomb or fireball leaves his hand with toward the throw
     // target (16.16 m a frame).
     int32_t itemThrowSpeed() const;
+    // Tosses what he carries from his hands, 0.12 m ahead and 0.36 m up a
+    // frame; his hands are empty after.
+    void tossCarriedObject();
+    // Sets the heavy object down where he holds it; over an edge it goes
+    // 40 cm further on and falls. His hands are empty after.
+    void setDownHeavyObject();
 
 private:
     // Steps of the frame.

@@ -11,14 +11,6 @@ namespace {
 
 bool isBeam(const CollisionBox* box) { return box && box->kind == kBoxKindBeam; }
 
-// x and y move by the root motion of the animation that just ended.
-void moveByRootMotion(Hero& h) {
-    int32_t dx = 0, dy = 0;
-    h.rootMotionOffset(dx, dy, h.facing, h.sizeFactor);
-    h.physPosition.x += worldToFixed(dx);
-    h.physPosition.y += worldToFixed(dy);
-}
-
 void moveByVelocity(Hero& h) {
     h.physPosition.x += h.velocity[0];
     h.physPosition.y += h.velocity[1];

@@ -35,12 +35,6 @@ constexpr int32_t kDyingAnimations[] = {207, 208, 209, 227, 236, 246, 257, 279, 
 
 constexpr int32_t kFallStartSpeed = -20971;     // 0.32 m per frame down
 constexpr int32_t kRopeLetGo = 0x100000;        // 16 angle units per tick
-constexpr int32_t kTossForward = 7864;          // 0.12 m per frame
-constexpr int32_t kTossUp = 23591;              // 0.36 m per frame
-constexpr int32_t kThrowSpeed = 23591;          // 0.36 m per frame
-constexpr int32_t kThrowSpeedFloor = 10485;     // 0.16 m per frame
-constexpr int32_t kThrowLift = 28835;           // 0.44 m per frame
-constexpr int64_t kThrowRangeSquared = 250000;  // world units
 constexpr int32_t kKnifeReach = 7864;           // world units ahead
 
 bool inRange(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
@@ -59,26 +53,6 @@ uint32_t gameMilliseconds() {
 void addNoiseAt(Level* level, const Entity& e) {
     if (level && level->alarm) level->alarm->addNoise(4, e.x, e.y, e.z);
 }
-
-// The hand point of the hero in the world.
-Vec3 handPoint(const Hero& h) {
-    return h.heldPoint(Vec3{h.handPosition.x + h.boneVector.x, h.handPosition.y + h.boneVector.y,
-                            h.handPosition.z + h.boneVector.z});
-}
-
-// Puts an object at a world point, its 16.16 copy following when it is a prop.
-void placeObject(Entity& object, const Vec3& p) {
-    if (object.listIndex == kListProps) {
-        static_cast<Prop&>(object).setPosition(p.x, p.y, p.z);
-        return;
-    }
-    object.x = p.x;
-    object.y = p.y;
-    object.z = p.z;
-}
-
-// The carried object as the prop it is, or null for anything else.
-Prop* carriedProp(Entity* e) { return e && e->listIndex == kListProps ? static_cast<Prop*>(e) : nullptr; }
 
 }  // namespace
 
@@ -193,41 +167,14 @@ void Hero::reactToHit(int32_t type) {
     }
     if (inRange(s, 82, 84)) {
         // The carried object is tossed ahead.
-        if (carriedObject) {
-            placeObject(*carriedObject, handPoint(*this));
-            carriedObject->heading = facing;
-            if (Prop* prop = carriedProp(carriedObject)) {
-                prop->velocity = Vec3{static_cast<int32_t>((int64_t{kTossForward} * sinFixed(facing)) >> 12),
-                                      static_cast<int32_t>((-int64_t{kTossForward} * cosFixed(facing)) >> 12), kTossUp};
-                prop->state = 4;
-            }
-        }
-        carriedObject = nullptr;
-        heldObject = nullptr;
+        tossCarriedObject();
         playStandAnimation(149);
         setState(HeroStand);
         return;
     }
     if (inRange(s, 86, 88)) {
         // The heavy object is put down; over an edge it falls.
-        if (carriedObject) {
-            Vec3 p = handPoint(*this);
-            carriedObject->heading = facing;
-            Prop* prop = carriedProp(carriedObject);
-            if (prop) {
-                prop->velocity = Vec3{};
-                prop->state = 6;
-            }
-            const Vec3 f = worldToFixed(p);
-            if (level && level->groundHeight(f.x, f.y, f.z + kHeroHeight) < f.z) {
-                p.x += (40 * sinFixed(facing)) >> 12;
-                p.y -= (40 * cosFixed(facing)) >> 12;
-                if (prop) prop->state = 4;
-            }
-            placeObject(*carriedObject, p);
-        }
-        carriedObject = nullptr;
-        heldObject = nullptr;
+        setDownHeavyObject();
         playStandAnimation(149);
         setState(HeroStand);
         return;
@@ -239,10 +186,7 @@ void Hero::reactToHit(int32_t type) {
     }
     if (s == 89) {
         if (heldObject) return;
-        int32_t dx = 0, dy = 0;
-        rootMotionOffset(dx, dy, facing, sizeFactor);
-        physPosition.x += worldToFixed(dx);
-        physPosition.y += worldToFixed(dy);
+        moveByRootMotion(*this);
         playStandAnimation(149);
         setState(HeroStand);
         return;
@@ -260,18 +204,10 @@ void Hero::reactToHit(int32_t type) {
     }
     if (inRange(s, 109, 111)) {
         if ((weapon == 3 || weapon == 4) && carriedObject) {
-            // Thrown the harder the farther the target, 64 bits wide.
-            int32_t speed = kThrowSpeed;
-            if (throwTarget) {
-                const int64_t dx = int64_t{throwTarget->x} - x, dy = int64_t{throwTarget->y} - y;
-                const int64_t q = std::min(dx * dx + dy * dy, kThrowRangeSquared);
-                speed = static_cast<int32_t>(std::max<int64_t>(kThrowSpeed * (q - 2500) / kThrowRangeSquared,
-                                                               kThrowSpeedFloor));
-            }
             Prop* prop = carriedProp(carriedObject);
             if (s == 110) {
                 if (prop) prop->timer = 0;
-                releaseCarriedObject(-speed, kThrowLift, 0);
+                releaseCarriedObject(-itemThrowSpeed(), kItemThrowLift, 0);
             } else {
                 const int32_t fuse = weapon == 4 ? 130 : 505;
                 if (prop) prop->timer = fuse;

@@ -166,7 +166,8 @@ int32_t lowMountAnimation(Hero& h, const CollisionBox& node, int32_t a, int32_t 
     return beyond >= z - cm(64) ? 106 : 73;
 }
 
-// Running into a box: he steps or vaults onto it, or runs up a high wall.
+}  // namespace
+
 bool tryObstacleMount(Hero& h) {
     const int32_t faceHeading = h.wallProbe[0];
     const int32_t faceKind = h.wallProbe[1];
@@ -213,6 +214,8 @@ bool tryObstacleMount(Hero& h) {
     h.setState(HeroStepUp);
     return true;
 }
+
+namespace {
 
 void updateRun(Hero& h) {
     h.releasePendingKnife();

@@ -2,10 +2,13 @@
 // metres and the moves that several state families make alike.
 #pragma once
 
+#include "actors/objects/Prop.h"
 #include "characters/EightDirectionTable.h"
 #include "characters/hero/Hero.h"
 #include "characters/hero/HeroUnits.h"
 #include "graphics/models/AnimationPlayer.h"
+#include "level/EntityList.h"
+#include "level/collision/CollisionMath.h"
 
 #include <cstdint>
 
@@ -55,6 +58,21 @@ inline void stepAlongDir4(Hero& h, int32_t distance) {
 inline void stopMoving(Hero& h) {
     for (int32_t i = 0; i < 3; i++) h.velocity[i] = h.acceleration[i] = 0;
 }
+
+// The carried object as the prop it is, or null for anything else.
+inline Prop* carriedProp(Entity* e) { return e && e->listIndex == kListProps ? static_cast<Prop*>(e) : nullptr; }
+
+// x and y move by the root motion of the animation that just ended.
+inline void moveByRootMotion(Hero& h) {
+    int32_t dx = 0, dy = 0;
+    h.rootMotionOffset(dx, dy, h.facing, h.sizeFactor);
+    h.physPosition.x += worldToFixed(dx);
+    h.physPosition.y += worldToFixed(dy);
+}
+
+// Running into a box: he steps or vaults onto it, or runs up a high wall
+// (HeroGround.cpp). Whether he did.
+bool tryObstacleMount(Hero& h);
 
 // Letting go of a face or a wall: he stands on what lies up to 1.8 m above
 // his feet, else falls from where he is.

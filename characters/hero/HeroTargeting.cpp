@@ -88,7 +88,6 @@ constexpr int32_t kPropSmashFrameKind = 0x80000;
 constexpr int32_t kPropSmashKinds = kPropJar | 0x20 | kPropSmashFrameKind;
 // Loot kinds and the items they restock; 16 is the slide's.
 constexpr int32_t kLootSlide = 16;
-constexpr int32_t kFullStock = 15;
 constexpr int32_t kLootFullText = 145;
 constexpr int32_t kLootFullFrames = 19;
 // The hints, texts 58 to 67.
@@ -423,7 +422,7 @@ void startLooting(Hero& h, StaticObstacle& stash) {
         return;
     }
     const int32_t item = lootItem(stash.variant);
-    if (item >= 0 && h.itemCounts[item] < kFullStock) {
+    if (item >= 0 && h.itemCounts[item] < kFullItemStock) {
         h.setState(HeroTakeItem);
         h.setAnimation(460, kPlayLoopForward);
         return;

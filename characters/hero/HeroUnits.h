@@ -18,6 +18,9 @@ enum HeroCollisionStatus : int32_t {
     kStuck = 5,
 };
 
+// A bomb, fireball or sliding object thrown from his hand rises 0.44 m a frame.
+constexpr int32_t kItemThrowLift = 28835;
+
 // The hook line is held 0.8 m above his feet.
 constexpr int32_t kRopeRise = 52429;
 

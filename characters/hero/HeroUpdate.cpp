@@ -93,7 +93,8 @@ void Hero::runStateBody() {
     case 31:
         updateHookState();
         break;
-    case 81: case 83: case 84: case 86: case 87: case 88: case 92: case 94: case 109:
+    case 81: case 82: case 83: case 84: case 85: case 86: case 87: case 88: case 89:
+    case 91: case 92: case 93: case 94: case 109: case 110: case 111: case 112: case 113:
         updateCarryState();
         break;
     case 13: case 32: case 33: case 34: case 35: case 37: case 38:
@@ -307,7 +308,9 @@ void Hero::checkHeavySupport() {
     if ((state != HeroPushHeavy && state != HeroHoldHeavy && state != HeroLetGoHeavy) || !heldObject) return;
     if (!level) return;
     // 40 cm further along his local y than the hands.
-    const Vec3 p = heldPoint(Vec3{boneVector.x + handPosition.x, boneVector.y + handPosition.y + 40, boneVector.z + handPosition.z});
+    Vec3 local = heldOffset();
+    local.y += 40;
+    const Vec3 p = heldPoint(local);
     if (level->groundHeightCm(p.x, p.y, p.z + 180) < p.z) {
         setAnimation(275, 17);
         setState(HeroLetGoHeavy);

@@ -54,9 +54,10 @@ Band bandOf(const LevelItem& item) {
 
 // The point the hero holds his carried object at.
 Vec3 handPoint(const Hero& hero) {
-    int32_t offset[2] = {hero.handPosition.x + hero.boneVector.x, hero.handPosition.y + hero.boneVector.y};
+    const Vec3 held = hero.heldOffset();
+    int32_t offset[2] = {held.x, held.y};
     rotateVector2D(offset, hero.heading);
-    return Vec3{hero.x + offset[0], hero.y + offset[1], hero.z + hero.handPosition.z + hero.boneVector.z};
+    return Vec3{hero.x + offset[0], hero.y + offset[1], hero.z + held.z};
 }
 
 bool heroInBand(const Hero& hero, const Band& band) {

@@ -468,6 +468,7 @@ TEST_F(GameplayScreenTest, AttackButtonWithoutSparePropsOnlyAttacks) {
 }
 
 TEST_F(GameplayScreenTest, OverlayShowsThePadAndButtonsAsLit) {
+    giveSpareProps();
     struct Case {
         int32_t padCode, buttonMark, state;
         uint32_t modeFlags;
@@ -488,6 +489,8 @@ TEST_F(GameplayScreenTest, OverlayShowsThePadAndButtonsAsLit) {
         play->buttonMark = c.buttonMark;
         hero->state = c.state;
         hero->modeFlags = c.modeFlags;
+        // Carrying, he keeps the state only with something in his hands.
+        hero->carriedObject = c.state == 92 ? spare(3) : nullptr;
         // He stays crouched only while the crouch key is held, and on guard
         // while Star is; the hold of state 61 lasts while its timer runs.
         gGame->heldButtons = c.state == HeroCrouch      ? static_cast<ButtonMask>(Button::Digit0)

@@ -243,10 +243,10 @@ TEST_F(HeroDamageTest, ABombOrFireballIsThrownHarderAtAFartherTarget) {
         int32_t targetDistance;  // -1 no target
         int32_t speed;
     };
-    // q = d * d, capped at 250000; 23591 * (q - 2500) / 250000, at least 10485.
-    // 400 and 500 pass 32 bits in 23591 * (q - 2500).
-    const Case cases[] = {{-1, 23591}, {500, 23355}, {700, 23355}, {350, 11323}, {300, 10485}, {50, 10485},
-                          {400, 14862}};
+    // q = d * d, capped at 250000; 23591 times the share (q - 2500) / 250000
+    // taken in 16.16 from sixteenths, at least 10485: the state's own throw.
+    const Case cases[] = {{-1, 23591}, {500, 23353}, {700, 23353}, {350, 11323}, {300, 10485}, {50, 10485},
+                          {400, 14861}};
     for (const Case& c : cases) {
         h.throwTarget = c.targetDistance < 0 ? nullptr : guardAt(1024, c.targetDistance);
         h.state = 110;

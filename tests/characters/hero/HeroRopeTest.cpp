@@ -7,6 +7,10 @@
 #include "characters/hero/HeroUnits.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/EntityList.h"
+#include "level/Level.h"
+#include "level/data/LevelData.h"
+#include "level/data/LevelScript.h"
+#include "level/scripts/ScriptOp.h"
 
 class HeroRopeTest : public HeroStateTest {
 protected:
@@ -158,4 +162,28 @@ TEST_F(HeroRopeTest, TheLineIsTakenInAndHeStands) {
     EXPECT_EQ(animationNow(), 381);
     EXPECT_EQ(hero().ropeCountdown, 0);
     EXPECT_EQ(lastSound(), -1);
+}
+
+// The anchor's level script runs when the line is fixed, unless it has none.
+TEST_F(HeroRopeTest, TheAnchorsScriptRunsUnlessItHasNone) {
+    int16_t value = 61;
+    ScriptCommand setValue{kOpScriptValue, 1, &value};
+    LevelScript scripts[2] = {{0, 0, kScriptFree, 0, 1, &setValue}, {1, 0, kScriptFree, 0, 1, &setValue}};
+    LevelData& data = level().levelData;
+    LevelScript* const kept = data.scripts;
+    const int32_t keptCount = data.scriptCount;
+    data.scripts = scripts;
+    data.scriptCount = 2;
+    TimedEntity* anchor = place<TimedEntity>(kListTimedEntities, 300, 0, 300);
+    for (int32_t script : {-1, 1}) {
+        SCOPED_TRACE(script);
+        anchor->script = script;
+        level().scriptValue = -1;
+        throwEnded(380, anchor, nullptr);
+        hero().updateHookState();
+        EXPECT_EQ(animationNow(), 440);
+        EXPECT_EQ(level().scriptValue, script < 0 ? -1 : 61);
+    }
+    data.scripts = kept;
+    data.scriptCount = keptCount;
 }
