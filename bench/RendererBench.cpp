@@ -46,6 +46,7 @@ struct Scene {
 };
 
 Scene* buildScene() {
+    chooseLanesFromEnvironment();
     gLogicalWidth = kWidth;
     gLogicalHeight = kHeight;
     void* memory = allocPlain(sizeof(Game));
