@@ -29,47 +29,52 @@ struct OpaqueFour {
     // Reciprocal indices below 65,536 are taken from 16-bit lanes.
     static constexpr int64_t kShortIndexedDepth = int64_t{1} << 28;
     const TexelRule t;
-    EdgeRecord step;
-    __m128i z, u, v;                    // pixels 0 to 3 of the row, in the running forms
-    __m128i downZ, downU, downV;        // one row down
-    const __m128i fourZ, fourU, fourV;  // four pixels on
+    __m128i start;                      // the row's z, u, v in the running forms
+    __m128i rowStep;                    // and their steps one row down
+    __m128i offsetZ, offsetU, offsetV;  // 0 to 3 pixels on
+    __m128i fourZ, fourU, fourV;        // four pixels on
     const __m128i shiftU, shiftV, rowMask;
 
-    // Lanes k = 0 to 3 at value + k x step.
-    static __m128i lanesFrom(uint32_t value, uint32_t stepOne) {
-        const __m128i one = lanes(stepOne), zero = _mm_setzero_si128();
-        return _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi32(zero, one), _mm_unpacklo_epi64(zero, _mm_add_epi32(one, one))),
-                             lanes(value));
+    // The z, u and v that follow one another in an edge or the pixel steps,
+    // in the running forms (lane 3 is the next field, never read).
+    static __m128i zuvFrom(const int32_t* z) {
+        const __m128i read = _mm_loadu_si128(reinterpret_cast<const __m128i*>(z));
+        if constexpr (kScale == 0) return read;
+        const __m128i scaled = _mm_slli_epi32(read, static_cast<int>(kScale));
+        return _mm_castps_si128(_mm_move_ss(_mm_castsi128_ps(scaled), _mm_castsi128_ps(read)));
     }
 
     OpaqueFour(const Renderer& renderer, const Texture& texture, const EdgeRecord& left, const EdgeRecord& s)
-        : t(texelRule(renderer, texture, kMap)), fourZ(lanes(t.dz * 4)), fourU(lanes(t.du * 4)), fourV(lanes(t.dv * 4)),
-          shiftU(_mm_cvtsi32_si128(static_cast<int32_t>(t.s.shiftU))),
+        : t(texelRule(renderer, texture, kMap)), shiftU(_mm_cvtsi32_si128(static_cast<int32_t>(t.s.shiftU))),
           shiftV(_mm_cvtsi32_si128(static_cast<int32_t>(t.s.shiftV))), rowMask(lanes(t.s.rowMask)) {
+        // One to three pixel steps of z, u and v side by side, turned into
+        // the lanes of each.
+        const __m128i one = zuvFrom(&renderer.spanSteps.z), two = _mm_add_epi32(one, one), three = _mm_add_epi32(two, one);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i low = _mm_unpacklo_epi32(zero, one), high = _mm_unpacklo_epi32(two, three);
+        offsetZ = _mm_unpacklo_epi64(low, high);
+        offsetU = _mm_unpackhi_epi64(low, high);
+        offsetV = _mm_unpacklo_epi64(_mm_unpackhi_epi32(zero, one), _mm_unpackhi_epi32(two, three));
+        const __m128i four = _mm_add_epi32(two, two);
+        fourZ = _mm_shuffle_epi32(four, 0x00);
+        fourU = _mm_shuffle_epi32(four, 0x55);
+        fourV = _mm_shuffle_epi32(four, 0xAA);
         restart(left, s);
     }
 
     void restart(const EdgeRecord& left, const EdgeRecord& s) {
-        step = s;
-        z = lanesFrom(static_cast<uint32_t>(left.z), t.dz);
-        u = lanesFrom(static_cast<uint32_t>(left.u) << kScale, t.du);
-        v = lanesFrom(static_cast<uint32_t>(left.v) << kScale, t.dv);
-        downZ = lanes(static_cast<uint32_t>(s.z));
-        downU = lanes(static_cast<uint32_t>(s.u) << kScale);
-        downV = lanes(static_cast<uint32_t>(s.v) << kScale);
+        start = zuvFrom(&left.z);
+        rowStep = zuvFrom(&s.z);
     }
 
     // In perspective every index of the trapezoid short: no row checks its own.
     bool provenOver(int32_t count, int64_t widest) const {
-        return kMap == Map::Affine || linearWithin(static_cast<uint32_t>(_mm_cvtsi128_si32(z)), step.z,
-                                                   static_cast<int32_t>(t.dz), count, widest, 0, kShortIndexedDepth);
+        return kMap == Map::Affine || linearWithin(static_cast<uint32_t>(_mm_cvtsi128_si32(start)),
+                                                   _mm_cvtsi128_si32(rowStep), static_cast<int32_t>(t.dz), count, widest,
+                                                   0, kShortIndexedDepth);
     }
 
-    void next() {
-        z = _mm_add_epi32(z, downZ);
-        u = _mm_add_epi32(u, downU);
-        v = _mm_add_epi32(v, downV);
-    }
+    void next() { start = _mm_add_epi32(start, rowStep); }
 
     // Texel addresses of four lanes. Affine: lanes 0 to 3 of even. In
     // perspective each product keeps its low 32 bits in a 64-bit half:
@@ -104,21 +109,23 @@ struct OpaqueFour {
 
     template <bool kProven, bool>
     MORVANE_INLINE void row(uint16_t* px, uint32_t* zb, int32_t n, int32_t skip) const {
-        __m128i lz = z, lu = u, lv = v;
-        if constexpr (!kProven) {
+        __m128i at = start;
+        if (!kProven && skip != 0) {
             const uint32_t k = static_cast<uint32_t>(skip);
-            lz = _mm_add_epi32(lz, lanes(t.dz * k));
-            lu = _mm_add_epi32(lu, lanes(t.du * k));
-            lv = _mm_add_epi32(lv, lanes(t.dv * k));
-            if constexpr (kMap == Map::Perspective) {
-                const uint32_t z0 = static_cast<uint32_t>(_mm_cvtsi128_si32(lz));
-                const int64_t bound = depthBound(z0, t.dz, n);
-                if (bound > kLastIndexedDepth)
-                    return texelPixels<kMap, false, kKeyed, false, AlphaSplit::Opaque, true>(
-                        t, px, zb, 0, n, z0, static_cast<uint32_t>(_mm_cvtsi128_si32(lu)),
-                        static_cast<uint32_t>(_mm_cvtsi128_si32(lv)), 0, 0, 0);
-                if (bound >= kShortIndexedDepth) return blocks<false>(px, zb, n, lz, lu, lv);
-            }
+            at = _mm_add_epi32(at, _mm_setr_epi32(static_cast<int32_t>(t.dz * k), static_cast<int32_t>(t.du * k),
+                                                  static_cast<int32_t>(t.dv * k), 0));
+        }
+        const __m128i lz = _mm_add_epi32(_mm_shuffle_epi32(at, 0x00), offsetZ);
+        const __m128i lu = _mm_add_epi32(_mm_shuffle_epi32(at, 0x55), offsetU);
+        const __m128i lv = _mm_add_epi32(_mm_shuffle_epi32(at, 0xAA), offsetV);
+        if constexpr (kMap == Map::Perspective && !kProven) {
+            const uint32_t z0 = static_cast<uint32_t>(_mm_cvtsi128_si32(at));
+            const int64_t bound = depthBound(z0, t.dz, n);
+            if (bound > kLastIndexedDepth)
+                return texelPixels<kMap, false, kKeyed, false, AlphaSplit::Opaque, true>(
+                    t, px, zb, 0, n, z0, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1))),
+                    static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 2))), 0, 0, 0);
+            if (bound >= kShortIndexedDepth) return blocks<false>(px, zb, n, lz, lu, lv);
         }
         blocks<true>(px, zb, n, lz, lu, lv);
     }

@@ -31,13 +31,6 @@
 
 namespace {
 
-// Lanes 0 to 7 of a block inside the row, by the count of them.
-alignas(32) constexpr int32_t kInsideEight[kBlock + 1][kBlock] = {
-    {0, 0, 0, 0, 0, 0, 0, 0},        {-1, 0, 0, 0, 0, 0, 0, 0},       {-1, -1, 0, 0, 0, 0, 0, 0},
-    {-1, -1, -1, 0, 0, 0, 0, 0},     {-1, -1, -1, -1, 0, 0, 0, 0},    {-1, -1, -1, -1, -1, 0, 0, 0},
-    {-1, -1, -1, -1, -1, -1, 0, 0},  {-1, -1, -1, -1, -1, -1, -1, 0}, {-1, -1, -1, -1, -1, -1, -1, -1},
-};
-
 inline __m256i splat(uint32_t x) { return _mm256_set1_epi32(static_cast<int32_t>(x)); }
 
 // Lanes k = 0 to 7 at value + k x step.
