@@ -2,10 +2,11 @@
 // where the processor has AVX2 (wideLanes).
 #include "core/ShellBlitWide.h"
 
+#include "core/VectorLanes.h"
+
 #include <cstddef>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define MORVANE_WIDE_BLIT 1
+#if MORVANE_WIDE_CODE
 #include <immintrin.h>
 #endif
 
@@ -28,13 +29,8 @@ bool planColumnWindows(const uint16_t* columns, int32_t bitmapWidth, ColumnWindo
     return true;
 }
 
-#if MORVANE_WIDE_BLIT
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#if MORVANE_WIDE_CODE
+MORVANE_WIDE_BEGIN
 
 namespace {
 
@@ -88,15 +84,11 @@ void windowRow(const uint16_t* converted, const ColumnWindows& windows, uint16_t
 
 }  // namespace
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+MORVANE_WIDE_END
 #endif
 
 int32_t convertRowTwiceWide(const uint16_t* line, uint16_t* out, uint16_t* below, int32_t n) {
-#if MORVANE_WIDE_BLIT
+#if MORVANE_WIDE_CODE
     return below ? doubledRow<true>(line, out, below, n) : doubledRow<false>(line, out, nullptr, n);
 #else
     (void)line, (void)out, (void)below, (void)n;
@@ -105,7 +97,7 @@ int32_t convertRowTwiceWide(const uint16_t* line, uint16_t* out, uint16_t* below
 }
 
 int32_t convertRowWide(const uint16_t* line, uint16_t* out, int32_t n) {
-#if MORVANE_WIDE_BLIT
+#if MORVANE_WIDE_CODE
     return plainRow(line, out, n);
 #else
     (void)line, (void)out, (void)n;
@@ -114,7 +106,7 @@ int32_t convertRowWide(const uint16_t* line, uint16_t* out, int32_t n) {
 }
 
 void takeColumnWindows(const uint16_t* converted, const ColumnWindows& windows, uint16_t* out) {
-#if MORVANE_WIDE_BLIT
+#if MORVANE_WIDE_CODE
     windowRow(converted, windows, out);
 #else
     (void)converted, (void)windows, (void)out;

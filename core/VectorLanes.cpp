@@ -3,7 +3,7 @@
 namespace {
 
 bool askProcessor() {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if MORVANE_WIDE_CODE
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 #else

@@ -4,6 +4,7 @@
 // the target switch below runs only where installWideSpanFunctions put it.
 #include "graphics/SpanFillersWide.h"
 
+#include "core/VectorLanes.h"
 #include "graphics/Inlining.h"
 #include "graphics/PixelBlend.h"
 #include "graphics/Renderer.h"
@@ -12,18 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define MORVANE_WIDE_SPANS 1
+#if MORVANE_WIDE_CODE
 #include <immintrin.h>
-#endif
 
-#if MORVANE_WIDE_SPANS
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+MORVANE_WIDE_BEGIN
 
 // The kernels' own eight-lane helpers (moveEdge).
 #define MORVANE_SPAN_AVX2 1
@@ -80,11 +73,13 @@ struct OpaqueEight {
     static constexpr uint32_t kScale = kMap == Map::Affine ? 16 : 0;
     const TexelRule t;
     const WideSampler s;
-    __m256i z, u, v;              // pixels 0 to 7 of the row, in the running forms
-    __m256i downZ, downU, downV;  // one row down
+    __m256i z, u, v;                      // pixels 0 to 7 of the row, in the running forms
+    __m256i downZ, downU, downV;          // one row down
+    const __m256i eightZ, eightU, eightV;  // eight pixels on
 
     OpaqueEight(const Renderer& renderer, const Texture& texture, const EdgeRecord& left, const EdgeRecord& st)
-        : t(texelRule(renderer, texture, kMap)), s(t) {
+        : t(texelRule(renderer, texture, kMap)), s(t), eightZ(splat(t.dz * kBlock)), eightU(splat(t.du * kBlock)),
+          eightV(splat(t.dv * kBlock)) {
         restart(left, st);
     }
 
@@ -105,26 +100,23 @@ struct OpaqueEight {
         v = _mm256_add_epi32(v, downV);
     }
 
-    // The row's first block from the row's lanes; the blocks after it,
-    // rarer on small triangles, from lanes moved on by their offset.
+    // The row's first block from the row's lanes, the blocks after it
+    // eight pixels on each.
     template <bool kProven, bool kRoom>
     MORVANE_INLINE void row(uint16_t* px, uint32_t* zb, int32_t n, int32_t skip) const {
-        if constexpr (kProven) {
-            block<kRoom>(px, zb, n, z, u, v);
-            if (n > kBlock) blocksFrom<kRoom>(px, zb, n, kBlock, 0);
-        } else {
-            blocksFrom<kRoom>(px, zb, n, 0, skip);
+        __m256i bz = z, bu = u, bv = v;
+        if constexpr (!kProven) {
+            const uint32_t k = static_cast<uint32_t>(skip);
+            bz = _mm256_add_epi32(bz, splat(t.dz * k));
+            bu = _mm256_add_epi32(bu, splat(t.du * k));
+            bv = _mm256_add_epi32(bv, splat(t.dv * k));
         }
-    }
-
-    // The blocks from pixel i = from on, of n, with skip pixels of the row
-    // before px.
-    template <bool kRoom>
-    MORVANE_INLINE void blocksFrom(uint16_t* px, uint32_t* zb, int32_t n, int32_t from, int32_t skip) const {
-        for (int32_t i = from; i < n; i += kBlock) {
-            const uint32_t k = static_cast<uint32_t>(skip + i);
-            block<kRoom>(px + i, zb + i, n - i, _mm256_add_epi32(z, splat(t.dz * k)), _mm256_add_epi32(u, splat(t.du * k)),
-                         _mm256_add_epi32(v, splat(t.dv * k)));
+        block<kRoom>(px, zb, n, bz, bu, bv);
+        for (int32_t i = kBlock; i < n; i += kBlock) {
+            bz = _mm256_add_epi32(bz, eightZ);
+            bu = _mm256_add_epi32(bu, eightU);
+            bv = _mm256_add_epi32(bv, eightV);
+            block<kRoom>(px + i, zb + i, n - i, bz, bu, bv);
         }
     }
 
@@ -213,15 +205,11 @@ constexpr const SpanFunction* kWide = kSpanFamily<WideLanes>;
 
 }  // namespace
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+MORVANE_WIDE_END
 #endif
 
 void installWideSpanFunctions(SpanFunction* table) {
-#if MORVANE_WIDE_SPANS
+#if MORVANE_WIDE_CODE
     for (int i = 2; i < 22; i++) table[i] = kWide[i];
 #else
     (void)table;

@@ -503,84 +503,149 @@ MORVANE_INLINE __m128i quarter16(__m128i o, __m128i r, __m128i g, __m128i b) {
                         _mm_slli_epi16(_mm_and_si128(blue, five), 10));
 }
 
+// Six running values, or what they move by, in the running forms: z, u
+// and v (affine u and v moved up 16 bits), and the three colours.
+struct Six {
+    uint32_t z, u, v, r, g, b;
+    static Six of(const EdgeRecord& e, uint32_t scale) {
+        return Six{static_cast<uint32_t>(e.z), static_cast<uint32_t>(e.u) << scale, static_cast<uint32_t>(e.v) << scale,
+                   static_cast<uint32_t>(e.r), static_cast<uint32_t>(e.g), static_cast<uint32_t>(e.b)};
+    }
+    static Six of(const SpanSteps& p, uint32_t scale) {
+        return Six{static_cast<uint32_t>(p.z), static_cast<uint32_t>(p.u) << scale, static_cast<uint32_t>(p.v) << scale,
+                   static_cast<uint32_t>(p.r), static_cast<uint32_t>(p.g), static_cast<uint32_t>(p.b)};
+    }
+    Six times(uint32_t k) const { return Six{z * k, u * k, v * k, r * k, g * k, b * k}; }
+};
+
+// The running values of a block's eight lanes: z always, u and v where
+// texels are read, the colours where they light or are drawn.
+template <class L, bool kTexels, bool kColours>
+struct Running {
+    using V = typename L::V;
+    V z{}, u{}, v{}, r{}, g{}, b{};
+
+    // Lanes k = 0 to 7 at at + k x by.
+    static Running lanes(const Six& at, const Six& by) {
+        Running out;
+        out.z = L::lanesFrom(at.z, by.z);
+        if constexpr (kTexels) {
+            out.u = L::lanesFrom(at.u, by.u);
+            out.v = L::lanesFrom(at.v, by.v);
+        }
+        if constexpr (kColours) {
+            out.r = L::lanesFrom(at.r, by.r);
+            out.g = L::lanesFrom(at.g, by.g);
+            out.b = L::lanesFrom(at.b, by.b);
+        }
+        return out;
+    }
+    // Every lane the same.
+    static Running all(const Six& by) {
+        Running out;
+        out.z = L::splat(by.z);
+        if constexpr (kTexels) {
+            out.u = L::splat(by.u);
+            out.v = L::splat(by.v);
+        }
+        if constexpr (kColours) {
+            out.r = L::splat(by.r);
+            out.g = L::splat(by.g);
+            out.b = L::splat(by.b);
+        }
+        return out;
+    }
+    void step(const Running& by) {
+        z = L::add(z, by.z);
+        if constexpr (kTexels) {
+            u = L::add(u, by.u);
+            v = L::add(v, by.v);
+        }
+        if constexpr (kColours) {
+            r = L::add(r, by.r);
+            g = L::add(g, by.g);
+            b = L::add(b, by.b);
+        }
+    }
+    // These lanes k pixels on, one pixel moving by pixel.
+    Running movedOn(const Six& pixel, int32_t k) const {
+        Running out = *this;
+        out.step(all(pixel.times(static_cast<uint32_t>(k))));
+        return out;
+    }
+    // Lane 0's values.
+    Six first() const {
+        return Six{L::first(z), L::first(u), L::first(v), L::first(r), L::first(g), L::first(b)};
+    }
+};
+
+// A row's blocks from the lanes of its first one on, eight pixels a block.
+template <bool kRoom, class Kernel, class Lanes>
+MORVANE_INLINE void eachBlock(const Kernel& kernel, uint16_t* px, uint32_t* zb, int32_t n, Lanes b) {
+    for (;; px += kBlock, zb += kBlock) {
+        kernel.template block<kRoom>(px, zb, n < kBlock ? n : kBlock, b);
+        if ((n -= kBlock) <= 0) return;
+        b.step(kernel.eight);
+    }
+}
+
 // The untextured fillers eight pixels a block.
 template <class L, bool kTranslucent>
 struct GouraudBlocks {
     static constexpr bool kWholeBlocks = true;
-    using V = typename L::V;
+    using Lanes = Running<L, false, true>;
     const SpanSteps ps;
+    const Six pixel;     // one pixel on
     EdgeRecord step;
-    V z, r, g, b;                            // pixels 0 to 7 of the row
-    V downZ, downR, downG, downB;            // one row down
-    const V eightZ, eightR, eightG, eightB;  // eight pixels on
+    Lanes at, down;      // pixels 0 to 7 of the row, and one row down
+    const Lanes eight;   // eight pixels on
 
     GouraudBlocks(const Renderer& renderer, const EdgeRecord& left, const EdgeRecord& s)
-        : ps(renderer.spanSteps), eightZ(L::splat(static_cast<uint32_t>(ps.z) * kBlock)),
-          eightR(L::splat(static_cast<uint32_t>(ps.r) * kBlock)), eightG(L::splat(static_cast<uint32_t>(ps.g) * kBlock)),
-          eightB(L::splat(static_cast<uint32_t>(ps.b) * kBlock)) {
+        : ps(renderer.spanSteps), pixel(Six::of(ps, 0)), eight(Lanes::all(pixel.times(kBlock))) {
         restart(left, s);
     }
 
     void restart(const EdgeRecord& left, const EdgeRecord& s) {
         step = s;
-        z = L::lanesFrom(static_cast<uint32_t>(left.z), static_cast<uint32_t>(ps.z));
-        r = L::lanesFrom(static_cast<uint32_t>(left.r), static_cast<uint32_t>(ps.r));
-        g = L::lanesFrom(static_cast<uint32_t>(left.g), static_cast<uint32_t>(ps.g));
-        b = L::lanesFrom(static_cast<uint32_t>(left.b), static_cast<uint32_t>(ps.b));
-        downZ = L::splat(static_cast<uint32_t>(s.z));
-        downR = L::splat(static_cast<uint32_t>(s.r));
-        downG = L::splat(static_cast<uint32_t>(s.g));
-        downB = L::splat(static_cast<uint32_t>(s.b));
+        at = Lanes::lanes(Six::of(left, 0), pixel);
+        down = Lanes::all(Six::of(s, 0));
     }
 
-    void next() {
-        z = L::add(z, downZ);
-        r = L::add(r, downR);
-        g = L::add(g, downG);
-        b = L::add(b, downB);
-    }
+    void next() { at.step(down); }
 
     // Colours that are never clamped, over the rows or over one row.
-    static bool unclamped(int32_t c, int32_t rowStep, int32_t pixelStep, int64_t rows, int64_t pixels) {
-        return linearWithin(c, rowStep, pixelStep, rows, pixels, 0, kGouraudColourLimit);
+    static bool unclamped(uint32_t c, int32_t rowStep, int32_t pixelStep, int64_t rows, int64_t pixels) {
+        return linearWithin(static_cast<int32_t>(c), rowStep, pixelStep, rows, pixels, 0, kGouraudColourLimit);
+    }
+    bool unclampedOver(const Six& from, int32_t rowR, int32_t rowG, int32_t rowB, int64_t rows, int64_t pixels) const {
+        return unclamped(from.r, rowR, ps.r, rows, pixels) && unclamped(from.g, rowG, ps.g, rows, pixels) &&
+               unclamped(from.b, rowB, ps.b, rows, pixels);
     }
     bool provenOver(int32_t count, int64_t widest) const {
-        return unclamped(L::first(r), step.r, ps.r, count, widest) && unclamped(L::first(g), step.g, ps.g, count, widest) &&
-               unclamped(L::first(b), step.b, ps.b, count, widest);
+        return unclampedOver(at.first(), step.r, step.g, step.b, count, widest);
     }
 
     template <bool kProven, bool kRoom>
     MORVANE_INLINE void row(uint16_t* px, uint32_t* zb, int32_t n, int32_t skip) const {
-        V bz = z, br = r, bg = g, bb = b;
+        const Lanes b = kProven ? at : at.movedOn(pixel, skip);
         if constexpr (!kProven) {
-            const uint32_t k = static_cast<uint32_t>(skip);
-            bz = L::add(bz, L::splat(static_cast<uint32_t>(ps.z) * k));
-            br = L::add(br, L::splat(static_cast<uint32_t>(ps.r) * k));
-            bg = L::add(bg, L::splat(static_cast<uint32_t>(ps.g) * k));
-            bb = L::add(bb, L::splat(static_cast<uint32_t>(ps.b) * k));
-            const int32_t cr = L::first(br), cg = L::first(bg), cb = L::first(bb);
-            if (!unclamped(cr, 0, ps.r, 1, n) || !unclamped(cg, 0, ps.g, 1, n) || !unclamped(cb, 0, ps.b, 1, n))
-                return gouraudPixels<kTranslucent>(ps, px, zb, n, L::first(bz), cr, cg, cb);
+            const Six from = b.first();
+            if (!unclampedOver(from, 0, 0, 0, 1, n))
+                return gouraudPixels<kTranslucent>(ps, px, zb, n, from.z, static_cast<int32_t>(from.r),
+                                                   static_cast<int32_t>(from.g), static_cast<int32_t>(from.b));
         }
-        for (;; px += kBlock, zb += kBlock) {
-            block<kRoom>(px, zb, n < kBlock ? n : kBlock, bz, br, bg, bb);
-            if ((n -= kBlock) <= 0) return;
-            bz = L::add(bz, eightZ);
-            br = L::add(br, eightR);
-            bg = L::add(bg, eightG);
-            bb = L::add(bb, eightB);
-        }
+        eachBlock<kRoom>(*this, px, zb, n, b);
     }
 
     template <bool kRoom>
-    MORVANE_INLINE void block(uint16_t* px, uint32_t* zb, uint32_t lanes, V bz, V br, V bg, V bb) const {
-        const typename L::Depth d = L::nearer(zb, bz, lanes);
+    MORVANE_INLINE void block(uint16_t* px, uint32_t* zb, uint32_t lanes, const Lanes& b) const {
+        const typename L::Depth d = L::nearer(zb, b.z, lanes);
         if (d.bits == 0) return;
-        const __m128i red = L::template narrow<16>(br), green = L::template narrow<16>(bg), blue = L::template narrow<16>(bb);
+        const __m128i red = L::template narrow<16>(b.r), green = L::template narrow<16>(b.g), blue = L::template narrow<16>(b.b);
         const __m128i old = loadPixels<kRoom>(px, lanes);
         const __m128i colour = kTranslucent ? quarter16(old, red, green, blue) : gouraud16(red, green, blue);
         storePixels<kRoom>(px, L::select16(d.m16, colour, old), lanes);
-        if constexpr (!kTranslucent) L::storeDepth(zb, bz, d, d.m16);
+        if constexpr (!kTranslucent) L::storeDepth(zb, b.z, d, d.m16);
     }
 };
 
@@ -592,7 +657,7 @@ struct GouraudBlocks {
 template <class L, Map kMap, bool kLit, bool kKeyed, bool kAlpha, AlphaSplit kSplit, bool kNarrow>
 struct TexelBlocks {
     static constexpr bool kWholeBlocks = true;
-    using V = typename L::V;
+    using Lanes = Running<L, true, kLit>;
     static constexpr uint32_t kScale = kMap == Map::Affine ? 16 : 0;
     static constexpr uint32_t kIndexMask = kSplit == AlphaSplit::Six ? 7u : (kSplit == AlphaSplit::One ? 31u : 0xFFu);
     // The texel bytes are wanted beside their colours.
@@ -601,17 +666,15 @@ struct TexelBlocks {
     static constexpr int64_t kShortIndexedDepth = int64_t{1} << 28;
     const TexelRule t;
     const typename L::Sampler s;
+    const Six pixel;  // one pixel on
     EdgeRecord step;
-    V z, u, v, r, g, b;                                      // pixels 0 to 7 of the row
-    V downZ, downU, downV, downR, downG, downB;              // one row down
-    const V eightZ, eightU, eightV, eightR, eightG, eightB;  // eight pixels on
+    Lanes at, down;     // pixels 0 to 7 of the row, and one row down
+    const Lanes eight;  // eight pixels on
     const __m128i polygon;  // alpha: polygon alpha, or the opaque format's weight
 
     TexelBlocks(const Renderer& renderer, const Texture& texture, const EdgeRecord& left, const EdgeRecord& st)
-        : t(texelRule(renderer, texture, kMap)), s(t), eightZ(L::splat(t.dz * kBlock)), eightU(L::splat(t.du * kBlock)),
-          eightV(L::splat(t.dv * kBlock)), eightR(kLit ? L::splat(static_cast<uint32_t>(t.dr) * kBlock) : V{}),
-          eightG(kLit ? L::splat(static_cast<uint32_t>(t.dg) * kBlock) : V{}),
-          eightB(kLit ? L::splat(static_cast<uint32_t>(t.db) * kBlock) : V{}),
+        : t(texelRule(renderer, texture, kMap)), s(t), pixel(Six::of(renderer.spanSteps, kScale)),
+          eight(Lanes::all(pixel.times(kBlock))),
           polygon(words(kSplit == AlphaSplit::Opaque ? static_cast<int32_t>((31 * t.polygon) >> 5)
                                                       : static_cast<int32_t>(t.polygon))) {
         restart(left, st);
@@ -619,47 +682,23 @@ struct TexelBlocks {
 
     void restart(const EdgeRecord& left, const EdgeRecord& st) {
         step = st;
-        z = L::lanesFrom(static_cast<uint32_t>(left.z), t.dz);
-        u = L::lanesFrom(static_cast<uint32_t>(left.u) << kScale, t.du);
-        v = L::lanesFrom(static_cast<uint32_t>(left.v) << kScale, t.dv);
-        downZ = L::splat(static_cast<uint32_t>(st.z));
-        downU = L::splat(static_cast<uint32_t>(st.u) << kScale);
-        downV = L::splat(static_cast<uint32_t>(st.v) << kScale);
-        if constexpr (kLit) {
-            r = L::lanesFrom(static_cast<uint32_t>(left.r), static_cast<uint32_t>(t.dr));
-            g = L::lanesFrom(static_cast<uint32_t>(left.g), static_cast<uint32_t>(t.dg));
-            b = L::lanesFrom(static_cast<uint32_t>(left.b), static_cast<uint32_t>(t.db));
-            downR = L::splat(static_cast<uint32_t>(st.r));
-            downG = L::splat(static_cast<uint32_t>(st.g));
-            downB = L::splat(static_cast<uint32_t>(st.b));
-        } else {
-            r = g = b = downR = downG = downB = V{};
-        }
+        at = Lanes::lanes(Six::of(left, kScale), pixel);
+        down = Lanes::all(Six::of(st, kScale));
     }
 
-    void next() {
-        z = L::add(z, downZ);
-        u = L::add(u, downU);
-        v = L::add(v, downV);
-        if constexpr (kLit) {
-            r = L::add(r, downR);
-            g = L::add(g, downG);
-            b = L::add(b, downB);
-        }
-    }
+    void next() { at.step(down); }
 
     // Whether the lanes' rule holds from these values over the rows and
     // pixels: reciprocal indices the lanes can read, and light that no
     // pixel clamps.
-    bool within(uint32_t z0, int32_t r0, int32_t g0, int32_t b0, int32_t rowZ, int32_t rowR, int32_t rowG, int32_t rowB,
-                int64_t rows, int64_t pixels) const {
+    bool within(const Six& from, int32_t rowZ, int32_t rowR, int32_t rowG, int32_t rowB, int64_t rows, int64_t pixels) const {
         if constexpr (kMap == Map::Perspective && L::kShortIndices) {
-            if (!linearWithin(z0, rowZ, static_cast<int32_t>(t.dz), rows, pixels, 0, kShortIndexedDepth)) return false;
+            if (!linearWithin(from.z, rowZ, static_cast<int32_t>(t.dz), rows, pixels, 0, kShortIndexedDepth)) return false;
         }
         if constexpr (kLit) {
-            return linearWithin(r0, rowR, t.dr, rows, pixels, 0, kLitColourLimit) &&
-                   linearWithin(g0, rowG, t.dg, rows, pixels, 0, kLitColourLimit) &&
-                   linearWithin(b0, rowB, t.db, rows, pixels, 0, kLitColourLimit);
+            return linearWithin(static_cast<int32_t>(from.r), rowR, t.dr, rows, pixels, 0, kLitColourLimit) &&
+                   linearWithin(static_cast<int32_t>(from.g), rowG, t.dg, rows, pixels, 0, kLitColourLimit) &&
+                   linearWithin(static_cast<int32_t>(from.b), rowB, t.db, rows, pixels, 0, kLitColourLimit);
         }
         return true;
     }
@@ -668,48 +707,28 @@ struct TexelBlocks {
         if constexpr (!(kMap == Map::Perspective && L::kShortIndices) && !kLit) {
             return true;
         } else {
-            return within(L::first(z), L::first(r), L::first(g), L::first(b), step.z, step.r, step.g, step.b, count, widest);
+            return within(at.first(), step.z, step.r, step.g, step.b, count, widest);
         }
     }
 
     template <bool kProven, bool kRoom>
     MORVANE_INLINE void row(uint16_t* px, uint32_t* zb, int32_t n, int32_t skip) const {
-        V bz = z, bu = u, bv = v, br = r, bg = g, bb = b;
+        const Lanes b = kProven ? at : at.movedOn(pixel, skip);
         if constexpr (!kProven) {
-            const uint32_t k = static_cast<uint32_t>(skip);
-            bz = L::add(bz, L::splat(t.dz * k));
-            bu = L::add(bu, L::splat(t.du * k));
-            bv = L::add(bv, L::splat(t.dv * k));
-            if constexpr (kLit) {
-                br = L::add(br, L::splat(static_cast<uint32_t>(t.dr) * k));
-                bg = L::add(bg, L::splat(static_cast<uint32_t>(t.dg) * k));
-                bb = L::add(bb, L::splat(static_cast<uint32_t>(t.db) * k));
-            }
-            const uint32_t z0 = L::first(bz);
-            const int32_t r0 = L::first(br), g0 = L::first(bg), b0 = L::first(bb);
-            if (!within(z0, r0, g0, b0, 0, 0, 0, 0, 1, n))
-                return texelPixels<kMap, kLit, kKeyed, kAlpha, kSplit, true>(t, px, zb, 0, n, z0, L::first(bu), L::first(bv),
-                                                                            r0, g0, b0);
+            const Six from = b.first();
+            if (!within(from, 0, 0, 0, 0, 1, n))
+                return texelPixels<kMap, kLit, kKeyed, kAlpha, kSplit, true>(
+                    t, px, zb, 0, n, from.z, from.u, from.v, static_cast<int32_t>(from.r), static_cast<int32_t>(from.g),
+                    static_cast<int32_t>(from.b));
         }
-        for (;; px += kBlock, zb += kBlock) {
-            block<kRoom>(px, zb, n < kBlock ? n : kBlock, bz, bu, bv, br, bg, bb);
-            if ((n -= kBlock) <= 0) return;
-            bz = L::add(bz, eightZ);
-            bu = L::add(bu, eightU);
-            bv = L::add(bv, eightV);
-            if constexpr (kLit) {
-                br = L::add(br, eightR);
-                bg = L::add(bg, eightG);
-                bb = L::add(bb, eightB);
-            }
-        }
+        eachBlock<kRoom>(*this, px, zb, n, b);
     }
 
     template <bool kRoom>
-    MORVANE_INLINE void block(uint16_t* px, uint32_t* zb, uint32_t lanes, V bz, V bu, V bv, V br, V bg, V bb) const {
-        const typename L::Depth d = L::nearer(zb, bz, lanes);
+    MORVANE_INLINE void block(uint16_t* px, uint32_t* zb, uint32_t lanes, const Lanes& b) const {
+        const typename L::Depth d = L::nearer(zb, b.z, lanes);
         if (d.bits == 0) return;
-        const typename L::Texels f = L::template fetch<kMap, kNarrow, kIndexMask, kTexels>(s, bz, bu, bv);
+        const typename L::Texels f = L::template fetch<kMap, kNarrow, kIndexMask, kTexels>(s, b.z, b.u, b.v);
         __m128i drawn = d.m16;
         if constexpr (kKeyed) drawn = _mm_andnot_si128(_mm_cmpeq_epi16(f.texels, _mm_setzero_si128()), drawn);
         __m128i weight = polygon;
@@ -723,11 +742,12 @@ struct TexelBlocks {
             drawn = _mm_and_si128(drawn, _mm_cmpgt_epi16(weight, words(2)));
         }
         __m128i colour = f.colours;
-        if constexpr (kLit) colour = light16(colour, L::template narrow<14>(br), L::template narrow<14>(bg), L::template narrow<14>(bb));
+        if constexpr (kLit)
+            colour = light16(colour, L::template narrow<14>(b.r), L::template narrow<14>(b.g), L::template narrow<14>(b.b));
         const __m128i old = loadPixels<kRoom>(px, lanes);
         if constexpr (kAlpha) colour = blend16(old, colour, weight);
         storePixels<kRoom>(px, L::select16(drawn, colour, old), lanes);
-        if constexpr (!kAlpha) L::storeDepth(zb, bz, d, drawn);
+        if constexpr (!kAlpha) L::storeDepth(zb, b.z, d, drawn);
     }
 };
 
