@@ -137,7 +137,8 @@ MORVANE_INLINE void walkRows(Kernel& kernel, RowWalk& w, int32_t rows) {
 // row: when the ends lie inside the viewport no row needs its ends kept
 // there, and a kernel whose bounds hold over rows of at most the widest
 // row's pixels (provenOver) draws every row on its proven path. The frame
-// buffer ends with the last screen row: a block there keeps to the row.
+// buffer may end with the viewport's last row: a block there keeps to the
+// row; elsewhere what it reads past the row's end, it writes back.
 template <class Kernel>
 MORVANE_INLINE void forEachRow(Renderer& r, EdgeRecord& left, const EdgeRecord& step, int32_t row, int32_t count,
                                int32_t& rightX, int32_t rightStep, Kernel& kernel) {
@@ -146,8 +147,8 @@ MORVANE_INLINE void forEachRow(Renderer& r, EdgeRecord& left, const EdgeRecord& 
     const ptrdiff_t stride = r.screenWidth;
     // Depth writes could alias the step record: its x is read once.
     const int32_t stepX = step.x, x0 = left.x, right0 = rightX;
-    // Kernels that write whole blocks keep to the row in the frame's last one.
-    const int32_t tight = !Kernel::kWholeBlocks ? 0 : (stride < kBlock ? count : (row + count >= r.screenHeight ? 1 : 0));
+    // Kernels that write whole blocks keep to the row in the viewport's last one.
+    const int32_t tight = !Kernel::kWholeBlocks ? 0 : (stride < kBlock ? count : (row + count >= r.viewHeight ? 1 : 0));
     const int32_t roomy = count - tight;
     const int64_t lastRow = count - 1;
     const int64_t l1 = x0 + lastRow * stepX, r1 = right0 + lastRow * rightStep;

@@ -21,7 +21,9 @@ struct Random {
         state = state * 1103515245u + 12345u;
         return state >> 8;
     }
-    int32_t in(int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(next() % static_cast<uint32_t>(hi - lo + 1)); }
+    int32_t in(int32_t lo, int32_t hi) {
+        return static_cast<int32_t>(lo + static_cast<int64_t>(next() % static_cast<uint64_t>(int64_t{hi} - lo + 1)));
+    }
     // Mostly small, now and then any 32-bit value.
     int32_t wide(int32_t small) {
         return in(0, 9) == 0 ? static_cast<int32_t>(next() << 8 ^ next()) : in(-small, small);
