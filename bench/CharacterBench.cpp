@@ -1,7 +1,7 @@
 // Character figures: the route search over a level-sized waypoint graph,
 // the neighbour query over a crowd, and a crowd of characters drawn through
 // the renderer.
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "core/files/BoundedReader.h"
@@ -99,19 +99,13 @@ World* buildWorld() {
     if (w->level->levelData.read(in) != 0) std::abort();
 
     // The crowd: list 1, in a square of 40 m, every fifth one drawn.
-    Entity** list = allocZeroedArray<Entity*>(kCrowd);
-    w->level->lists[kListNpcs] = list;
-    w->level->listCounts[kListNpcs] = kCrowd;
+    w->crowd = makeBenchCrowd(*w->level, kCrowd);
     for (int32_t i = 0; i < kCrowd; i++) {
-        Npc* npc = createZeroed<Npc>();
-        npc->listIndex = kListNpcs;
-        npc->listSlot = i;
+        Npc* npc = w->crowd[i];
         npc->x = (i % 20) * 200 - 2000;
         npc->y = (i / 20) * 400 - 2000;
         npc->health = 100;
         npc->classMask = i % 7 == 0 ? 2 : 1;
-        list[i] = npc;
-        w->crowd.push_back(npc);
     }
     for (int32_t i = 0; i < kDrawn; i++) {
         Npc* npc = w->crowd[i];

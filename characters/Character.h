@@ -138,12 +138,12 @@ struct Character : Entity {
 protected:
     // Whether the current model has such a bone to hang an attachment at.
     bool boneInModel(int32_t bone) const;
-
-private:
-    void destroyAttachments();
     // The translation of a bone of the current pose, model units >> 8;
     // false without a player.
     bool boneTranslation(int32_t bone, Vec3& out);
+
+private:
+    void destroyAttachments();
     // The bone's matrix in the renderer's form, and its translation as the
     // pose gives it; false without a player.
     bool boneMatrix(int32_t bone, Matrix& out, Vec3& translation);

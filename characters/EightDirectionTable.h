@@ -10,6 +10,8 @@ inline constexpr int32_t kEightDirectionY[9] = {-1, -1, 0, 1, 1, 1, 0, -1, -1};
 // The step index of a heading (0..4095); a quadrant uses entries 0, 2, 4, 6.
 inline int32_t eightDirectionIndex(int32_t heading) { return ((heading + 256) >> 9) & 7; }
 inline int32_t quadrantIndex(int32_t heading) { return ((heading + 512) >> 10) & 3; }
+// A heading rounded to the nearest quarter turn: 0, 1024, 2048 or 3072.
+inline int32_t squaredHeading(int32_t heading) { return (heading + 512) & 3072; }
 
 // The steps of a heading's eight-direction index and of its quadrant.
 inline int32_t dir8X(int32_t heading) { return kEightDirectionX[eightDirectionIndex(heading)]; }

@@ -58,8 +58,7 @@ enum DamageType : int32_t {
     kDamageThrown = 2,
     kDamageArrow = 3,
     kDamageBlast = 4,  // a blast or a hazard
-    kDamageLongRange = 5,
-    kDamageBlastOnCharacters = 5,
+    kDamageLongRange = 5,  // also a bomb's blast on the characters
     kDamageFall = 6,
     kDamageLongFall = 7,        // a character's landing after a long fall
     kDamageHeavyStrike = 8,

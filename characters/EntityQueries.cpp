@@ -3,9 +3,8 @@
 // motion and offsets turned by an angle, its placing item and its matrix.
 #include "characters/Entity.h"
 
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "actors/objects/Prop.h"
-#include "characters/hero/Hero.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
 #include "level/collision/CollisionMath.h"
@@ -125,13 +124,16 @@ void Entity::applyAreaHit() {
         Entity* e = characters[i];
         if (!liveAndIn(e) || standsBlasts(e->classMask) || (e->flags & kEntityBlastImmune)) continue;
         if (!inCylinder(*this, *e, kBlastRadius, kBlastHeight)) continue;
-        static_cast<Npc*>(e)->takeDamage(kBlastDamage, kDamageBlastOnCharacters);
+        // The characters take a bomb's blast as a long-range hit (type 5).
+        static_cast<Npc*>(e)->takeDamage(kBlastDamage, kDamageLongRange);
         if (level->alarm) level->alarm->timer = kAlarmTicks;
     }
 }
 
 void Entity::knockDownAlongPath() {
-    const Hero* hero = level ? level->hero : nullptr;
+    // The hero as the only entry of list 0: the base asks nothing of him but his place.
+    Entity* const* heroes = level ? level->lists[kListHero] : nullptr;
+    const Entity* hero = heroes && level->listCounts[kListHero] > 0 ? heroes[0] : nullptr;
     Entity** characters = level ? level->lists[kListNpcs] : nullptr;
     if (!hero || !characters) return;
     const Vec3 from = worldToFixed(Vec3{hero->x, hero->y, hero->z});

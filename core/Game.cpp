@@ -255,6 +255,7 @@ int32_t Game::leaveLevel() {
     loadSpriteBanks();
     wantBank(this, 20, true, false);
     loadSpriteBanks();
+    if (!languagePack) return -1;
     languagePack->sectionFlags[44] = 1;
     return languagePack->load();
 }

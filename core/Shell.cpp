@@ -3,10 +3,13 @@
 #include "core/Game.h"
 #include "core/ShellBlitWide.h"
 #include "core/VectorLanes.h"
+#include "core/files/FileStream.h"
 #include "core/screens/Input.h"
 #include "core/sound/SoundPlayer.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -100,6 +103,24 @@ bool programFolderFromPath(const char* path, char* folder, size_t size) {
     std::memcpy(folder, from, n);
     folder[n] = 0;
     return true;
+}
+
+void endWithFileError() {
+    const LastFileRecord& file = lastFileRecord();
+    const char* folder = gGame ? gGame->programFolder : gProgramFolder;
+    char text[700];
+    if (!file.name[0])
+        std::snprintf(text, sizeof text, "The game's files cannot be read in the folder \"%s\".", folder);
+    else if (file.opened)
+        std::snprintf(text, sizeof text, "The game's file \"%s\" in the folder \"%s\" is damaged and cannot be read.",
+                      file.name, folder);
+    else
+        std::snprintf(text, sizeof text,
+                      "The game's file \"%s\" cannot be opened in the folder \"%s\". Start the game with --data and "
+                      "the folder that holds its files.",
+                      file.name, folder);
+    platform::showErrorMessage(gTitle, text);
+    if (gGame) gGame->quitRequested = 1;
 }
 
 int32_t createFrameDib() {
@@ -375,9 +396,12 @@ bool runLoopPass() {
         if (!gPortraitWarning) blitFrame();
     }
     platform::sleepMs(1);
-    int32_t e = static_cast<int32_t>(platform::tickCount() - gLastFrameTick);
-    // A clock that stepped back gives no second sleep rather than an endless one.
-    if (e >= 0 && e < 76) platform::sleepMs(static_cast<uint32_t>(e));
+    const int32_t e = static_cast<int32_t>(platform::tickCount() - gLastFrameTick);
+    // Every tick moves the game one fixed step, made for the handheld's
+    // frames of about 76 ms: a pass faster than half a frame waits out the
+    // rest of it, a slower one is followed by its own time again. A clock
+    // that stepped back gives no second sleep rather than an endless one.
+    if (e >= 0 && e < kFrameMs) platform::sleepMs(static_cast<uint32_t>(std::max(e, kFrameMs - e)));
     gLastFrameTick = platform::tickCount();
     return !quit;
 }

@@ -22,6 +22,9 @@ extern int32_t gBlitBusy;
 extern int32_t gFreeze;
 extern uint32_t gLastFrameTick;
 
+// The handheld's frame: the main loop paces its passes to it.
+constexpr int32_t kFrameMs = 76;
+
 // 88 characters, drawn with exactly that count.
 extern const char kPortraitWarningText[];
 constexpr int kPortraitWarningLength = 88;
@@ -55,6 +58,11 @@ int32_t mainWindowProc(platform::Window* window, const platform::Message& messag
 // the last '/', or empty; false (folder empty) when it does not fit in size
 // bytes with its NUL.
 bool programFolderFromPath(const char* path, char* folder, size_t size);
+
+// Tells the player which of the game's files cannot be opened or read, and
+// in which folder, with the error message (its line also goes to the
+// standard error), and ends the game: the boot cannot go on without it.
+void endWithFileError();
 
 // Back to the state before start-up (tests run the shell many times).
 void resetShellState();

@@ -206,25 +206,34 @@ void Progress::loadSnapshot(const ProgressSnapshot& s, int32_t slot) {
 
 void Progress::beginLevel() {
     const int32_t slot = currentSlot();
+    // The snapshots keep only the low unlock bits: a completed game stays
+    // completed whichever of them the start gives back.
+    const bool completed = (unlockBits & kProgressGameCompleted) != 0;
     if (!hasFullLevelSave()) {
-        const bool completed = (unlockBits & kProgressGameCompleted) != 0;
         if (slot >= 0 && !slotVisited[slot]) {
             slotVisited[slot] = 1;
             takeSnapshot(entrySnapshot, slot);
         } else {
             restoreLevelEntry();
         }
-        if (completed) unlockBits |= kProgressGameCompleted;
     }
     Level* level = gGame ? gGame->level : nullptr;
     if (gGame && gGame->levelSelectStart) {
         gGame->levelSelectStart = 0;
-        if (slot >= 0) loadSnapshot(startSnapshot, slot);
+        // The level select can start a mission that was never started, whose
+        // snapshot was never taken (a taken one never holds health level 0):
+        // that start keeps what the player holds and takes it as a normal
+        // start does.
+        if (slot >= 0 && startSnapshot.healthLevel[slot] != 0)
+            loadSnapshot(startSnapshot, slot);
+        else if (slot >= 0)
+            takeSnapshot(startSnapshot, slot);
     } else if (gGame && (gGame->checkpointRestart || (level && level->restartedAfterDeath))) {
         gGame->checkpointRestart = 0;
     } else if (slot >= 0) {
         takeSnapshot(startSnapshot, slot);
     }
+    if (completed) unlockBits |= kProgressGameCompleted;
     healthLevel = std::max(healthLevel, kMinimumHealthLevel);
 }
 

@@ -11,6 +11,11 @@ class MemoryStream;
 constexpr int32_t kProgressSlotCount = 85;
 // Bytes of the record inside a level block.
 constexpr int32_t kProgressRecordSize = 2499;
+// Offsets in the record of the three settings, which the options patch
+// into a stored block.
+constexpr int32_t kProgressDifficultyOffset = 27;
+constexpr int32_t kProgressLayoutOffset = 28;
+constexpr int32_t kProgressLanguageOffset = 29;
 // The game has been completed once (opens the hardest difficulty).
 constexpr uint32_t kProgressGameCompleted = 0x10000000;
 // Language byte of a save in which no language was chosen yet.

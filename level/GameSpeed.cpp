@@ -15,7 +15,7 @@ void refreshAnimationStep(SharedRuntime& runtime) {
 }
 
 void Level::setGameSpeed(int32_t percent, bool snap) {
-    SharedRuntime* runtime = gGame ? gGame->sharedRuntime : nullptr;
+    SharedRuntime* runtime = game ? game->sharedRuntime : nullptr;
     if (!runtime) return;
     if (percent == 100) {
         runtime->timeStep = kNormalTimeStep;
@@ -28,7 +28,7 @@ void Level::setGameSpeed(int32_t percent, bool snap) {
 }
 
 void Level::stepGameSpeed() {
-    SharedRuntime* runtime = gGame ? gGame->sharedRuntime : nullptr;
+    SharedRuntime* runtime = game ? game->sharedRuntime : nullptr;
     if (!runtime) return;
     // Halfway each frame; a rising step stops one short until snapped.
     if (runtime->timeStep != runtime->timeStepTarget)
@@ -37,7 +37,7 @@ void Level::stepGameSpeed() {
 }
 
 int32_t Level::gameSpeedFactor() {
-    const SharedRuntime* runtime = gGame ? gGame->sharedRuntime : nullptr;
+    const SharedRuntime* runtime = game ? game->sharedRuntime : nullptr;
     if (!runtime || runtime->timeStep == kNormalTimeStep) return 65536;
     return static_cast<int32_t>(static_cast<int64_t>(runtime->timeStep) * 65536 / kNormalTimeStep);
 }

@@ -1,7 +1,7 @@
 #include "level/Level.h"
 
-#include "actors/Npc.h"
 #include "actors/controllers/BehaviourController.h"
+#include "actors/npc/Npc.h"
 #include "actors/objects/FallingBomb.h"
 #include "actors/objects/PropPool.h"
 #include "actors/objects/ShootableTrap.h"
@@ -30,10 +30,6 @@
 #include <cstring>
 
 namespace {
-
-// The speakers' portrait banks a level marks as needed.
-constexpr int32_t kFirstSpeakerBank = 30;
-constexpr int32_t kLastSpeakerBank = 60;
 
 template <class T>
 void destroyAndNull(T*& object) {
@@ -242,7 +238,7 @@ void destroyTreasureChests(TreasureChest* chests) {
         if (level && level->messageBoxState == 1) {
             level->messageBoxState = 255;
             level->messageFrames = 0;
-            if (gGame) gGame->hud.hudRefresh = 1;
+            if (level->game) level->game->hud.hudRefresh = 1;
         }
         destroyModels(chest.models, 2);
     }
@@ -321,7 +317,7 @@ int32_t Level::clear(bool keepModels) {
     freeRawBlocks();
 
     if (game)
-        for (int32_t bank = kFirstSpeakerBank; bank <= kLastSpeakerBank; bank++) game->needFlagsA[bank] = 0;
+        for (int32_t bank = kSpeakerBankBase; bank <= kLastSpeakerBank; bank++) game->needFlagsA[bank] = 0;
 
     freeObjectiveModels();
     freeAlarmAndHistory();
@@ -340,7 +336,58 @@ int32_t Level::clear(bool keepModels) {
     toggledBoxes.count = 0;
     delayedScript = -1;
     if (game && game->sharedRuntime) game->sharedRuntime->loadingStep = 0;
+    resetPlayState();
     return 0;
+}
+
+// What the level's scripts, cutscenes and play set and no load step sets
+// again: none of it may reach the next level. Kept are the words set
+// before the clear for the load after it (the reload after a failure, the
+// next level and entry, the mission tables) and those the load steps set.
+void Level::resetPlayState() {
+    suspendedItem = 0;
+    resumeIndex = 0;
+    shakeFrames = 0;
+    shakeAmplitude = 0;
+    // Its record was the level data just released.
+    cutscenePlayer = CutscenePlayer{};
+    cutscenePlayer.level = this;
+    activeTicks = 0;
+    scriptFlagByte = 0;
+    secondScriptFlagByte = 0;
+    objectiveTargetCount = 0;
+    objectiveArrowPhase = 0;
+    std::fill(hitEffectFramesA, hitEffectFramesA + kHitEffectSlots, uint8_t{0});
+    std::fill(hitEffectFramesB, hitEffectFramesB + kHitEffectSlots, uint8_t{0});
+    throwRequest = 0;
+    levelEndCode = 0;
+    levelEndCountdown = 0;
+    for (MessageSlot& slot : messageSlots) slot = MessageSlot{};
+    messageOpenFrames = 0;
+    messageCloseable = 0;
+    messageCloseRequest = 0;
+    messageFrames = 0;
+    heroResetPending = 0;
+    for (SparePropGroup& group : spareProps) group = SparePropGroup{};
+    promptBlinkCount = 0;
+    promptLastRequest = 0;
+    promptFramesSince = 0;
+    counterPrompt = CounterPrompt{};
+    std::fill(orbitCentre, orbitCentre + 2, 0);
+    std::fill(orbitSectors, orbitSectors + 8, 0);
+    aimFlag = 0;
+    aimView = 0;
+    deferredHint = 0;
+    killZoneCount = 0;
+    // No red corners and no flash left showing.
+    damageOverlayCounter = -1;
+    flashIntensity = 0;
+    heroGauge = 0;
+    tutorialEventFrames = 0;
+    deathTime = 0;
+    delayedScriptCountdown = 0;
+    delayedScriptReload = 0;
+    delayedScriptAtFullAlarm = 0;
 }
 
 void Level::resetCollisionStatistics() {

@@ -479,6 +479,7 @@ private:
     int32_t loadMissionBlock(int32_t mission);
     int32_t loadSceneryModels();
     int32_t startLevelState();
+    void resetPlayState();
     void shakeCamera();
     // The music rules of one frame.
     void updateMusic();

@@ -5,6 +5,7 @@
 #include "graphics/effects/TrailEffect.h"
 #include "level/Level.h"
 #include "level/collision/CollisionBox.h"
+#include "level/collision/CollisionMath.h"
 
 namespace {
 
@@ -15,8 +16,6 @@ constexpr int32_t kReleaseAnimation = 161;
 constexpr int32_t kBodyHalfWidth = 0x4000;
 constexpr int32_t kWideHalfWidth = 0x5999;
 constexpr int32_t kBodyHeight = 0x1CCCC;
-
-int32_t toFixed(int32_t worldUnits) { return static_cast<int32_t>(static_cast<int64_t>(worldUnits) * 65536 / 100); }
 
 }  // namespace
 
@@ -32,7 +31,7 @@ Entity* Level::segmentHitsCharacter(const Vec3& p0, const Vec3& p1, int32_t list
     for (int32_t i = 0; i < listCounts[list]; i++) {
         Entity* entity = lists[list][i];
         if (!entity || !entity->isLive()) continue;
-        const int32_t x = toFixed(entity->x), y = toFixed(entity->y), z = toFixed(entity->z);
+        const int32_t x = worldToFixed(entity->x), y = worldToFixed(entity->y), z = worldToFixed(entity->z);
         CollisionBox box{};
         box.minX = x - e;
         box.maxX = x + e;

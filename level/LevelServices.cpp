@@ -1,7 +1,7 @@
 // The small services the characters, objects and scripts call on the
 // level: ground height, the nearest character, timed entries and the
 // level's random numbers.
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "core/Game.h"
 #include "level/Level.h"
 #include "level/collision/CollisionMath.h"
@@ -66,6 +66,5 @@ void Level::tickTimedEntries() {
 }
 
 int32_t Level::random(int32_t a, int32_t b) {
-    Game* g = game ? game : gGame;
-    return g ? g->random(a, b) : a;
+    return game ? game->random(a, b) : a;
 }

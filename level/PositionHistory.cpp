@@ -22,8 +22,7 @@ int32_t stateKind(int32_t state) {
 
 }  // namespace
 
-void PositionHistory::update() {
-    const Hero* hero = gGame && gGame->level ? gGame->level->hero : nullptr;
+void PositionHistory::update(const Hero* hero) {
     if (!hero) return;
     const int32_t x = fixedToWorld(hero->physPosition.x);
     const int32_t y = fixedToWorld(hero->physPosition.y);

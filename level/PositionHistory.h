@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct Hero;
+
 constexpr int32_t kPositionHistoryLength = 5;
 
 // Kinds of a recorded position.
@@ -27,7 +29,7 @@ struct PositionHistory {
     int32_t lastState = -1;  // the hero state seen at the last update
     int32_t sequence = 0;
 
-    // Once a frame: records the level hero's move or state entry.
-    void update();
+    // Once a frame: records the hero's move or state entry.
+    void update(const Hero* hero);
     void push(int32_t x, int32_t y, int32_t z, int32_t heading, int32_t kind);
 };

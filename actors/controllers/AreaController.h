@@ -16,11 +16,14 @@ struct AreaController : BehaviourController {
     int32_t lastEvent = 0;
 };
 
+// The two crowd kinds stay on their active list with or without members.
 struct AreaReactController : AreaController {
+    void release() override {}
     int32_t kind() const override { return kAreaReactControllers; }
 };
 
 struct AreaLookController : AreaController {
+    void release() override {}
     int32_t kind() const override { return kAreaLookControllers; }
 };
 

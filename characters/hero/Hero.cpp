@@ -3,6 +3,7 @@
 #include "actors/objects/Prop.h"
 #include "actors/objects/Rope.h"
 #include "characters/EightDirectionTable.h"
+#include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "core/SharedRuntime.h"
@@ -29,7 +30,6 @@ constexpr int32_t kTrailFadeEnd = 511;
 // Body box, 16.16 metres around the feet.
 constexpr int32_t kBodyHalfWidth = 0x4000;
 constexpr int32_t kBodyBottom = 31457;
-constexpr int32_t kBodyTop = 117964;
 constexpr int32_t kCrouchTop = 73400;
 constexpr int32_t kWallCut = 5899;
 // Steeper than 15 degrees: the normal's z below cos 15.
@@ -49,9 +49,9 @@ int32_t weaponUpgrade() {
 // The level's collision world, when a level with one is loaded.
 CollisionWorld* levelCollision() { return gGame && gGame->level ? gGame->level->collision : nullptr; }
 
-bool isCrate(const Entity* e) { return e && (e->classMask & 0x81) != 0; }
-
 }  // namespace
+
+bool isCrate(const Entity* e) { return e && (e->classMask & 0x81) != 0; }
 
 void turnByHeading(int32_t& x, int32_t& y, int32_t heading) {
     const int64_t c = cosFixed(heading), s = sinFixed(heading);
@@ -112,6 +112,7 @@ int32_t Hero::spawn() {
     if (!grapplingRope) {
         grapplingRope = createZeroed<Rope>();
         if (!grapplingRope) return -1;
+        grapplingRope->anchorObject = &grappleAnchor;
         if (grapplingRope->allocSegments() < 0) return -1;
     }
     if (createAttachmentSlots(kHeroAttachmentSlots) != 0) return -1;
@@ -176,7 +177,7 @@ int32_t Hero::groundHeightAt(int32_t px, int32_t py, int32_t pz) {
 }
 
 void Hero::collisionBox(AxisBox& out, int32_t px, int32_t py, int32_t pz) const {
-    const int32_t top = state == HeroCrouch || state == HeroCrouchMove ? kCrouchTop : kBodyTop;
+    const int32_t top = state == HeroCrouch || state == HeroCrouchMove ? kCrouchTop : kHeroHeight;
     out = AxisBox{px - kBodyHalfWidth, px + kBodyHalfWidth, py - kBodyHalfWidth, py + kBodyHalfWidth,
                   pz + kBodyBottom,    pz + top};
     const int32_t a = currentAnimationId();
@@ -233,7 +234,7 @@ void Hero::render(Renderer& renderer) {
     }
     Character::render(renderer);
     if (level) std::copy(kept, kept + 3, level->lightColour);
-    if (state >= HeroDying && state <= HeroFailed) return;
+    if (isDyingOrAfter(state)) return;
     if (swordTrail) swordTrail->drawTrail(renderer);
     if (grapplingRope && (ropeActive || ropeCountdown)) grapplingRope->render(renderer);
 }
@@ -358,6 +359,6 @@ int32_t Hero::isObstacleAhead() const {
     CollisionWorld* world = levelCollision();
     if (!world) return 0;
     const Vec3& p = physPosition;
-    const AxisBox box{p.x - 0x4000, p.x + 0x4000, p.y - 0xA0000, p.y + 0x4000, p.z + 31457, p.z + 117964};
+    const AxisBox box{p.x - 0x4000, p.x + 0x4000, p.y - 0xA0000, p.y + 0x4000, p.z + kBodyBottom, p.z + kHeroHeight};
     return world->collideBox(box) ? 1 : 0;
 }

@@ -20,14 +20,14 @@ class TrailEffect;
 
 // Maximum health per health level on a difficulty (0 easiest to 2 hardest).
 int32_t healthPerLevel(int32_t difficulty);
+// Whether what he carries or holds counts as a crate (class mask bits 0x81).
+bool isCrate(const Entity* e);
 // Whether an animation is one of the dying animations.
 bool isDyingAnimation(int32_t id);
 // Turns (x, y) by a heading with the 4096-scaled sine table.
 void turnByHeading(int32_t& x, int32_t& y, int32_t heading);
 // The fall damage of a drop (16.16 m) on the current difficulty; 0 below 4 m.
 int32_t fallDamageForDrop(int64_t drop);
-// The death animation of a paired reaction (a PairedMove), 0 for none.
-int32_t pairedDeathAnimation(int32_t move);
 
 // Hero mode flags.
 constexpr uint32_t kHeroWalkMode = 0x2;
@@ -88,6 +88,7 @@ struct Hero : Character {
     // The only way the state changes.
     void setState(int32_t newState);
     bool isInFightMode() const;
+    bool ownsSword() const { return itemCounts[kItemSword] != 0; }
     // The 16.16 ground height under a 16.16 point searched from its height;
     // -10 m when nothing lies below. Fills groundRecord.
     int32_t groundHeightAt(int32_t x, int32_t y, int32_t z);
@@ -104,10 +105,16 @@ struct Hero : Character {
 
     // Health, damage, falls and death (HeroDamage.cpp).
     void takeDamage(int32_t amount, int32_t type);
+    // The health part of a hit alone: the health, the hurt overlay and the
+    // sounds, without the hit's reaction or death (a caught fall).
+    void loseHealth(int32_t amount, int32_t type);
     // What a hit he survives does in his state.
     void reactToHit(int32_t type);
     void applyFallDamage();
     void landHard(int32_t amount, int32_t animationId);
+    // A fall that left him no health: he dies at once while animation 236
+    // plays, else starts dying; the fall's death cry.
+    void endFatalFall();
     // Starts a fall when nothing holds him up: whether it did.
     bool startFallIfUnsupported(int32_t animationId);
     void die();
@@ -119,7 +126,8 @@ struct Hero : Character {
     void playLandingAnimation(const CollisionHit& ground);
 
     // HeroSaveRecord (HeroSave.cpp): save answers 1; load 1, or 0 when the
-    // stream ran short.
+    // stream ran short or the record puts him outside the level's
+    // collision bounds (a refused record).
     int32_t save(MemoryStream& stream);
     int32_t load(MemoryStream& stream);
 
@@ -155,7 +163,9 @@ struct Hero : Character {
     // 16.16 metres per frame, and per frame squared.
     int32_t velocity[3] = {};
     int32_t acceleration[3] = {};
-    // The heading he moves along, and where the pad points (he turns toward it).
+    // facing: the way he faces and steps, eased each frame toward
+    // targetHeading. targetHeading: his movement heading, where the pad
+    // (or a script) points him; the camera leads along it.
     int32_t facing = 1024;
     int32_t targetHeading = 1024;
     // The last point where his body box was free, and his heading there.
@@ -216,6 +226,8 @@ struct Hero : Character {
     uint8_t trapAreaSlowed = 0;
     // 1..5 from the level reached; -1 at birth.
     int32_t abilityGrade = -1;
+    // The sword's count only says whether he owns one: the level and the
+    // scripts give it as -1, and any count but 0 is a sword.
     int32_t itemCounts[kHeroItemCount] = {};
     TrailEffect* swordTrail = nullptr;  // owned
     // Kept only for the saved record.
@@ -232,11 +244,13 @@ struct Hero : Character {
     int32_t carryStartFrame = 0;
     // The trap whose area he stands in this tick.
     ShootableTrap* trapArea = nullptr;
-    // Added to every pad direction; the orbit camera writes it.
+    // Added to every pad direction; the orbit camera writes it, and the
+    // camera-mode command clears it when it leaves the orbit mode.
     int32_t cameraHeadingOffset = 0;
-    // A point the grappling rope can be fixed to.
+    // A point the grappling rope can be fixed to; what the rope is fixed
+    // to, this anchor by default (and so his rope's own anchor).
     TimedEntity grappleAnchor;
-    Entity* ropeAnchor = nullptr;
+    Entity* ropeAnchor = &grappleAnchor;
     Entity* grappleTarget = nullptr;
     // The camera's two lead counters and its count of frames in the hanging states.
     int32_t turnCounter = 0;
@@ -253,17 +267,16 @@ struct Hero : Character {
     // 5 after a dialogue or a cutscene; the shove at nothing waits for it.
     int32_t resumePauseCountdown = 0;
 
-    // What the level's tutorial events, scripts and loading set.
-    // Non-zero allows tutorial event 32.
-    int32_t tutorialWord = 0;
-    // Set by the scripts (their script byte).
-    uint8_t scriptByte = 0;
+    // What the level's tutorial events, scripts and loading set; none of
+    // them is read by the hero himself.
+    // Non-zero lets tutorial event 32 (the hint about him) start.
+    int32_t heroHintAllowed = 0;
+    // The switch script command 308 sets (1 when its argument is 0).
+    uint8_t scriptSwitch = 0;
     // Where a restart puts him; 255, 255, 255 none.
     int32_t respawnPoint[3] = {255, 255, 255};
-    // The orbit camera's word, cleared by the camera mode command.
-    int32_t cameraWord = 0;
-    // Set to 5 by the level's last load stage.
-    uint8_t startByte = 0;
+    // 5 once the level's last load stage has run.
+    uint8_t levelStartMark = 0;
 
     // The frame, input, movement and physics (HeroUpdate.cpp, HeroInput.cpp,
     // HeroMovement.cpp, HeroPhysics.cpp).
@@ -328,6 +341,17 @@ struct Hero : Character {
     // What the probes answer until their searches come.
     HeroProbeAnswers probeAnswers{};
 
+    // Ground, air and climbing states.
+    // The horizontal push of the force volumes acting on him this frame.
+    int32_t forceVolumePush[2] = {};
+    // Set by a body that ran the whole frame again; the outer frame ends there.
+    uint8_t frameRunAgain = 0;
+    // Lets a pending knife go once the throw animation reaches its frame.
+    void releasePendingKnife();
+    // Takes the selected bomb or fireball into the hand and starts the
+    // throw's state: false when none can be thrown now.
+    bool startItemThrow(int32_t throwState, int32_t animationId);
+
 private:
     // Steps of the frame.
     void updateRope();
@@ -365,15 +389,4 @@ private:
     void chooseModes(bool nearBlendGroup);
     void quickDraw();
 
-public:
-    // Ground, air and climbing states.
-    // The horizontal push of the force volumes acting on him this frame.
-    int32_t forceVolumePush[2] = {};
-    // Set by a body that ran the whole frame again; the outer frame ends there.
-    uint8_t frameRunAgain = 0;
-    // Lets a pending knife go once the throw animation reaches its frame.
-    void releasePendingKnife();
-    // Takes the selected bomb or fireball into the hand and starts the
-    // throw's state: false when none can be thrown now.
-    bool startItemThrow(int32_t throwState, int32_t animationId);
 };

@@ -103,21 +103,15 @@ void updateWallRun(Hero& h) {
     }
 }
 
-// A ledge caught after a long fall costs health by the whole metres fallen.
+// A ledge caught after a long fall costs health by the whole metres fallen,
+// health alone: a hit's reaction would knock him off the ledge he caught.
 void chargeCatch(Hero& h) {
     const CollisionBox* node = h.standingNode;
     if (!node) return;
     const int32_t amount = fallDamageForDrop(static_cast<int64_t>(h.fallStartZ) - node->maxZ);
     if (amount == 0) return;
-    h.takeDamage(amount, kDamageFall);
-    if (h.health > 0) return;
-    if (h.currentAnimationId() == 236) {
-        h.die();
-    } else {
-        h.setAnimation(173, kPlayLoopForward);
-        h.setState(HeroDying);
-    }
-    requestSound(6);
+    h.loseHealth(amount, kDamageFall);
+    if (h.health <= 0) h.endFatalFall();
 }
 
 void updateFall(Hero& h) {

@@ -11,9 +11,6 @@ namespace {
 
 bool isBeam(const CollisionBox* box) { return box && box->kind == kBoxKindBeam; }
 
-// The heading squared to the nearest quarter turn.
-int32_t squaredHeading(int32_t heading) { return (heading + 512) & 3072; }
-
 // x and y move by the root motion of the animation that just ended.
 void moveByRootMotion(Hero& h) {
     int32_t dx = 0, dy = 0;

@@ -2,10 +2,12 @@
 // landings, death, the knife throw, the throw target and the sword sweep.
 #include "characters/hero/Hero.h"
 
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "actors/objects/Prop.h"
 #include "actors/objects/Rope.h"
 #include "characters/EightDirectionTable.h"
+#include "characters/hero/HeroSteps.h"
+#include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
 #include "core/sound/SoundPlayer.h"
 #include "frontend/Progress.h"
@@ -31,14 +33,6 @@ constexpr int32_t kHarmlessDrop = 0x40000;  // 4 m
 
 constexpr int32_t kDyingAnimations[] = {207, 208, 209, 227, 236, 246, 257, 279, 281, 303, 311, 312, 313, 433, 457};
 
-// The death animation of each paired reaction. A killing sword strike in a
-// paired reaction plays none of them: the state test that would choose one
-// never holds.
-constexpr int16_t kPairedDeathAnimations[20] = {0,   207, 208, 207, 207, 208, 208, 279, 281, 433,
-                                                207, 257, 287, 290, 293, 303, 0,   448, 0,   454};
-
-constexpr int32_t kKnockOffDrop = 41943;        // 0.64 m
-constexpr int32_t kSearchAbove = 117964;        // 1.8 m
 constexpr int32_t kFallStartSpeed = -20971;     // 0.32 m per frame down
 constexpr int32_t kRopeLetGo = 0x100000;        // 16 angle units per tick
 constexpr int32_t kTossForward = 7864;          // 0.12 m per frame
@@ -92,8 +86,6 @@ bool isDyingAnimation(int32_t id) {
     return std::find(std::begin(kDyingAnimations), std::end(kDyingAnimations), id) != std::end(kDyingAnimations);
 }
 
-int32_t pairedDeathAnimation(int32_t move) { return move >= 0 && move < 20 ? kPairedDeathAnimations[move] : 0; }
-
 int32_t Hero::setHealth(int32_t value) {
     const int32_t maximum = Character::setHealth(value);
     if (gGame) gGame->updateHealthGauge();
@@ -106,23 +98,29 @@ int32_t Hero::addHealth(int32_t delta) {
     return maximum;
 }
 
-void Hero::takeDamage(int32_t amount, int32_t type) {
-    if (health > 0) {
-        addHealth(amount);
-        if (level && level->damageOverlayCounter < 0) level->damageOverlayCounter = 24;
-        if (health <= 0) {
-            // An arrow kills without a cry.
-            if (type != kDamageArrow) requestSound(type == kDamageFall ? 6 : 5);
-        } else {
-            if (type == kDamageFall) requestSound(13);
-            requestSound(7);
-        }
+void Hero::loseHealth(int32_t amount, int32_t type) {
+    if (health <= 0) return;
+    addHealth(amount);
+    if (level && level->damageOverlayCounter < 0) level->damageOverlayCounter = 24;
+    if (health <= 0) {
+        // An arrow kills without a cry.
+        if (type != kDamageArrow) requestSound(type == kDamageFall ? 6 : 5);
+    } else {
+        if (type == kDamageFall) requestSound(13);
+        requestSound(7);
     }
-    if (state >= HeroDying && state <= HeroFailed) return;
+}
+
+void Hero::takeDamage(int32_t amount, int32_t type) {
+    loseHealth(amount, type);
+    if (isDyingOrAfter(state)) return;
     if (health > 0) {
         reactToHit(type);
         return;
     }
+    // The state alone chooses how he dies: the paired moves' death
+    // animations are never played for him (the test that would choose one
+    // never holds).
     const int32_t s = state;
     if (s == 0 || inRange(s, 40, 49) || s == 53 || s == 58 || s == 61 || s == 62 || s == 79 || s == 80) {
         setAnimation(207, kPlayLoopForward);
@@ -144,10 +142,8 @@ void Hero::reactToHit(int32_t type) {
     const int32_t s = state;
     if (s == 7 || s == 8 || s == 11 || inRange(s, 18, 30) || s == 33) {
         // Knocked off whatever held him up.
-        setAnimation(19, kPlayLoopForward);
-        setState(HeroFall);
-        physPosition.z -= kKnockOffDrop;
-        fallStartZ = physPosition.z;
+        physPosition.z -= kHeroStep;
+        startFall(*this, 19);
         if (s != HeroOnRope) return;
         if (heldRope) {
             heldRope->swingVelocity -= kRopeLetGo;
@@ -223,7 +219,7 @@ void Hero::reactToHit(int32_t type) {
                 prop->state = 6;
             }
             const Vec3 f = worldToFixed(p);
-            if (level && level->groundHeight(f.x, f.y, f.z + kSearchAbove) < f.z) {
+            if (level && level->groundHeight(f.x, f.y, f.z + kHeroHeight) < f.z) {
                 p.x += (40 * sinFixed(facing)) >> 12;
                 p.y -= (40 * cosFixed(facing)) >> 12;
                 if (prop) prop->state = 4;
@@ -311,6 +307,10 @@ void Hero::landHard(int32_t amount, int32_t animationId) {
         setState(HeroHardLanding);
         return;
     }
+    endFatalFall();
+}
+
+void Hero::endFatalFall() {
     if (currentAnimationId() == 236) {
         die();
     } else {
@@ -321,13 +321,11 @@ void Hero::landHard(int32_t amount, int32_t animationId) {
 }
 
 bool Hero::startFallIfUnsupported(int32_t animationId) {
-    const int32_t ground = groundHeightAt(worldToFixed(x), worldToFixed(y), worldToFixed(z) + kSearchAbove);
+    const int32_t ground = groundHeightAt(worldToFixed(x), worldToFixed(y), worldToFixed(z) + kHeroHeight);
     if (z - fixedToWorld(ground) <= 10 || state == HeroKillMove) return false;
     velocity[2] = kFallStartSpeed;
     velocity[0] = velocity[1] = 0;
-    if (animationId >= 0) setAnimation(animationId, kPlayLoopForward);
-    setState(HeroFall);
-    fallStartZ = physPosition.z;
+    startFall(*this, animationId);
     return true;
 }
 

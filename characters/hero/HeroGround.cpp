@@ -2,7 +2,7 @@
 // run family with its obstacle mount, the step up, the bump and the barge.
 #include "characters/hero/Hero.h"
 
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "characters/hero/HeroSteps.h"
 #include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
@@ -47,9 +47,7 @@ void leaveGround(Hero& h) {
         h.velocity[0] /= 4;
         h.velocity[1] /= 4;
     }
-    h.setAnimation(animation, kPlayLoopForward);
-    h.setState(HeroFall);
-    h.fallStartZ = h.physPosition.z;
+    startFall(h, animation);
 }
 
 void updateStand(Hero& h) {

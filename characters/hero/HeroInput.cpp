@@ -4,8 +4,9 @@
 // then the reactions of the state.
 #include "characters/hero/Hero.h"
 
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "characters/EightDirectionTable.h"
+#include "characters/hero/HeroActionRows.h"
 #include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
 #include "core/screens/Input.h"
@@ -18,21 +19,6 @@ namespace {
 constexpr ButtonMask kJumpKeys = Button::Action | Button::Digit5;
 constexpr int32_t kGravity = -7034;
 
-// Rows of the action-button table the hero reads.
-enum HeroActionRow : int32_t {
-    kRowLeft = 0,
-    kRowRight = 1,
-    kRowUp = 2,
-    kRowDown = 3,
-    kRowWalk = 6,
-    kRowContext = 9,
-    kRowAttack = 11,
-    kRowCounter = 13,
-    kRowDrawSword = 22,
-};
-
-// The heading's quadrant rounded to the nearest quarter turn.
-inline int32_t roundedQuadrant(int32_t h) { return (h + 512) & 3072; }
 
 // The shortest turn between two headings, 0..2048.
 inline int32_t turnBetween(int32_t a, int32_t b) {
@@ -135,9 +121,7 @@ void Hero::quickDraw() {
     if (state != HeroStand && state != HeroWalk && state != HeroRun) return;
     if (modeFlags & kHeroBlending) return;
     if (!isActionPressed(kRowDrawSword) && !isActionPressed(kRowAttack)) return;
-    // He owns a sword while its count is above 0 (-1 until the level gives him one).
-    if (weapon == kItemKnives || weapon == kItemArrows || weapon == kItemBombs || weapon == kItemFireballs ||
-        itemCounts[kItemSword] <= 0)
+    if (weapon == kItemKnives || weapon == kItemArrows || weapon == kItemBombs || weapon == kItemFireballs || !ownsSword())
         return;
     weaponDrawn = 1;
     const DrawnStance drawn = drawnStance(state);
@@ -177,7 +161,7 @@ void Hero::handleInput(ButtonMask& held, ButtonMask& pressed) {
     }
     chooseModes(scanBlendGroups());
     starHeld = (held & Button::Star) ? 1 : 0;
-    padOpposite = std::abs(roundedQuadrant(facing) - roundedQuadrant(padHeading)) == 2048 ? 1 : 0;
+    padOpposite = std::abs(squaredHeading(facing) - squaredHeading(padHeading)) == 2048 ? 1 : 0;
     acceleration[0] = acceleration[1] = 0;
     acceleration[2] = kGravity;
     quickDraw();

@@ -22,19 +22,9 @@ constexpr int32_t kWallRunLift = -1311;      // -0.02 m
 constexpr int32_t kVolumeMargin = 16384;     // 0.25 m
 constexpr int32_t kBeamSideNear = 10485;     // 0.16 m
 constexpr int32_t kBeamSideProbe = 20971;    // 0.32 m
-constexpr int32_t kBeamSideRise = 41943;     // 0.64 m
 constexpr int32_t kBeamSideDrop = 31457;     // 0.48 m
 
-
 }  // namespace
-
-// The integer root of a 16.16 value, in 16.16: the root of value x 65536,
-// taken in 64 bits so that speeds of a metre a frame and more keep their value.
-int32_t heroSpeedRoot(int64_t value) {
-    if (value <= 0) return 0;
-    const uint64_t root = exactSqrt64(static_cast<uint64_t>(value) << 16);
-    return root > INT32_MAX ? INT32_MAX : static_cast<int32_t>(root);
-}
 
 void Hero::applyForceVolumes() {
     forceVolumeByte = 0;
@@ -49,7 +39,7 @@ void Hero::applyForceVolumes() {
         const int64_t maxX = static_cast<int64_t>(volume->maxX) + kVolumeMargin;
         const int64_t minY = static_cast<int64_t>(volume->minY) - kVolumeMargin;
         const int64_t maxY = static_cast<int64_t>(volume->maxY) + kVolumeMargin;
-        const int64_t minZ = static_cast<int64_t>(volume->minZ) - kHeroQueryRise;
+        const int64_t minZ = static_cast<int64_t>(volume->minZ) - kHeroHeight;
         if (!(p.x > minX && p.x < maxX && p.y > minY && p.y < maxY && p.z > minZ && p.z < volume->maxZ)) continue;
         acceleration[0] += alongX(volume->strength, volume->pushHeading);
         acceleration[1] += alongY(volume->strength, volume->pushHeading);
@@ -102,23 +92,25 @@ void Hero::applySlopePush(bool& uphill, bool& friction) {
 }
 
 int32_t Hero::capSpeed(Vec3& v, bool uphill, bool friction) {
-    int32_t cap = speedFactor * 163;
+    // The caps are products of the speed factor, formed in 64 bits.
+    const int64_t f = speedFactor;
+    int64_t cap = f * kWidestSpeedCap;
     if (state == HeroStand) {
-        if (uphill) cap = speedFactor * 81;
+        if (uphill) cap = f * 81;
         if (friction) v.x /= 2, v.y /= 2;
     } else if (isRunSetState(state)) {
-        cap = speedFactor * 81;
+        cap = f * 81;
     } else if (isWalkSetState(state)) {
-        cap = speedFactor * (uphill ? 81 : 40);
+        cap = f * (uphill ? 81 : 40);
     } else if (state == HeroHoldHeavy) {
-        cap = speedFactor * 10;
+        cap = f * 10;
     }
     switch (state) {
     case HeroCarryStand:
         v.x /= 2, v.y /= 2;
         break;
     case HeroBalance:
-        cap = speedFactor * 40;
+        cap = f * 40;
         break;
     case HeroJump:
         if (physPosition.z > fallStartZ) fallStartZ = physPosition.z;
@@ -156,7 +148,7 @@ void Hero::guardBeamSides(Vec3& p) {
     else if (static_cast<int64_t>(hi) - across <= kBeamSideNear) beyond = static_cast<int64_t>(hi) + kBeamSideProbe;
     else return;
     const int32_t b = static_cast<int32_t>(beyond);
-    const int32_t g = alongX ? groundHeightAt(p.x, b, p.z + kBeamSideRise) : groundHeightAt(b, p.y, p.z + kBeamSideRise);
+    const int32_t g = alongX ? groundHeightAt(p.x, b, p.z + kHeroStep) : groundHeightAt(b, p.y, p.z + kHeroStep);
     if (static_cast<int64_t>(g) < static_cast<int64_t>(standingGroundHeight) - kBeamSideDrop) {
         if (alongX) p.y = physPosition.y;
         else p.x = physPosition.x;
@@ -205,7 +197,7 @@ void Hero::landOnNodes(const Vec3& before) {
     if (state == HeroCarryWalk || state == HeroPushHeavy || state == HeroPullHeavy) {
         physPosition = before;
     } else if (state == HeroRun && currentAnimationId() == 5) {
-        facing = targetHeading = (facing + 512) & 3072;
+        facing = targetHeading = squaredHeading(facing);
         const bool beamAlongX = static_cast<int64_t>(node->maxX) - node->minX > static_cast<int64_t>(node->maxY) - node->minY;
         const bool headingAlongX = (quadrantIndex(facing) & 1) != 0;
         if (beamAlongX == headingAlongX) {

@@ -3,8 +3,8 @@
 // tries, bumping into characters, steering and stopping at drops.
 #include "characters/hero/Hero.h"
 
-#include "actors/Npc.h"
 #include "actors/controllers/BehaviourController.h"
+#include "actors/npc/Npc.h"
 #include "characters/EightDirectionTable.h"
 #include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int32_t kStepHeight = 31457;       // 0.48 m
-constexpr int32_t kSteepStepHeight = 41943;  // 0.64 m
 constexpr int32_t kEdgeOffset = 15728;   // 0.24 m
 constexpr int32_t kEdgePush = 655;       // 0.01 m
 constexpr int32_t kCornerMargin = 20971;  // 0.32 m
@@ -42,8 +41,6 @@ inline int64_t squaredXY(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
     return dx * dx + dy * dy;
 }
 
-bool heldIsCrateOrCharacter(const Entity* held) { return held && (held->classMask & 0x81) != 0; }
-
 Level* currentLevel() { return gGame ? gGame->level : nullptr; }
 
 }  // namespace
@@ -51,7 +48,7 @@ Level* currentLevel() { return gGame ? gGame->level : nullptr; }
 int32_t Hero::stepPhysics(Vec3& p, Vec3& v) {
     collisionStatus = 0;
     const Vec3 c = physPosition;
-    int32_t g = groundHeightAt(p.x, p.y, p.z + kHeroQueryRise);
+    int32_t g = groundHeightAt(p.x, p.y, p.z + kHeroHeight);
     CollisionHit ground = groundRecord;
 
     // A rising hero is never snapped to the ground.
@@ -68,17 +65,17 @@ int32_t Hero::stepPhysics(Vec3& p, Vec3& v) {
                 const int32_t f = nz > kCos30 ? 65536 : 32768;
                 p = Vec3{c.x + mul16(mul16(p.x - c.x, nz), f), c.y + mul16(mul16(p.y - c.y, nz), f),
                          c.z + mul16(mul16(p.z - c.z, nz), f)};
-                g = groundHeightAt(p.x, p.y, p.z + kHeroQueryRise);
+                g = groundHeightAt(p.x, p.y, p.z + kHeroHeight);
                 ground = groundRecord;
-                if (static_cast<int64_t>(g) - c.z <= kSteepStepHeight) p.z = g, v.z = 0;
+                if (static_cast<int64_t>(g) - c.z <= kHeroStep) p.z = g, v.z = 0;
             } else if (static_cast<int64_t>(g) - c.z <= kStepHeight) {
                 p.z = g, v.z = 0;
             }
         } else if (steep) {
             p = Vec3{c.x + mul16(p.x - c.x, nz), c.y + mul16(p.y - c.y, nz), c.z + mul16(p.z - c.z, nz)};
-            g = groundHeightAt(p.x, p.y, p.z + kHeroQueryRise);
+            g = groundHeightAt(p.x, p.y, p.z + kHeroHeight);
             ground = groundRecord;
-            if (g > p.z || static_cast<int64_t>(c.z) - g <= kSteepStepHeight) p.z = g, v.z = 0;
+            if (g > p.z || static_cast<int64_t>(c.z) - g <= kHeroStep) p.z = g, v.z = 0;
         } else if (g > p.z || static_cast<int64_t>(c.z) - g <= kStepHeight) {
             p.z = g, v.z = 0;
         }
@@ -90,7 +87,7 @@ int32_t Hero::stepPhysics(Vec3& p, Vec3& v) {
             // Corners of the body over a rise push him away from them, from the next frame on.
             static const int32_t kSigns[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
             for (const auto& s : kSigns) {
-                const int32_t h = groundHeightAt(p.x + s[0] * kEdgeOffset, p.y + s[1] * kEdgeOffset, p.z + kHeroQueryRise);
+                const int32_t h = groundHeightAt(p.x + s[0] * kEdgeOffset, p.y + s[1] * kEdgeOffset, p.z + kHeroHeight);
                 if (static_cast<int64_t>(h) - g > kStepHeight) {
                     v.x -= s[0] * kEdgePush;
                     v.y -= s[1] * kEdgePush;
@@ -184,10 +181,10 @@ void Hero::stopAtSteps() {
     Level* lv = currentLevel();
     if (!lv) return;
     const int32_t px = physPosition.x, py = physPosition.y, pz = physPosition.z;
-    const int32_t gx = lv->groundHeight(px + velocity[0], py, pz + kHeroQueryRise);
-    const int32_t gy = lv->groundHeight(px, py + velocity[1], pz + kHeroQueryRise);
-    if (pz > gx && static_cast<int64_t>(pz) - gx >= kSteepStepHeight) velocity[0] = 0;
-    if (pz > gy && static_cast<int64_t>(pz) - gy >= kSteepStepHeight) velocity[1] = 0;
+    const int32_t gx = lv->groundHeight(px + velocity[0], py, pz + kHeroHeight);
+    const int32_t gy = lv->groundHeight(px, py + velocity[1], pz + kHeroHeight);
+    if (pz > gx && static_cast<int64_t>(pz) - gx >= kHeroStep) velocity[0] = 0;
+    if (pz > gy && static_cast<int64_t>(pz) - gy >= kHeroStep) velocity[1] = 0;
 }
 
 Npc* Hero::characterInTheWay(const Vec3& p) {
@@ -196,7 +193,7 @@ Npc* Hero::characterInTheWay(const Vec3& p) {
     Npc* c = lv->nearestNpc(this, nullptr);
     if (!c || c->canBeBumped() == 0) return nullptr;
     if (c->isNear(p, 40)) return c;
-    if (!heldIsCrateOrCharacter(heldObject)) return nullptr;
+    if (!isCrate(heldObject)) return nullptr;
     const Vec3 point = heldPoint(Vec3{boneVector.x + handPosition.x, boneVector.y + handPosition.y, boneVector.z + handPosition.z});
     return c->isNear(point, 40) ? c : nullptr;
 }
@@ -261,19 +258,19 @@ void Hero::bumpInto(Npc* c, Vec3& p, Vec3& v, int32_t& speed) {
     while (c && metCount < kMetLimit) {
         met[metCount++] = c;
         const bool fight = isInFightMode();
-        const bool holdsCrateOrCharacter = heldIsCrateOrCharacter(heldObject);
+        const bool holdsCrate = isCrate(heldObject);
         if (c->classMask == 2 && lv && lv->alarm) lv->alarm->addNoise(0, c->x, c->y, c->z);
         if (fight) {
             stopBump(p, v, speed, false);
             p = physPosition;
             return;
         }
-        if (inCombat(*c) && !holdsCrateOrCharacter) {
+        if (inCombat(*c) && !holdsCrate) {
             stopBump(p, v, speed, false);
             p.x = physPosition.x, p.y = physPosition.y;
             if (state == HeroJump || state == HeroFall) {
                 if (!isDyingAnimation(currentAnimationId())) {
-                    const int32_t g = groundHeightAt(physPosition.x, physPosition.y, physPosition.z + kHeroQueryRise);
+                    const int32_t g = groundHeightAt(physPosition.x, physPosition.y, physPosition.z + kHeroHeight);
                     physPosition.z = g;
                     p.z = g;
                     setAnimation(207, 17);

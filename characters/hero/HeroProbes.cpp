@@ -4,6 +4,7 @@
 #include "characters/hero/Hero.h"
 
 #include "characters/EightDirectionTable.h"
+#include "characters/hero/HeroSteps.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ void boxEdgePoint(Vec3& out, const CollisionBox& box, int32_t heading, int32_t o
 
 int32_t Hero::tryHangWhenSteppingOff(int32_t) {
     probeAnswers.hangWhenSteppingOffCalls++;
+    if (probeAnswers.hangWhenSteppingOff && probeAnswers.hangState >= 0) setState(probeAnswers.hangState);
     return probeAnswers.hangWhenSteppingOff;
 }
 
@@ -89,9 +91,7 @@ int32_t Hero::dropOffEdge() {
     physPosition.x -= dir4X(facing) * kDropBack;
     physPosition.y -= dir4Y(facing) * kDropBack;
     for (int32_t& v : velocity) v = 0;
-    setAnimation(19, 17);
-    setState(HeroFall);
-    fallStartZ = physPosition.z;
+    startFall(*this, 19);
     return 1;
 }
 

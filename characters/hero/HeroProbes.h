@@ -11,6 +11,9 @@
 struct HeroProbeAnswers {
     // Results of the probes that answer 1 or 0.
     int32_t hangWhenSteppingOff = 0;
+    // The state a catch by tryHangWhenSteppingOff leaves him in, as the
+    // real probe puts him on the ledge; -1 changes nothing.
+    int32_t hangState = -1;
     int32_t hangOnTurnBack = 0;
     int32_t grabLedgeAhead = 0;
     int32_t lowerToLedge = 0;

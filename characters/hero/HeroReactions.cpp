@@ -3,9 +3,10 @@
 // The per-frame bodies of the same states carry the moves on.
 #include "characters/hero/Hero.h"
 
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "actors/objects/Rope.h"
 #include "characters/EightDirectionTable.h"
+#include "characters/hero/HeroActionRows.h"
 #include "characters/hero/HeroSteps.h"
 #include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
@@ -19,22 +20,6 @@
 
 namespace {
 
-// Rows of the action-button table the reactions read.
-enum ReactionRow : int32_t {
-    kRowHoldLeft = 4,
-    kRowHoldRight = 5,
-    kRowCrouch = 7,
-    kRowHigherJump = 8,
-    kRowContext = 9,
-    kRowUseItem = 10,
-    kRowAttack = 11,
-    kRowDrawSword = 22,
-    kRowKnives = 34,
-    kRowSword = 36,
-    kRowBombs = 38,
-    kRowFireballs = 39,
-};
-
 constexpr ButtonMask kCrouchKey = 0x1;
 // 0.0278 m: what a held jump key adds while he still rises.
 constexpr int32_t kJumpHold = 1822;
@@ -45,7 +30,6 @@ constexpr int32_t kRoomBeyondSide = 24576;
 
 bool blending(const Hero& h) { return (h.modeFlags & kHeroBlending) != 0; }
 bool walkMode(const Hero& h) { return (h.modeFlags & kHeroWalkMode) != 0; }
-bool ownsSword(const Hero& h) { return h.itemCounts[kItemSword] > 0; }
 bool onSteepGround(const Hero& h) { return steepGround(h.onGroundByte, h.standingGround) != nullptr; }
 bool facingDownhill(const Hero& h) { return h.isFacingDownhill(dir8X(h.facing), dir8Y(h.facing)); }
 int32_t heldQuadrant(const Hero& h) { return quadrantIndex(h.padHeading); }
@@ -221,13 +205,13 @@ void reactStand(Hero& h) {
         return;
     }
     const bool swordKey = isActionPressed(kRowSword) ||
-                          ((isActionPressed(kRowDrawSword) || isActionPressed(kRowAttack)) && h.weapon == kNoItem && ownsSword(h));
+                          ((isActionPressed(kRowDrawSword) || isActionPressed(kRowAttack)) && h.weapon == kNoItem && h.ownsSword());
     if (!blending(h) && swordKey) {
         if (h.state != HeroFightStand) drawSwordFromStand(h);
         return;
     }
     const bool throwable = h.weapon == kItemKnives || h.weapon == kItemBombs || h.weapon == kItemFireballs;
-    if (!blending(h) && isActionPressed(kRowAttack) && throwable && ownsSword(h)) {
+    if (!blending(h) && isActionPressed(kRowAttack) && throwable && h.ownsSword()) {
         if (h.state != HeroFightStand) {
             h.selectWeapon(h.weapon, 0);
             requestSound(26);

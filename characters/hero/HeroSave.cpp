@@ -3,6 +3,7 @@
 #include "characters/hero/Hero.h"
 
 #include "actors/objects/Rope.h"
+#include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
 #include "core/SharedRuntime.h"
 #include "core/files/MemoryStream.h"
@@ -95,6 +96,23 @@ void readAnchor(MemoryStream& s, TimedEntity& a) {
     readVec(s, a.point);
     for (int32_t* w : {&a.groundZ, &a.spare, &a.timer, &a.script}) *w = s.readI32();
 }
+
+// A speed or an acceleration read back, held to the fastest he can go.
+void readSpeeds(MemoryStream& s, int32_t* words) {
+    for (int32_t i = 0; i < 3; i++) words[i] = std::clamp(s.readI32(), -kFastestSpeed, kFastestSpeed);
+}
+
+// A 16.16 point inside the level's collision bounds, with his height of
+// room above the highest of them (a jump from the top roof). A world
+// without geometry has no bounds to hold him to.
+bool insideLevel(const Level* level, int64_t x, int64_t y, int64_t z) {
+    const CollisionWorld* world = level ? level->collision : nullptr;
+    if (!world || world->minX > world->maxX) return true;
+    return x >= world->minX && x <= world->maxX && y >= world->minY && y <= world->maxY && z >= world->minZ &&
+           z <= static_cast<int64_t>(world->maxZ) + kHeroHeight;
+}
+
+int64_t worldToFixed64(int32_t v) { return static_cast<int64_t>(v) * 65536 / 100; }
 
 }  // namespace
 
@@ -227,15 +245,18 @@ int32_t Hero::load(MemoryStream& stream) {
     for (uint8_t* b : {&onGroundByte, &knockBackPending, &weaponDrawn}) *b = stream.readU8();
     readVec(stream, physPosition);
     for (int32_t* w : {&x, &y, &z}) *w = stream.readI32();
-    readWords(stream, velocity, 3);
-    readWords(stream, acceleration, 3);
+    // Numbers are held to what the game itself makes of them: speeds to
+    // the widest cap, headings to a turn, the speed factor to what a
+    // script can set.
+    readSpeeds(stream, velocity);
+    readSpeeds(stream, acceleration);
     previousState = stream.readU8();
     state = stream.readU8();
-    for (int32_t* w : {&facing, &heading, &targetHeading}) *w = stream.readI32();
+    for (int32_t* w : {&facing, &heading, &targetHeading}) *w = stream.readI32() & 4095;
     modeFlags = static_cast<uint32_t>(stream.readI32());
     areaFlag = stream.readU8();
     readWords(stream, itemCounts, kHeroItemCount);
-    speedFactor = stream.readI32();
+    speedFactor = std::clamp(stream.readI32(), kLowestSpeedFactor, kHighestSpeedFactor);
     trapAreaSlowed = stream.readU8();
     maxJumpChain = stream.readI32();
     if (animation) animation->readState(stream);
@@ -268,7 +289,11 @@ int32_t Hero::load(MemoryStream& stream) {
     readVec(stream, safePosition);
     // jumpBoostCountdown is stored twice; this second one stays.
     for (int32_t* w : {&safeHeading, &standJumpSpeed, &jumpChain, &jumpBoostCountdown}) *w = stream.readI32();
+    safeHeading &= 4095;
     runFrames = stream.readI32();
     walkFrames = stream.readI32();
-    return stream.failed() ? 0 : 1;
+    // A hero outside the level would fall for ever: the record is refused.
+    const bool inside = insideLevel(level, physPosition.x, physPosition.y, physPosition.z) &&
+                        insideLevel(level, worldToFixed64(x), worldToFixed64(y), worldToFixed64(z));
+    return stream.failed() || !inside ? 0 : 1;
 }

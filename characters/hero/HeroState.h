@@ -91,6 +91,9 @@ enum HeroState : int32_t {
     HeroEndOfUse = 120,
 };
 
+// Dying, dead or failed (102 to 104): the end of his play in the level.
+inline bool isDyingOrAfter(int32_t state) { return state >= HeroDying && state <= HeroFailed; }
+
 // The sets of the frame; every test is an exact list.
 bool isStandSetState(int32_t state);
 bool isWalkSetState(int32_t state);

@@ -30,9 +30,9 @@ inline void placeOffFace(Hero& h, const CollisionBox& box, int32_t faceHeading, 
     }
 }
 
-// The fall starts here, with the given animation.
+// The fall starts here, with the given animation (-1: the one playing).
 inline void startFall(Hero& h, int32_t animation) {
-    h.setAnimation(animation, kPlayLoopForward);
+    if (animation >= 0) h.setAnimation(animation, kPlayLoopForward);
     h.setState(HeroFall);
     h.fallStartZ = h.physPosition.z;
 }

@@ -18,14 +18,35 @@ enum HeroCollisionStatus : int32_t {
     kStuck = 5,
 };
 
-// Ground queries start this far above the feet (1.8 m).
-constexpr int32_t kHeroQueryRise = 117964;
+// The speed factors a script can set (a 16-bit percentage of 256).
+constexpr int32_t kHighestSpeedFactor = 32767 * 256 / 100;
+constexpr int32_t kLowestSpeedFactor = -32768 * 256 / 100;
+// The widest speed cap of the physics, per unit of the speed factor, and
+// so the fastest he can go on any axis.
+constexpr int32_t kWidestSpeedCap = 163;
+constexpr int32_t kFastestSpeed = kWidestSpeedCap * kHighestSpeedFactor;
+
+// His height, 1.8 m: the top of his body box; ground queries under him
+// start there.
+constexpr int32_t kHeroHeight = 117964;
+// His step, 0.64 m: the most the physics lifts or lowers him on steep
+// ground, the drop of a knock-off, and how far above the feet the ground
+// is sought after a push out of a wall or beside a beam.
+constexpr int32_t kHeroStep = 41943;
 // The unit normal's z of 15, 30 and 60 degree slopes.
 constexpr int32_t kCos15 = 63301;
 constexpr int32_t kCos30 = 56754;
 constexpr int32_t kCos60 = 32768;
 
 inline int32_t mul16(int32_t a, int32_t b) { return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16); }
+
+// The integer root of a 16.16 value, in 16.16: the root of value x 65536,
+// taken in 64 bits so that speeds of a metre a frame and more keep their value.
+inline int32_t heroSpeedRoot(int64_t value) {
+    if (value <= 0) return 0;
+    const uint64_t root = exactSqrt64(static_cast<uint64_t>(value) << 16);
+    return root > INT32_MAX ? INT32_MAX : static_cast<int32_t>(root);
+}
 
 // The horizontal length of a 16.16 velocity.
 inline int64_t horizontalSpeed(const int32_t (&v)[3]) {

@@ -8,6 +8,7 @@
 #include "actors/objects/Rope.h"
 #include "actors/objects/ShootableTrap.h"
 #include "characters/EightDirectionTable.h"
+#include "characters/hero/HeroSteps.h"
 #include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
 #include "core/sound/SoundPlayer.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr int32_t kPushOutRise = 41943;    // 0.64 m
 constexpr int32_t kHangDrop = 123863;      // 1.89 m
 constexpr int32_t kHangBack = 5242;        // 0.08 m
 constexpr int32_t kHangRise = 5899;        // 0.09 m
@@ -98,7 +98,7 @@ int32_t Hero::pushBodyOut() {
     Vec3 push{};
     collisionBox(box, physPosition.x, physPosition.y, physPosition.z);
     int32_t pushed = world->pushOut(box, push);
-    if (!pushed && heldObject && (heldObject->classMask & 0x81)) {
+    if (!pushed && isCrate(heldObject)) {
         carriedObjectBox(box, physPosition.x, physPosition.y, physPosition.z);
         pushed = world->pushOut(box, push);
     }
@@ -118,7 +118,7 @@ int32_t Hero::pushBodyOut() {
 }
 
 void Hero::sampleGroundAfterPush() {
-    standingGroundHeight = groundHeightAt(physPosition.x, physPosition.y, physPosition.z + kPushOutRise);
+    standingGroundHeight = groundHeightAt(physPosition.x, physPosition.y, physPosition.z + kHeroStep);
     standingGround = groundRecord;
     onGroundByte = standingGroundHeight == physPosition.z ? 1 : 0;
 }
@@ -130,14 +130,10 @@ void Hero::rideMovingGround() {
     if (node->maxZ < kLoweredBelowZ) {
         // The object fell out of the world: he falls instead of riding it down.
         if (state >= HeroStepOntoBeam && state <= HeroRaisedOnBeam) {
-            setAnimation(19, 17);
-            setState(HeroFall);
-            fallStartZ = physPosition.z;
+            startFall(*this, 19);
         } else if (state >= HeroHang && state <= HeroSideJump) {
             physPosition.z -= kHangDrop;
-            setAnimation(19, 17);
-            setState(HeroFall);
-            fallStartZ = physPosition.z;
+            startFall(*this, 19);
         }
         standingNode = nullptr;
         return;
@@ -347,7 +343,7 @@ int32_t Hero::update() {
     updateRope();
     if (bumpCooldown > 0) bumpCooldown--;
 
-    if (health <= 0 && state != HeroDying && state != HeroDead && state != HeroFailed && state != HeroKnockedDown) {
+    if (health <= 0 && !isDyingOrAfter(state) && state != HeroKnockedDown) {
         if (onGroundByte) {
             setAnimation(173, 17);
             setState(HeroDying);

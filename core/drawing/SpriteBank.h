@@ -103,7 +103,9 @@ struct SpriteBank {
 
     int32_t moduleWidth(int32_t m) const { return m >= 0 && m < moduleCount ? moduleSizes[2 * m] : 0; }
     int32_t moduleHeight(int32_t m) const { return m >= 0 && m < moduleCount ? moduleSizes[2 * m + 1] : 0; }
-    // Width and height of frame f's box; 0 for a frame the bank lacks.
+    // Left, top, width and height of frame f's box; 0 for a frame the bank lacks.
+    int32_t frameLeft(int32_t f) const { return frameBoxes && f >= 0 && f < frameCount ? frameBoxes[4 * f] : 0; }
+    int32_t frameTop(int32_t f) const { return frameBoxes && f >= 0 && f < frameCount ? frameBoxes[4 * f + 1] : 0; }
     int32_t frameWidth(int32_t f) const { return frameBoxes && f >= 0 && f < frameCount ? frameBoxes[4 * f + 2] : 0; }
     int32_t frameHeight(int32_t f) const { return frameBoxes && f >= 0 && f < frameCount ? frameBoxes[4 * f + 3] : 0; }
     // Frame module i of frame f, or null.

@@ -5,6 +5,21 @@
 
 #include <cstring>
 
+namespace {
+
+LastFileRecord gLastFile;
+
+void noteFile(const char* name, bool opened) {
+    size_t n = name ? strnlen(name, sizeof gLastFile.name - 1) : 0;
+    if (n) std::memcpy(gLastFile.name, name, n);
+    gLastFile.name[n] = 0;
+    gLastFile.opened = opened ? 1 : 0;
+}
+
+}  // namespace
+
+const LastFileRecord& lastFileRecord() { return gLastFile; }
+
 bool buildProgramPath(char* out, int32_t size, const char* name) {
     if (!out || size <= 0) return false;
     out[0] = 0;
@@ -29,8 +44,9 @@ FileStream* FileStream::create(const char* name, int32_t length, int32_t start) 
 
 FileStream* FileStream::open(FileStream* stream, const char* name, int32_t, int32_t start) {
     if (!stream || !gGame) return nullptr;
-    if (!buildProgramPath(gGame->pathBuffer, sizeof gGame->pathBuffer, name)) return nullptr;
-    std::FILE* file = std::fopen(gGame->pathBuffer, "rb");
+    std::FILE* file = nullptr;
+    if (buildProgramPath(gGame->pathBuffer, sizeof gGame->pathBuffer, name)) file = std::fopen(gGame->pathBuffer, "rb");
+    noteFile(name, file != nullptr);
     if (!file) return nullptr;
     long end = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) end = std::ftell(file);

@@ -11,6 +11,15 @@ constexpr int32_t kFileStreamBufferSize = 16384;
 // name another file.
 bool buildProgramPath(char* out, int32_t size, const char* name);
 
+// The last file a stream was asked to open, and whether the system
+// opened it: the file a failed load was reading, which the game names to
+// the player.
+struct LastFileRecord {
+    char name[256] = {};
+    uint8_t opened = 0;
+};
+const LastFileRecord& lastFileRecord();
+
 struct FileStream {
     int32_t size = 0;  // length of the whole file
     int32_t bufferPos = 0;  // next unread byte in the buffer

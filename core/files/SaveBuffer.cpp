@@ -5,9 +5,13 @@
 #include "core/files/MemoryStream.h"
 #include "core/files/SaveFile.h"
 
+#include <cstring>
+
 SaveBuffer::~SaveBuffer() {
     freeBlock(record);
     record = nullptr;
+    freeBlock(scratch);
+    scratch = nullptr;
     destroyZeroed(headerStream);
     destroyZeroed(bodyStream);
     headerStream = nullptr;
@@ -57,4 +61,26 @@ int32_t SaveBuffer::writeFile() {
     record[2] = static_cast<uint8_t>(total & 0xFF);
     record[3] = static_cast<uint8_t>((total >> 8) & 0xFF);
     return writeSaveFile(record, total);
+}
+
+void SaveBuffer::emptyBlock() {
+    if (!headerStream) return;
+    const uint8_t empty[2] = {0, 0};
+    headerStream->rewind();
+    headerStream->write(empty, 2);
+}
+
+int32_t SaveBuffer::keepCopy() {
+    if (!record) return 0;
+    if (!scratch) scratch = static_cast<uint8_t*>(allocZeroed(kSaveBufferSize));
+    if (!scratch) return 0;
+    std::memcpy(scratch, record, kSaveBufferSize);
+    return 1;
+}
+
+void SaveBuffer::restoreCopy() {
+    if (!scratch) return;
+    if (record) std::memcpy(record, scratch, kSaveBufferSize);
+    freeBlock(scratch);
+    scratch = nullptr;
 }

@@ -17,6 +17,9 @@ struct SaveBuffer {
     // The save streams: the length stream and the block stream.
     MemoryStream* headerStream = nullptr;  // from the body-length word
     MemoryStream* bodyStream = nullptr;    // from the body
+    // A copy of the whole record, held only while a block is written for
+    // the file alone; null otherwise.
+    uint8_t* scratch = nullptr;
 
     SaveBuffer() = default;
     virtual ~SaveBuffer();
@@ -30,4 +33,11 @@ struct SaveBuffer {
     int16_t blockLength();
     // Completes the record head and writes "data.sav": 0 or -103.
     int32_t writeFile();
+    // The level block becomes empty: a body length of 0.
+    void emptyBlock();
+    // Copies the whole record aside (the copy is made on first use): 1, or
+    // 0 when there is no memory for it.
+    int32_t keepCopy();
+    // Puts the copy back over the record and frees it.
+    void restoreCopy();
 };

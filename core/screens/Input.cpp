@@ -8,6 +8,7 @@
 
 TouchSample gTouchSample;
 int32_t gPenState = PenIdle;
+PenQueue gPenQueue;
 
 const ButtonMask ActionButtonTable[kActionButtonRows] = {
     Button::Left,                                           // 0
@@ -73,6 +74,21 @@ ButtonMask mapVirtualKey(uint32_t key) {
     return bit | Button::AnyKey;
 }
 
+namespace {
+
+// The pen is about to change: a state of the pen fields that no sample has
+// shown yet waits for its own sample.
+void keepUnseenPenState() {
+    PenQueue& q = gPenQueue;
+    // Without room the state is dropped: the one before it runs on into the
+    // next, which has the same pen contact, so the states still alternate.
+    if (!q.presentSeen && q.count < PenQueue::kRoom)
+        q.entries[q.count++] = PenQueue::Entry{gGame->penX, gGame->penY, static_cast<uint8_t>(gGame->penDown & 1)};
+    q.presentSeen = 0;
+}
+
+}  // namespace
+
 void handleKeyDown(uint32_t wParam) {
     uint32_t k = wParam & 0xFF;
     if (gGame) gGame->keyDownEvents |= mapVirtualKey(k);
@@ -112,6 +128,7 @@ void handlePenDownOrMove(uint32_t lParam) {
             return;
         }
     }
+    if (!gGame->penDown) keepUnseenPenState();
     gGame->penDown = 1;
     gGame->penX = static_cast<int16_t>(x);
     gGame->penY = static_cast<int16_t>(y);
@@ -119,6 +136,7 @@ void handlePenDownOrMove(uint32_t lParam) {
 
 void handlePenUp() {
     if (!gGame) return;
+    if (gGame->penDown) keepUnseenPenState();
     gGame->penDown = 0;
     platform::confinePointer(gWindow, false);
 }
@@ -150,10 +168,20 @@ void sampleTouch() {
     t.prevY = t.y;
     t.prevDown = t.down;
     t.prevPhase = t.phase;
-    t.down = gGame ? static_cast<uint16_t>(gGame->penDown & 1) : 0;
+    PenQueue::Entry now{};
+    PenQueue& q = gPenQueue;
+    if (q.count > 0) {
+        now = q.entries[0];
+        q.count--;
+        for (int32_t i = 0; i < q.count; i++) q.entries[i] = q.entries[i + 1];
+    } else if (gGame) {
+        now = PenQueue::Entry{gGame->penX, gGame->penY, static_cast<uint8_t>(gGame->penDown & 1)};
+        q.presentSeen = 1;
+    }
+    t.down = now.down;
     if (t.down) {
-        t.x = gGame->penX;
-        t.y = gGame->penY;
+        t.x = now.x;
+        t.y = now.y;
         t.phase = 0;
     } else {
         t.phase = 3;
@@ -185,4 +213,5 @@ int32_t getPenPosition(int32_t* x, int32_t* y) {
 void resetTouchState() {
     gTouchSample = TouchSample{};
     gPenState = PenIdle;
+    gPenQueue = PenQueue{};
 }

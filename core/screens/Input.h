@@ -23,6 +23,25 @@ enum PenState : int32_t { PenIdle = 0, PenWentDown = 1, PenHeld = 2, PenWentUp =
 extern TouchSample gTouchSample;
 extern int32_t gPenState;
 
+// What the pen did between two samples and no sample has shown yet. A
+// tap whose down and up both come between two ticks would be lost in the
+// pen fields alone: each state that a change of the pen leaves unseen
+// waits here, oldest first, and the samples show one a tick before the
+// pen's present state. Taps beyond the room merge with the state before
+// them.
+struct PenQueue {
+    struct Entry {
+        int16_t x = 0, y = 0;
+        uint8_t down = 0;
+    };
+    static constexpr int kRoom = 8;
+    Entry entries[kRoom];
+    int32_t count = 0;
+    // The pen fields' present state has been shown by a sample.
+    uint8_t presentSeen = 1;
+};
+extern PenQueue gPenQueue;
+
 constexpr int kActionButtonRows = 40;
 extern const ButtonMask ActionButtonTable[kActionButtonRows];
 

@@ -138,7 +138,7 @@ void Screen::onPenUp() {
 
 void Screen::drawSoftKeyIcon(int32_t, int32_t show) {
     bool hasSoftKeyZone = false;
-    for (uint32_t i = 0; i < zoneCount; i++) hasSoftKeyZone |= zones[i]->id == 0x70000000;
+    for (uint32_t i = 0; i < zoneCount; i++) hasSoftKeyZone |= zones[i]->id == kBackZone;
     if (!hasSoftKeyZone && !show) return;
     SpriteBank* bank = loadedSpriteBank(game, 6);
     if (!bank) return;

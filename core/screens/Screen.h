@@ -17,6 +17,10 @@ enum ScreenKind : int32_t {
     KindMiniGame = 9,
 };
 
+// The zone of the right soft key (back); the ids from here up name soft keys
+// and on-screen buttons.
+constexpr int32_t kBackZone = 0x70000000;
+
 // Inclusive rectangle in logical pixels.
 struct TouchZone {
     int32_t left = 0, top = 0, right = 0, bottom = 0;

@@ -64,8 +64,12 @@ constexpr int32_t kBlockedAnimations[20][4] = {
     {361, 362, 363, -1}, {445, 446, -1, -1}, {450, -1, -1, -1}, {451, 452, -1, -1}, {-1, -1, -1, -1},
 };
 
-// The event each item sends when it is selected; arrows send none.
+// The event each item sends when it is selected (ItemKnives, ItemSword,
+// ItemBombs, ItemFireballs); arrows send none.
 constexpr ButtonMask kItemEvents[kHeroItemCount] = {0x800000, 0, 0x2000000, 0x4000000, 0x8000000};
+// The button a tap on the action prompt adds in each prompt mode; mode 1 none.
+constexpr ButtonMask kPromptButtons[kHeroItemCount] = {Button::PromptAction0, 0, Button::PromptAction2,
+                                                       Button::PromptAction3, Button::PromptAction4};
 
 Hero* levelHero(Game* g) { return g->level ? g->level->hero : nullptr; }
 
@@ -318,21 +322,26 @@ void Game::updateItemSelection() {
         if (only != 2 && hero->weapon == kNoItem) choice = only;
     } else if (selectable > 1 && (pressedButtons & Button::RightSoftKey) && level->messageBoxState == 0) {
         if (hero->weapon > 4 || isActionAvailable(hero->currentAnimationId(), 1, hero->weapon) == 1) {
+            // Cyclic over 0..4: with nothing selected item 0 comes first.
+            const int32_t after = hero->weapon > 4 ? -1 : hero->weapon;
             for (int32_t step = 1; step <= kHeroItemCount && choice < 0; step++) {
-                const int32_t k = (hero->weapon + step) % kHeroItemCount;
+                const int32_t k = (after + step) % kHeroItemCount;
                 if (k != 1 && isItemHeld(hero, k)) choice = k;
             }
         }
     }
     if (choice < 0) return;
     hero->selectWeapon(choice, 1);
-    drawActionPrompt();
+    // The item's event, as a one-tick press.
+    keyDownEvents |= kItemEvents[choice];
+    keyUpEvents |= kItemEvents[choice];
 }
 
-// Sends the selected item's event as a one-tick press.
+// A tap on the action prompt: the button of the hero's prompt mode (his
+// selected item), as a one-tick press.
 void Game::drawActionPrompt() {
     const Hero* hero = levelHero(this);
     if (!hero || hero->weapon >= kHeroItemCount) return;
-    keyDownEvents |= kItemEvents[hero->weapon];
-    keyUpEvents |= kItemEvents[hero->weapon];
+    keyDownEvents |= kPromptButtons[hero->weapon];
+    keyUpEvents |= kPromptButtons[hero->weapon];
 }

@@ -5,7 +5,9 @@
 #include "core/SharedRuntime.h"
 #include "core/Shell.h"
 #include "core/drawing/SpriteBank.h"
+#include "core/files/FileStream.h"
 #include "core/files/LevelArchive.h"
+#include "core/screens/OutOfMemoryScreen.h"
 #include "core/sound/SoundPlayer.h"
 #include "core/text/LanguagePack.h"
 #include "frontend/Progress.h"
@@ -33,7 +35,6 @@ constexpr int32_t kLevelMenuBank = 61;
 constexpr int32_t kHudIconBank = 65;
 constexpr int32_t kMessageBank = 63;
 constexpr int32_t kHudPaletteIndex = 4;
-constexpr int16_t kTriggerZoneType = 4;
 constexpr uint32_t kKillZoneFlag = 0x200;
 constexpr int32_t kFirstLanguageBank = 24;
 constexpr int32_t kLastLanguageBank = 29;
@@ -275,12 +276,27 @@ void LoadingScreen::update() {
         result = loadLevelStep(game, checkpointRestart != 0);
     if (result == 0) return;
     if (result < 0) {
-        // Nothing can be played: the error screen stays.
-        platform::debugPrint("Loading failed: %d\n", result);
+        // Nothing can be played: the error screen stays, and the standard
+        // error says what failed.
+        reportFailure(result);
         game->screenStack.showOutOfMemory(game);
         return;
     }
     handOver();
+}
+
+void LoadingScreen::reportFailure(int32_t code) {
+    const int32_t step = game->sharedRuntime ? game->sharedRuntime->loadingStep : -1;
+    const int32_t level = game->currentLevel, mission = game->currentMission;
+    if (game->screenStack.top() == static_cast<Screen*>(game->outOfMemoryScreen)) {
+        platform::errorPrint("%s: level %d, mission %d: load step %d ran out of memory (code %d)\n", gTitle, level,
+                             mission, step, code);
+        return;
+    }
+    const LastFileRecord& file = lastFileRecord();
+    platform::errorPrint("%s: level %d, mission %d: load step %d failed (code %d) on the file \"%s\" in \"%s\"%s\n",
+                         gTitle, level, mission, step, code, file.name, game->programFolder,
+                         file.opened ? "" : ", which cannot be opened");
 }
 
 // The progress goes into "data.sav" before the level loads.

@@ -29,6 +29,8 @@ public:
 private:
     void saveProgress();
     void handOver();
+    // Which level, step and file failed, on the standard error.
+    void reportFailure(int32_t code);
 };
 
 // One step of a normal level, numbered by the shared runtime's loading

@@ -1,6 +1,6 @@
 #include "frontend/gameplay/NpcEncounterScreen.h"
 
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "characters/Character.h"
 #include "characters/hero/Hero.h"
 #include "core/Game.h"

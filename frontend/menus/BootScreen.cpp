@@ -4,6 +4,7 @@
 #include "core/Memory.h"
 #include "core/Shell.h"
 #include "core/drawing/SpriteBank.h"
+#include "core/screens/OutOfMemoryScreen.h"
 #include "core/sound/SoundPlayer.h"
 #include "core/text/LanguagePack.h"
 #include "frontend/Progress.h"
@@ -32,11 +33,11 @@ int32_t BootScreen::enter() {
     pack->language = 0;
     for (int32_t section : {0, 1, 43, 44}) pack->sectionFlags[section] = 1;
     if (pack->load() < 0) {
-        game->screenStack.showOutOfMemory(game);
+        fail();
         return -1;
     }
     if (game->loadSpriteBanks() < 0) {
-        game->screenStack.showOutOfMemory(game);
+        fail();
         return -2;
     }
     if (SpriteBank* bank = loadedSpriteBank(game, 2)) bank->lineSpacing = 3;
@@ -49,7 +50,13 @@ int32_t BootScreen::enter() {
 }
 
 void BootScreen::update() {
-    if (stepSequence() < 0) game->screenStack.showOutOfMemory(game);
+    if (stepSequence() < 0) fail();
+}
+
+void BootScreen::fail() {
+    // The error screen needs the fonts, which may be what is missing.
+    if (game->quitRequested || game->screenStack.top() == static_cast<Screen*>(game->outOfMemoryScreen)) return;
+    endWithFileError();
 }
 
 int32_t BootScreen::stepSequence() {

@@ -15,6 +15,10 @@ public:
     void draw() override;
     // One step of the boot: 0 or a negative code of what failed.
     int32_t stepSequence();
+    // A step failed: without memory the out-of-memory screen is up already;
+    // else a file the boot needs cannot be read and the game ends with a
+    // message naming it.
+    void fail();
 
     int32_t phase = -1;
     uint32_t enterTime = 0;

@@ -1,12 +1,20 @@
-// The closing picture and text after the last mission.
+// The closing picture and text after the last mission: the level is
+// unloaded, and the first key or tap marks the game completed and goes
+// back to the main menu, which saves.
 #pragma once
 
 #include "core/screens/Screen.h"
 
-// The picture, the text and the way back to the main menu come with the
-// front end's closing screen; for now it only stands on the stack.
 class EndOfGameScreen : public Screen {
 public:
     explicit EndOfGameScreen(Game* game) : Screen(game) {}
-    void update() override {}
+
+    // Unloads the level and loads the closing texts: 0.
+    int32_t enter() override;
+    void update() override;
+    void draw() override;
+    void onZoneClicked(int32_t id, TouchZone* zone) override;
+
+    // The game is completed: back to the main menu, on new game, and saved.
+    void finish();
 };

@@ -6,12 +6,11 @@
 #include "core/Shell.h"
 #include "core/drawing/SpriteBank.h"
 #include "core/files/SaveBuffer.h"
-#include "core/screens/Input.h"
 #include "core/sound/SoundPlayer.h"
 #include "core/text/LanguagePack.h"
 #include "frontend/Progress.h"
 #include "frontend/gameplay/LoadingScreen.h"
-#include "frontend/gameplay/QuitQuestionScreen.h"
+#include "frontend/gameplay/InLevelQuestionScreens.h"
 #include "frontend/menus/DifficultyMenuScreen.h"
 #include "frontend/menus/LevelSelectScreen.h"
 #include "frontend/menus/OptionsScreen.h"
@@ -20,7 +19,6 @@
 #include "level/Level.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -66,52 +64,6 @@ int32_t MainMenuScreen::rememberedSelection = -1;
 MainMenuScreen::MainMenuScreen(Game* g) : ListMenuScreen(g) { menuFlags |= 1; }
 
 int32_t MainMenuScreen::isKind(int32_t kind) { return kind == KindMainMenu; }
-
-int32_t& MainMenuScreen::visibleRows() { return game->sharedRuntime->menuVisibleRows; }
-
-int32_t& MainMenuScreen::firstRow() {
-    // The word is shared with the pause menu: anything outside the items
-    // counts as not set.
-    int32_t& first = game->sharedRuntime->menuFirstRow;
-    if (first < 0 || first >= itemCount) first = firstShown();
-    return first;
-}
-
-int32_t MainMenuScreen::visibleRowCount() const {
-    return std::min(countShown(), game->sharedRuntime->menuVisibleRows);
-}
-
-int32_t MainMenuScreen::firstShown() const {
-    for (int32_t i = 0; items && i < itemCount; i++)
-        if (!isHidden(i)) return i;
-    return 0;
-}
-
-int32_t MainMenuScreen::lastShown() const {
-    for (int32_t i = itemCount - 1; items && i >= 0; i--)
-        if (!isHidden(i)) return i;
-    return 0;
-}
-
-int32_t MainMenuScreen::itemAtRow(int32_t row) {
-    if (!items || itemCount <= 0) return -1;
-    const int32_t first = firstRow();
-    for (int32_t j = 0, r = 0; j < itemCount; j++) {
-        const int32_t index = (first + j) % itemCount;
-        if (isHidden(index)) continue;
-        if (r++ == row) return index;
-    }
-    return -1;
-}
-
-bool MainMenuScreen::inWindow(int32_t index) {
-    for (int32_t r = 0; r < visibleRows(); r++) {
-        const int32_t at = itemAtRow(r);
-        if (at < 0) return false;
-        if (at == index) return true;
-    }
-    return false;
-}
 
 bool MainMenuScreen::savedGameExists() {
     Progress* p = game->progress;
@@ -203,47 +155,36 @@ void MainMenuScreen::draw() {
             if (rememberedSelection == kLastIndex && selected == 0) selected = kLastIndex;
             rememberedSelection = selected;
         }
-        const int32_t upY = selected == firstShown() ? -1 : firstTop - 7;
-        const int32_t downY = selected == lastShown() ? -1 : lastBottom + 7;
-        drawScrollArrows(upY, downY);
-        const int32_t middleX = gLogicalWidth / 2;
-        if (gTouchSample.down && gTouchSample.x > middleX - kArrowHalfWidth && gTouchSample.x < middleX + kArrowHalfWidth) {
-            if (upY != -1 && std::abs(gTouchSample.y - upY) < kArrowReach) selectPrevious();
-            if (downY != -1 && std::abs(gTouchSample.y - downY) < kArrowReach) {
-                arrowMark = 1;
-                selectNext();
-            }
+        const int32_t pen = drawWindowArrows(firstTop, lastBottom, kArrowHalfWidth, kArrowReach);
+        if (pen < 0) selectPrevious();
+        if (pen > 0) {
+            arrowMark = 1;
+            selectNext();
         }
     }
     if (font) font->charSpacing = oldSpacing;
 }
 
-void MainMenuScreen::selectPrevious() {
-    if (!items) return;
-    for (int32_t i = selected - 1; i >= 0; i--) {
-        if (isHidden(i)) continue;
-        selected = i;
-        break;
-    }
-    for (int32_t guard = 0; guard < itemCount && !inWindow(selected); guard++) {
-        int32_t& first = firstRow();
-        first = first > 0 ? first - 1 : itemCount - 1;
-    }
-}
+void MainMenuScreen::selectPrevious() { stepInWindow(-1); }
 
 void MainMenuScreen::selectNext() {
     if (!items) return;
-    for (int32_t i = selected + 1; i < itemCount; i++) {
-        if (isHidden(i)) continue;
-        selected = i;
-        break;
-    }
-    for (int32_t guard = 0; guard < itemCount && !inWindow(selected); guard++) {
-        int32_t& first = firstRow();
-        first = first + 1 < itemCount ? first + 1 : 0;
-    }
+    stepInWindow(1);
     pressed = -1;
     arrowSelection = selected;
+}
+
+MainMenuScreen* MainMenuScreen::returnTo(Game* game) {
+    ScreenStack& stack = game->screenStack;
+    while (stack.topIndex > 0 && !stack.top()->isKind(KindMainMenu)) stack.pop(game);
+    if (stack.empty() || !stack.top()->isKind(KindMainMenu)) {
+        MainMenuScreen* menu = createZeroed<MainMenuScreen>(game);
+        // Without memory the out-of-memory screen takes the stack.
+        stack.push(game, menu);
+        if (!menu || stack.top() != menu) return nullptr;
+    }
+    // Only the main menu answers its kind.
+    return static_cast<MainMenuScreen*>(stack.top());
 }
 
 void MainMenuScreen::onItemActivated(int32_t id, int32_t) {
@@ -267,7 +208,7 @@ void MainMenuScreen::onItemActivated(int32_t id, int32_t) {
             if (savedGameExists())
                 next = createZeroed<OverwriteQuestionScreen>(game);
             else
-                next = createZeroed<DifficultyMenuScreen>(game, getText(81), 0);
+                next = createZeroed<DifficultyMenuScreen>(game, getText(kNewGameDifficultyTitle), 0);
             break;
         case LevelSelect: next = createZeroed<LevelSelectScreen>(game); break;
         case Options: next = createZeroed<OptionsScreen>(game); break;

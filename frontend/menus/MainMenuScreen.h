@@ -30,18 +30,12 @@ public:
     int32_t arrowSelection = 0;
     uint8_t arrowMark = 0;
 
+    // Pops the screens above the main menu (each leaving, the new top
+    // refreshing), never the bottom one; when no main menu lay below, a new
+    // one is pushed. The main menu, or null when it could not be made.
+    static MainMenuScreen* returnTo(Game* game);
+
     // The selection as the last draw with more rows than the window left
     // it; one value for the whole program.
     static int32_t rememberedSelection;
-
-private:
-    int32_t firstShown() const;
-    int32_t lastShown() const;
-    // Whether an item lies among the visible rows counted from the first row.
-    bool inWindow(int32_t index);
-    // The item shown in row r of the window, or -1.
-    int32_t itemAtRow(int32_t row);
-    int32_t& visibleRows();
-    int32_t& firstRow();
-    int32_t visibleRowCount() const;
 };

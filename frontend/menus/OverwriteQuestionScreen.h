@@ -1,11 +1,13 @@
-// The question before a new game replaces a saved one. For now a select
-// key answers yes (the new-game difficulty menu) and the back key no.
+// The question before a new game replaces a saved one.
 #pragma once
 
-#include "core/screens/MenuScreen.h"
+#include "frontend/menus/QuestionScreen.h"
 
-class OverwriteQuestionScreen : public MenuScreen {
+class OverwriteQuestionScreen : public QuestionScreen {
 public:
-    explicit OverwriteQuestionScreen(Game* game) : MenuScreen(game) {}
-    void update() override;
+    explicit OverwriteQuestionScreen(Game* game);
+    void draw() override;
+    // The progress starts afresh at level 1, mission 0, and goes into
+    // "data.sav" before the difficulty is chosen.
+    void answerYes() override;
 };

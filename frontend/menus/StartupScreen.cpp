@@ -2,7 +2,6 @@
 
 #include "core/Game.h"
 #include "core/Memory.h"
-#include "core/files/MemoryStream.h"
 #include "core/files/SaveBuffer.h"
 #include "core/files/SaveFile.h"
 #include "frontend/menus/BootScreen.h"
@@ -19,9 +18,7 @@ void StartupScreen::update() {
         }
         // A missing or damaged file is replaced by a fresh one with an
         // empty level block.
-        const int16_t empty = 0;
-        buffer->headerStream->rewind();
-        buffer->headerStream->write(&empty, 2);
+        buffer->emptyBlock();
         state = StartBoot;
         game->screenStack.push(game, createZeroed<SaveScreen>(game));
         return;

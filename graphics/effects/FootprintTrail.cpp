@@ -3,6 +3,7 @@
 #include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "graphics/effects/EffectDrawing.h"
+#include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
 
 #include <algorithm>
@@ -12,6 +13,16 @@ namespace {
 // The print's corners (model units) and the triangles over them.
 constexpr int32_t kQuadCorners[4][2] = {{-10, -15}, {10, -15}, {10, 15}, {-10, 15}};
 constexpr uint16_t kQuadIndices[2][3] = {{0, 3, 1}, {1, 3, 2}};
+
+// The feet: oriented tags of the hero's part 0.
+constexpr int32_t kFootATag = 10;
+constexpr int32_t kFootBTag = 9;
+constexpr int32_t kRunAnimationWithPrints = 352;
+
+// The walking and running animations, whose feet leave prints.
+bool leavesPrints(int32_t animation) {
+    return (animation >= 2 && animation <= 6) || animation == kRunAnimationWithPrints;
+}
 
 }  // namespace
 
@@ -51,11 +62,27 @@ void FootprintTrail::releaseCounters() {
     adjustLiveTriangles(-2);
 }
 
+Vec3 FootprintTrail::footPoint(AnimationPlayer& player, int32_t tag) const {
+    BoneMatrix m{};
+    player.tagLocalMatrix(m, 0, tag, 8);
+    // Turned by the hero's heading; products of 64 bits, as a tag far out
+    // passes 32.
+    const int64_t c = cosFixed(hero->heading), s = sinFixed(hero->heading);
+    const int64_t tx = m.m[9] >> 4, ty = m.m[10] >> 4;
+    return Vec3{static_cast<int32_t>(hero->x + ((c * tx - s * ty) >> 16)),
+                static_cast<int32_t>(hero->y + ((s * tx + c * ty) >> 16)),
+                static_cast<int16_t>(static_cast<int64_t>(hero->z) + (m.m[11] >> 8))};
+}
+
 void FootprintTrail::update() {
     if (budget == 0) return;
-    // The feet are read from the hero's walking and running animations; a
-    // hero without an animation player is taken as standing.
-    footAState = footBState = kFootLifted;
+    AnimationPlayer* player = hero ? hero->animation : nullptr;
+    if (!player || !leavesPrints(player->animationId)) {
+        footAState = footBState = kFootLifted;
+        return;
+    }
+    player->computePose();
+    trackFeet(footPoint(*player, kFootATag), footPoint(*player, kFootBTag));
 }
 
 void FootprintTrail::trackFeet(const Vec3& footA, const Vec3& footB) {

@@ -9,6 +9,7 @@
 
 struct Level;
 struct Hero;
+class AnimationPlayer;
 
 constexpr int32_t kFootPrintCount = 8;
 constexpr int32_t kFootPrintLife = 30;
@@ -34,6 +35,8 @@ struct FootprintTrail {
     void reset();
     // Gives back the live counts of the quad; called before the trail is freed.
     void releaseCounters();
+    // While the hero walks or runs, his feet (tags 10 and 9 of his pose)
+    // leave prints; any other animation lifts both.
     void update();
     // The feet's new world points: a foot that goes down and comes up again
     // leaves a print where it stood lowest.
@@ -55,4 +58,6 @@ struct FootprintTrail {
 
 private:
     void buildQuad();
+    // Tag `tag` of part 0 of the hero's pose as a world point.
+    Vec3 footPoint(AnimationPlayer& player, int32_t tag) const;
 };

@@ -134,6 +134,17 @@ int32_t Mesh::bandOf(const KeyframeModel& model, int32_t part, const Triangle& t
     return std::min(k, bandCount - 1);
 }
 
+void Mesh::widenToTriangles(const KeyframeModel& model, int32_t part, const Triangle* triangles, int32_t count,
+                            int32_t& lower, int32_t& upper) {
+    for (int32_t i = 0; i < count; i++)
+        for (uint16_t index : triangles[i].vertexIndices) {
+            int32_t p[3];
+            if (!model.restVertex(part, index, p)) continue;
+            lower = std::min(lower, p[0]);
+            upper = std::max(upper, p[0]);
+        }
+}
+
 int32_t Mesh::copyBand(const KeyframeModel& model, int32_t part, int32_t subMesh, int32_t band, int32_t bandCount,
                        int32_t lowest, int32_t width, Triangle* out) const {
     int32_t n = 0;
@@ -182,6 +193,9 @@ void Mesh::splitIntoBands(const KeyframeModel& model, int32_t part) {
             ids[made] = materialIds[s];
             lower[made] = minX + k * width;
             upper[made] = k == bandCount - 1 ? maxX : lower[made] + width;
+            // A triangle may reach past its band's upper bound: the band is
+            // drawn wherever one of its triangles may be seen.
+            widenToTriangles(model, part, arrays[made], n, lower[made], upper[made]);
             if (alpha) alpha[made] = alphaTrackIndex[s];
             made++;
         }

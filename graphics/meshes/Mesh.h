@@ -44,7 +44,8 @@ public:
     // The box of the part's first-frame vertex positions, once.
     void computeBounds(const KeyframeModel& model, int32_t part);
     // Cuts every sub-mesh into bands along x; each triangle lands in exactly
-    // one band.
+    // one band (that of its smallest x), and a band's bounds widen to the x
+    // extent of its triangles.
     void splitIntoBands(const KeyframeModel& model, int32_t part);
     // Triangles of sub-mesh `subMesh` whose band (see splitIntoBands) is
     // `band` of `bandCount` bands `width` wide from `lowest`: counts them and
@@ -83,4 +84,6 @@ public:
 private:
     int32_t bandOf(const KeyframeModel& model, int32_t part, const Triangle& t, int32_t bandCount, int32_t lowest,
                    int32_t width) const;
+    static void widenToTriangles(const KeyframeModel& model, int32_t part, const Triangle* triangles, int32_t count,
+                                 int32_t& lower, int32_t& upper);
 };

@@ -12,6 +12,8 @@
 #include "graphics/models/PartTracks.h"
 #include "graphics/models/SkeletalPlayer.h"
 
+#include <algorithm>
+
 namespace {
 
 int32_t animationStep() {
@@ -264,7 +266,8 @@ void AnimationPlayer::readState(MemoryStream& stream) {
     previousId = static_cast<int16_t>(readU16(stream));
     time = static_cast<int32_t>(static_cast<int16_t>(readU16(stream))) * 1024;
     crossFadeTime = static_cast<int32_t>(static_cast<int16_t>(readU16(stream))) * 1024;
-    blend = static_cast<int16_t>(readU16(stream));
+    // A cross-fade weighs the previous animation by 0..1024, no more.
+    blend = std::clamp<int16_t>(static_cast<int16_t>(readU16(stream)), 0, 1024);
     const uint16_t packed = readU16(stream);
     phase = static_cast<int16_t>(packed >> 12);
     flags = static_cast<int16_t>(packed & 0xFFF);

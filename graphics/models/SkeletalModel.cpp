@@ -39,9 +39,9 @@ Quaternion add16(const Quaternion& a, const Quaternion& b) {
 
 BoneMatrix identityBone() { return BoneMatrix{{0x4000, 0, 0, 0, 0x4000, 0, 0, 0, 0x4000, 0, 0, 0}}; }
 
-// Bytes of the second own-track form's bit table: two bits a frame,
-// rounded up to whole bytes.
-int64_t secondFormTableBytes(int32_t frames) { return (2 * static_cast<int64_t>(frames) + 7) >> 3; }
+// Bytes of the second own-track form's table between its length and its
+// data: (2 x frames + 7) >> 8, as the stored parts lay it out.
+int64_t secondFormTableBytes(int32_t frames) { return (2 * static_cast<int64_t>(frames) + 7) >> 8; }
 
 }  // namespace
 

@@ -132,9 +132,11 @@ bool SkeletalPlayer::pose(int32_t animation, int32_t t, bool crossFade) {
         Vec3 previousRoot{};
         decodeRow(previousId, crossFadeTime, previous, previousRoot);
         for (int32_t b = 0; b < m.bones; b++) blendQuaternionInPlace(row[b], previous[b], blend);
-        root = Vec3{(blend * previousRoot.x + (1024 - blend) * root.x) >> 10,
-                    (blend * previousRoot.y + (1024 - blend) * root.y) >> 10,
-                    (blend * previousRoot.z + (1024 - blend) * root.z) >> 10};
+        const int64_t w = blend;
+        const auto mix = [w](int32_t previous, int32_t current) {
+            return static_cast<int32_t>((w * previous + (1024 - w) * current) >> 10);
+        };
+        root = Vec3{mix(previousRoot.x, root.x), mix(previousRoot.y, root.y), mix(previousRoot.z, root.z)};
     }
     buildBoneMatrices(row, m.boneTable, m.bones, root);
     return true;

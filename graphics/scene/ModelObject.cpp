@@ -24,8 +24,11 @@ constexpr uint32_t kDrawnFlags = kSceneShown | kSceneActive;
 // of the camera.
 constexpr int64_t kFaceCameraDistance = 300;
 
-// Animating byte, play ticks, start delay, the player's state and alpha.
+// Animating byte, play ticks, start delay, the player's state (only with a
+// player) and alpha.
 constexpr int32_t kAnimationTailSize = 1 + 2 + 2 + kAnimationStateRecordSize + 1;
+constexpr int32_t kTailCounters = 1;
+constexpr int32_t kTailState = kTailCounters + 4;
 
 ObjectLibrary* levelObjects() { return gGame && gGame->level ? &gGame->level->objectLibrary : nullptr; }
 
@@ -70,17 +73,28 @@ int32_t ModelObject::save(MemoryStream& stream) {
 }
 
 int32_t ModelObject::load(MemoryStream& stream) {
-    if (SceneObject::load(stream) != 0) return -1;
-    if ((flags & kDrawnFlags) != kDrawnFlags) return 0;
-    if (stream.read(&animating, 1) != 0) return -1;
+    // The whole record is read before anything changes: one cut short
+    // leaves the object as it was.
+    uint8_t record[kSceneObjectRecordSize];
+    if (readRecord(stream, record) != 0) return -1;
+    BoundedReader stored(record, sizeof record);
+    const bool drawn = (stored.u32() & kDrawnFlags) == kDrawnFlags;
+    uint8_t tail[kAnimationTailSize] = {};
+    const int32_t alphaAt = kTailState + (player ? kAnimationStateRecordSize : 0);
+    if (drawn) {
+        if (stream.read(tail, 1) != 0) return -1;
+        if (tail[0] && stream.read(tail + kTailCounters, alphaAt + 1 - kTailCounters) != 0) return -1;
+    }
+    applyRecord(record);
+    if (!drawn) return 0;
+    animating = tail[0];
     if (!animating) return 0;
-    uint8_t counters[4];
-    if (stream.read(counters, sizeof counters) != 0) return -1;
-    BoundedReader r(counters, sizeof counters);
+    BoundedReader r(tail + kTailCounters, kTailState - kTailCounters);
     playTicks = r.i16();
     startDelay = r.i16();
-    if (player) player->readState(stream);
-    if (stream.read(&alpha, 1) != 0 || stream.failed()) return -1;
+    MemoryStream state(tail + kTailState, kAnimationStateRecordSize);
+    if (player) player->readState(state);
+    alpha = tail[alphaAt];
     return 0;
 }
 

@@ -21,13 +21,17 @@ int32_t SceneObject::save(MemoryStream& stream) {
     return stream.write(record, (flags & kSceneDirty) ? kSceneObjectRecordSize : kSceneObjectFlagsSize);
 }
 
-int32_t SceneObject::load(MemoryStream& stream) {
-    uint8_t record[kSceneObjectRecordSize];
+int32_t SceneObject::readRecord(MemoryStream& stream, uint8_t (&record)[kSceneObjectRecordSize]) {
     if (stream.read(record, kSceneObjectFlagsSize) != 0) return -1;
+    BoundedReader r(record, kSceneObjectFlagsSize);
+    if (!(r.u32() & kSceneDirty)) return 0;
+    return stream.read(record + kSceneObjectFlagsSize, kSceneObjectRecordSize - kSceneObjectFlagsSize);
+}
+
+void SceneObject::applyRecord(const uint8_t (&record)[kSceneObjectRecordSize]) {
     BoundedReader r(record, sizeof record);
     flags = r.u32();
-    if (!(flags & kSceneDirty)) return 0;
-    if (stream.read(record + kSceneObjectFlagsSize, kSceneObjectRecordSize - kSceneObjectFlagsSize) != 0) return -1;
+    if (!(flags & kSceneDirty)) return;
     scale = r.i16();
     for (int32_t& v : transform.m) v = static_cast<int32_t>(r.u32());
     idWord = r.u32();
@@ -35,6 +39,12 @@ int32_t SceneObject::load(MemoryStream& stream) {
     playTicks = r.i16();
     startDelay = r.i16();
     heading = r.i16();
+}
+
+int32_t SceneObject::load(MemoryStream& stream) {
+    uint8_t record[kSceneObjectRecordSize];
+    if (readRecord(stream, record) != 0) return -1;
+    applyRecord(record);
     return 0;
 }
 

@@ -42,7 +42,8 @@ public:
     virtual ~SceneObject() = default;
 
     // The SceneObjectRecord: 0, or -1 when the stream has no room or too
-    // few bytes. Load takes the stored flags before it reads the rest.
+    // few bytes. The stored flags say whether the rest follows; a record cut
+    // short leaves the object as it was.
     virtual int32_t save(MemoryStream& stream);
     virtual int32_t load(MemoryStream& stream);
     // Clears the dirty flag, so that an unchanged object saves its flags only.
@@ -80,4 +81,10 @@ public:
     int16_t countdown = -1;  // -1 off
     int16_t playTicks = -1;  // ticks left to advance the animation; -1 no limit
     int16_t startDelay = 0;  // ticks to wait before the animation advances
+
+protected:
+    // The stored record, the rest only when its flags are dirty: 0, or -1
+    // when the stream ends first. Nothing of the object changes.
+    static int32_t readRecord(MemoryStream& stream, uint8_t (&record)[kSceneObjectRecordSize]);
+    void applyRecord(const uint8_t (&record)[kSceneObjectRecordSize]);
 };

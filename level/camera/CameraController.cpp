@@ -30,7 +30,6 @@ constexpr int32_t kEighthStepY[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
 
 inline int32_t eighth(int32_t heading) { return (((heading + 256) & 0xE00) >> 9); }
 
-SharedRuntime* runtime() { return gGame ? gGame->sharedRuntime : nullptr; }
 
 // The weapon is out, except on a wall (states 25 to 29) and in the fight
 // walk and run (58, 80).
@@ -144,7 +143,11 @@ void glideTenth(SmoothedValue& channel, int32_t goal) { channel.setTarget(goal, 
 
 }  // namespace
 
-int32_t defaultFieldOfView() { return gGame && gGame->layoutMode == 1 ? 40 : 30; }
+int32_t defaultFieldOfView(const Game* game) { return game && game->layoutMode == 1 ? 40 : 30; }
+
+SharedRuntime* CameraController::runtime() const { return level && level->game ? level->game->sharedRuntime : nullptr; }
+
+int32_t orbitAngle(int32_t dx, int32_t dy) { return atan2Fixed(dy, dx); }
 
 bool CameraController::ready() const { return level && level->camera && runtime(); }
 
@@ -504,8 +507,8 @@ void CameraController::updateMode2() {
         lookPoint.x = hero->x;
         lookPoint.y = hero->y;
     }
-    const int32_t v = atan2Fixed(wrap(static_cast<int64_t>(hero->y) - level->orbitCentre[1]),
-                                 wrap(static_cast<int64_t>(hero->x) - level->orbitCentre[0]));
+    const int32_t v = orbitAngle(wrap(static_cast<int64_t>(hero->x) - level->orbitCentre[0]),
+                                 wrap(static_cast<int64_t>(hero->y) - level->orbitCentre[1]));
     hero->cameraHeadingOffset = 4096 - ((remapOrbitAngle(v, level->orbitSectors) + 2048) & 4095);
     if (!holdsGround) {
         const int64_t radius = level->orbitRadius;

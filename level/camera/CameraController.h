@@ -11,6 +11,7 @@
 struct Level;
 struct Hero;
 struct SharedRuntime;
+struct Game;
 class MemoryStream;
 
 // The CameraControllerRecord: the seven points, the two fields of view, the
@@ -42,7 +43,10 @@ enum CameraTuningWord : int32_t {
 
 // The field of view ScriptOp 606 falls back on: 40 degrees in the portrait
 // layout, else 30.
-int32_t defaultFieldOfView();
+int32_t defaultFieldOfView(const Game* game);
+// The orbit camera's angle of a point dx, dy away from its centre: 0 on
+// the +y side, 1024 on the +x side (ScriptOp 604 gives its sectors so).
+int32_t orbitAngle(int32_t dx, int32_t dy);
 
 struct CameraController {
     explicit CameraController(Level* owner) : level(owner) {}
@@ -92,6 +96,8 @@ struct CameraController {
     Vec3 storedOffset{};
 
 private:
+    // The level's game's working record, or null.
+    SharedRuntime* runtime() const;
     // The hero when the level, its camera and the shared runtime are there.
     Hero* readyHero() const;
     bool ready() const;

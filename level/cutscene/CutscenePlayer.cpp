@@ -1,6 +1,6 @@
 #include "level/cutscene/CutscenePlayer.h"
 
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/screens/ButtonMask.h"
@@ -16,12 +16,10 @@ namespace {
 
 constexpr int16_t kTextEvent = 40;
 constexpr uint32_t kSpeakerNone = 255;
-constexpr int32_t kFirstPortraitBank = 30;
 // The spare effect props that a cutscene hides: how many of the first of
 // spare groups 0 to 3.
 constexpr int32_t kHiddenSpareProps[4] = {2, 1, 2, 1};
 constexpr ButtonMask kTextCloseButtons = Button::Action | Button::Digit5;
-constexpr int32_t kPlayLooped = 17;
 
 }  // namespace
 
@@ -99,7 +97,11 @@ int32_t CutscenePlayer::start(int32_t n, int32_t startVariant) {
     running = 1;
     actorCount = 0;
     record = &level->levelData.cutscenes[n];
-    chainDepth = 0;
+    // A cutscene started by a script of another leaves that one's pass.
+    passRunning = false;
+    endTop = -1;
+    for (int32_t i = 0; i < record->mainEventCount; i++) record->mainEvents[i].startPass = 0;
+    newEndPass();
 
     // The portraits the texts will show, at most three.
     for (MessageSlot& slot : level->messageSlots) slot.speaker = static_cast<int8_t>(kSpeakerNone);
@@ -109,7 +111,7 @@ int32_t CutscenePlayer::start(int32_t n, int32_t startVariant) {
         for (int32_t i = 0; i < record->mainEventCount; i++) {
             const CutsceneEvent& e = record->mainEvents[i];
             if (e.kind != kTextEvent) continue;
-            const int16_t bank = static_cast<int16_t>(kFirstPortraitBank + argument(e, 2));
+            const int16_t bank = static_cast<int16_t>(kSpeakerBankBase + argument(e, 2));
             int32_t k = 0;
             while (k < 3 && portraits[k] != -1 && portraits[k] != bank) k++;
             if (k == 3) break;
@@ -194,23 +196,25 @@ void CutscenePlayer::updateActors() {
 }
 
 void CutscenePlayer::startEvent(int32_t i) {
+    if (beginEvent(i) && !playingEndTable) endEvent(i);
+}
+
+int32_t CutscenePlayer::beginEvent(int32_t i) {
     CutsceneEvent* e = playedEvent(i);
-    if (!e) return;
+    if (!e) return 0;
     if (!playingEndTable) {
         e->state = 1;
         e->counter = 0;
     }
-    int32_t done = 0;
     switch (e->category) {
-        case kCutsceneCameraShot: done = startCameraShot(i); break;
-        case kCutsceneText: done = startText(i); break;
-        case kCutsceneWait: e->counter = 0; break;
-        case kCutscenePropAction: done = startPropAction(i); break;
-        case kCutsceneActorAction: done = startActorAction(i); break;
-        case kCutsceneScriptAction: done = startScriptAction(i); break;
-        default: break;
+        case kCutsceneCameraShot: return startCameraShot(i);
+        case kCutsceneText: return startText(i);
+        case kCutsceneWait: e->counter = 0; return 0;
+        case kCutscenePropAction: return startPropAction(i);
+        case kCutsceneActorAction: return startActorAction(i);
+        case kCutsceneScriptAction: return startScriptAction(i);
+        default: return 0;
     }
-    if (done && !playingEndTable) endEvent(i);
 }
 
 void CutscenePlayer::pollEvent(int32_t i) {
@@ -239,17 +243,86 @@ void CutscenePlayer::endEvent(int32_t i) {
     CutsceneEvent* e = mainEvent(i);
     if (!e) return;
     e->state = 0;
-    if (chainDepth > record->mainEventCount) return;
-    chainDepth++;
-    for (int32_t j = i + 1; j < record->mainEventCount; j++) {
-        if (record->mainEvents[j].category != e->category) continue;
-        if (record->mainEvents[j].waitsFor < 0) startEvent(j);
-        break;
+    // An end met while a pass runs (a text closed by a start) waits its turn.
+    if (passRunning) pushEnd(i, endTop);
+    else runEndPass(i);
+}
+
+void CutscenePlayer::newEndPass() {
+    if (++endPass != 0) return;
+    // The numbers went round: no event of the cutscene was started by the new pass.
+    if (record)
+        for (int32_t i = 0; i < record->mainEventCount; i++) record->mainEvents[i].startPass = 0;
+    endPass = 1;
+}
+
+void CutscenePlayer::pushEnd(int32_t i, int32_t below) {
+    CutsceneEvent& e = record->mainEvents[i];
+    e.state = 0;
+    e.endScan = -1;
+    // Under the ends pushed since `below` was the top, so that those come first.
+    if (endTop == below) {
+        e.endBelow = static_cast<int16_t>(endTop);
+        endTop = i;
+        return;
     }
-    const int16_t id = e->id;
-    for (int32_t j = 0; j < record->mainEventCount; j++)
-        if (record->mainEvents[j].waitsFor == id) startEvent(j);
-    chainDepth--;
+    int32_t above = endTop;
+    while (record->mainEvents[above].endBelow != below) above = record->mainEvents[above].endBelow;
+    e.endBelow = static_cast<int16_t>(below);
+    record->mainEvents[above].endBelow = static_cast<int16_t>(i);
+}
+
+void CutscenePlayer::startInPass(int32_t j, int32_t below) {
+    CutsceneEvent& e = record->mainEvents[j];
+    if (e.startPass == endPass) return;
+    e.startPass = endPass;
+    const uint32_t pass = endPass;
+    const int32_t done = beginEvent(j);
+    // A script of the event may have started another cutscene.
+    if (done && passRunning && endPass == pass) pushEnd(j, below);
+}
+
+void CutscenePlayer::runEndPass(int32_t root) {
+    newEndPass();
+    const uint32_t pass = endPass;
+    const CutsceneRecord* played = record;
+    const int32_t count = record->mainEventCount;
+    passRunning = true;
+    endTop = -1;
+    // The root's end is kept here: the pass may start the root again, and
+    // that end then waits on the stack in its fields.
+    int32_t rootScan = -1;
+    while (passRunning && endPass == pass && record == played) {
+        const bool atRoot = endTop < 0;
+        const int32_t i = atRoot ? root : endTop;
+        CutsceneEvent& e = record->mainEvents[i];
+        const int32_t scan = atRoot ? rootScan : e.endScan;
+        if (scan >= count) {
+            if (atRoot) break;
+            endTop = e.endBelow;
+            continue;
+        }
+        // The end moves on before it starts anything: what it starts may
+        // put ends above it.
+        const int32_t next = scan < 0 ? 0 : scan + 1;
+        if (atRoot) rootScan = next;
+        else e.endScan = static_cast<int16_t>(next);
+        const int32_t below = endTop;
+        if (scan < 0) {
+            // Only the next event of its track is looked at.
+            for (int32_t j = i + 1; j < count; j++) {
+                if (record->mainEvents[j].category != e.category) continue;
+                if (record->mainEvents[j].waitsFor < 0) startInPass(j, below);
+                break;
+            }
+        } else if (record->mainEvents[scan].waitsFor == e.id) {
+            startInPass(scan, below);
+        }
+    }
+    if (endPass == pass && record == played) {
+        passRunning = false;
+        endTop = -1;
+    }
 }
 
 void CutscenePlayer::finish() {
@@ -389,7 +462,7 @@ int32_t CutscenePlayer::startPropAction(int32_t i) {
                     case 4: {
                         int32_t next = ticks;
                         if (ticks < 1 && a4 >= 1 && player) {
-                            player->setAnimation(animation, kPlayLooped, 0);
+                            player->setAnimation(animation, kPlayLoopForward, 0);
                             next = player->lastFrameTime() * a4;
                         }
                         prop->playAnimation(animation, 1, ticks, 0);
@@ -398,7 +471,7 @@ int32_t CutscenePlayer::startPropAction(int32_t i) {
                     }
                     case 5:
                         if (player) {
-                            player->setAnimation(animation, kPlayLooped, 0);
+                            player->setAnimation(animation, kPlayLoopForward, 0);
                             player->setTime(a3 << 10);
                         }
                         prop->flags &= ~static_cast<uint32_t>(kSceneAnimating);
@@ -458,7 +531,7 @@ int32_t CutscenePlayer::startActorAction(int32_t i) {
         if (!validItem(item)) return;
         Vec3 p = itemPoint(item, column);
         p.z = level->groundHeightCm(p.x, p.y, p.z);
-        if (npc) npc->walkTarget = p;
+        if (npc) npc->moveTarget = p;
     };
     switch (e.kind) {
         case 8:
@@ -469,21 +542,21 @@ int32_t CutscenePlayer::startActorAction(int32_t i) {
             actor->navItem = a1;
             actor->navNextItem = a1;
             actor->navWaypoint = a2;
-            if (npc) npc->walkMode = 1;
-            actor->setAnimation(5, kPlayLooped);
+            if (npc) npc->behaviourMode = 1;
+            actor->setAnimation(5, kPlayLoopForward);
             return 0;
         case 12:
             if (actor->listIndex == kListHero || npc) actor->heading = a1;
             return 0;
         case 18: return 1;
         case 19:
-            if (npc) npc->walkMode = a1;
+            if (npc) npc->behaviourMode = a1;
             place(a2, a3);
             return 1;
         case 20: place(a1, a2); return 1;
         case 21:
-            if (npc) npc->walkMode = 3;
-            actor->setAnimation(1, kPlayLooped);
+            if (npc) npc->behaviourMode = 3;
+            actor->setAnimation(1, kPlayLoopForward);
             if (npc) npc->returnToIdle(1);
             return 0;
         case 22:
@@ -494,8 +567,8 @@ int32_t CutscenePlayer::startActorAction(int32_t i) {
             return 0;
         case 27: actor->eventId = a1; return 0;
         case 28:
-            if (npc) npc->walkMode = 3;
-            actor->setAnimation(a1, kPlayLooped);
+            if (npc) npc->behaviourMode = 3;
+            actor->setAnimation(a1, kPlayLoopForward);
             return 0;
         case 31: resetHero(); return 0;
         case 32:
@@ -515,7 +588,7 @@ int32_t CutscenePlayer::pollActorAction(int32_t i) {
     Entity* actor = slot >= 0 && slot < actorCount ? actors[slot].entity : nullptr;
     Npc* npc = actor && actor->listIndex == kListNpcs ? static_cast<Npc*>(actor) : nullptr;
     switch (e.kind) {
-        case 10: return !npc || npc->walkMode != 1 ? 1 : 0;
+        case 10: return !npc || npc->behaviourMode != 1 ? 1 : 0;
         case 28:
             if (!actor || actor->advanceAnimation(1, 1)) return 1;
             actor->snapToGround();
@@ -552,7 +625,7 @@ int32_t CutscenePlayer::startScriptAction(int32_t i) {
         if (!chosen) continue;
         actors[s].entity = chosen;
         actors[s].tag = b.slotTag;
-        if (chosen->listIndex == kListNpcs) static_cast<Npc*>(chosen)->walkMode = 0;
+        if (chosen->listIndex == kListNpcs) static_cast<Npc*>(chosen)->behaviourMode = 0;
         chosen->flags |= kEntityLive;
         chosen->navItem = b.itemTag;
         chosen->navNextItem = b.itemTag;

@@ -97,7 +97,21 @@ private:
     bool validItem(int32_t item) const;
     Vec3 cameraPosition() const;
     void closeMessageIfOpen();
-    // Chained starts deeper than the table is long can only go round a
-    // loop of waiting events.
-    int32_t chainDepth = 0;
+    // Sets event i going: 1 when it was done at once.
+    int32_t beginEvent(int32_t i);
+    // The end pass of main event i: the events its end starts, and the
+    // ends of those done at once, one after the other. A pass starts each
+    // event at most once, so events that share an id and wait for it
+    // cannot restart each other without end, and the ends wait on a stack
+    // kept in the events, so a long chain is no deep call.
+    void runEndPass(int32_t root);
+    // Starts main event j for the pass, unless the pass started it; its
+    // end, when done at once, goes on the stack under `below`'s ends.
+    void startInPass(int32_t j, int32_t below);
+    void pushEnd(int32_t i, int32_t below);
+    void newEndPass();
+    uint32_t endPass = 0;
+    // While a pass runs: its ends wait here (the top end, -1 none).
+    bool passRunning = false;
+    int32_t endTop = -1;
 };

@@ -22,6 +22,12 @@ struct CutsceneEvent {
     int16_t waitsFor;  // id of the event whose end starts this one; -1 none
     int16_t frameLimit;
     int16_t* arguments;
+    // The player's chain work: the end pass that last started the event,
+    // and while its end passes the start on, the next event it looks at
+    // (-1: its track's next event first) and the end waiting below it.
+    uint32_t startPass;
+    int16_t endScan;
+    int16_t endBelow;
 };
 
 struct CutsceneRecord {

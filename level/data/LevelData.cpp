@@ -3,6 +3,7 @@
 #include "core/files/BoundedReader.h"
 #include "core/Game.h"
 #include "core/Memory.h"
+#include "level/Level.h"
 
 namespace {
 
@@ -331,7 +332,7 @@ LevelScript* LevelData::findScript(int32_t kind, int32_t index) {
     }
     if (found == 0) return nullptr;
     // d = r mod (W + 1) for W > 0, else W + r mod (1 - W): the game's draw in [0, W].
-    const int32_t d = gGame ? gGame->random(0, total) : 0;
+    const int32_t d = owner && owner->game ? owner->game->random(0, total) : 0;
     int32_t from = 0;
     for (int32_t i = 0; i < found; i++) {
         const int32_t weight = candidates[i]->weight;

@@ -14,6 +14,10 @@ constexpr int16_t kWaypointClaimed = kWaypointSpawn;
 // An owner word of no character.
 constexpr int16_t kNoOwner = -1;
 
+// Item types read across the level: trigger zones and area items.
+constexpr int16_t kTriggerZoneType = 4;
+constexpr int16_t kAreaItemType = 10;
+
 // Item shapes of trigger zones.
 constexpr int16_t kItemShapeCircle = 1;
 constexpr int16_t kItemShapeBox = 2;

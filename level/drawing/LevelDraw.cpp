@@ -2,7 +2,7 @@
 // The scenery goes first through the renderer's own translucent queue, so
 // that everything after it lands over it; the level's queue of translucent
 // objects comes last in 3D, and the 2D notices after what they cover.
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "actors/objects/FallingBomb.h"
 #include "actors/objects/Prop.h"
 #include "actors/objects/PropPool.h"
@@ -41,10 +41,6 @@ constexpr uint8_t kChestOpenWaiting = 3;
 // The checkpoint models advance in this order.
 constexpr int32_t kCheckpointAdvanceOrder[kCheckpointModelCount] = {0, 1, 3, 4, 2, 5};
 
-bool heroEnding(const Hero* hero) {
-    return hero && (hero->state == HeroDying || hero->state == HeroDead || hero->state == HeroFailed);
-}
-
 int32_t heroX(const Hero* hero) { return hero ? hero->x : 0; }
 
 // Entities whose placed item is switched off stay in their list undrawn.
@@ -78,7 +74,7 @@ void Level::draw() {
     transparentQueue.count = 0;
 
     // While the hero dies only he and the overlays over him are drawn.
-    if (heroEnding(hero)) {
+    if (hero && isDyingOrAfter(hero->state)) {
         hero->render(r);
         if (weather) weather->draw(r);
         drawLowHealthOverlay();
@@ -215,7 +211,7 @@ void Level::drawLevelProps() {
 
 void Level::drawScreenQuad(Texture** slot, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags,
                            int32_t alpha, uint32_t, int32_t uStart, int32_t, int32_t uEnd, int32_t, int32_t) {
-    Renderer* renderer = gGame ? gGame->renderer : nullptr;
+    Renderer* renderer = game ? game->renderer : nullptr;
     if (screenQuadIndex < 0 || screenQuadIndex >= kScreenQuadCount) screenQuadIndex = 0;
     BillboardSet*& entry = screenQuads[screenQuadIndex];
     screenQuadIndex = screenQuadIndex + 1 == kScreenQuadCount ? 0 : screenQuadIndex + 1;

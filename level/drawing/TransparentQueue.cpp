@@ -21,7 +21,7 @@ void Level::sortTransparent(int32_t first, int32_t last) {
 
 void Level::flushTransparent() {
     TransparentQueue& q = transparentQueue;
-    Renderer* renderer = gGame ? gGame->renderer : nullptr;
+    Renderer* renderer = game ? game->renderer : nullptr;
     if (!renderer || q.count <= 0) {
         q.count = 0;
         return;

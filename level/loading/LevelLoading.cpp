@@ -31,7 +31,9 @@
 namespace {
 
 constexpr int32_t kMissionBlockDirectoryEntries = 3;
-constexpr int32_t kScenePlacementBytes = 14;
+// A scene placement: the model id, x, y, z and the four quaternion words,
+// sixteen bytes as they are read.
+constexpr int32_t kScenePlacementBytes = 16;
 // A placement of model 1 is shown with model 16.
 constexpr uint16_t kReplacedModelId = 1;
 constexpr uint16_t kReplacementModelId = 16;
@@ -45,10 +47,8 @@ constexpr int32_t kEffectTextures[kLevelCount] = {82, 80, 81, 81, 82, 83, 83, 84
 constexpr uint16_t kFixedEffectTextures[] = {144, 145, 180, 160, 161, 162, 159, 158};
 // Room in the shared vertex pool beyond the largest shared mesh.
 constexpr int32_t kVertexPoolSpare = 100;
-constexpr int32_t kHeroStartByte = 5;
+constexpr int32_t kHeroStartMark = 5;
 
-constexpr int16_t kTriggerZoneType = 4;
-constexpr int16_t kAreaItemType = 10;
 constexpr uint32_t kStartUpZone = 0x2;
 constexpr int32_t kAreaReact = 0;
 constexpr int32_t kAreaLook = 1;
@@ -75,8 +75,8 @@ void applyFogColour(Renderer* renderer, int32_t colour) {
 }
 
 // The unpacked bytes of the archive's open entry from its read position.
-BoundedReader unpackedRest(const Archive* archive) {
-    SharedRuntime* runtime = gGame ? gGame->sharedRuntime : nullptr;
+BoundedReader unpackedRest(const Game* game, const Archive* archive) {
+    SharedRuntime* runtime = game ? game->sharedRuntime : nullptr;
     if (!runtime || !runtime->unpackBuffer || archive->entryPos < 0 || archive->entryPos > archive->available)
         return BoundedReader();
     return BoundedReader(runtime->unpackBuffer + archive->entryPos,
@@ -223,7 +223,7 @@ int32_t Level::loadMissionBlock(int32_t mission) {
     if (readArchiveDirectory(&game->directory, archive) != 0 ||
         game->directory.entryCount != kMissionBlockDirectoryEntries)
         return fail(-2);
-    BoundedReader in = unpackedRest(archive);
+    BoundedReader in = unpackedRest(game, archive);
 
     collision = createZeroed<CollisionWorld>();
     if (!collision) return fail(-50);
@@ -360,7 +360,7 @@ int32_t Level::loadStage(int32_t stage) {
 }
 
 int32_t Level::startLevelState() {
-    if (hero) hero->startByte = kHeroStartByte;
+    if (hero) hero->levelStartMark = kHeroStartMark;
     Progress* progress = game ? game->progress : nullptr;
     // The start-up scripts run whenever no level state came back, also
     // after a record of progress only or one that did not fit.

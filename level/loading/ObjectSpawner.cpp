@@ -1,7 +1,7 @@
 // The spawner: the placed items of the level data become the level's
 // entities, every list allocated at its final size, and the level's fixed
 // pools of trails, bombs, traps and chests are made.
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "actors/objects/FallingBomb.h"
 #include "actors/objects/MovingPlatform.h"
 #include "actors/objects/Pendulum.h"
@@ -45,7 +45,6 @@ constexpr uint32_t kPendingCollectibleFlag = 0x100;
 // A path item with flag bit 0 starts a platform.
 constexpr uint32_t kPathStart = 0x1;
 constexpr uint32_t kPlatformFlags = 0xE;  // item flag bits 1 to 3: flags 2, 4, 8
-constexpr int32_t kThrowerKind = 256;
 
 // The spare groups at the end of list 3: count, model, kind, third value.
 struct SpareGroupRow {
@@ -151,7 +150,7 @@ int32_t Level::spawnObjects() {
             npc->navItem = npc->navNextItem = npc->itemIndex = i;
             npc->navWaypoint = w;
             npc->seekMarker(0);
-            if (npc->classMask == kThrowerKind) {
+            if (npc->classMask == kNpcThrower) {
                 npc->returnToIdle(1);
                 npc->setController(kControllerThrower);
             } else {

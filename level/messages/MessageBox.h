@@ -7,8 +7,9 @@
 constexpr int32_t kMessageBufferSize = 256;
 // The speaker drawn full width without a portrait.
 constexpr int8_t kNarrator = 10;
-// Portrait banks are the speaker's number plus this.
+// Portrait banks are the speaker's number plus this, up to the last one.
 constexpr int32_t kSpeakerBankBase = 30;
+constexpr int32_t kLastSpeakerBank = 60;
 
 // One text of the box: null when empty; style 0 puts the portrait on the
 // right; speaker -1 none.

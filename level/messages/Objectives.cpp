@@ -1,6 +1,6 @@
 #include "level/messages/Objectives.h"
 
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "characters/hero/Hero.h"
 #include "core/Shell.h"
 #include "graphics/Renderer.h"

@@ -37,7 +37,7 @@ void setCameraState(Level& level, int32_t state) {
     if (level.cameraController) level.cameraController->state = state;
 }
 
-bool pressed(ButtonMask button) { return gGame && (gGame->pressedButtons & button) != 0; }
+bool pressed(const Game* game, ButtonMask button) { return game && (game->pressedButtons & button) != 0; }
 
 }  // namespace
 
@@ -49,7 +49,7 @@ void Level::raiseTutorialEvent(int32_t bit) {
     const int32_t levelNumber = game ? game->currentLevel : -1;
     const int32_t mission = game ? game->currentMission : -1;
     if ((bit == kHealthPickup || bit == kCollectible) && levelNumber == 1 && mission == 0) return;
-    if (bit == kHeroHint && !(hero && hero->tutorialWord != 0)) return;
+    if (bit == kHeroHint && !(hero && hero->heroHintAllowed != 0)) return;
     if (bit == kAfterHint20 && !(hints & 0x20)) return;
     if (bit == kAfterHint8 && !(hints & 8)) return;
     if (bit == kThirdHit) {
@@ -116,11 +116,11 @@ void Level::runTutorialEvent() {
         case kThirdHit: ends = late && (isActionPressed(11) || isActionPressed(10)); break;
         case kActionPrompt:
             requestActionPrompt(kPromptIcon);
-            ends = pressed(Button::Digit8);
+            ends = pressed(game, Button::Digit8);
             break;
         case 2048: ends = isActionPressed(18); break;
         case 4096: ends = hero && hero->weapon == 4; break;
-        case 8192: ends = pressed(Button::Digit6); break;
+        case 8192: ends = pressed(game, Button::Digit6); break;
         default: break;
     }
     if (!ends) return;

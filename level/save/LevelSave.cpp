@@ -1,7 +1,7 @@
 // Checkpoint save and restore: every part of the level writes its piece of
 // the LevelSaveRecord in one fixed order, and the reader takes the pieces
 // back in the same order over the level the loader has just built.
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "actors/objects/MovingPlatform.h"
 #include "actors/objects/Pendulum.h"
 #include "actors/objects/Prop.h"
@@ -33,11 +33,6 @@ constexpr int32_t kMissionRecordSize = 24;
 constexpr int32_t kObjectiveMarkerWords = 11;
 constexpr int32_t kSettleUpdates = 100;
 constexpr int8_t kSavedNoticeFrames = 50;
-constexpr int32_t kPlayLooped = 17;
-
-bool heroDying(const Hero* hero) {
-    return hero && (hero->state == HeroDying || hero->state == HeroDead || hero->state == HeroFailed);
-}
 
 // What the level state needs beside the level data: written and read only
 // when the loader has made all of it.
@@ -155,9 +150,14 @@ bool LevelStateReader::read() {
     if (!game->progress->read(&in, false)) return false;
     if (!readToggledBoxes()) return false;
 
-    level.hero->load(in);
+    // A saved record the hero refuses is refused whole; the level as it
+    // was loaded is read back all the same.
+    if (!level.hero->load(in) && replay) return false;
     if (level.propPool) level.propPool->load(in);
-    forEachEntry<Npc>(level, kListNpcs, [&](Npc& npc) { npc.load(in); });
+    // A character record that does not fit leaves the rest out of step.
+    bool npcsRead = true;
+    forEachEntry<Npc>(level, kListNpcs, [&](Npc& npc) { npcsRead = npcsRead && npc.load(in) == 0; });
+    if (!npcsRead) return false;
     forEachEntry<Prop>(level, kListProps, [&](Prop& prop) { prop.load(in); });
     forEachEntry<MovingPlatform>(level, kListPlatforms, [&](MovingPlatform& platform) { platform.load(in); });
     forEachEntry<Pendulum>(level, kListPendulums, [&](Pendulum& pendulum) { pendulum.load(in); });
@@ -432,7 +432,7 @@ int32_t Level::saveAtCheckpoint(int32_t item) {
     const int32_t animationTime = player ? player->time : 0;
 
     // The saved hero stands idle at the checkpoint, holding nothing.
-    if (player) player->setAnimation(1, kPlayLooped, 0);
+    if (player) player->setAnimation(1, kPlayLoopForward, 0);
     const LevelItem& at = levelData.items[item];
     h.x = at.x;
     h.y = at.y;
@@ -447,7 +447,7 @@ int32_t Level::saveAtCheckpoint(int32_t item) {
     h.throwTarget = nullptr;
 
     int32_t answer = 1;
-    const bool dying = kept.state == HeroDying || kept.state == HeroDead || kept.state == HeroFailed;
+    const bool dying = isDyingOrAfter(kept.state);
     if (!cutscenePlayer.running && !dying) {
         if (commitRecord(false, true)) savedCountdown = kSavedNoticeFrames;
         else answer = 0;
@@ -465,14 +465,14 @@ int32_t Level::saveAtCheckpoint(int32_t item) {
     h.heldObject = kept.held;
     h.throwTarget = kept.target;
     if (player) {
-        player->setAnimation(animationId, kPlayLooped, 0);
+        player->setAnimation(animationId, kPlayLoopForward, 0);
         player->setTime(animationTime);
     }
     return answer;
 }
 
 int32_t Level::saveGame(bool progressOnly, bool forced) {
-    if ((!forced && cutscenePlayer.running) || heroDying(hero)) return 1;
+    if ((!forced && cutscenePlayer.running) || (hero && isDyingOrAfter(hero->state))) return 1;
     if (!commitRecord(progressOnly, true)) return 0;
     savedCountdown = kSavedNoticeFrames;
     return 1;

@@ -27,15 +27,19 @@ bool runCameraCommand(Level& level, int32_t op, const ScriptArgs& a) {
             return true;
         case kOpCameraMode:
             if (a[0] >= 0 && a[0] <= kOrbitMode) level.cameraMode = a[0];
-            if (level.cameraMode != kOrbitMode && level.hero) level.hero->cameraWord = 0;
+            // The pad turns with the orbit camera only: another mode takes
+            // the turn back.
+            if (level.cameraMode != kOrbitMode && level.hero) level.hero->cameraHeadingOffset = 0;
             return true;
         case kOpCameraReference:
             level.orbitCentre[0] = a[0];
             level.orbitCentre[1] = a[1];
             return true;
         case kOpCameraSectors:
+            // In the orbit camera's own angle: 0 on the +y side of the
+            // centre, 1024 on the +x side.
             for (int32_t k = 0; k < kOrbitSectorCount; k++)
-                level.orbitSectors[k] = atan2Fixed(a[2 * k] - level.orbitCentre[0], a[2 * k + 1] - level.orbitCentre[1]);
+                level.orbitSectors[k] = orbitAngle(a[2 * k] - level.orbitCentre[0], a[2 * k + 1] - level.orbitCentre[1]);
             return true;
         case kOpCameraOrbit:
             level.orbitHeights[0] = a[0];
@@ -45,7 +49,7 @@ bool runCameraCommand(Level& level, int32_t op, const ScriptArgs& a) {
         case kOpFieldOfView: {
             if (level.fovChanging && level.fovFrames > 0) return true;
             const int32_t target = a[0] != 0 && a[1] != 0 ? (level.game && level.game->layoutMode == 0 ? a[0] : a[1])
-                                                          : defaultFieldOfView();
+                                                          : defaultFieldOfView(level.game);
             // No frames, or fewer, is a change in one frame.
             const int32_t frames = a[2] <= 0 ? 1 : a[2];
             level.fovStep = (target - level.fovTarget) / frames;

@@ -1,6 +1,6 @@
 // The script commands that act on the non-player characters, and the
 // spawn of a spare character into the level.
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
 #include "level/scripts/ScriptCommands.h"
@@ -11,13 +11,10 @@ namespace {
 constexpr int32_t kCombatKind = kControllerCombatGroup;
 constexpr int32_t kStaysOutOfCombat = 8 | 64 | 256;
 constexpr int32_t kKeepsItsController = 8 | 64;
-constexpr int32_t kThrowerKind = 256;
 constexpr int16_t kSpareCharacters = 7;
 constexpr int16_t kOpaque = 31 * 256;
 constexpr int16_t kFadeInStep = 128;
 constexpr int32_t kWalkAnimation = 1;
-
-void setFlag(uint32_t& flags, uint32_t bit, bool on) { flags = on ? flags | bit : flags & ~bit; }
 
 // The entity flag that each of the single-flag commands sets or clears.
 uint32_t flagOf(int32_t op) {
@@ -81,7 +78,9 @@ bool runCharacterCommand(Level& level, int32_t op, const ScriptArgs& a) {
                 npc.setController(a[1]);
             });
             return true;
-        case kOpCharsScriptByte: each([&](Npc& npc) { npc.scriptByte = static_cast<uint8_t>(a[1]); }); return true;
+        case kOpCharsHealthEvent:
+            each([&](Npc& npc) { npc.healthEventPercent = static_cast<int8_t>(a[1]); });
+            return true;
         case kOpUniqueIdle:
             if (level.uniqueNpc) level.uniqueNpc->state = kNpcIdle;
             return true;
@@ -120,15 +119,17 @@ bool runCharacterCommand(Level& level, int32_t op, const ScriptArgs& a) {
                 else first->sheatheWeapon();
             }
             return true;
-        case kOpCharsAiByteA: each([&](Npc& npc) { npc.aiByteA = static_cast<uint8_t>(a[1]); }); return true;
-        case kOpCharsAlarmShout: each([&](Npc& npc) { npc.alarmShoutByte = static_cast<uint8_t>(a[1]); }); return true;
-        case kOpCharsAiByteC: each([&](Npc& npc) { npc.aiByteC = static_cast<uint8_t>(a[1]); }); return true;
-        case kOpCharsAiWordB: each([&](Npc& npc) { npc.aiWordB = a[1]; }); return true;
-        case kOpCharsAiWordC: each([&](Npc& npc) { npc.aiWordC = a[1]; }); return true;
-        case kOpCharsTargetItem:
-            if (a[1] >= 0 && !scriptItem(level, a[1])) return true;
-            each([&](Npc& npc) { npc.targetItem = a[1] < 0 ? -1 : a[1]; });
+        case kOpCharsAlwaysAlarmed: each([&](Npc& npc) { npc.alwaysAlarmed = static_cast<uint8_t>(a[1]); }); return true;
+        case kOpCharsNoisy: each([&](Npc& npc) { npc.noisy = static_cast<uint8_t>(a[1]); }); return true;
+        case kOpCharsCalm: each([&](Npc& npc) { npc.calm = static_cast<uint8_t>(a[1]); }); return true;
+        case kOpCharsNoticeScript: each([&](Npc& npc) { npc.noticeScript = a[1]; }); return true;
+        case kOpCharsHearingRule: each([&](Npc& npc) { npc.hearingRule = a[1]; }); return true;
+        case kOpCharsAreaItem: {
+            LevelItem* area = a[1] < 0 ? nullptr : scriptItem(level, a[1]);
+            if (a[1] >= 0 && !area) return true;
+            each([&](Npc& npc) { npc.areaItem = area; });
             return true;
+        }
         default: return false;
     }
 }
@@ -140,7 +141,7 @@ int32_t Level::spawnNpc(Npc* npc, int32_t type, int32_t variant, int32_t item, i
     const int32_t code = npc->setup(type, variant);
     if (code < 0) return code;
     npc->setAnimation(kWalkAnimation, kPlayForward | kPlayLoop);
-    npc->waypointColumn = column;
+    npc->navWaypoint = column;
     npc->state = kNpcIdle;
     npc->navItem = npc->navNextItem = npc->itemIndex = item;
     if (fadeIn == 1) {
@@ -157,7 +158,7 @@ int32_t Level::spawnNpc(Npc* npc, int32_t type, int32_t variant, int32_t item, i
     npc->z = it->z;
     npc->snapToGround();
     npc->seekMarker(0);
-    if (npc->classMask == kThrowerKind) {
+    if (npc->classMask == kNpcThrower) {
         npc->returnToIdle(1);
         npc->setController(kControllerThrower);
     } else if (it->type == kSpareCharacters) {
@@ -166,7 +167,7 @@ int32_t Level::spawnNpc(Npc* npc, int32_t type, int32_t variant, int32_t item, i
         npc->setController(kControllerPatrol);
     } else {
         npc->setController(kControllerPatrol);
-        npc->walkMode = 0;
+        npc->behaviourMode = 0;
         npc->startScript(it->script);
     }
     return 0;

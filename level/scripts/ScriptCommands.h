@@ -22,6 +22,9 @@ struct ScriptArgs {
     }
 };
 
+// Sets or clears bits of a flag word.
+inline void setFlag(uint32_t& flags, uint32_t bit, bool on) { flags = on ? flags | bit : flags & ~bit; }
+
 // Level item k, or null when k names none.
 inline LevelItem* scriptItem(Level& level, int32_t k) {
     return level.levelData.items && k >= 0 && k < level.levelData.itemCount ? &level.levelData.items[k] : nullptr;

@@ -1,5 +1,5 @@
 // The script commands that act on the hero.
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/sound/SoundPlayer.h"
@@ -29,20 +29,18 @@ constexpr SoundId kHurtSound = 7;
 constexpr int32_t kPairedActionAnimation = 40;
 constexpr int32_t kReleaseAnimation = 1;
 
-bool isDeadOrDying(const Npc& npc) { return npc.health <= 0 || (npc.state >= kNpcDying && npc.state <= kNpcDead); }
+bool isDeadOrDying(const Npc& npc) { return npc.health <= 0 || (npc.state >= kNpcFatal && npc.state <= kNpcDead); }
 
 // The first time the hero gets a sword, the hint that goes with it.
 void swordHint(Level& level, bool hadNoSword) {
     Hero* hero = level.hero;
     Progress* progress = level.game ? level.game->progress : nullptr;
-    if (!hadNoSword || hero->itemCounts[kItemSword] == 0 || !progress || (progress->tutorialBits & kSwordHint)) return;
+    if (!hadNoSword || !hero->ownsSword() || !progress || (progress->tutorialBits & kSwordHint)) return;
     progress->tutorialBits |= kSwordHint;
     level.tutorialEvent = kSwordHintEvent;
     level.tutorialEventFrames = 0;
     if (level.cameraController) level.cameraController->state = kCameraTutorial;
 }
-
-void setFlag(uint32_t& flags, uint32_t bit, bool on) { flags = on ? flags | bit : flags & ~bit; }
 
 }  // namespace
 
@@ -80,9 +78,11 @@ bool runHeroCommand(Level& level, int32_t op, const ScriptArgs& a) {
             a.set(0, degrees);
             if (!hero) return true;
             const int32_t angle = degrees * 4096 / 360;
+            // 169 turns him and his movement at once; 170 leaves his facing
+            // to ease toward the new movement heading.
             hero->heading = angle;
-            hero->facing = angle;
-            if (op == kOpHeroFaceDegrees) hero->targetHeading = angle;
+            hero->targetHeading = angle;
+            if (op == kOpHeroFaceDegrees) hero->facing = angle;
             return true;
         }
         case kOpHurtHero:
@@ -119,8 +119,8 @@ bool runHeroCommand(Level& level, int32_t op, const ScriptArgs& a) {
         case kOpHeroStandJumpFlag:
             if (hero) setFlag(hero->modeFlags, op == kOpHeroSlowedFlag ? kSlowedFlag : kNoStandJumpFlag, a[0] == 0);
             return true;
-        case kOpHeroScriptByte:
-            if (hero) hero->scriptByte = a[0] == 0;
+        case kOpHeroScriptSwitch:
+            if (hero) hero->scriptSwitch = a[0] == 0;
             return true;
         case kOpHeroJumpChain:
             if (hero) hero->maxJumpChain = a[0];
@@ -129,7 +129,7 @@ bool runHeroCommand(Level& level, int32_t op, const ScriptArgs& a) {
         case kOpHeroItemCount: {
             const int32_t slot = a[0];
             if (!hero || slot < 0 || slot >= kHeroItemCount || (op == kOpHeroItem && slot == kItemArrows)) return true;
-            const bool hadNoSword = hero->itemCounts[kItemSword] == 0;
+            const bool hadNoSword = !hero->ownsSword();
             int32_t& count = hero->itemCounts[slot];
             if (op == kOpHeroItem) count = a[1] != 0 ? kItemStartCounts[slot] : 0;
             else count = a[2] != 0 ? static_cast<int32_t>(static_cast<int64_t>(count) + a[1]) : a[1];

@@ -3,9 +3,9 @@
 // cutscene ends. Here the commands of items and flow, of the level's state
 // and flow, of the sound and of the message box; the hero, the characters,
 // the objects and the camera have their own groups.
-#include "actors/Npc.h"
 #include "actors/controllers/AreaController.h"
 #include "actors/controllers/CombatGroupController.h"
+#include "actors/npc/Npc.h"
 #include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/SharedRuntime.h"
@@ -20,7 +20,6 @@
 namespace {
 
 constexpr uint32_t kCountdownZone = 0x40;
-constexpr int16_t kAreaItemType = 10;
 constexpr SoundId kLastSoundId = 44;
 constexpr int32_t kEndCountdown = 15;
 constexpr int8_t kSavedHidden = -1;

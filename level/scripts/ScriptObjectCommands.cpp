@@ -22,8 +22,6 @@ namespace {
 constexpr uint32_t kPropFlagScript = 0x1;
 constexpr int32_t kBombSideStep = 100;
 
-void setFlag(uint32_t& flags, uint32_t bit, bool on) { flags = on ? flags | bit : flags & ~bit; }
-
 // Level prop `index`, or with `group` every level prop of its model, from
 // the last to the first; nothing for an index that names no prop.
 template <class Fn>

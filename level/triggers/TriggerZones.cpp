@@ -3,7 +3,7 @@
 // marking of the speakers' portraits that the scripts and cutscenes show.
 #include "level/triggers/TriggerZones.h"
 
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "level/Level.h"
@@ -30,7 +30,6 @@ enum TriggerFlag : uint32_t {
     kRemovesCharacters = 0x2000,
 };
 
-constexpr int16_t kTriggerZoneType = 4;
 constexpr int32_t kCarriableClasses = 0x81;
 constexpr int32_t kCharacterClass = 0x1;
 constexpr int32_t kHostileClasses = 1402;
@@ -41,8 +40,6 @@ constexpr int32_t kGuardSpanWithoutHeight = 50;
 constexpr int32_t kStandingMargin = 180;
 constexpr int32_t kCrouchingMargin = 112;
 constexpr int32_t kTextEvent = 40;
-constexpr int32_t kFirstSpeakerBank = 30;
-constexpr int32_t kLastSpeakerBank = 60;
 
 // A zone's height band from its z and its list-A height.
 struct Band {
@@ -69,8 +66,8 @@ bool heroInBand(const Hero& hero, const Band& band) {
 
 // A portrait bank of a speaker, or -1 for a speaker without one.
 int32_t speakerBank(int32_t speaker) {
-    const int32_t bank = kFirstSpeakerBank + speaker;
-    return bank >= kFirstSpeakerBank && bank <= kLastSpeakerBank ? bank : -1;
+    const int32_t bank = kSpeakerBankBase + speaker;
+    return bank >= kSpeakerBankBase && bank <= kLastSpeakerBank ? bank : -1;
 }
 
 }  // namespace
@@ -158,7 +155,7 @@ int32_t Level::updateTriggers(int32_t first, int32_t resume) {
             if (!npc || !npc->isActive() || !(npc->classMask & kKilledClasses)) continue;
             if (npc->z > band.top || static_cast<int64_t>(npc->z) + kStandingMargin < band.bottom) continue;
             if (!hitTestShape(npc->x, npc->y, item, 0) || npc->health <= 0) continue;
-            if (npc->state >= kNpcDying && npc->state <= kNpcDead) continue;
+            if (npc->state >= kNpcFatal && npc->state <= kNpcDead) continue;
             if (npc->weaponDrawn) {
                 npc->weaponDrawn = 0;
                 npc->sheatheWeapon();

@@ -2,8 +2,8 @@
 // end of the level, then the cutscene, a tutorial event or the normal
 // frame, which runs the triggers before anything moves and the camera
 // after everything else.
-#include "actors/Npc.h"
 #include "actors/controllers/BehaviourController.h"
+#include "actors/npc/Npc.h"
 #include "actors/objects/FallingBomb.h"
 #include "actors/objects/Prop.h"
 #include "actors/objects/PropPool.h"
@@ -51,7 +51,6 @@ constexpr uint32_t kUnlockBitsMask = 0x0FFFFFFF;
 constexpr uint8_t kGameOver = 255;
 constexpr ButtonMask kSkipButton = 0x100;
 constexpr int32_t kSkipAfterFrames = 15;
-constexpr int32_t kThrowerKind = 256;
 constexpr int32_t kThrowerBlastRange = 255;
 constexpr int32_t kThrowerBlastDamage = 30;
 constexpr int16_t kFireballBlastFade = 5376;
@@ -61,8 +60,6 @@ constexpr int32_t kFireballBlastGroup = 3;
 constexpr uint32_t kSceneChanged = 0x8000;
 
 enum EndCode : uint8_t { kPlaying = 0, kNextLevel = 1, kEndingText = 2 };
-
-bool isDyingOrAfter(const Hero* hero) { return hero && hero->state >= HeroDying && hero->state <= HeroFailed; }
 
 uint32_t gameTime(const Game* game) { return game ? game->clock.gameTime(platform::tickCount()) : 0; }
 
@@ -215,7 +212,7 @@ int32_t Level::update() {
         if (alarm->timer > 0) alarm->timer--;
         else alarm->timer = 0;
     }
-    if (positionHistory) positionHistory->update();
+    if (positionHistory) positionHistory->update(hero);
     updatePropMovers();
 
     if (!alarm || alarm->alarmPercent() == 0) {
@@ -239,7 +236,7 @@ int32_t Level::update() {
         runTutorialEvent();
         return 0;
     }
-    if (!isDyingOrAfter(hero)) {
+    if (!hero || !isDyingOrAfter(hero->state)) {
         updateTriggers(0, 0);
         trackObjectives();
     }
@@ -361,7 +358,7 @@ void Level::updateCamera() {
     }
     if (!cameraController) return;
     if (hero && hero->state == HeroKillMove && cameraController->updateKillMove()) return;
-    if (isDyingOrAfter(hero)) {
+    if (hero && isDyingOrAfter(hero->state)) {
         if (cameraController->state == kCameraNormal) cameraController->state = kCameraDyingApproach;
         cameraController->updateCinematic();
         return;
@@ -388,7 +385,7 @@ void Level::onBlast(Prop* object) {
     requestSound(bomb ? kBombBlastSound : kFireballBlastSound);
 
     int32_t group = bomb ? kBlastGroup : kFireballBlastGroup, offset = 0;
-    if (object->owner && object->owner->classMask == kThrowerKind) {
+    if (object->owner && object->owner->classMask == kNpcThrower) {
         if (hero && d < kThrowerBlastRange) hero->takeDamage(-kThrowerBlastDamage, kDamageBlast);
         group = kBlastGroup;
         offset = 1;

@@ -233,15 +233,31 @@ void sleepMs(uint32_t ms) {
     if (s.sleepHook) s.sleepHook(s.sleepContext);
 }
 
-void debugPrint(const char* format, ...) {
-    char line[512];
-    va_list args;
-    va_start(args, format);
+namespace {
+
+// A printed line kept in one of the record's lists.
+void recordLine(std::vector<std::string> headless::Record::*lines, const char* format, va_list args) {
+    char line[1024];
     std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.record.debugLines.emplace_back(line);
+    (s.record.*lines).emplace_back(line);
+}
+
+}  // namespace
+
+void debugPrint(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    recordLine(&headless::Record::debugLines, format, args);
+    va_end(args);
+}
+
+void errorPrint(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    recordLine(&headless::Record::errorLines, format, args);
+    va_end(args);
 }
 
 namespace headless {

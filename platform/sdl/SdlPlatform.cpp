@@ -307,8 +307,17 @@ bool moduleFileName(char* buffer, size_t size) {
 
 void showErrorMessage(const char* title, const char* text) {
     std::fprintf(stderr, "%s: %s\n", title, text);
+    // The box shows the text in lines of about 60 characters, broken at
+    // spaces; the standard error keeps it on one line.
+    std::string lines = text ? text : "";
+    size_t lineStart = 0;
+    for (size_t i = 0; i < lines.size(); i++)
+        if (lines[i] == ' ' && i - lineStart >= 60) {
+            lines[i] = '\n';
+            lineStart = i + 1;
+        }
     SDL_Window* parent = gHaveWindow ? gWindowRecord.window : nullptr;
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, parent);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, lines.c_str(), parent);
 }
 
 bool syncFile(const char* path) { return internal::syncFileToStorage(path); }
@@ -322,6 +331,13 @@ bool saveFolder(const char* dataFolder, char* out, size_t size) {
 void debugPrint(const char* format, ...) {
     static const bool enabled = std::getenv("MORVANE_DEBUG") != nullptr;
     if (!enabled) return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+}
+
+void errorPrint(const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::vfprintf(stderr, format, args);

@@ -2,7 +2,7 @@
 // a test puts its own objects, and whose level data comes from the writer.
 #pragma once
 
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "actors/objects/Prop.h"
 #include "characters/Character.h"
 #include "core/files/BoundedReader.h"

@@ -228,16 +228,26 @@ TEST_F(CharacterBaseTest, SavedRecordByteForByte) {
 TEST_F(CharacterBaseTest, LoadingKeepsTheSlotsAndTheModelsBones) {
     ASSERT_EQ(body(5), 0);
     ASSERT_EQ(person->createAttachmentSlots(3), 0);
+    // Records of weapon, bones and health, each with the timer -7.
+    auto record = [](uint8_t weapon, std::vector<int32_t> bones, uint16_t health) {
+        CharacterRecord r;
+        r.weapon = weapon;
+        r.bones = std::move(bones);
+        r.maxHealth = 250;
+        r.health = health;
+        r.stateTimer = -7;
+        return r;
+    };
     const struct {
         const char* what;
         CharacterRecord record;
         uint8_t count;
         std::vector<int32_t> bones;
     } cases[] = {
-        {"as many", {4, {0, -1, 6}, {}, 250, 90, -7}, 3, {0, -1, 6}},
-        {"fewer", {1, {2}, {}, 250, 90, -7}, 1, {2, -1, 6}},
-        {"more words than slots", {3, {1, 2, 3, 4, 5}, {}, 250, 90, -7}, 3, {1, 2, 3}},
-        {"bones the model lacks", {3, {7, -2, 5}, {}, 250, 300, -7}, 3, {-1, -1, 5}},
+        {"as many", record(4, {0, -1, 6}, 90), 3, {0, -1, 6}},
+        {"fewer", record(1, {2}, 90), 1, {2, -1, 6}},
+        {"more words than slots", record(3, {1, 2, 3, 4, 5}, 90), 3, {1, 2, 3}},
+        {"bones the model lacks", record(3, {7, -2, 5}, 300), 3, {-1, -1, 5}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

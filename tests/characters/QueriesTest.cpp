@@ -134,10 +134,10 @@ TEST_F(QueriesTest, BombBreaksTheBreakablesAndHitsTheCharacters) {
     EXPECT_EQ(gone->timesBroken, 0);
     EXPECT_EQ(bomb->timesBroken, 0);
     for (size_t i = 0; i < standing.size(); i++) {
-        EXPECT_EQ(standing[i]->hitsTaken, guards[i].hit ? 1 : 0) << "guard " << i;
+        EXPECT_EQ(standing[i]->calls.times(NpcCall::TakeDamage), guards[i].hit ? 1 : 0) << "guard " << i;
         if (guards[i].hit) {
-            EXPECT_EQ(standing[i]->lastHitAmount, 1000);
-            EXPECT_EQ(standing[i]->lastHitType, 5);
+            EXPECT_EQ(standing[i]->calls.last(NpcCall::TakeDamage, 0), 1000);
+            EXPECT_EQ(standing[i]->calls.last(NpcCall::TakeDamage, 1), 5);
         }
     }
     EXPECT_EQ(level().alarm->timer, 240);

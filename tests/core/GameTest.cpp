@@ -7,6 +7,7 @@
 #include "frontend/menus/StartupScreen.h"
 #include "core/drawing/SpriteBank.h"
 #include "core/files/LevelArchive.h"
+#include "tests/support/Numbered.h"
 
 #include <algorithm>
 #include <cstring>
@@ -121,7 +122,7 @@ TEST_F(GameTest, OutOfMemoryScreenIsPushedOnceAndFitsAFullStack) {
 
     // Fill the stack to ten, then fail again: the top gives way.
     g->screenStack.popAll(g);
-    for (int i = 0; i < kScreenStackSize; i++) g->screenStack.push(g, makeScreen(log, "s" + std::to_string(i)));
+    for (int i = 0; i < kScreenStackSize; i++) g->screenStack.push(g, makeScreen(log, numbered("s", i)));
     ASSERT_EQ(g->screenStack.topIndex, 9);
     setAllocationFailureAfter(0);
     EXPECT_EQ(allocZeroed(16), nullptr);

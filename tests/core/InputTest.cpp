@@ -223,3 +223,102 @@ TEST_F(InputTest, ActionRows) {
     EXPECT_EQ(ActionButtonTable[23], Button::Action | Button::Digit8 | Button::Digit5);
     EXPECT_EQ(ActionButtonTable[39], Button::PromptAction4);
 }
+
+// Pen messages that reach the window between two ticks, and the pen calls
+// the top screen gets in the ticks that follow: every state the pen took
+// is shown by one tick, oldest first.
+TEST_F(InputTest, TapsBetweenTwoTicksReachTheScreenOnce) {
+    struct Case {
+        const char* name;
+        bool heldBefore;            // the pen was down in the tick before
+        std::vector<uint32_t> pen;  // messages, all between two ticks
+        std::string calls;          // pen calls over the next ticks
+    } cases[] = {
+        {"a quick tap", false, {platform::MsgLButtonDown, platform::MsgLButtonUp}, "penDown penUp"},
+        {"two quick taps", false,
+         {platform::MsgLButtonDown, platform::MsgLButtonUp, platform::MsgLButtonDown, platform::MsgLButtonUp},
+         "penDown penUp penDown penUp"},
+        {"a tap that stays down", false, {platform::MsgLButtonDown, platform::MsgLButtonUp, platform::MsgLButtonDown},
+         "penDown penUp penDown"},
+        {"lifted and put down again", true, {platform::MsgLButtonUp, platform::MsgLButtonDown}, "penUp penDown"},
+        {"an up of nothing", false, {platform::MsgLButtonUp}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingScreen* s = makeScreen(log, "s");
+        gGame->screenStack.push(gGame, s);
+        if (c.heldBefore) {
+            pen(platform::MsgLButtonDown, 100, 100);
+            gGame->tick();
+        }
+        log.lines.clear();
+        for (uint32_t m : c.pen) pen(m, 100, 100);
+        for (int i = 0; i < 6; i++) gGame->tick();
+        std::string calls;
+        for (const std::string& l : log.lines)
+            if (l == "s.penDown" || l == "s.penUp") calls.append(calls.empty() ? "" : " ").append(l, 2);
+        EXPECT_EQ(calls, c.calls);
+        pen(platform::MsgLButtonUp, 100, 100);
+        gGame->tick();
+        gGame->screenStack.pop(gGame);
+    }
+}
+
+// The sample of a tap's down holds where it went down, and the pen's
+// present place comes with its own sample.
+TEST_F(InputTest, WaitingTapsKeepTheirPlaces) {
+    RecordingScreen* s = makeScreen(log, "s");
+    gGame->screenStack.push(gGame, s);
+    pen(platform::MsgLButtonDown, 20, 40);
+    pen(platform::MsgMouseMove, 30, 50);
+    pen(platform::MsgLButtonUp, 30, 50);
+    pen(platform::MsgLButtonDown, 200, 100);
+    pen(platform::MsgMouseMove, 220, 120);
+    struct Sample {
+        int32_t state;
+        int16_t x, y;
+    } samples[] = {{PenWentDown, 15, 25}, {PenWentUp, 15, 25}, {PenWentDown, 110, 60}, {PenHeld, 110, 60}};
+    for (const Sample& want : samples) {
+        stepPenState();
+        EXPECT_EQ(gPenState, want.state);
+        EXPECT_EQ(gTouchSample.x, want.x);
+        EXPECT_EQ(gTouchSample.y, want.y);
+    }
+}
+
+// More taps between two ticks than the queue holds: the pen's states still
+// alternate and end where the pen is.
+TEST_F(InputTest, TapsBeyondTheQueueMerge) {
+    for (int i = 0; i < 3 * PenQueue::kRoom; i++) {
+        pen(platform::MsgLButtonDown, 100, 100);
+        pen(platform::MsgLButtonUp, 100, 100);
+    }
+    int downs = 0, ups = 0;
+    for (int i = 0; i < 4 * PenQueue::kRoom; i++) {
+        stepPenState();
+        downs += gPenState == PenWentDown;
+        ups += gPenState == PenWentUp;
+        EXPECT_TRUE(gPenState == PenWentDown || gPenState == PenWentUp || gPenState == PenIdle);
+    }
+    EXPECT_EQ(downs, ups);
+    EXPECT_GE(downs, PenQueue::kRoom / 2);
+    EXPECT_EQ(gPenState, PenIdle);
+}
+
+// A key that goes down and up between two passes of the main loop is
+// pressed in one tick and released in the next, like a tap.
+TEST_F(InputTest, KeyTappedBetweenTwoPassesIsPressedOnce) {
+    RecordingScreen* s = makeScreen(log, "s");
+    gGame->screenStack.push(gGame, s);
+    std::vector<ButtonMask> pressedSeen, releasedSeen;
+    s->onUpdate = [&] {
+        pressedSeen.push_back(gGame->pressedButtons & Button::Up);
+        releasedSeen.push_back(gGame->releasedButtons & Button::Up);
+    };
+    ASSERT_TRUE(runLoopPass());
+    hl::postMessage(platform::Message{platform::MsgKeyDown, 0x26, 0});
+    hl::postMessage(platform::Message{platform::MsgKeyUp, 0x26, 0});
+    for (int i = 0; i < 5; i++) ASSERT_TRUE(runLoopPass());
+    EXPECT_EQ(pressedSeen, (std::vector<ButtonMask>{0, Button::Up, 0, 0}));
+    EXPECT_EQ(releasedSeen, (std::vector<ButtonMask>{0, 0, Button::Up, 0}));
+}

@@ -7,6 +7,7 @@
 #include "tools/formats/Bytes.h"
 #include "tools/formats/LanguagePackWriter.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Numbered.h"
 
 #include <cstring>
 #include <string>
@@ -18,7 +19,7 @@ namespace {
 std::vector<std::vector<std::string>> numberedSections(int sections, int strings) {
     std::vector<std::vector<std::string>> out(sections);
     for (int k = 0; k < sections; k++)
-        for (int i = 0; i < strings; i++) out[k].push_back(std::to_string(k) + "." + std::to_string(i));
+        for (int i = 0; i < strings; i++) out[k].push_back(numbered(numbered("", k, "."), i));
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include "core/screens/MenuScreen.h"
 #include "core/screens/OutOfMemoryScreen.h"
 #include "platform/Headless.h"
+#include "tests/support/Numbered.h"
 
 class ScreenTest : public GameFixture {
 protected:
@@ -282,14 +283,14 @@ TEST_F(ScreenTest, PopRefreshesTheNewTopAndReplaceDoesNot) {
 // its enter; it notes from locals when its enter is over.
 struct ChainScreen : RecordingScreen {
     ChainScreen(Game* g, ScreenLog* log, int index, int last)
-        : RecordingScreen(g, log, "c" + std::to_string(index)), out(log), index(index), last(last) {}
+        : RecordingScreen(g, log, numbered("c", index)), out(log), index(index), last(last) {}
     int32_t enter() override {
         ScreenLog* log = out;
         Game* g = game;
         const int i = index, end = last;
         RecordingScreen::enter();
         if (i < end) g->screenStack.replaceTop(g, createZeroed<ChainScreen>(g, log, i + 1, end));
-        log->add("c" + std::to_string(i) + ".entered");
+        log->add(numbered("c", i, ".entered"));
         return 0;
     }
     ScreenLog* out;
@@ -306,10 +307,10 @@ TEST_F(ScreenTest, LongReplaceChainsInEnterFreeEachScreenOnlyAfterItsEnter) {
         return std::find(log.lines.begin(), log.lines.end(), line) - log.lines.begin();
     };
     for (int i = 0; i < kLast; i++) {
-        const std::string c = "c" + std::to_string(i);
+        const std::string c = numbered("c", i);
         EXPECT_LT(where(c + ".entered"), where(c + ".deleted")) << c;
     }
-    EXPECT_EQ(where("c" + std::to_string(kLast) + ".deleted"), static_cast<long>(log.lines.size()));
+    EXPECT_EQ(where(numbered("c", kLast, ".deleted")), static_cast<long>(log.lines.size()));
 }
 
 TEST_F(ScreenTest, OutOfMemoryScreenIsNeverDeleted) {
@@ -333,7 +334,7 @@ TEST_F(ScreenTest, OutOfMemoryScreenIsNeverDeleted) {
 
 TEST_F(ScreenTest, FullStackTakesNoEleventhScreen) {
     ScreenStack& st = gGame->screenStack;
-    for (int i = 0; i < kScreenStackSize; i++) st.push(gGame, makeScreen(log, "s" + std::to_string(i)));
+    for (int i = 0; i < kScreenStackSize; i++) st.push(gGame, makeScreen(log, numbered("s", i)));
     ASSERT_EQ(st.topIndex, 9);
     st.push(gGame, makeScreen(log, "extra"));
     EXPECT_EQ(st.topIndex, 9);

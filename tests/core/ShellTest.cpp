@@ -3,6 +3,7 @@
 #include "core/VectorLanes.h"
 #include "core/screens/Input.h"
 #include "tests/support/RenderScenes.h"
+#include "tests/support/TempDir.h"
 
 #include <algorithm>
 #include <cstring>
@@ -73,8 +74,8 @@ TEST_F(ShellTest, ProgramFolderFromTheModulePath) {
 // A program folder that does not fit whole ends the game with a message
 // instead of reading some other folder.
 TEST_F(ShellTest, FolderThatDoesNotFitEndsWithAMessage) {
-    const std::string folder255 = "/" + std::string(253, 'a') + "/";  // 255 bytes and the NUL
-    const std::string folder256 = "/" + std::string(254, 'a') + "/";
+    const std::string folder255 = std::string("/").append(253, 'a').append("/");  // 255 bytes and the NUL
+    const std::string folder256 = std::string("/").append(254, 'a').append("/");
     struct Case {
         const char* name;
         std::string module;      // the executable's path, when no data folder is given
@@ -110,6 +111,28 @@ TEST_F(ShellTest, FolderThatDoesNotFitEndsWithAMessage) {
     }
 }
 
+// A data folder without the game's files, or no folder at all: the boot
+// names the first file it cannot open, in its folder, and the main loop
+// ends instead of showing a black window.
+TEST_F(ShellTest, DataFolderWithoutTheGamesFilesEndsWithAMessage) {
+    for (bool exists : {true, false}) {
+        SCOPED_TRACE(exists);
+        TempDir folder;
+        const std::string path = exists ? folder.path() : folder.file("missing/");
+        ASSERT_TRUE(startShell(path.c_str()));
+        int passes = 0;
+        while (passes < 1000 && runLoopPass()) passes++;
+        EXPECT_LT(passes, 1000);
+        ASSERT_EQ(hl::record().errorMessages.size(), 1u);
+        EXPECT_EQ(hl::record().errorMessages[0],
+                  "Morvane: The game's file \"UK_Brenvik.bar\" cannot be opened in the folder \"" + path +
+                      "\". Start the game with --data and the folder that holds its files.");
+        shutdownShell();
+        hl::reset();
+        resetShellState();
+    }
+}
+
 TEST_F(ShellTest, StartUpCopiesTheFolderIntoTheGame) {
     hl::setModuleFileName("/home/player/games/morvane");
     start();
@@ -132,29 +155,45 @@ TEST_F(ShellTest, FullScreenOnlyWhenLandscapeSucceeds) {
 }
 
 // e is the time since the end of the previous pass, read after the first
-// 1 ms sleep: below 76 it is slept once more, in full.
-TEST_F(ShellTest, PacingSleepsTheMeasuredTimeBelow76) {
+// 1 ms sleep: below 76 the pass sleeps again, the larger of e and 76 - e,
+// so a fast machine keeps the handheld's frame of 76 ms and a slower pass
+// is followed by its own time again.
+TEST_F(ShellTest, PacingKeepsFramesOfAtLeast76) {
     struct Case {
-        uint32_t work;  // clock taken by the tick
+        uint32_t e;      // clock since the last mark, after the first sleep
+        uint32_t frame;  // from that mark to the next
         std::vector<uint32_t> sleeps;
     } cases[] = {
-        {74, {1, 75}},
-        {75, {1}},
-        {29, {1, 30}},
-        {0, {1, 1}},
-        {500, {1}},
+        {1, 76, {1, 75}},   {30, 76, {1, 46}}, {38, 76, {1, 38}},  {50, 100, {1, 50}},
+        {75, 150, {1, 75}}, {76, 76, {1}},     {501, 501, {1}},
     };
     start();
     RecordingScreen* s = pushWorkScreen(0);
     for (const Case& c : cases) {
-        uint32_t work = c.work;
+        const uint32_t work = c.e - 1;  // the tick's own time
         s->onUpdate = [work] { hl::advanceClock(work); };
         hl::clearSleeps();
-        gLastFrameTick = platform::tickCount();
+        const uint32_t mark = platform::tickCount();
+        gLastFrameTick = mark;
         ASSERT_TRUE(runLoopPass());
-        EXPECT_EQ(hl::sleeps(), c.sleeps) << "work " << c.work;
+        EXPECT_EQ(hl::sleeps(), c.sleeps) << "e " << c.e;
         EXPECT_EQ(gLastFrameTick, platform::tickCount());
+        EXPECT_EQ(gLastFrameTick - mark, c.frame) << "e " << c.e;
     }
+}
+
+// The game's speed does not follow the machine's: ticks of no time at all
+// still run about 13 to the second, across the tick count's wrap.
+TEST_F(ShellTest, FastPassesRunAtTheHandheldsFrameRate) {
+    hl::reset(0xFFFFFF00u);
+    resetShellState();
+    start();
+    pushWorkScreen(0);
+    const int32_t frames = gGame->frameCounter;
+    const uint32_t begin = platform::tickCount();
+    for (int i = 0; i < 100; i++) ASSERT_TRUE(runLoopPass());
+    EXPECT_EQ(gGame->frameCounter, frames + 100);
+    EXPECT_EQ(platform::tickCount() - begin, 100u * 76u);
 }
 
 TEST_F(ShellTest, NoTickWhileMessagesWait) {

@@ -1,12 +1,14 @@
 #include "tests/frontend/FrontendFixture.h"
 
 
+#include "frontend/menus/OptionsScreen.h"
 #include "tools/formats/BarWriter.h"
 #include "tools/formats/LanguagePackWriter.h"
 #include "tools/formats/LevelArchiveWriter.h"
 #include "tools/formats/ModelWriter.h"
 #include "tools/formats/SpriteBankWriter.h"
 #include "tools/formats/TextureWriter.h"
+#include "tests/support/Numbered.h"
 
 #include <filesystem>
 
@@ -64,8 +66,8 @@ Bytes frontendSpritesBar() { return spritesBarFile(frontendSpriteBanks()); }
 
 Bytes frontendLanguagePack(const std::vector<std::string>& stories) {
     std::vector<std::vector<std::string>> sections(45);
-    for (int i = 0; i < 200; i++) sections[0].push_back("T" + std::to_string(i));
-    for (int i = 0; i < 50; i++) sections[1].push_back("M" + std::to_string(i));
+    for (int i = 0; i < 200; i++) sections[0].push_back(numbered("T", i));
+    for (int i = 0; i < 50; i++) sections[1].push_back(numbered("M", i));
     sections[0][0] = "LEGAL";
     sections[0][72] = "SAVE ERROR";
     for (size_t k = 0; k < stories.size() && k < 7; k++) sections[0][188 + k] = stories[k];
@@ -77,13 +79,18 @@ Bytes frontendLanguagePack(const std::vector<std::string>& stories) {
 
 void FrontendFixture::SetUp() {
     GameFixture::SetUp();
-    gSoundVolume = 80;
-    MainMenuScreen::rememberedSelection = -1;
+    resetProgramWords();
 }
 
 void FrontendFixture::TearDown() {
     GameFixture::TearDown();
+    resetProgramWords();
+}
+
+void FrontendFixture::resetProgramWords() {
     gSoundVolume = 80;
+    gSoundEnabled = 1;
+    soundNoticed = 0;
     MainMenuScreen::rememberedSelection = -1;
 }
 
@@ -107,8 +114,7 @@ void FrontendFixture::stop() {
     if (gWindow) shutdownShell();
     resetShellState();
     platform::headless::reset();
-    gSoundVolume = 80;
-    MainMenuScreen::rememberedSelection = -1;
+    resetProgramWords();
 }
 
 void FrontendFixture::setBlock(const Bytes& body, int committed) {

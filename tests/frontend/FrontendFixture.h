@@ -64,6 +64,9 @@ protected:
     void start() { startWith(FrontendFiles{}); }
     // Ends the game and the shell, for a test that starts again.
     void stop();
+    // The program-wide words a run changes: sound on at volume 80, not yet
+    // noticed by the options, no remembered main-menu selection.
+    static void resetProgramWords();
 
     void tick(int n = 1) {
         for (int i = 0; i < n; i++) gGame->tick();

@@ -5,6 +5,7 @@
 #include "tests/level/CollisionFixture.h"
 #include "tools/formats/LanguagePackWriter.h"
 #include "tools/formats/SpriteBankWriter.h"
+#include "tests/support/Numbered.h"
 
 #include <cstdio>
 
@@ -93,7 +94,7 @@ std::vector<Bytes> gameplaySpriteBanks() {
 Bytes gameplayLanguagePack() {
     std::vector<std::vector<std::string>> sections(45);
     for (int i = 0; i < 200; i++) sections[0].push_back(std::string(i % 37 + 1, 'X'));
-    for (int i = 0; i < 120; i++) sections[1].push_back("M" + std::to_string(i));
+    for (int i = 0; i < 120; i++) sections[1].push_back(numbered("M", i));
     sections[43] = {"A"};
     sections[44] = {"B"};
     return languagePackFile(sections);

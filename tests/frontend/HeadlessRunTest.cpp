@@ -108,6 +108,12 @@ TEST_F(HeadlessPlayTest, NewGameLoadsALevelAndPlaysWithThePadHeld) {
     }
     pressAction();
     runUntil("other", seen, 20);
+    // The difficulty menu reveals its rows and takes the easiest.
+    for (int pass = 0; pass < 10; pass++) {
+        hl::advanceClock(100);
+        ASSERT_TRUE(runLoopPass());
+    }
+    pressAction();
     runUntil("intro", seen);
     pressAction();
     runUntil("gameplay", seen, 40);

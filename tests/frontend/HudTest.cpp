@@ -403,6 +403,7 @@ TEST_F(HudTest, ItemSelectionSwitchesAndSendsTheItemsEvent) {
         {{3, 0, -1, 2, 0}, 2, 99, true, 0, 2, 0},            // the sword's animation holds it
         {{3, 0, -1, 2, 0}, 2, 100, true, 0, 3, 0x4000000},
         {{3, 0, 0, 2, 1}, 4, -1, true, 0, 0, 0x800000},      // round from fireballs to knives
+        {{3, 0, -1, 2, 0}, 5, -1, true, 0, 0, 0x800000},     // from none, item 0 first
         {{0, 0, 0, 1, 1}, 3, 295, true, 0, 3, 0},            // mid-throw
         {{0, 0, 0, 1, 1}, 5, 295, true, 0, 3, 0x4000000},    // none selected: any animation
         {{0, 0, 0, 1, 1}, 3, -1, true, 1, 3, 0},             // not under a message box
@@ -425,6 +426,20 @@ TEST_F(HudTest, ItemSelectionSwitchesAndSendsTheItemsEvent) {
         EXPECT_EQ(level()->aimFlag, switched ? 0 : 1);
         EXPECT_EQ(level()->aimView, switched ? 0 : 1);
         EXPECT_EQ(gGame->hud.hudRedraw, switched ? 1 : 0);
+    }
+}
+
+TEST_F(HudTest, ATapOnTheActionPromptPressesThePromptModesButton) {
+    const ButtonMask buttons[6] = {Button::PromptAction0, 0, Button::PromptAction2, Button::PromptAction3,
+                                   Button::PromptAction4, 0};
+    for (uint8_t mode = 0; mode <= 5; mode++) {
+        SCOPED_TRACE(int(mode));
+        hero->weapon = mode;
+        clearEvents();
+        gGame->drawActionPrompt();
+        EXPECT_EQ(gGame->keyDownEvents, buttons[mode]);
+        EXPECT_EQ(gGame->keyUpEvents, buttons[mode]);
+        EXPECT_EQ(hero->weapon, mode) << "the tap selects nothing";
     }
 }
 

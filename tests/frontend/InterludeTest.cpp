@@ -1,4 +1,4 @@
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "characters/hero/Hero.h"
 #include "core/Memory.h"
 #include "core/text/LanguagePack.h"

@@ -15,6 +15,7 @@
 #include "tools/formats/LevelDataWriter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -228,13 +229,18 @@ TEST_F(LoadingTest, ShownLevelAndMissionNumbers) {
     }
 }
 
-// A level whose archive does not open stops on the error screen.
+// A level whose archive does not open stops on the error screen, and the
+// standard error names the level, the step, the code and the file.
 TEST_F(LoadingTest, FailingArchiveStopsWithItsCode) {
     ASSERT_EQ(gGame->openLevelArchive(2), 0);
     put("level04.bar", Bytes{1, 0, 0, 0, 0, 0});
     struct Case {
         int level, code;
-    } cases[] = {{6, -3}, {4, -4}};
+        const char* line;
+    } cases[] = {
+        {6, -3, "level 6, mission 0: load step 0 failed (code -3) on the file \"level06.bar\" in \"%s\", which cannot be opened\n"},
+        {4, -4, "level 4, mission 0: load step 0 failed (code -4) on the file \"level04.bar\" in \"%s\"\n"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
         goTo(c.level, 0);
@@ -244,13 +250,14 @@ TEST_F(LoadingTest, FailingArchiveStopsWithItsCode) {
         EXPECT_EQ(gGame->levelArchives[c.level], nullptr);
         EXPECT_NE(gGame->levelArchives[2], nullptr);  // the others stay until a level opens
 
-        hl::clearDebugLines();
+        const size_t before = hl::record().errorLines.size();
         LoadingScreen* s = openLoading(0, 0, 0);
         tick();
         EXPECT_EQ(gGame->screenStack.top(), static_cast<Screen*>(gGame->outOfMemoryScreen));
-        const auto& lines = hl::record().debugLines;
-        EXPECT_NE(std::find(lines.begin(), lines.end(), "Loading failed: " + std::to_string(c.code) + "\n"),
-                  lines.end());
+        char line[600];
+        std::snprintf(line, sizeof line, c.line, folder.path().c_str());
+        ASSERT_EQ(hl::record().errorLines.size(), before + 1);
+        EXPECT_EQ(hl::record().errorLines.back(), std::string("Morvane: ") + line);
         gGame->screenStack.pop(gGame);
         EXPECT_EQ(top<LoadingScreen>(), s);
         gGame->screenStack.pop(gGame);

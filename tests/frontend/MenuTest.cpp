@@ -3,7 +3,7 @@
 #include "core/text/LanguagePack.h"
 #include "frontend/Progress.h"
 #include "frontend/gameplay/LoadingScreen.h"
-#include "frontend/gameplay/QuitQuestionScreen.h"
+#include "frontend/gameplay/InLevelQuestionScreens.h"
 #include "frontend/menus/DifficultyMenuScreen.h"
 #include "frontend/menus/LevelSelectScreen.h"
 #include "frontend/menus/MainMenuScreen.h"
@@ -14,6 +14,7 @@
 #include "level/Level.h"
 #include "tests/frontend/FrontendFixture.h"
 #include "tools/formats/LevelBlockWriter.h"
+#include "tests/support/Numbered.h"
 
 #include <string>
 
@@ -141,7 +142,7 @@ TEST_F(MenuTest, WithoutSaveOrProgressContinueAndLevelSelectAreHidden) {
         EXPECT_EQ(m->items[i].id, ids[i]);
         EXPECT_EQ(m->items[i].icon, icons[i]);
         EXPECT_EQ(m->isHidden(i), i == Continue || i == LevelSelect) << i;
-        EXPECT_STREQ(m->items[i].label, ("M" + std::to_string(ids[i] - 1024)).c_str());
+        EXPECT_STREQ(m->items[i].label, numbered("M", ids[i] - 1024).c_str());
     }
     EXPECT_EQ(m->selected, NewGame);
     EXPECT_EQ(firstRow(), NewGame);
@@ -272,8 +273,10 @@ TEST_F(MenuTest, TapSelectsThenStartsTheOutroThenActs) {
     tick();
     ASSERT_NE(top<OptionsScreen>(), nullptr);
 
-    // Back from the options: the rows are revealed again, one per tick.
-    tick(2);
+    // Back from the options once their rows are in: the main menu's rows
+    // are revealed again, one per tick.
+    tick(6);
+    ASSERT_EQ(top<OptionsScreen>()->state, ListMenuScreen::Idle);
     press(Button::RightSoftKey);
     tick();
     ASSERT_EQ(top<MainMenuScreen>(), m);
@@ -397,7 +400,7 @@ TEST_F(MenuTest, ContinueLoadsTheSavedMission) {
     EXPECT_EQ(gGame->level->restartedAfterDeath, 1);
 }
 
-TEST_F(MenuTest, NewGameWithoutASaveStartsOnTheEasiestDifficulty) {
+TEST_F(MenuTest, NewGameWithoutASaveOpensTheNewGameDifficultyMenu) {
     MainMenuScreen* m = openMainMenu();
     act(m, NewGame);
     DifficultyMenuScreen* d = top<DifficultyMenuScreen>();

@@ -190,8 +190,44 @@ TEST_F(ProgressTest, LevelSelectStartTakesTheStartSnapshot) {
     EXPECT_EQ(gGame->levelSelectStart, 0);
     EXPECT_EQ(p->currency, 40);
     EXPECT_EQ(p->weaponUpgrade, 1);
-    EXPECT_EQ(p->unlockBits, 0x0Fu);
+    // The high unlock bits go with the snapshot; a completed game stays completed.
+    EXPECT_EQ(p->unlockBits, kProgressGameCompleted | 0x0Fu);
     EXPECT_EQ(p->healthLevel, 5);
+}
+
+// The level select can start a mission never started (on level 2 its
+// second cell starts mission 2): there is no snapshot to give back, so the
+// start keeps what the player holds and takes it for the next time.
+TEST_F(ProgressTest, LevelSelectStartOfANeverStartedMissionKeepsWhatThePlayerHolds) {
+    for (int fullSave : {1, 0}) {
+        SCOPED_TRACE(fullSave);
+        p->reset(true);
+        LevelBlockImage block;
+        block.fullSave = static_cast<uint8_t>(fullSave);
+        setBlock(levelBlockBytes(block));
+        at(2, 2);
+        p->currency = 40;
+        p->weaponUpgrade = 2;
+        p->healthLevel = 7;
+        p->unlockBits = kProgressGameCompleted | 0x3;
+        gGame->levelSelectStart = 1;
+        p->beginLevel();
+        EXPECT_EQ(gGame->levelSelectStart, 0);
+        EXPECT_EQ(p->currency, 40);
+        EXPECT_EQ(p->weaponUpgrade, 2);
+        EXPECT_EQ(p->healthLevel, 7);
+        EXPECT_EQ(p->unlockBits, kProgressGameCompleted | 0x3u);
+        EXPECT_EQ(p->startSnapshot.currency[12], 40u);
+        EXPECT_EQ(p->startSnapshot.healthLevel[12], 7);
+
+        // The next start from the level select gives that back.
+        p->currency = 3;
+        p->weaponUpgrade = 3;
+        gGame->levelSelectStart = 1;
+        p->beginLevel();
+        EXPECT_EQ(p->currency, 40);
+        EXPECT_EQ(p->weaponUpgrade, 2);
+    }
 }
 
 TEST_F(ProgressTest, CheckpointAndDeathRestartsKeepTheStartSnapshot) {

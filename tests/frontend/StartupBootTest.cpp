@@ -194,35 +194,63 @@ TEST_F(StartupBootTest, NextScreenAfterTheLegalText) {
     }
 }
 
-TEST_F(StartupBootTest, BootFailuresShowTheOutOfMemoryScreen) {
+// A file the boot needs that is missing or damaged cannot be shown on the
+// error screen, whose font may be what is missing: the error message names
+// the file and the folder, and the game ends.
+TEST_F(StartupBootTest, BootWithoutItsFilesEndsNamingTheFile) {
     struct Case {
-        const char* missing;
-        bool duringEnter;
+        const char* file;
+        bool damaged;  // there, but not a file of its kind
     };
-    const Case cases[] = {{"language pack", true},
-                          {"sprite banks", true},
-                          {"texture library", false},
-                          {"object library", false}};
+    const Case cases[] = {{"UK_Brenvik.bar", false}, {"sprites.bar", false},     {"textureslib.bar", false},
+                          {"objectslib.bar", false}, {"UK_Brenvik.bar", true},   {"sprites.bar", true},
+                          {"textureslib.bar", true}, {"objectslib.bar", true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.missing);
+        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(c.damaged);
         FrontendFiles files;
-        const std::string missing = c.missing;
-        files.language = missing != "language pack";
-        files.sprites = missing != "sprite banks";
-        files.textures = missing != "texture library";
-        files.objects = missing != "object library";
+        const std::string file = c.file;
+        files.language = file != "UK_Brenvik.bar";
+        files.sprites = file != "sprites.bar";
+        files.textures = file != "textureslib.bar";
+        files.objects = file != "objectslib.bar";
         startWith(files);
-        tick(3);
-        Screen* oom = gGame->outOfMemoryScreen;
-        EXPECT_EQ(gGame->screenStack.top() == oom, c.duringEnter);
-        runBoot();
-        hl::advanceClock(3000);
-        tick();
-        EXPECT_EQ(gGame->screenStack.top(), oom);
-        EXPECT_NE(dynamic_cast<BootScreen*>(gGame->screenStack.screens[1]), nullptr);
-
+        if (c.damaged) put(file, Bytes(40, 0xFF));
+        for (int i = 0; i < 40 && !gGame->quitRequested; i++) {
+            hl::advanceClock(1000);
+            tick();
+        }
+        EXPECT_EQ(gGame->quitRequested, 1);
+        EXPECT_NE(gGame->screenStack.top(), static_cast<Screen*>(gGame->outOfMemoryScreen));
+        ASSERT_EQ(hl::record().errorMessages.size(), 1u);
+        const std::string& message = hl::record().errorMessages[0];
+        EXPECT_EQ(message.rfind("Morvane: ", 0), 0u) << message;
+        EXPECT_NE(message.find("\"" + file + "\""), std::string::npos) << message;
+        EXPECT_NE(message.find("\"" + folder.path() + "\""), std::string::npos) << message;
+        EXPECT_NE(message.find(c.damaged ? "is damaged" : "cannot be opened"), std::string::npos) << message;
         stop();
     }
+}
+
+// Without memory the boot keeps the error screen, and the game goes on.
+TEST_F(StartupBootTest, BootWithoutMemoryShowsTheErrorScreen) {
+    int shown = 0;
+    for (int k = 1; k < 8; k++) {
+        SCOPED_TRACE(k);
+        FrontendFiles files;
+        files.save = saveWith(0);
+        startWith(files);
+        tick();  // the save is read
+        ASSERT_EQ(top<BootScreen>(), nullptr);
+        setAllocationFailureAfter(k);
+        tick();  // the boot screen enters
+        setAllocationFailureAfter(-1);
+        if (gGame->screenStack.top() == static_cast<Screen*>(gGame->outOfMemoryScreen)) shown++;
+        EXPECT_EQ(gGame->quitRequested, 0);
+        EXPECT_TRUE(hl::record().errorMessages.empty());
+        stop();
+    }
+    EXPECT_GT(shown, 0);
 }
 
 // ---- Save screens ---------------------------------------------------------------------------

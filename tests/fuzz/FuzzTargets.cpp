@@ -11,4 +11,13 @@ const FuzzTarget kFuzzTargets[kFuzzTargetCount] = {
     {"texture_library", fuzzTextureLibrary},
     {"level_archive", fuzzLevelArchive},
     {"model_stream", fuzzModelStream},
+    {"level_data", fuzzLevelData},
+    {"collision_block", fuzzCollisionBlock},
+    {"mission_block", fuzzMissionBlock},
+    {"object_library", fuzzObjectLibrary},
+    {"hero_record", fuzzHeroRecord},
+    {"level_save", fuzzLevelSave},
+    {"progress_record", fuzzProgressRecord},
+    {"camera_records", fuzzCameraRecords},
+    {"cutscene", fuzzCutscene},
 };

@@ -29,10 +29,35 @@ int fuzzLevelArchive(const uint8_t* data, size_t size);
 // its meshes and its player through every operation.
 int fuzzModelStream(const uint8_t* data, size_t size);
 
+// A level data file, then the lookups that read it by index: the script
+// choice, the waypoint countdowns and the characters' routes.
+int fuzzLevelData(const uint8_t* data, size_t size);
+// A collision block, then every query of the level over its world.
+int fuzzCollisionBlock(const uint8_t* data, size_t size);
+// An unpacked mission block as load step 3 reads it, inside a level archive
+// beside the sample data set, then the rest of the load and two frames.
+int fuzzMissionBlock(const uint8_t* data, size_t size);
+// "objectslib.bar": directory, loads by entry and by id, drops and unloads.
+int fuzzObjectLibrary(const uint8_t* data, size_t size);
+// The hero's saved record read into the sample level's hero, written again
+// and played for two frames.
+int fuzzHeroRecord(const uint8_t* data, size_t size);
+// The level's block of the save record (with the saved progress) restored
+// over the sample level, written again and played for two frames.
+int fuzzLevelSave(const uint8_t* data, size_t size);
+// The progress record, read both ways, then the front end's questions.
+int fuzzProgressRecord(const uint8_t* data, size_t size);
+// The camera controller's and the camera's records read over the sample
+// level's, then frames in each camera mode.
+int fuzzCameraRecords(const uint8_t* data, size_t size);
+// A level data file whose cutscenes the cutscene player plays over the
+// sample level.
+int fuzzCutscene(const uint8_t* data, size_t size);
+
 struct FuzzTarget {
     const char* name;
     int (*run)(const uint8_t* data, size_t size);
 };
 
-constexpr int kFuzzTargetCount = 10;
+constexpr int kFuzzTargetCount = 19;
 extern const FuzzTarget kFuzzTargets[kFuzzTargetCount];

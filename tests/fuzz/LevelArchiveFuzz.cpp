@@ -21,6 +21,8 @@ void forget(Game* game) {
 int fuzzLevelArchive(const uint8_t* data, size_t size) {
     Game* game = fuzz::game();
     if (!game || !fuzz::putFile(kFile, data, size)) return 0;
+    // Level 1's record and the level's mission tables go.
+    fuzz::forgetSampleLevel();
     forget(game);
     // Opened afresh, then again from the record the game keeps, also after
     // the level's tables went with another level.

@@ -74,6 +74,8 @@ int fuzzModelStream(const uint8_t* data, size_t size) {
     Game* game = fuzz::game();
     if (!game || !game->level) return 0;
     Level& level = *game->level;
+    // The shared vertex pool is made and freed here.
+    fuzz::forgetSampleLevel();
     Renderer* renderer = game->renderer;
     if (renderer) {
         renderer->beginFrame();

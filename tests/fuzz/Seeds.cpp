@@ -4,15 +4,22 @@
 #include "core/Game.h"
 #include "core/files/SaveBuffer.h"
 #include "tests/fuzz/ArchiveScript.h"
+#include "tests/fuzz/SampleSeeds.h"
 #include "tools/formats/BarWriter.h"
+#include "tools/formats/CollisionBlockWriter.h"
+#include "tools/formats/HeroRecordWriter.h"
 #include "tools/formats/LanguagePackWriter.h"
 #include "tools/formats/LevelArchiveWriter.h"
+#include "tools/formats/LevelBlockWriter.h"
+#include "tools/formats/LevelDataWriter.h"
 #include "tools/formats/ModelWriter.h"
 #include "tools/formats/SaveFileWriter.h"
 #include "tools/formats/SpriteBankWriter.h"
 #include "tools/formats/TextureWriter.h"
+#include "tools/sampledata/SampleData.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -302,6 +309,255 @@ std::vector<Bytes> modelStreamSeeds() {
             writeKeyframeModelV2(v2)};
 }
 
+
+// The seeds that come from the sample data set, when it could be made.
+void addSample(std::vector<Bytes>& seeds, const Bytes& sample) {
+    if (!sample.empty()) seeds.push_back(sample);
+}
+void addSamples(std::vector<Bytes>& seeds, const std::vector<Bytes>& samples) {
+    for (const Bytes& b : samples) addSample(seeds, b);
+}
+
+std::vector<Bytes> levelDataSeeds() {
+    LevelDataFile keyed = sampleLevelData(3);
+    keyed.items[0].listA = {1, 2, 3};  // odd pools leave a spare slot
+    keyed.items[1].waypoints.push_back({2, 7, 7, 0});
+    keyed.valueEntries = {{5, 0, {1, 2, 3}}, {9, 0, {4, 5, 6}}};
+    keyed.texts = {{1, "harbour"}, {2, "gate"}};
+    // More free scripts of one kind than the choice looks at.
+    LevelDataFile many = sampleLevelData(60);
+    for (int i = 0; i < 55; i++) many.scripts.push_back({static_cast<int16_t>(8 + i), static_cast<int16_t>(i % 4), 1, -1, {{101, {1}}}});
+    std::vector<Bytes> seeds = {
+        levelDataBytes(LevelDataFile{}),
+        levelDataBytes(sampleLevelData(1)),
+        levelDataBytes(keyed),
+        levelDataBytes(many),
+    };
+    addSample(seeds, sampleSeeds().levelData);
+    return seeds;
+}
+
+std::vector<Bytes> collisionBlockSeeds() {
+    // Two triangles on the same corners, one of them the other's only
+    // neighbour, a lowered box, a beam and a ledge with closed sides.
+    CollisionBlock odd;
+    odd.addTriangle({0, 0, 0}, {metres(2), 0, 0}, {0, metres(2), metres(1)}, 3);
+    odd.triangles.push_back({1, 3, 2, 0, 1, 0, -1});
+    CollisionBlock::Box lowered{0, metres(1), 0, metres(1), -metres(40) - metres(1), -metres(40)};
+    CollisionBlock::Box beam{metres(1), metres(4), 0, metres(1) / 5, metres(1), metres(1) + metres(1) / 5, 4, {7, 0, 7, 0, 0}};
+    CollisionBlock::Box ledge{metres(2), metres(3), metres(1), metres(2), 0, metres(2), 6, {0, 7, 0, 7, 7}};
+    odd.boxes = {lowered, beam, ledge};
+    std::vector<Bytes> seeds = {
+        collisionBlockBytes(CollisionBlock{}),
+        collisionBlockBytes(gridBlock(3, 3, metres(2), [](int i, int j) { return metres(i - j); })),
+        collisionBlockBytes(terrainBlock(6, 6, metres(1), 12)),
+        collisionBlockBytes(odd),
+    };
+    addSample(seeds, sampleSeeds().collisionBlock);
+    return seeds;
+}
+
+std::vector<Bytes> missionBlockSeeds() {
+    // A ground with the sample's scenery on it, a placement of model 1
+    // (shown with model 16) and a level data file of every item type.
+    MissionContent placed;
+    placed.collision = terrainBlock(8, 8, metres(5), 6);
+    placed.placements = {{300, 0, 0, 0}, {302, 700, 3100, 0, {0, 0, 0x2D41, 0x2D41}}, {306, 2700, 700, 0}, {1, 50, 50, 0}};
+    placed.data = sampleLevelData(25);
+    std::vector<Bytes> seeds = {
+        missionBlockBytes(MissionContent{}),
+        missionBlockBytes(placed),
+    };
+    addSample(seeds, sampleSeeds().missionBlock);
+    return seeds;
+}
+
+std::vector<Bytes> objectLibrarySeeds() {
+    std::vector<ObjectLibraryItem> items = {{4, Bytes{'X'}}};
+    const std::vector<Bytes> models = modelStreamSeeds();
+    for (size_t i = 0; i < models.size(); i++) items.push_back({static_cast<uint16_t>(10 + i), models[i]});
+    return {
+        sampleObjectLibrary(),
+        writeObjectLibrary(levelLoadModels()),
+        stillModelLibrary(heroModelIds()),
+        writeObjectLibrary(items),
+    };
+}
+
+// The sample's start item, where a hero of these records stands.
+constexpr int32_t kStartX = 1800, kStartY = 1300;
+
+HeroRecord standingHero() {
+    HeroRecord r;
+    r.position = {kStartX, kStartY, 0};
+    r.physPosition = {kStartX * 65536 / 100, kStartY * 65536 / 100, 0};
+    r.safePosition = r.physPosition;
+    r.onGroundByte = 1;
+    return r;
+}
+
+// Records the writer makes: standing, and running on a box with his links
+// set, a weapon drawn and an animation blending.
+std::vector<Bytes> writtenHeroRecords() {
+    HeroRecord running = standingHero();
+    running.state = 2;
+    running.previousState = 0;
+    running.velocity = {3000, -200, 0};
+    running.standingNode = std::array<int32_t, 6>{0, metres(1), 0, metres(1), 0, metres(1)};
+    running.nodeLastPosition = {10, 20, 30};
+    running.heldObject = {3, 0};
+    running.carriedObject = {3, 1};
+    running.ropeAnchor = {1, {9, 0}};
+    running.heldRope = {1, {9, 1}};
+    running.weapon = 2;
+    running.weaponDrawn = 1;
+    running.itemCounts = {3, -1, 2, 0, 1};
+    running.animationState = {2, 1, 3, 1, 512, 0x1011};
+    running.variant = 2;
+    running.anchor = heroAnchorBlock(100, 200, 300, 5, -1);
+    return {heroSaveRecord(standingHero()), heroSaveRecord(running)};
+}
+
+std::vector<Bytes> heroRecordSeeds() {
+    std::vector<Bytes> seeds = writtenHeroRecords();
+    addSamples(seeds, sampleSeeds().heroRecords);
+    return seeds;
+}
+
+ProgressImage playedProgress() {
+    ProgressImage p;
+    p.highestLevel = 15;
+    p.highestMission = 4;
+    p.difficulty = 2;
+    p.language = 5;
+    p.layoutMode = 1;
+    p.weaponUpgrade = 3;
+    p.unlockBits = 0xFFFFFFFFu;
+    p.collectedTotal = 900;
+    p.currency = 65535;
+    p.slotVisited.fill(1);
+    for (size_t i = 0; i < kProgressSlots; i++) {
+        p.entry.healthLevel[i] = static_cast<int32_t>(i % 9);
+        p.start.currency[i] = static_cast<uint32_t>(100 * i);
+        p.entry.weaponUpgrade[i] = static_cast<uint8_t>(i % 5);
+    }
+    return p;
+}
+
+std::vector<Bytes> progressRecordSeeds() {
+    ProgressImage fresh;
+    ProgressImage unnamed = fresh;
+    unnamed.language = 127;  // no language chosen yet
+    unnamed.healthLevel = 0;
+    return {progressRecordBytes(fresh), progressRecordBytes(playedProgress()), progressRecordBytes(unnamed)};
+}
+
+// The level's block over the sample level: progress-only ones, and whole
+// ones as the game writes them, also with the hero of the writer in them.
+std::vector<Bytes> levelSaveSeeds() {
+    LevelBlockImage progressOnly;
+    progressOnly.level = 1;
+    LevelBlockImage optionsSave = progressOnly;
+    optionsSave.fullSave = 1;
+    optionsSave.progress = playedProgress();
+    optionsSave.trailer = true;
+    std::vector<Bytes> seeds = {levelBlockBytes(progressOnly), levelBlockBytes(optionsSave)};
+    const SampleSeeds& sample = sampleSeeds();
+    addSamples(seeds, sample.levelRecords);
+    if (sample.levelRecords.empty() || sample.heroRecords.empty()) return seeds;
+    const Bytes& whole = sample.levelRecords[0];
+    const size_t at = sample.heroRecordAt, end = at + sample.heroRecords[0].size();
+    if (end > whole.size()) return seeds;
+    for (const Bytes& hero : writtenHeroRecords()) {
+        Bytes spliced(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(at));
+        spliced.insert(spliced.end(), hero.begin(), hero.end());
+        spliced.insert(spliced.end(), whole.begin() + static_cast<ptrdiff_t>(end), whole.end());
+        seeds.push_back(spliced);
+    }
+    return seeds;
+}
+
+std::vector<Bytes> cameraRecordSeeds() {
+    std::vector<Bytes> seeds;
+    addSamples(seeds, sampleSeeds().cameraRecords);
+    return seeds;
+}
+
+// Cutscenes over the sample level: its items are the start (0), the
+// notice zone (1) and a path of four waypoints (2); it has nine scenery
+// props and one script.
+LevelDataFile cutsceneFile() {
+    using Event = LevelDataFile::Event;
+    LevelDataFile::Cutscene shots;
+    shots.bindings = {{1, 0, 0, -1}, {2, 1, 3, 0}};
+    shots.mainEvents = {
+        // Camera shots of every mode, one after the other on track 1.
+        {0, 1, 1, -1, 10, {1, 3, 2, 1, 0, 0, 200, 0, 1, 0, -1, 0, 0, 100, 1, 4}},
+        {0, 1, 2, -1, 12, {2, 4, 2, -1, 0, 0, 100, 300, 3, 1, -1, 0, 0, 0, 1, 1}},
+        {0, 1, 3, -1, 5, {3, 1, 0, -1, 100, 100, 300, 0, 2, 0, 0, 0, 0, 0, 0, 2}},
+        {0, 1, 4, -1, 8, {5, 2, 2, 2, 0, 0, 0, 0, 1, 2, 3, 0, 0, 50, 0, 4}},
+        {0, 1, 5, -1, 6, {6, 3, 1, -1, 0, 0, 0, 0, 3, 1, -1, 0, 0, 0, 0, 3}},
+        {0, 1, 6, -1, 0, {4}},
+        // Texts: one that waits for a button, one closed by the next event.
+        {40, 2, 10, -1, 0, {11, 1, 2}},
+        {40, 2, 11, -1, 20, {12, 0, 3}},
+        {41, 2, 12, 11, 0, {}},
+        {42, 2, 13, -1, 0, {}},
+        {0, 2, 14, -1, 0, {7197}},
+        // Waits, and prop and sound actions on the scenery.
+        Event{0, 3, 20, -1, 15, {}},
+        Event{4, 4, 21, -1, 0, {0, 1, 1}},
+        Event{5, 4, 22, -1, 0, {2, 3, 0, 5, 0, 1}},
+        Event{5, 4, 23, 21, 0, {3, 4, 0, 0, 2, 0}},
+        Event{5, 4, 24, 22, 0, {4, 5, 0, 7, 0, 0}},
+        Event{5, 4, 25, 23, 0, {5, 6, 0, 0, 0, 0}},
+        Event{6, 4, 26, 24, 0, {9}},
+        Event{7, 4, 27, 25, 0, {-1}},
+        Event{25, 4, 28, 26, 0, {5}},
+        Event{26, 4, 29, 27, 0, {0}},
+        Event{9, 4, 30, 28, 0, {4}},
+    };
+    shots.endEvents = {{0, 1, 40, -1, 0, {3, 0, 2, -1, 0, 0, 0, 0, 1, 1, -1, 0, 0, 0, 0, 1}}, {7, 4, 41, -1, 0, {-1}}};
+
+    LevelDataFile::Cutscene actors;
+    actors.bindings = {{1, 0, 0, -1}, {2, 1, 2, 1}, {3, 3, 1, 0}};
+    actors.mainEvents = {
+        // Actor actions on the hero (slot 0) and an empty slot (1).
+        Event{8, 5, 1, -1, 5, {0, 2, 1}},
+        Event{10, 5, 2, 1, 20, {0, 2, 1}},
+        Event{12, 5, 3, 2, 4, {0, 2048}},
+        Event{18, 5, 4, 3, 0, {0}},
+        Event{19, 5, 5, 4, 0, {0, 0, 2, 3}},
+        Event{20, 5, 6, 5, 0, {0, 2, 9}},
+        Event{21, 5, 7, 6, 3, {0}},
+        Event{22, 5, 8, 7, 0, {0, 0}},
+        Event{23, 5, 9, 8, 3, {0, 2, 1}},
+        Event{27, 5, 10, 9, 2, {0, 4}},
+        Event{28, 5, 11, 10, 0, {0, 3}},
+        Event{31, 5, 12, 11, 2, {0}},
+        Event{32, 5, 13, 12, 2, {0}},
+        Event{12, 5, 14, -1, 4, {1, 100}},
+        Event{12, 5, 15, -1, 4, {40, 100}},
+        // Scripts and the actors brought in.
+        Event{29, 6, 20, -1, 0, {0}},
+        Event{30, 6, 21, 20, 0, {1}},
+        Event{30, 6, 22, 21, 0, {3}},
+        // Waits that wait for each other, and one for an id nobody has.
+        Event{0, 3, 30, -1, 3, {}},
+        Event{0, 3, 31, 30, 3, {}},
+        Event{0, 3, 32, 99, 3, {}},
+    };
+    LevelDataFile file;
+    file.cutscenes = {shots, actors};
+    return file;
+}
+
+std::vector<Bytes> cutsceneSeeds() {
+    LevelDataFile one = cutsceneFile();
+    one.cutscenes.resize(1);
+    return {levelDataBytes(cutsceneFile()), levelDataBytes(one), levelDataBytes(sampleLevelData(4))};
+}
+
 }  // namespace
 
 std::vector<Bytes> fuzzSeeds(const char* target) {
@@ -316,5 +572,14 @@ std::vector<Bytes> fuzzSeeds(const char* target) {
     if (name == "texture_library") return textureLibrarySeeds();
     if (name == "level_archive") return levelArchiveSeeds();
     if (name == "model_stream") return modelStreamSeeds();
+    if (name == "level_data") return levelDataSeeds();
+    if (name == "collision_block") return collisionBlockSeeds();
+    if (name == "mission_block") return missionBlockSeeds();
+    if (name == "object_library") return objectLibrarySeeds();
+    if (name == "hero_record") return heroRecordSeeds();
+    if (name == "level_save") return levelSaveSeeds();
+    if (name == "progress_record") return progressRecordSeeds();
+    if (name == "camera_records") return cameraRecordSeeds();
+    if (name == "cutscene") return cutsceneSeeds();
     return {};
 }

@@ -31,6 +31,8 @@ std::vector<uint16_t> rowIds(const uint8_t* data, size_t size) {
 int fuzzTextureLibrary(const uint8_t* data, size_t size) {
     Game* game = fuzz::game();
     if (!game || !fuzz::putFile(kFile, data, size)) return 0;
+    // The texel and palette pools are the level's too.
+    fuzz::forgetSampleLevel();
     game->texelPoolTop = 0;
     game->palettePoolTop = 0;
 

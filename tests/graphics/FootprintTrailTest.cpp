@@ -1,5 +1,6 @@
 #include "graphics/effects/FootprintTrail.h"
 #include "tests/graphics/EffectsFixture.h"
+#include "tests/graphics/FrameCountModel.h"
 
 #include <algorithm>
 
@@ -98,7 +99,83 @@ TEST_F(FootprintTest, AFootLeavesAPrintWhenItComesUpAgain) {
     EXPECT_EQ(trail->prints[1].z, 4);
 }
 
-TEST_F(FootprintTest, UpdateWithoutWalkingLiftsBothFeet) {
+// A pose that holds the two feet (oriented tags 10 and 9 of part 0) at
+// points of the hero's own space, in world units.
+class FeetPlayer : public PlainPlayer {
+public:
+    explicit FeetPlayer(Model* model) : PlainPlayer(model) {}
+    Vec3 footA{}, footB{};
+    int poses = 0;
+    int32_t computePose() override {
+        poses++;
+        return 0;
+    }
+    int32_t tagLocalMatrix(BoneMatrix& m, int32_t part, int32_t tag, int32_t shift) override {
+        if (part != 0 || shift != 8 || (tag != 9 && tag != 10)) return 0;
+        const Vec3& foot = tag == 10 ? footA : footB;
+        m.m[9] = foot.x * 256;
+        m.m[10] = foot.y * 256;
+        m.m[11] = foot.z * 256;
+        return 0;
+    }
+};
+
+// Foot A steps down and up again while the hero walks: the print lands
+// where it stood lowest, turned into the world by his heading.
+TEST_F(FootprintTest, WalkingFeetLeavePrints) {
+    FrameCountModel model;
+    FeetPlayer player(&model);
+    hero.animation = &player;
+    hero.x = 1000;
+    hero.y = 2000;
+    hero.z = 300;
+    hero.heading = 1024;  // his +x is the world's +y, his +y the world's -x
+    trail->budget = -1;
+    struct Case {
+        int16_t animation;
+        bool prints;
+    };
+    for (const Case c : {Case{3, true}, Case{2, true}, Case{6, true}, Case{352, true}, Case{1, false}, Case{7, false}}) {
+        trail->reset();
+        trail->budget = -1;
+        player.animationId = c.animation;
+        player.footB = Vec3{-20, 0, 8};
+        const int poses = player.poses;
+        for (int32_t z : {8, 4, 1, 3, 7}) {
+            player.footA = Vec3{40, z * 5, z};
+            trail->update();
+        }
+        EXPECT_EQ(player.poses - poses, c.prints ? 5 : 0) << c.animation;
+        EXPECT_EQ(trail->prints[0].life, c.prints ? 30 : 0) << c.animation;
+        EXPECT_EQ(trail->prints[1].life, 0) << "foot B stood still";
+        EXPECT_EQ(trail->footAState, kFootLifted);
+        if (!c.prints) continue;
+        const FootPrint& p = trail->prints[0];
+        EXPECT_EQ(p.foot, 1);
+        EXPECT_EQ(p.x, 1000 - 5);
+        EXPECT_EQ(p.y, 2000 + 40);
+        EXPECT_EQ(p.z, 301);
+        EXPECT_EQ(p.heading, 1024);
+        EXPECT_EQ(trail->lastFootB.x, 1000);
+        EXPECT_EQ(trail->lastFootB.y, 2000 - 20);
+    }
+    // Going down, then a stand: both feet are lifted and no print is made.
+    player.animationId = 3;
+    trail->reset();
+    trail->budget = -1;
+    player.footA = Vec3{0, 0, 9};
+    trail->update();
+    player.footA = Vec3{0, 0, 2};
+    trail->update();
+    EXPECT_EQ(trail->footAState, kFootGoingDown);
+    player.animationId = 1;
+    trail->update();
+    EXPECT_EQ(trail->footAState, kFootLifted);
+    EXPECT_EQ(trail->footBState, kFootLifted);
+    hero.animation = nullptr;
+}
+
+TEST_F(FootprintTest, UpdateWithoutAPlayerLiftsBothFeet) {
     trail->budget = -1;
     trail->footAState = trail->footBState = kFootGoingDown;
     trail->update();

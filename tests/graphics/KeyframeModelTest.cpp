@@ -4,6 +4,8 @@
 #include "graphics/models/KeyframePlayer.h"
 #include "tests/graphics/ModelFixture.h"
 
+#include <algorithm>
+
 namespace {
 
 KeyframeModel* keyframe(Model* m) { return static_cast<KeyframeModel*>(m); }
@@ -256,32 +258,18 @@ TEST_F(ModelTest, KeyframeStaticPartsOwnTheirVerticesAndBands) {
 }
 
 // A static strip of triangles along x; each triangle lies in exactly one
-// band, the band of its smallest x, bounds inclusive.
+// band, the band of its smallest x, bounds inclusive, and a band reaches
+// as far as its triangles do.
 TEST_F(ModelTest, KeyframeLongStaticPartsAreCutIntoBands) {
     struct Case {
         int16_t length;
         int32_t bands;
     };
     for (const Case c : {Case{4000, 1}, Case{4001, 2}, Case{12000, 6}, Case{12001, 6}}) {
-        KeyframeModelLayout layout;
-        KeyframePartLayout p;
-        std::vector<std::array<int16_t, 3>> vertices;
-        const int16_t step = 250;
-        for (int32_t x = 0; x < c.length; x += step) vertices.push_back({static_cast<int16_t>(x), 0, 0});
-        vertices.push_back({c.length, 0, 0});
-        p.vertexCount = static_cast<int16_t>(vertices.size());
-        for (int16_t i = 0; i + 1 < p.vertexCount; i++) {
-            KeyframeFaceLayout f;
-            f.a = i;
-            f.b = static_cast<int16_t>(i + 1);
-            f.c = i;
-            f.texture = static_cast<uint16_t>(i % 2);
-            p.faces.push_back(f);
-        }
-        layout.parts.push_back(p);
-        KeyframeAnimationLayout a;
-        a.frames.push_back(keyframeFrame({160, 32, 16}, vertices));
-        layout.animations.push_back(a);
+        std::vector<int16_t> xs;
+        for (int32_t x = 0; x < c.length; x += 250) xs.push_back(static_cast<int16_t>(x));
+        xs.push_back(c.length);
+        const KeyframeModelLayout layout = stripModel(xs, {160, 32, 16});
         auto loaded = load(writeKeyframeModel(layout));
         ASSERT_NE(loaded->meshes, nullptr);
         const Mesh& mesh = loaded->meshes[0];
@@ -298,18 +286,22 @@ TEST_F(ModelTest, KeyframeLongStaticPartsAreCutIntoBands) {
             total += mesh.triangleCounts[s];
             const int32_t band = (mesh.bandLower[s] - mesh.minX) / width;
             EXPECT_EQ(mesh.bandLower[s], band * width);
-            EXPECT_EQ(mesh.bandUpper[s], band == c.bands - 1 ? c.length : (band + 1) * width) << c.length;
+            int32_t reach = band == c.bands - 1 ? c.length : (band + 1) * width;
             for (int32_t i = 0; i < mesh.triangleCounts[s]; i++) {
-                const int32_t smallest = 250 * mesh.subMeshes[s][i].vertexIndices[1];
+                const Triangle& t = mesh.subMeshes[s][i];
+                const int32_t smallest = xs[t.vertexIndices[1]];
+                const int32_t largest = xs[t.vertexIndices[0]];
                 EXPECT_GE(smallest, mesh.bandLower[s]);
-                EXPECT_LE(smallest, mesh.bandUpper[s]);
+                EXPECT_LE(largest, mesh.bandUpper[s]) << "the band holds its whole triangle";
+                reach = std::max(reach, largest);
                 // A vertex on a shared bound belongs to the band below.
                 if (band > 0) {
                     EXPECT_GT(smallest, mesh.bandLower[s]);
                 }
             }
+            EXPECT_EQ(mesh.bandUpper[s], reach) << c.length << " " << s;
         }
-        EXPECT_EQ(total, p.vertexCount - 1) << "every triangle in exactly one band";
+        EXPECT_EQ(total, static_cast<int32_t>(xs.size()) - 1) << "every triangle in exactly one band";
         EXPECT_EQ(gGame->liveTriangleCount, total);
     }
 }

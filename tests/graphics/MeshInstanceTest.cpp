@@ -10,6 +10,7 @@
 #include "tests/support/TempDir.h"
 #include "tools/formats/TextureWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -319,6 +320,45 @@ TEST_F(MeshDrawTest, BandsOutsideTheVisibleRangeAreSkipped) {
         instance.currentBox[0] = instance.currentBox[3] = 30000;
         instance.draw(*renderer, 0, 1, 0);
         for (int s = 0; s < 3; s++) EXPECT_EQ(mesh.subMeshes[s][0].mode != 0, c.drawn[s]) << c.lo << " " << c.hi << " " << s;
+    }
+}
+
+// A strip of three triangles from x 0 to 4,001, cut into two bands of
+// 2,000: the middle one (1,000 to 3,000, the only one of its material in
+// the lower band) is drawn for the hero's range of 2,500 to 6,500, as it
+// reaches into it.
+TEST_F(MeshDrawTest, ALongTriangleIsDrawnWhereverItReaches) {
+    auto loaded = load(writeKeyframeModel(stripModel({0, 1000, 3000, 4001})));
+    ASSERT_NE(loaded->meshes, nullptr);
+    Mesh& strip = loaded->meshes[0];
+    ASSERT_TRUE(strip.hasBands());
+    MeshInstance view(0);
+    ASSERT_EQ(view.bindMesh(&strip), 0);
+    view.setMaterialTexture(opaqueSlot, -1);
+    // A sixty-fourth of the size, so that the whole strip is in view.
+    renderer->currentMatrix() = Matrix{{64, 0, 0, 0, 64, 0, 0, 0, 64, -2000, 0, -3200}};
+    struct Case {
+        int32_t lower, upper;
+        std::vector<int32_t> drawn;  // the strip's triangles, from x 0 up
+    };
+    const Case cases[] = {
+        {2500, 6500, {1, 2}},
+        {-2000, 900, {0, 1}},
+        {3001, 7500, {2}},
+        {0, 0, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        view.visibleLower = c.lower;
+        view.visibleUpper = c.upper;
+        std::vector<int32_t> drawn;
+        for (int32_t s = 0; s < strip.subMeshCount; s++)
+            for (int32_t i = 0; i < strip.triangleCounts[s]; i++) strip.subMeshes[s][i].mode = 0;
+        view.draw(*renderer, 0, 1, 0);
+        for (int32_t s = 0; s < strip.subMeshCount; s++)
+            for (int32_t i = 0; i < strip.triangleCounts[s]; i++)
+                if (strip.subMeshes[s][i].mode != 0) drawn.push_back(strip.subMeshes[s][i].vertexIndices[1]);
+        std::sort(drawn.begin(), drawn.end());
+        EXPECT_EQ(drawn, c.drawn) << c.lower << " " << c.upper;
     }
 }
 

@@ -95,6 +95,30 @@ inline KeyframePartLayout trianglePart(uint16_t texture = 7) {
     return p;
 }
 
+// A still model of one part: a strip of points along x at the given x, and
+// from each point to the next the triangle (i + 1, i, i), whose smallest x
+// is its vertex 1; the triangles take textures 0 and 1 in turn.
+inline KeyframeModelLayout stripModel(const std::vector<int16_t>& xs, std::array<int16_t, 3> root = {0, 0, 0}) {
+    KeyframePartLayout part;
+    std::vector<std::array<int16_t, 3>> points;
+    for (int16_t x : xs) points.push_back({x, 0, 0});
+    part.vertexCount = static_cast<int16_t>(points.size());
+    for (int16_t i = 0; i + 1 < part.vertexCount; i++) {
+        KeyframeFaceLayout f;
+        f.a = i;
+        f.b = static_cast<int16_t>(i + 1);
+        f.c = i;
+        f.texture = static_cast<uint16_t>(i % 2);
+        part.faces.push_back(f);
+    }
+    KeyframeModelLayout layout;
+    layout.parts.push_back(part);
+    KeyframeAnimationLayout still;
+    still.frames.push_back(keyframeFrame(root, points));
+    layout.animations.push_back(still);
+    return layout;
+}
+
 // Animations of `frames` frames whose root x is 1024 per frame, so that the
 // root position at time t is t itself.
 inline KeyframeModelLayout linearRootModel(int32_t animations, int32_t frames) {

@@ -143,9 +143,27 @@ TEST_F(ModelObjectTest, RecordRoundTrip) {
     EXPECT_EQ(read.alpha, 20);
     EXPECT_EQ(read.player->time, written.player->time & ~1023) << "whole frames only";
 
+    // A record cut anywhere is refused and leaves the object as it was.
+    ModelObject other(kAnimated, 0);
+    ASSERT_EQ(other.setModel(kAnimated), 0);
+    ASSERT_EQ(other.playAnimation(0, 1, 3, 0), 0);
+    other.update();
+    other.alpha = 9;
+    other.heading = 77;
+    other.flags |= kSceneScriptA;
+    auto record = [](ModelObject& object) {
+        std::vector<uint8_t> bytes(200);
+        MemoryStream s(bytes.data(), 200);
+        object.flags |= kSceneDirty;
+        EXPECT_EQ(object.save(s), 0);
+        bytes.resize(static_cast<size_t>(s.tell()));
+        return bytes;
+    };
+    const std::vector<uint8_t> before = record(other);
     for (int32_t cut = 0; cut < out.tell(); cut++) {
         MemoryStream shortIn(block.data(), cut);
-        EXPECT_EQ(read.load(shortIn), -1) << cut;
+        EXPECT_EQ(other.load(shortIn), -1) << cut;
+        EXPECT_EQ(record(other), before) << cut;
     }
 }
 

@@ -104,9 +104,11 @@ TEST(SceneObjectTest, RecordLayoutAndLoad) {
     EXPECT_EQ(restored.flags, 0x80u);
     EXPECT_EQ(restored.countdown, 77);
 
-    // A dirty flag word with the rest missing.
+    // A dirty flag word with the rest missing changes nothing.
     MemoryStream cut(block.data(), 30);
     EXPECT_EQ(restored.load(cut), -1);
+    EXPECT_EQ(restored.flags, 0x80u);
+    EXPECT_EQ(restored.countdown, 77);
 }
 
 TEST(SceneObjectTest, RotationsMultiplyIntoTheTransform) {

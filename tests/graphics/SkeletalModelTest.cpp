@@ -169,6 +169,36 @@ TEST_F(ModelTest, SkeletalCompactWeightsTakeAByte) {
     destroyZeroed(m);
 }
 
+// The second own-track form stores a u32 length L, then (2D + 7) >> 8
+// bytes for D frames, then L bytes; the tag after it is read in place.
+TEST_F(ModelTest, SkeletalSecondOwnTrackFormTakesItsLengthTableAndBytes) {
+    struct Case {
+        int16_t frames;
+        uint32_t length;
+        int64_t table;  // (2D + 7) >> 8
+    };
+    for (const Case c : {Case{20, 33, 0}, Case{124, 0, 0}, Case{125, 7, 1}, Case{1000, 2, 7}, Case{32767, 1, 256}}) {
+        auto layoutWith = [&](int16_t ownTrackFlag) {
+            SkeletalModelLayout layout = chainModel(1, 2);
+            SkeletalPartLayout second = rigidTriangle(-1, 0);
+            second.flags = 0x201;
+            second.ownTrackFlag = ownTrackFlag;
+            second.ownTrackFrameCount = c.frames;
+            second.secondFormLength = c.length;
+            second.pointTags = {SkeletalTagLayout{0, 5, 6, 7, {}, 2}};
+            layout.parts.push_back(second);
+            return writeSkeletalModel(layout);
+        };
+        const Bytes with = layoutWith(1), without = layoutWith(0);
+        EXPECT_EQ(static_cast<int64_t>(with.size() - without.size()), 4 + c.table + c.length) << c.frames;
+        Model* m = read(with);
+        ASSERT_NE(m, nullptr) << c.frames;
+        EXPECT_EQ(skeletal(m)->part(1)->ownTrack, nullptr);
+        EXPECT_EQ(skeletal(m)->pointTags[0].y, 6) << c.frames;
+        destroyZeroed(m);
+    }
+}
+
 TEST_F(ModelTest, SkeletalRigidPartsBakeAndSkipTheirTracks) {
     SkeletalModelLayout layout = chainModel(1, 2);
     // Baked: a half turn about z and a translation; 30,000 x 256 x 0x4000

@@ -1,5 +1,6 @@
 // The skeletal player: keys and blends of the pose, the bone chain, the
 // pose cache, skinning and part placement, tags, tracks and the root.
+#include "core/files/MemoryStream.h"
 #include "graphics/meshes/MeshInstance.h"
 #include "graphics/models/SkeletalModel.h"
 #include "graphics/models/SkeletalPlayer.h"
@@ -175,6 +176,24 @@ TEST_F(SkeletalPlayerTest, RestoredCrossFadeBlendsThePreviousAnimation) {
     player->blend = 256;
     player->computePose();
     EXPECT_EQ(bone(0).m[11], (256 * 110 * 16 + 768 * 30 * 16) >> 10);
+
+    // A saved blend outside 0..1024 is held to it: all of the previous
+    // animation, or none.
+    const struct {
+        uint16_t saved;
+        int32_t blend, rootZ;
+    } cases[] = {{0x7FFF, 1024, 110}, {0x8000, 0, 30}, {1024, 1024, 110}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        uint8_t record[kAnimationStateRecordSize] = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0x11, 0, 0};
+        record[8] = static_cast<uint8_t>(c.saved & 0xFF);
+        record[9] = static_cast<uint8_t>(c.saved >> 8);
+        MemoryStream in(record, sizeof record);
+        player->readState(in);
+        EXPECT_EQ(player->blend, c.blend);
+        player->computePose();
+        EXPECT_EQ(bone(0).m[11], c.rootZ * 16);
+    }
 }
 
 TEST_F(SkeletalPlayerTest, SkinnedAndRigidPartsWriteTheirVertices) {

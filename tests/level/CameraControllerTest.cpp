@@ -494,10 +494,10 @@ TEST_F(CameraControllerTest, OrbitSectorsRemapTheAngle) {
     }
     EXPECT_EQ(atan2Fixed(100000, -1), 4096);
     // Inside its sector the angle is spread: the middle of 256..768 is 512.
+    // At 45 degrees v is 510: v' = (510 - 256) x 1024 / 512 = 508.
     placeHero(1000, 1000, 0);
-    const int32_t v = atan2Fixed(1000, 1000);
     controller->updateMode2();
-    EXPECT_EQ(hero.cameraHeadingOffset, 4096 - (((v - 256) * 1024 / 512 + 2048) & 4095));
+    EXPECT_EQ(hero.cameraHeadingOffset, 4096 - 2556);
     // Past the end of its quarter the angle takes the next quarter's start.
     level->orbitSectors[1] = 600;
     placeHero(1000, 300, 0);
@@ -739,9 +739,9 @@ TEST_F(CameraControllerTest, RecordNeedsItsWholeRoom) {
 
 TEST_F(CameraControllerTest, PortraitWidensTheDefaultFieldOfView) {
     gGame->layoutMode = 1;
-    EXPECT_EQ(defaultFieldOfView(), 40);
+    EXPECT_EQ(defaultFieldOfView(gGame), 40);
     gGame->layoutMode = 2;
-    EXPECT_EQ(defaultFieldOfView(), 30);
+    EXPECT_EQ(defaultFieldOfView(gGame), 30);
 }
 
 }  // namespace

@@ -86,6 +86,38 @@ TEST_F(CutscenePlayerTest, EventsThatStartEachOtherAtOnceDoNotGoRoundForever) {
     EXPECT_EQ(player().running, 0);
 }
 
+TEST_F(CutscenePlayerTest, EventsThatShareAnIdAndWaitForItStartOncePerEnd) {
+    // Script 1 gives the hero one knife; each event runs it and is done at
+    // once. The first ends and starts the six that wait for its id, which
+    // is theirs too: each of them starts once, not once per end.
+    constexpr int16_t kScript = 29, kShared = 5;
+    LevelDataFile file = smallLevelData();
+    file.scripts[1].commands = {{328, {0, 1, 1}}};
+    Cutscene c;
+    c.mainEvents.push_back({kScript, kCutsceneScriptAction, kShared, -1, 0, {1}});
+    for (int k = 0; k < 6; k++) c.mainEvents.push_back({kScript, kCutsceneScriptAction, kShared, kShared, 0, {1}});
+    file.cutscenes = {c};
+    build(file);
+    level().hero->itemCounts[0] = 0;
+    ASSERT_EQ(player().start(0, 0), 0);
+    EXPECT_EQ(level().hero->itemCounts[0], 7);
+    EXPECT_EQ(states(), std::vector<int>(7, 0));
+    player().update();
+    EXPECT_EQ(player().running, 0);
+    EXPECT_EQ(level().hero->itemCounts[0], 7);
+}
+
+TEST_F(CutscenePlayerTest, ALongChainOfEventsDoneAtOnceRunsWholeInTheStart) {
+    // Each event waits for the one before and is done at once.
+    constexpr int16_t kLinks = 2000;
+    Cutscene c;
+    for (int16_t k = 0; k < kLinks; k++) c.mainEvents.push_back({kShake, kCutscenePropAction, k, int16_t(k - 1), 0, {}});
+    c.mainEvents.push_back({kShake, kCutscenePropAction, kLinks, kLinks - 1, 0, {7}});
+    play({c});
+    ASSERT_EQ(player().start(0, 0), 0);
+    EXPECT_EQ(level().shakeFrames, 7) << "the last link ran";
+}
+
 TEST_F(CutscenePlayerTest, InvalidNumbersStartNothing) {
     play({Cutscene{}});
     for (int32_t n : {-1, 1, 40}) {
@@ -289,8 +321,8 @@ TEST_F(CutscenePlayerTest, PlacingAnActorTakesTheWaypointOnlyWhenItExists) {
         play({cutscene});
         ASSERT_EQ(player().start(0, 0), 0);
         ASSERT_EQ(player().actors[0].entity, npcs[0]);
-        EXPECT_EQ(npcs[0]->walkTarget.x, c.x);
-        EXPECT_EQ(npcs[0]->walkTarget.y, c.y);
+        EXPECT_EQ(npcs[0]->moveTarget.x, c.x);
+        EXPECT_EQ(npcs[0]->moveTarget.y, c.y);
         EXPECT_EQ(npcs[0]->navItem, 3);
         EXPECT_EQ(npcs[0]->navWaypoint, c.column);
     }

@@ -1,6 +1,7 @@
 #include "core/files/BoundedReader.h"
 #include "core/Game.h"
 #include "core/Memory.h"
+#include "level/Level.h"
 #include "level/data/LevelData.h"
 #include "tools/formats/LevelDataWriter.h"
 
@@ -328,6 +329,7 @@ TEST_F(LevelDataTest, ResetWaypointCounters) {
 }
 
 // A zero-filled game object for its generator.
+// The scripts of a level, which draws from its game's generator.
 class FindScriptTest : public LevelDataTest {
 protected:
     void SetUp() override {
@@ -335,13 +337,18 @@ protected:
         void* memory = allocPlain(sizeof(Game));
         ASSERT_NE(memory, nullptr);
         gGame = new (memory) Game;
+        owner = createZeroed<Level>();
+        ASSERT_NE(owner, nullptr);
+        data.owner = owner;
     }
     void TearDown() override {
+        destroyZeroed(owner);
         gGame->~Game();
         freeBlock(gGame);
         gGame = nullptr;
         LevelDataTest::TearDown();
     }
+    Level* owner = nullptr;
     void load(const std::vector<LevelDataFile::Script>& scripts) {
         LevelDataFile f;
         f.scripts = scripts;

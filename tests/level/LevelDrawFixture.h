@@ -3,7 +3,7 @@
 // record what reaches them, and characters that note when they are drawn.
 #pragma once
 
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "characters/hero/Hero.h"
 #include "core/drawing/SpriteBank.h"
 #include "graphics/Camera.h"

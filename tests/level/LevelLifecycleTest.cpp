@@ -1,7 +1,7 @@
 // The level object's construction, binding and teardown: the order in
 // which clear lets go of everything, repeated clears, kept models and the
 // ground hit that must not outlive its world.
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "actors/objects/FallingBomb.h"
 #include "actors/objects/PropPool.h"
 #include "actors/objects/ShootableTrap.h"

@@ -92,7 +92,7 @@ TEST_F(LevelLoadingTest, LoadsAWholeLevelStepByStep) {
     ASSERT_NE(l.hero, nullptr);
     EXPECT_EQ(hero().x, 300);
     EXPECT_EQ(hero().heading, (atan2Fixed(300, 0) + 1024) & 4095);
-    EXPECT_EQ(hero().startByte, 5);
+    EXPECT_EQ(hero().levelStartMark, 5);
     EXPECT_NE(l.cameraController, nullptr);
     EXPECT_EQ(l.cutscenePlayer.level, &l);
     EXPECT_EQ(l.screenCentreX, 200);
@@ -158,6 +158,22 @@ TEST_F(LevelLoadingTest, DamagedArchivesStopWithTheirCodes) {
         EXPECT_EQ(loadSteps(), c.code) << failedAt;
         level().clear(false);
     }
+}
+
+TEST_F(LevelLoadingTest, PlacementsAreCheckedAtTheSixteenBytesEachOneTakes) {
+    // k placements written and a count of k + e, the level data after
+    // them: room for k + e records of 14 bytes, not for k + e of 16.
+    MissionContent mission;
+    const int64_t dataBytes = static_cast<int64_t>(levelDataBytes(mission.data).size());
+    const int64_t e = dataBytes / 16 + 1, k = std::max<int64_t>(0, (14 * e - dataBytes + 1) / 2);
+    mission.placements.assign(static_cast<size_t>(k), placementOf(50, 0, 0, 0));
+    mission.placementCount = static_cast<int32_t>(k + e);
+    ASSERT_LE(14 * (k + e), 16 * k + dataBytes);
+    ASSERT_GT(16 * (k + e), 16 * k + dataBytes);
+    putLevel(3, wholeLevelLayout({mission}));
+    EXPECT_EQ(loadSteps(), -11);
+    EXPECT_EQ(failedAt, 3);
+    EXPECT_EQ(level().levelPropCount, 0) << "nothing is made of records that are not there";
 }
 
 TEST_F(LevelLoadingTest, StepsNeedTheArchiveAndAMissionOfIt) {
@@ -246,13 +262,69 @@ TEST_F(LevelLoadingTest, AreaControllersAreMadeForTheirItems) {
 
 }  // namespace
 
-TEST_F(LevelLoadingTest, ANewLevelStartsWithTheOrbitCameraDefaults) {
-    // What an earlier level's scripts set does not carry into the next one.
-    level().orbitHeights[0] = 7;
-    level().orbitHeights[1] = 8;
-    level().orbitRadius = 9;
+TEST_F(LevelLoadingTest, ANewLevelStartsWithNothingTheLastOneSet) {
+    // What an earlier level's scripts, cutscenes and play set does not
+    // carry into the next one.
+    Level& l = level();
+    l.orbitHeights[0] = 7;
+    l.orbitHeights[1] = 8;
+    l.orbitRadius = 9;
+    l.orbitCentre[0] = 500;
+    l.orbitSectors[3] = 1500;
+    l.scriptFlagByte = 1;
+    l.secondScriptFlagByte = 1;
+    l.shakeFrames = 30;
+    l.shakeAmplitude = 4;
+    l.deferredHint = 1;
+    l.suspendedItem = 3;
+    l.resumeIndex = 2;
+    l.levelEndCode = 1;
+    l.levelEndCountdown = 9;
+    l.cutscenePlayer.running = 1;
+    l.cutscenePlayer.frameCounter = 40;
+    l.heroGauge = 12;
+    l.heroResetPending = 1;
+    l.delayedScriptCountdown = 6;
+    l.delayedScriptReload = 6;
+    l.delayedScriptAtFullAlarm = 1;
+    l.hitEffectFramesA[1] = 3;
+    l.aimFlag = 1;
+    l.flashIntensity = 9000;
+    l.messageFrames = 20;
+    l.counterPrompt.visible = 1;
+    l.tutorialEventFrames = 8;
     loadItems({itemOf(6, 0, 0, 0)});
-    EXPECT_EQ(level().orbitHeights[0], 100);
-    EXPECT_EQ(level().orbitHeights[1], 250);
-    EXPECT_EQ(level().orbitRadius, 800);
+    EXPECT_EQ(l.orbitHeights[0], 100);
+    EXPECT_EQ(l.orbitHeights[1], 250);
+    EXPECT_EQ(l.orbitRadius, 800);
+    EXPECT_EQ(l.orbitCentre[0], 0);
+    EXPECT_EQ(l.orbitSectors[3], 0);
+    EXPECT_EQ(l.scriptFlagByte, 0);
+    EXPECT_EQ(l.secondScriptFlagByte, 0);
+    EXPECT_EQ(l.shakeFrames, 0);
+    EXPECT_EQ(l.shakeAmplitude, 0);
+    EXPECT_EQ(l.deferredHint, 0);
+    EXPECT_EQ(l.suspendedItem, 0);
+    EXPECT_EQ(l.resumeIndex, 0);
+    EXPECT_EQ(l.levelEndCode, 0);
+    EXPECT_EQ(l.levelEndCountdown, 0);
+    EXPECT_EQ(l.cutscenePlayer.running, 0);
+    EXPECT_EQ(l.cutscenePlayer.record, nullptr);
+    EXPECT_EQ(l.cutscenePlayer.frameCounter, 0);
+    EXPECT_EQ(l.cutscenePlayer.level, &l);
+    EXPECT_EQ(l.heroGauge, 0);
+    EXPECT_EQ(l.heroResetPending, 0);
+    EXPECT_EQ(l.delayedScriptCountdown, 0);
+    EXPECT_EQ(l.delayedScriptReload, 0);
+    EXPECT_EQ(l.delayedScriptAtFullAlarm, 0);
+    EXPECT_EQ(l.hitEffectFramesA[1], 0);
+    EXPECT_EQ(l.aimFlag, 0);
+    EXPECT_EQ(l.flashIntensity, 0);
+    EXPECT_EQ(l.messageFrames, 0);
+    EXPECT_EQ(l.counterPrompt.visible, 0);
+    EXPECT_EQ(l.tutorialEventFrames, 0);
+    // The reload after a failure is asked for before the clear.
+    l.restartedAfterDeath = 1;
+    loadItems({itemOf(6, 0, 0, 0)});
+    EXPECT_EQ(l.restartedAfterDeath, 1);
 }

@@ -3,7 +3,7 @@
 // level load asks for; with helpers that place items and scripts.
 #pragma once
 
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "characters/hero/Hero.h"
 #include "core/files/BoundedReader.h"
 #include "core/files/SaveBuffer.h"

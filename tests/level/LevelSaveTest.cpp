@@ -31,7 +31,8 @@ protected:
         gGame->progress->objectiveArrowFlag = 1;
     }
 
-    // The level as the loader makes it, over a world of one raised box.
+    // The level as the loader makes it, over a world of one raised box and
+    // a floor under every item of the level.
     void load(int32_t levelPropCount = 2) {
         buildPopulated();
         if (levelPropCount != 2) {
@@ -42,6 +43,8 @@ protected:
         }
         CollisionBlock block;
         block.boxes = {boxOf(0, 0x20000, 0, 0x20000, 0, 0x20000)};
+        const int32_t e = 20 * 65536;
+        block.addTriangle({-e, -e, 0}, {e, -e, 0}, {e, e, 0});
         level().collision = createZeroed<CollisionWorld>();
         ASSERT_EQ(loadWorld(*level().collision, collisionBlockBytes(block)), 0);
         model.frames = {{1, 10}, {5, 10}};
@@ -472,6 +475,11 @@ TEST_F(LevelSaveTest, AMismatchedRecordRestoresNothing) {
     ASSERT_EQ(good[markerCount], 3);
     const size_t toggleCount = kLevelSaveHeaderSize + kProgressRecordSize;
     ASSERT_EQ(good[toggleCount], 1);
+    // The same record with the hero saved 300 m out, beyond the floor.
+    level().levelData.items[1].x = 30000;
+    ASSERT_EQ(level().saveAtCheckpoint(1), 1);
+    const Bytes heroOutside = committedBody();
+    level().levelData.items[1].x = 1500;
 
     const auto patched = [&](size_t at, uint8_t v) {
         Bytes b = good;
@@ -489,6 +497,7 @@ TEST_F(LevelSaveTest, AMismatchedRecordRestoresNothing) {
         {"four markers", patched(markerCount, 4), 2},
         {"a level with one prop more", good, 3},
         {"cut short", Bytes(good.begin(), good.end() - 40), 2},
+        {"the hero outside the level", heroOutside, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -507,6 +516,31 @@ TEST_F(LevelSaveTest, AMismatchedRecordRestoresNothing) {
         EXPECT_EQ(gGame->progress->objectiveArrowFlag, 0);
         EXPECT_EQ(fingerprint(), before);
     }
+}
+
+TEST_F(LevelSaveTest, ACharacterRecordThatDoesNotFitRestoresNothing) {
+    load();
+    playSomeOfTheLevel();
+    // The size word stands right before the script index, the last word
+    // of this character's record.
+    npcs[0]->sizeFactor = 0x5A5A5A5A;
+    ASSERT_EQ(level().saveAtCheckpoint(1), 1);
+    Bytes refused = committedBody();
+    const uint8_t pattern[4] = {0x5A, 0x5A, 0x5A, 0x5A};
+    const auto size = std::search(refused.begin(), refused.end(), pattern, pattern + 4);
+    ASSERT_NE(size, refused.end());
+    storeU32(&*(size + 4), 99);  // a script the level does not have
+
+    reload();
+    gGame->progress->currency = 3;
+    const Bytes before = fingerprint();
+    putBlock(refused);
+    bool restored = true;
+    EXPECT_EQ(level().readSave(&restored), 0) << "the rest of the record would read in step";
+    EXPECT_FALSE(restored);
+    EXPECT_FALSE(boxLowered()) << "the toggles read before it are undone";
+    EXPECT_EQ(gGame->progress->currency, 3);
+    EXPECT_EQ(fingerprint(), before);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The level's small services: its random numbers, the ground under a
 // point, the nearest character, the timed entries and the hero's position
 // history.
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "characters/hero/Hero.h"
 #include "level/PositionHistory.h"
 #include "tests/level/CollisionFixture.h"
@@ -132,14 +132,13 @@ TEST_F(LevelTest, TimedEntriesExpireAndTheLastTakesTheirPlace) {
 
 TEST_F(LevelTest, PositionHistoryKeepsMovesAndStateEntries) {
     Hero hero;
-    level().hero = &hero;
     PositionHistory history;
     // World units as 16.16 copies; multiples of 25 come back exactly.
     auto at = [&](int32_t x, int32_t y, int32_t state) {
         hero.physPosition = Vec3{x * 65536 / 100, y * 65536 / 100, 0};
         hero.state = state;
         hero.heading = x;
-        history.update();
+        history.update(&hero);
     };
     const struct {
         int32_t x, y, state;
@@ -171,8 +170,7 @@ TEST_F(LevelTest, PositionHistoryKeepsMovesAndStateEntries) {
     EXPECT_EQ(history.entries[0].heading, 600);
     EXPECT_EQ(history.entries[4].x, 100);
     EXPECT_EQ(history.entries[4].y, 50);
-    level().hero = nullptr;
-    history.update();  // no hero: nothing
+    history.update(nullptr);  // no hero: nothing
     EXPECT_EQ(history.sequence, 6);
 }
 

@@ -147,12 +147,35 @@ TEST_F(LevelUpdateTest, ShakeDrawsFourNumbersAFrameAndCountsDown) {
     uint32_t expected = seed;
     for (int k = 0; k < 4; k++) expected = expected * 1664525u + 1013904223u;
     EXPECT_EQ(gGame->randomSeed, expected) << "four draws";
+    // With an amplitude the frames left times the amplitude bound both
+    // turns, and each draw of 0..1000 gives its turn's sign. Without the
+    // camera controller nothing else turns the camera.
+    CameraController* controller = level().cameraController;
+    level().cameraController = nullptr;
     level().shakeAmplitude = 50;
-    level().update();
+    uint32_t draws = gGame->randomSeed;
+    const auto draw = [&draws](int32_t top) {
+        draws = draws * 1664525u + 1013904223u;
+        return static_cast<int32_t>((draws >> 16) % static_cast<uint32_t>(top + 1));
+    };
+    for (int32_t left = 2; left >= 1; left--) {
+        SCOPED_TRACE(left);
+        const int32_t pitchBefore = camera.pitch().current(), yawBefore = camera.yaw().current();
+        int32_t a = draw(left * 50);
+        if (draw(1000) & 1) a = -a;
+        int32_t b = draw(left * 50);
+        if (draw(1000) & 1) b = -b;
+        level().update();
+        EXPECT_EQ(camera.pitch().current(), pitchBefore + a);
+        EXPECT_EQ(camera.yaw().current(), yawBefore + b);
+        EXPECT_EQ(level().shakeFrames, left - 1);
+    }
+    const int32_t pitchAfter = camera.pitch().current(), yawAfter = camera.yaw().current();
     level().update();
     EXPECT_EQ(level().shakeFrames, 0);
-    level().update();
-    EXPECT_EQ(level().shakeFrames, 0);
+    EXPECT_EQ(camera.pitch().current(), pitchAfter) << "the shake is over";
+    EXPECT_EQ(camera.yaw().current(), yawAfter);
+    level().cameraController = controller;
 }
 
 TEST_F(LevelUpdateTest, LevelEndsAfterItsCountdown) {

@@ -219,10 +219,10 @@ TEST_F(ScriptTest, SpareCharactersSpawn) {
     EXPECT_EQ(npc->classMask, 2);
     // A column without a waypoint stands the next one at the item itself,
     // opaque at once; a walk left from an earlier life is forgotten.
-    guard(spare + 1)->walkMode = 3;
+    guard(spare + 1)->behaviourMode = 3;
     EXPECT_EQ(run({Command{107, {2, 0, kTarget, 7, 0}}}), 0);
     EXPECT_EQ(guard(spare + 1)->x, 100);
-    EXPECT_EQ(guard(spare + 1)->walkMode, 0);
+    EXPECT_EQ(guard(spare + 1)->behaviourMode, 0);
     EXPECT_EQ(guard(spare + 1)->fadeLevel, 31 * 256);
     // No spare left: nothing happens.
     EXPECT_EQ(run({Command{107, {0, 0, kGuards, 0, 0}}, Command{143, {3}}}), 0);
@@ -315,7 +315,7 @@ TEST_F(ScriptTest, FullSaveOnlyOutsideCutscenesAndAfterTheFirstFrames) {
 
 TEST_F(ScriptTest, TheHero) {
     run({Command{121, {kTarget, 10}}});
-    EXPECT_EQ(hero().heading, ((atan2Fixed(0, 1000) + 1024) & 4095) + 10);
+    EXPECT_EQ(hero().heading, 2048 + 10) << "the target lies toward +y";
     run({Command{121, {-1, 77}}});
     EXPECT_EQ(hero().heading, 77);
     run({Command{160, {50}}});
@@ -336,8 +336,8 @@ TEST_F(ScriptTest, TheHero) {
     EXPECT_EQ(hero().targetHeading, 4084);
     run({Command{170, {-20}}});
     EXPECT_EQ(hero().heading, 0);
-    EXPECT_EQ(hero().facing, 0);
-    EXPECT_EQ(hero().targetHeading, 4084);
+    EXPECT_EQ(hero().targetHeading, 0) << "170 sets the movement heading";
+    EXPECT_EQ(hero().facing, 4084) << "and leaves the facing";
 
     const int32_t full = hero().maxHealth();
     run({Command{234, {-30, 0}}});
@@ -355,7 +355,7 @@ TEST_F(ScriptTest, TheHero) {
     run({Command{307, {1}}});
     EXPECT_EQ(hero().modeFlags & 0x88u, 0x80u);
     run({Command{308, {0}}, Command{312, {-1}}});
-    EXPECT_EQ(hero().scriptByte, 1);
+    EXPECT_EQ(hero().scriptSwitch, 1);
     EXPECT_EQ(hero().maxJumpChain, -1);
 
     run({Command{235, {2}}});
@@ -437,17 +437,19 @@ TEST_F(ScriptTest, Characters) {
     run({Command{331, {kGuards, 3}}, Command{674, {kGuards, 4}}, Command{675, {kGuards, 5}},
          Command{678, {kGuards, 6}}, Command{676, {kGuards, 700}}, Command{679, {kGuards, 800}},
          Command{677, {kGuards, kTarget}}});
-    EXPECT_EQ(b->scriptByte, 3);
-    EXPECT_EQ(b->aiByteA, 4);
-    EXPECT_EQ(b->alarmShoutByte, 5);
-    EXPECT_EQ(b->aiByteC, 6);
-    EXPECT_EQ(b->aiWordB, 700);
-    EXPECT_EQ(b->aiWordC, 800);
-    EXPECT_EQ(b->targetItem, kTarget);
+    EXPECT_EQ(b->healthEventPercent, 3);
+    EXPECT_EQ(b->alwaysAlarmed, 4);
+    EXPECT_EQ(b->noisy, 5);
+    EXPECT_EQ(b->calm, 6);
+    EXPECT_EQ(b->noticeScript, 700);
+    EXPECT_EQ(b->hearingRule, 800);
+    EXPECT_EQ(b->areaItem, &level().levelData.items[kTarget]);
     run({Command{677, {kGuards, 4000}}});
-    EXPECT_EQ(b->targetItem, kTarget) << "no such item";
+    EXPECT_EQ(b->areaItem, &level().levelData.items[kTarget]) << "no such item";
     run({Command{677, {kGuards, -1}}});
-    EXPECT_EQ(b->targetItem, -1);
+    EXPECT_EQ(b->areaItem, nullptr);
+    run({Command{331, {kGuards, 255}}});
+    EXPECT_EQ(b->healthEventPercent, kHealthEventOff) << "255 is the s8 -1: off";
 
     run({Command{218, {kGuards}}});
     EXPECT_EQ(a->pendingControllerKind, 2) << "with one argument";
@@ -585,24 +587,51 @@ TEST_F(ScriptTest, PropMoversAndLevelProps) {
     run({Command{401, {9, 0, 0, 1}}, Command{402, {0, -1, 0, 0, 0}}});  // no such props
 }
 
+TEST_F(ScriptTest, SectorsGivenAsPointsRemapTheOrbitCamera) {
+    // Centre (1000, 1000); every quarter whole but quarter 1 (+x to -y of
+    // the centre), which runs from the point on +x to the one at 45 degrees.
+    run({Command{603, {1000, 1000}},
+         Command{604, {1000, 1100, 1100, 1000, 1100, 1000, 1100, 900, 1000, 900, 900, 1000, 900, 1000, 1000, 1100}},
+         Command{602, {2}}});
+    EXPECT_EQ(level().orbitSectors[2], 1024);
+    EXPECT_EQ(level().orbitSectors[3], 1538);
+    const struct {
+        int32_t dx, dy;
+        int32_t offset;
+    } cases[] = {
+        {1000, 0, 1024},   // on the start point: v' 1024
+        {100, -100, 4096},  // on the end point: v' 2048
+        {100, -50, 423},    // v 1326 spread over the quarter: v' 1625
+        {0, -100, 4096},    // -y, the start of quarter 2
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
+        hero().x = 1000 + c.dx;
+        hero().y = 1000 + c.dy;
+        level().updateCamera();
+        EXPECT_EQ(hero().cameraHeadingOffset, c.offset);
+    }
+}
+
 TEST_F(ScriptTest, CameraEffectsAndColours) {
     run({Command{601, {1, 2, 3, 4, 5, 6, 7, 8}}});
     EXPECT_EQ(level().cameraLeadLimits[1], 2);
     EXPECT_EQ(level().cameraTargetHeights[1], 8);
     EXPECT_EQ(level().cameraTuningChanged, 1);
-    hero().cameraWord = 5;
+    hero().cameraHeadingOffset = 1024;
     run({Command{602, {2}}});
     EXPECT_EQ(level().cameraMode, 2);
-    EXPECT_EQ(hero().cameraWord, 5);
+    EXPECT_EQ(hero().cameraHeadingOffset, 1024) << "the orbit keeps the pad's turn";
     run({Command{602, {7}}});
     EXPECT_EQ(level().cameraMode, 2) << "no mode 7";
     run({Command{602, {1}}});
     EXPECT_EQ(level().cameraMode, 1);
-    EXPECT_EQ(hero().cameraWord, 0);
+    EXPECT_EQ(hero().cameraHeadingOffset, 0) << "another mode takes it back";
     run({Command{603, {100, 100}}, Command{604, {200, 100, 100, 200}}, Command{605, {7, 8, 9}}});
-    EXPECT_EQ(level().orbitSectors[0], atan2Fixed(100, 0));
-    EXPECT_EQ(level().orbitSectors[1], atan2Fixed(0, 100));
-    EXPECT_EQ(level().orbitSectors[2], atan2Fixed(-100, -100)) << "missing points read as (0, 0)";
+    // In the orbit's angles: +x of the centre is 1024, +y is 0.
+    EXPECT_EQ(level().orbitSectors[0], 1024);
+    EXPECT_EQ(level().orbitSectors[1], 0);
+    EXPECT_EQ(level().orbitSectors[2], 2558) << "missing points read as (0, 0)";
     EXPECT_EQ(level().orbitRadius, 9);
     run({Command{607, {1, 2, 3}}, Command{608, {12, 3}}});
     EXPECT_EQ(level().cameraLookAhead[1], 3);
@@ -620,7 +649,7 @@ TEST_F(ScriptTest, CameraEffectsAndColours) {
     EXPECT_EQ(level().fovTarget, 50) << "the change still has frames left";
     level().fovChanging = 0;
     run({Command{606, {10, 0, 4}}});
-    EXPECT_EQ(level().fovTarget, defaultFieldOfView());
+    EXPECT_EQ(level().fovTarget, defaultFieldOfView(gGame));
 
     run({Command{317, {0x10, 0x20, 0x30, 1, 1, 2, 0, 3, 0}}});
     const ColourFade& f = renderer->fade;

@@ -3,7 +3,7 @@
 // the lists that the checkpoint saves, scenery props and the save buffer.
 #pragma once
 
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "actors/objects/MovingPlatform.h"
 #include "actors/objects/Pendulum.h"
 #include "actors/objects/Prop.h"
@@ -96,6 +96,11 @@ protected:
     void buildPopulated() {
         build(smallLevelData());
         npcs = fillList<Npc>(kListNpcs, 2);
+        // Bound to the items they stand on, as the spawner leaves them.
+        for (Npc* npc : npcs) {
+            npc->navItem = npc->navNextItem = npc->itemIndex;
+            npc->navWaypoint = -1;
+        }
         props = fillList<Prop>(kListProps, 1);
         fillList<MovingPlatform>(kListPlatforms, 1);
         fillList<Pendulum>(kListPendulums, 1);

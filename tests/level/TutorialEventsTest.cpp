@@ -32,7 +32,7 @@ TEST_F(TutorialEventsTest, BitsStartByTheirConditions) {
     struct Case {
         int32_t bit;
         uint32_t hintsBefore;
-        int32_t tutorialWord;
+        int32_t heroHintAllowed;
         int32_t event;  // after the call
         uint32_t hintsAfter;
         int32_t camera;
@@ -53,7 +53,7 @@ TEST_F(TutorialEventsTest, BitsStartByTheirConditions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bit);
         hints() = c.hintsBefore;
-        hero->tutorialWord = c.tutorialWord;
+        hero->heroHintAllowed = c.heroHintAllowed;
         level().tutorialEvent = 0;
         level().cameraController->state = kCameraNormal;
         level().raiseTutorialEvent(c.bit);

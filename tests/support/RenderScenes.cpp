@@ -1,10 +1,12 @@
 #include "tests/support/RenderScenes.h"
 
+#include "actors/npc/Npc.h"
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "core/SharedRuntime.h"
 #include "core/Shell.h"
 #include "core/VectorLanes.h"
+#include "frontend/Progress.h"
 #include "graphics/Camera.h"
 #include "graphics/FixedMath.h"
 #include "graphics/Texture.h"
@@ -213,4 +215,30 @@ BenchGame startBenchGame(uint16_t* frame) {
     gGame->level = createZeroed<Level>();
     if (!gGame->level) std::abort();
     return BenchGame{renderer, gGame->level};
+}
+
+std::vector<Npc*> makeBenchCrowd(Level& level, int32_t n) {
+    Entity** list = allocZeroedArray<Entity*>(n);
+    if (!list) std::abort();
+    level.lists[kListNpcs] = list;
+    level.listCounts[kListNpcs] = n;
+    std::vector<Npc*> crowd;
+    for (int32_t i = 0; i < n; i++) {
+        Npc* npc = createZeroed<Npc>();
+        if (!npc) std::abort();
+        npc->listIndex = kListNpcs;
+        npc->listSlot = i;
+        list[i] = npc;
+        crowd.push_back(npc);
+    }
+    return crowd;
+}
+
+BenchGame startPlayBenchGame(uint16_t* frame) {
+    const BenchGame game = startBenchGame(frame);
+    gGame->progress = createZeroed<Progress>();
+    if (!gGame->progress) std::abort();
+    gGame->progress->healthLevel = 5;
+    gGame->sharedRuntime->timeStep = gGame->sharedRuntime->timeStepTarget = 1706;
+    return game;
 }

@@ -11,6 +11,7 @@
 
 struct Texture;
 struct Level;
+struct Npc;
 
 struct RenderScene {
     // Corners point into the vertices, so the array is reserved once and
@@ -57,3 +58,9 @@ struct BenchGame {
     Level* level;
 };
 BenchGame startBenchGame(uint16_t* frame);
+// The same with a progress record of the full health level and the time
+// step at normal speed: what a level with the hero in it needs.
+BenchGame startPlayBenchGame(uint16_t* frame);
+// n characters made as the level's character list, numbered in it, not set
+// up. Aborts when memory runs out.
+std::vector<Npc*> makeBenchCrowd(Level& level, int32_t n);

@@ -7,7 +7,6 @@
 #include "core/Game.h"
 #include "core/SharedRuntime.h"
 #include "core/drawing/SpriteBank.h"
-#include "core/files/Archive.h"
 #include "core/files/BoundedReader.h"
 #include "core/files/LevelArchive.h"
 #include "core/sound/SoundPlayer.h"
@@ -19,10 +18,12 @@
 #include "level/Level.h"
 #include "level/collision/CollisionWorld.h"
 #include "level/data/LevelData.h"
+#include "tests/support/MissionBlock.h"
 #include "tests/support/RenderScenes.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/SampleGameFixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -61,20 +62,7 @@ protected:
         ASSERT_EQ(gGame->openLevelArchive(1), 0);
     }
     // The unpacked block of mission 0.
-    Bytes missionBlock() {
-        LevelArchive* record = gGame->levelArchives[1];
-        Archive* archive = Archive::open("level01.bar", static_cast<int32_t>(record->missionBlockSizes[0]),
-                                         static_cast<int32_t>(record->missionBlockOffsets[0]));
-        if (!archive) return {};
-        Bytes bytes;
-        if (archive->openEntry(record->missionBlockSizes[0], 0, nullptr, 1) == 0) {
-            bytes.resize(archive->unpackedSize);
-            if (archive->read(bytes.data(), static_cast<int32_t>(bytes.size())) != 0) bytes.clear();
-        }
-        archive->setRaw();
-        Archive::close(&archive);
-        return bytes;
-    }
+    Bytes missionBlock() { return unpackedMissionBlock(*gGame, 1, 0); }
     // The text of `id` in language pack `language`, every section loaded.
     std::string textOf(int32_t language, int32_t id) {
         LanguagePack* pack = gGame->languagePack;
@@ -112,6 +100,112 @@ TEST_F(SampleDataTest, SpriteBanksLoad) {
             EXPECT_NE(bank->frameModules[bank->frameFirsts[0] + glyph].index, question) << font << " " << c;
         }
     }
+}
+
+// The level select's cards and cells, the closing picture big enough for
+// its text, the help's pictures, and help pages and credits that fit their
+// window (the pages' first two left of their pictures).
+TEST_F(SampleDataTest, TheLevelSelectTheTextViewerAndTheEndHaveTheirFramesAndTexts) {
+    for (int i = 0; i < kSpriteBankCount; i++) gGame->needFlagsA[i] = 1;
+    ASSERT_EQ(gGame->loadSpriteBanks(), 0);
+    for (int b : {10, 11}) {
+        const SpriteBank* pictures = loadedSpriteBank(gGame, b);
+        for (int card = 0; card < 13; card++) {
+            EXPECT_EQ(pictures->frameWidth(card), 161) << card;
+            EXPECT_EQ(pictures->frameHeight(card), 92) << card;
+        }
+        for (int f : {15, 16}) EXPECT_EQ(pictures->frameWidth(f), 161) << f;
+        // The strips of 2, 3 and 4 cells, selected and not.
+        for (int first : {21, 23, 27, 30, 36, 40})
+            for (int f = first; f < first + (first < 27 ? 2 : first < 36 ? 3 : 4); f++) {
+                EXPECT_GT(pictures->frameHeight(f), 0) << f;
+                EXPECT_LE(pictures->frameLeft(f) + pictures->frameWidth(f), 161) << f;
+            }
+    }
+    textOf(0, 0);  // every section loaded
+    SpriteBank* menu = loadedSpriteBank(gGame, 6);
+    const int w36 = menu->frameWidth(36), h36 = menu->frameHeight(36);
+    SpriteBank* font = loadedSpriteBank(gGame, 3);
+    font->lineSpacing = 6;
+    for (int id : {89, 91}) {
+        int16_t table[40] = {};
+        const int lines = font->wrapText(getText(id), table, 40, w36 - 10);
+        EXPECT_GE(lines, 1) << id;
+        EXPECT_LE(lines * (font->moduleHeight(0) + 6), h36 - 20) << id;
+    }
+    font->lineSpacing = 0;
+    const SpriteBank* pad = loadedSpriteBank(gGame, 66);
+    for (int f : {23, 24, 25, 26, 27, 29, 30, 31, 32, 38}) {
+        ASSERT_LT(f, pad->frameCount);
+        EXPECT_GT(pad->frameWidth(f), 0) << f;
+        EXPECT_LE(pad->frameHeight(f), 16) << f;  // the pictures stand 16 to 20 pixels apart
+    }
+    for (int32_t id : {89, 90, 91, 1047, 1084, 1096, 1143}) EXPECT_NE(textOf(0, id), "") << id;
+    EXPECT_NE(std::string(getText(45058)).find("X.X.X"), std::string::npos);
+
+    SpriteBank* window = loadedSpriteBank(gGame, 4);
+    window->lineSpacing = 4;
+    auto width = [&](const std::string& text) {
+        int32_t w = 0;
+        if (!text.empty()) window->measureText(text.c_str(), &w, nullptr, 0, static_cast<int32_t>(text.size()) - 1);
+        return static_cast<int>(w);
+    };
+    const int windowLeft = (400 - 184) / 2 - 5, windowRight = (400 - 184) / 2 + 184;
+    for (int page = 0; page < 6; page++) {
+        SCOPED_TRACE(page);
+        const std::string text = expandMarkup(getText(1146 + page), 0, 0);
+        int32_t height = 0;
+        window->measureText(text.c_str(), nullptr, &height, 0, 0x7fffffff);
+        EXPECT_LE(height, 144);
+        size_t start = 0;
+        while (start <= text.size()) {
+            const size_t end = std::min(text.find('\n', start), text.size());
+            const std::string line = text.substr(start, end - start);
+            const std::string words = line.substr(0, line.find_last_not_of(' ') + 1);
+            const int left = 200 - width(line) / 2;
+            EXPECT_GE(left, windowLeft) << line;
+            EXPECT_LE(left + width(words), page < 2 ? 205 : windowRight) << line;
+            start = end + 1;
+        }
+    }
+    for (int32_t id = 45057; id < 45202; id++) EXPECT_LE(width(getText(id)), 184) << id;
+    window->lineSpacing = 0;
+}
+
+// The questions' buttons and boxes hold their texts, the pause menu's and
+// the settings menus' labels fit their bars, the flags and the highlight's
+// palette are there.
+TEST_F(SampleDataTest, TheQuestionsThePauseMenuAndTheSettingsMenusHaveTheirFramesAndTexts) {
+    for (int i = 0; i < kSpriteBankCount; i++) gGame->needFlagsA[i] = 1;
+    ASSERT_EQ(gGame->loadSpriteBanks(), 0);
+    textOf(0, 0);  // every section loaded
+    SpriteBank* menu = loadedSpriteBank(gGame, 6);
+    for (int f : {0, 1, 2, 15, 16, 24, 25, 26, 27, 47, 48, 54, 55}) EXPECT_GT(menu->frameWidth(f), 0) << f;
+    SpriteBank* font = loadedSpriteBank(gGame, 3);
+    auto width = [&](const std::string& text) {
+        int32_t w = 0;
+        font->measureText(text.c_str(), &w, nullptr, 0, 0x7fffffff);
+        return static_cast<int>(w);
+    };
+    for (int id : {1051, 1052}) EXPECT_LE(width(getText(id)), menu->frameWidth(24)) << id;
+    for (int id : {4, 85, 86, 1049, 1050}) EXPECT_LE(width(getText(id)), menu->frameWidth(27) - 10) << id;
+    for (int id : {76, 77, 87, 88}) EXPECT_LE(width(getText(id)), menu->frameWidth(26) - 10) << id;
+    // The rows: the pause menu's labels centred on the bar, the others from 30 pixels in.
+    font->charSpacing = 2;
+    for (int id : {1062, 1063, 1064, 1028, 1058, 1066, 1067}) EXPECT_LE(width(getText(id)), menu->frameWidth(1)) << id;
+    for (int id : {82, 1055, 78, 79, 80}) EXPECT_LE(width(getText(id)), menu->frameWidth(1) - 30) << id;
+    // The sound row's label is joined in 30 bytes.
+    for (int state : {1036, 1037}) {
+        const std::string label = std::string(getText(1035)) + getText(state);
+        EXPECT_LT(label.size(), 30u) << state;
+        EXPECT_LE(width(label), menu->frameWidth(1) - 30) << state;
+    }
+    font->charSpacing = 0;
+    const SpriteBank* flags = loadedSpriteBank(gGame, 5);
+    ASSERT_GE(flags->moduleCount, 6);
+    for (int id = 182; id <= 187; id++) EXPECT_NE(textOf(0, id), "") << id;
+    for (int id : {51, 81, 83, 1025, 1046, 1144}) EXPECT_NE(textOf(0, id), "") << id;
+    EXPECT_GT(loadedSpriteBank(gGame, 16)->paletteCount, 5);
 }
 
 TEST_F(SampleDataTest, EveryLanguagePackHoldsTheTextsTheScreensAsk) {
@@ -265,6 +359,21 @@ TEST_F(SampleDataTest, BootsToTheFirstStory) {
     int lit = 0;
     for (int i = 0; i < gGame->frameSurface.width * gGame->frameSurface.height; i++) lit += gGame->frameSurface.pixels[i] != 0;
     EXPECT_GT(lit, 1000);
+}
+
+// A click shorter than a frame, its pen down and up both between two
+// ticks, still takes the title on to the main menu.
+TEST_F(SampleDataTest, AQuickClickLeavesTheTitle) {
+    runUntil<BootScreen>();
+    runUntil<SoundQuestionScreen>();
+    pressAction();
+    runUntil<TitleScreen>();
+    run(10);
+    const uint32_t middle = platform::packPosition(400, 240);
+    platform::headless::postMessage(platform::Message{platform::MsgLButtonDown, 1, middle});
+    platform::headless::postMessage(platform::Message{platform::MsgLButtonUp, 0, middle});
+    run(6);
+    EXPECT_TRUE(onTop<MainMenuScreen>());
 }
 
 }  // namespace

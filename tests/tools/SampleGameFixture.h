@@ -9,7 +9,9 @@
 #include "frontend/menus/BootScreen.h"
 #include "frontend/menus/DifficultyMenuScreen.h"
 #include "frontend/menus/IntroTextScreen.h"
+#include "core/sound/SoundPlayer.h"
 #include "frontend/menus/MainMenuScreen.h"
+#include "frontend/menus/OptionsScreen.h"
 #include "frontend/menus/SoundQuestionScreen.h"
 #include "frontend/menus/TitleScreen.h"
 #include "level/Level.h"
@@ -21,6 +23,10 @@ class SampleGameFixture : public GameFixture {
 protected:
     void SetUp() override {
         GameFixture::SetUp();
+        // The program-wide sound words as every run starts them.
+        gSoundEnabled = 1;
+        gSoundVolume = 80;
+        soundNoticed = 0;
         ASSERT_EQ(writeSampleDataSet(folder.path()), 0);
         ASSERT_TRUE(startShell(folder.path().c_str()));
         ASSERT_NE(gGame, nullptr);
@@ -44,16 +50,26 @@ protected:
         for (int pass = 0; pass < passes && !onTop<T>() && !HasFatalFailure(); pass++) run(1);
         ASSERT_TRUE(onTop<T>());
     }
-    // The action key goes down and up between two ticks, once the menus
-    // have revealed their rows.
-    static void pressAction() {
+    // The key goes down and up between two ticks, once the menus have
+    // revealed their rows.
+    static void pressKey(uint32_t virtualKey) {
         run(10);
-        platform::headless::postMessage(platform::Message{platform::MsgKeyDown, 0x0D, 0});
-        platform::headless::postMessage(platform::Message{platform::MsgKeyUp, 0x0D, 0});
+        platform::headless::postMessage(platform::Message{platform::MsgKeyDown, virtualKey, 0});
+        platform::headless::postMessage(platform::Message{platform::MsgKeyUp, virtualKey, 0});
     }
+    static void pressAction() { pressKey(kEnterKey); }
 
-    // From the first tick through the boot, the sound question, the title,
-    // the main menu and the difficulty menu to level 1's story.
+    // Virtual keys of the key map.
+    static constexpr uint32_t kEnterKey = 0x0D;
+    static constexpr uint32_t kLeftKey = 0x25;
+    static constexpr uint32_t kUpKey = 0x26;
+    static constexpr uint32_t kDownKey = 0x28;
+    static constexpr uint32_t kLeftSoftKey = 0x70;
+    static constexpr uint32_t kRightSoftKey = 0x71;
+
+    // From the first tick through the boot, the sound question (answered
+    // yes), the title, the main menu and the difficulty menu to level 1's
+    // story.
     void bootToTheFirstStory();
 
     TempDir folder;
@@ -62,6 +78,8 @@ protected:
 inline void SampleGameFixture::bootToTheFirstStory() {
     runUntil<BootScreen>();
     runUntil<SoundQuestionScreen>();
+    // It opens on no: sound on is one step to the left.
+    pressKey(kLeftKey);
     pressAction();
     runUntil<TitleScreen>();
     pressAction();

@@ -7,7 +7,9 @@
 #include "characters/Character.h"
 #include "core/SharedRuntime.h"
 #include "frontend/gameplay/GameplayScreen.h"
+#include "frontend/gameplay/InLevelQuestionScreens.h"
 #include "frontend/gameplay/LoadingScreen.h"
+#include "frontend/gameplay/PauseMenuScreen.h"
 #include "graphics/scene/ModelObject.h"
 #include "level/EntityList.h"
 #include "level/collision/CollisionWorld.h"
@@ -28,16 +30,13 @@ namespace {
 // is a jump key in play.
 constexpr uint32_t kPadUpKey = 0x26;
 constexpr uint32_t kActionKey = 0x0D;
-// The handheld's frame time.
-constexpr uint32_t kFrameMs = 76;
 constexpr int kPlayedFrames = 300;
 // The jump key goes down for this many frames in every period.
 constexpr int kJumpPeriod = 40;
 constexpr int kJumpHeld = 12;
 // A metre in world units.
 constexpr int32_t kMetre = 100;
-// Level item types.
-constexpr int16_t kTriggerZoneType = 4;
+// The hero's start point (the trigger zones' type is the level's).
 constexpr int16_t kHeroStartType = 6;
 
 void keyDown(uint32_t key) { hl::postMessage(platform::Message{platform::MsgKeyDown, key, 0}); }
@@ -81,6 +80,17 @@ protected:
             ASSERT_EQ(top(), play) << f;
             ASSERT_NE(gGame->heldButtons & Button::Up, 0u) << f;
         }
+    }
+    // A key pressed and let go between two ticks; it is let go in the
+    // second of the `passes` ticks that follow.
+    static void tapKey(uint32_t key, int passes = 2) {
+        keyDown(key);
+        keyUp(key);
+        while (hl::pendingMessages() > 0) ASSERT_TRUE(runLoopPass());
+        run(passes, kFrameMs);
+    }
+    static void saveDisplay(const char* name) {
+        EXPECT_TRUE(writeFileBytes(name, bmpFromRgb565(hl::displayPixels(), hl::displayWidth(), hl::displayHeight())));
     }
     // Pixels of the display other than black in the rectangle.
     static int litPixels(int x, int y, int w, int h) {
@@ -177,6 +187,65 @@ TEST_F(SamplePlayTest, TheHeroWalksIntoTheNoticeAndOn) {
     // On his way he passed the notice, which lies straight ahead.
     EXPECT_EQ(level().messageTextId, kNoticeText);
     EXPECT_NE(zone->flags & kItemDisabled, 0u);
+}
+
+// The pause menu over level 1: its rows, the in-game options and back,
+// then the restart question answered no, and again answered yes, which
+// loads the mission again from its start. The menu, the options and the
+// question are left in sample_pause_menu.bmp, sample_options.bmp and
+// sample_question.bmp.
+TEST_F(SamplePlayTest, ThePauseMenuVisitsTheOptionsAndRestartsTheMission) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    const LevelItem start = *firstItem(kHeroStartType);
+    playFrames(60);
+    ASSERT_FALSE(HasFatalFailure());
+    keyUp(kPadUpKey);
+    keyUp(kActionKey);
+    playFrame();
+    ASSERT_GT(distanceFrom(start), kMetre);
+
+    tapKey(kLeftSoftKey, 12);
+    PauseMenuScreen* pause = dynamic_cast<PauseMenuScreen*>(top());
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ(pause->state, ListMenuScreen::Idle);
+    const int32_t frames = level().frameCounter;
+    saveDisplay("sample_pause_menu.bmp");
+
+    // Options, at once; back to the menu.
+    for (int i = 0; i < 3; i++) tapKey(kDownKey);
+    EXPECT_EQ(pause->selected, 3);
+    tapKey(kEnterKey, 10);
+    ASSERT_TRUE(onTop<InGameOptionsScreen>());
+    saveDisplay("sample_options.bmp");
+    tapKey(kRightSoftKey, 12);
+    ASSERT_EQ(top(), pause);
+
+    // Restart mission, two rows up: no first.
+    tapKey(kUpKey);
+    tapKey(kUpKey);
+    tapKey(kEnterKey, 12);
+    ASSERT_TRUE(onTop<RestartQuestionScreen>());
+    saveDisplay("sample_question.bmp");
+    tapKey(kEnterKey, 12);
+    ASSERT_EQ(top(), pause);
+    EXPECT_EQ(level().frameCounter, frames);
+
+    tapKey(kEnterKey, 10);
+    ASSERT_TRUE(onTop<RestartQuestionScreen>());
+    tapKey(kLeftKey);
+    tapKey(kEnterKey);
+    runUntil<LoadingScreen>(20);
+    runUntil<GameplayScreen>(60);
+    EXPECT_EQ(gGame->currentLevel, 1);
+    EXPECT_EQ(gGame->currentMission, 0);
+    EXPECT_EQ(level().loadedLevel, 1);
+    ASSERT_NE(hero(), nullptr);
+    EXPECT_EQ(hero()->x, start.x);
+    EXPECT_EQ(hero()->y, start.y);
+    // The main menu is below play again, and play goes on.
+    EXPECT_TRUE(gGame->screenStack.screens[gGame->screenStack.topIndex - 1]->isKind(KindMainMenu));
+    playFrames(20);
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ void writeSkeletalPart(ByteWriter& w, const SkeletalModelLayout& m, const Skelet
         if (p.ownTrackFlag != 0 && !(p.flags & 0x100)) {
             if (p.flags & 0x200) {
                 w.u32(p.secondFormLength);
-                for (int32_t i = 0; i < ((2 * frames + 7) >> 3); i++) w.u8(0);
+                for (int32_t i = 0; i < ((2 * frames + 7) >> 8); i++) w.u8(0);
                 for (uint32_t i = 0; i < p.secondFormLength; i++) w.u8(0);
             } else {
                 for (const OwnTrackFrameLayout& f : p.ownTrack) {

@@ -1,8 +1,12 @@
-// The sample fonts' glyph pictures: seven rows of '#' and '.' for the
-// printable characters '!' to '~'.
+// The sample fonts' glyph pictures: rows of '#' and '.' for the printable
+// characters '!' to '~'.
 #pragma once
 
-constexpr int kGlyphArtRows = 7;
+// Rows from the top of the capitals down to the baseline, and the rows of
+// the tails below it (g, j, p, q, y and the commas).
+constexpr int kGlyphCapRows = 7;
+constexpr int kGlyphArtRows = 9;
 
-// The rows of c; null for the space and for characters outside '!'..'~'.
+// The rows of c, kGlyphArtRows of them, a null row empty; null for the
+// space and for characters outside '!'..'~'.
 const char* const* glyphArt(char c);

@@ -61,9 +61,13 @@ std::vector<uint32_t> shadedPalette(int variant) {
 
 // ---- modules and frames ---------------------------------------------------
 
+// Sides of a panel left without a border, where another piece of the same
+// picture goes on.
+enum OpenSide : int { OpenNone = 0, OpenLeft = 1, OpenRight = 2, OpenTop = 4, OpenBottom = 8 };
+
 // A panel: a dark border, a face of one shade with a lighter top row, and,
 // when `mark` is set, a small emblem in the middle.
-Bank::Module panel(int w, int h, Hue hue, bool mark = false) {
+Bank::Module panel(int w, int h, Hue hue, bool mark = false, int open = OpenNone) {
     Bank::Module m;
     m.width = static_cast<uint8_t>(w);
     m.height = static_cast<uint8_t>(h);
@@ -71,8 +75,10 @@ Bank::Module panel(int w, int h, Hue hue, bool mark = false) {
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
             uint8_t v = ink(hue, 8);
-            if (x == 0 || y == 0 || x == w - 1 || y == h - 1) v = ink(hue, 2);
-            else if (y == 1) v = ink(hue, 13);
+            const bool border = (x == 0 && !(open & OpenLeft)) || (x == w - 1 && !(open & OpenRight)) ||
+                                (y == 0 && !(open & OpenTop)) || (y == h - 1 && !(open & OpenBottom));
+            if (border) v = ink(hue, 2);
+            else if (y == 1 && !(open & OpenTop)) v = ink(hue, 13);
             else if (mark && std::abs(2 * x - w) + std::abs(2 * y - h) < std::min(w, h) / 2) v = ink(Grey, 15);
             m.pixels[static_cast<size_t>(y) * w + x] = v;
         }
@@ -84,12 +90,12 @@ void letter(Bank::Module& m, const std::string& text, int scale, uint8_t colour)
     int width = 0;
     for (char c : text) width += (glyphArt(c) ? static_cast<int>(std::char_traits<char>::length(glyphArt(c)[0])) : 3) + 1;
     int x0 = (m.width - (width - 1) * scale) / 2;
-    const int y0 = (m.height - kGlyphArtRows * scale) / 2;
+    const int y0 = (m.height - kGlyphCapRows * scale) / 2;
     for (char c : text) {
         const char* const* art = glyphArt(c);
         const int w = art ? static_cast<int>(std::char_traits<char>::length(art[0])) : 3;
         for (int row = 0; art && row < kGlyphArtRows; row++)
-            for (int col = 0; col < w; col++)
+            for (int col = 0; art[row] && art[row][col]; col++)
                 if (art[row][col] == '#')
                     for (int sy = 0; sy < scale; sy++)
                         for (int sx = 0; sx < scale; sx++) {
@@ -112,6 +118,38 @@ Bank::Module disc(int d, Hue hue) {
             const int e = dx * dx + dy * dy;
             m.pixels[static_cast<size_t>(y) * d + x] = e < r2 * 5 / 8 ? ink(hue, 11) : e < r2 ? ink(hue, 3) : 0;
         }
+    return m;
+}
+
+// Whether a star shines at (x, y) of the night sky: about one pixel in 90.
+bool starAt(int x, int y) {
+    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return (h >> 24) < 3;
+}
+
+// The end of the story: the town's roofs under a night sky with its moon,
+// the sky left dark in the middle for the closing text.
+Bank::Module closingPicture() {
+    constexpr int w = 240, h = 150;
+    Bank::Module m = panel(w, h, Indigo);
+    for (int y = 1; y < h - 1; y++)
+        for (int x = 1; x < w - 1; x++) {
+            const int roof = h - 24 - (x / 30 % 3) * 8 - (x % 30 < 15 ? x % 30 : 29 - x % 30) / 2;
+            const int mx = x - 196, my = y - 30;
+            uint8_t v = ink(Indigo, 1 + y * 4 / h);
+            if (y > roof) v = ink(Slate, 1 + (x / 30) % 2);
+            else if (mx * mx + my * my < 14 * 14) v = ink(Sand, 13);
+            else if (starAt(x, y) && (y < 40 || y > 100)) v = ink(Grey, 15);
+            m.pixels[static_cast<size_t>(y) * w + x] = v;
+        }
+    return m;
+}
+
+// A key cap with its key's characters, as the help's pictures show the keys.
+Bank::Module keyCap(const std::string& key) {
+    Bank::Module m = panel(10 + 6 * static_cast<int>(key.size()), 14, Sand);
+    letter(m, key, 1, ink(Brown, 2));
     return m;
 }
 
@@ -177,46 +215,65 @@ struct Builder {
 
 // ---- fonts ----------------------------------------------------------------
 
+// How a glyph's ink stands out: ringed by a one-pixel dark outline, which
+// reads on light and dark ground alike, or with a shadow down and to the
+// right, for a font drawn with its glyphs a pixel closer than their width
+// (the next glyph's outline would cover ink, its ink covers a shadow).
+enum class GlyphEdge { Outline, Shadow };
+
 // A font whose glyph g shows the character that maps to it in the game's
-// code page, `scale` pixels a dot, with a one-pixel shadow. `moduleLimit`
+// code page, `scale` pixels a dot, its ink set off by `edge`; the tails
+// below the baseline hang into the room between the lines. `moduleLimit`
 // caps the modules: the lower case then shares the capitals' modules (the
 // large font keeps at most 80, the width of its glyph mask). Glyphs without
 // a picture show the question mark; the key icons of the caret markup
 // (glyphs 150 and up) a key cap.
-Builder fontBuilder(int scale, Hue inkHue, int moduleLimit) {
+Builder fontBuilder(int scale, Hue inkHue, int moduleLimit, GlyphEdge edge = GlyphEdge::Outline) {
     std::array<char, 256> characterOf{};
     for (int c = 255; c >= 33; c--) {
         const int g = CharacterGlyphTable[static_cast<size_t>(c)];
         if (g > 0) characterOf[static_cast<size_t>(g)] = static_cast<char>(c);
     }
     const bool sharedCase = moduleLimit < 96;
-    const int height = kGlyphArtRows * scale + 1;
+    // The outline's column and row before the ink, and the edge's after it.
+    const int margin = edge == GlyphEdge::Outline ? 1 : 0;
+    // The line: the capitals' rows and their edges; a glyph holds the tails too.
+    const int lineHeight = kGlyphCapRows * scale + 1 + margin;
+    const int height = kGlyphArtRows * scale + 1 + margin;
     constexpr int kGlyphs = 192;
     auto glyphModule = [&](const char* const* art) {
-        const int w = static_cast<int>(std::char_traits<char>::length(art[0])) * scale + 1;
+        const int w = static_cast<int>(std::char_traits<char>::length(art[0])) * scale + 1 + margin;
         Bank::Module m;
         m.width = static_cast<uint8_t>(w);
         m.height = static_cast<uint8_t>(height);
         m.pixels.assign(static_cast<size_t>(w) * height, 0);
         for (int row = 0; row < kGlyphArtRows; row++)
-            for (int col = 0; art[row][col]; col++) {
+            for (int col = 0; art[row] && art[row][col]; col++) {
                 if (art[row][col] != '#') continue;
                 for (int sy = 0; sy < scale; sy++)
-                    for (int sx = 0; sx < scale; sx++) {
-                        const int x = col * scale + sx, y = row * scale + sy;
-                        m.pixels[static_cast<size_t>(y) * w + x] = 1;
-                        uint8_t& shadow = m.pixels[static_cast<size_t>(y + 1) * w + x + 1];
-                        if (shadow == 0) shadow = 2;
-                    }
+                    for (int sx = 0; sx < scale; sx++)
+                        m.pixels[static_cast<size_t>(margin + row * scale + sy) * w + margin + col * scale + sx] = 1;
+            }
+        // The edge: every empty pixel beside the ink, corners too, or the
+        // one below and right of an ink pixel.
+        auto inkAt = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < w && y < height && m.pixels[static_cast<size_t>(y) * w + x] == 1;
+        };
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < w; x++) {
+                uint8_t& p = m.pixels[static_cast<size_t>(y) * w + x];
+                if (edge == GlyphEdge::Shadow && p == 0 && inkAt(x - 1, y - 1)) p = 2;
+                for (int k = 0; edge == GlyphEdge::Outline && k < 9 && p == 0; k++)
+                    if (inkAt(x + k % 3 - 1, y + k / 3 - 1)) p = 2;
             }
         return m;
     };
     Builder b;
     // Module 0: the space, and every glyph below 33; it sets the line height.
     Bank::Module space;
-    space.width = static_cast<uint8_t>(3 * scale + 1);
-    space.height = static_cast<uint8_t>(height);
-    space.pixels.assign(static_cast<size_t>(space.width) * height, 0);
+    space.width = static_cast<uint8_t>(3 * scale + 1 + margin);
+    space.height = static_cast<uint8_t>(lineHeight);
+    space.pixels.assign(static_cast<size_t>(space.width) * lineHeight, 0);
     b.add(std::move(space));
     std::vector<int> moduleOfGlyph(kGlyphs, -1);
     moduleOfGlyph[0] = 0;
@@ -227,17 +284,20 @@ Builder fontBuilder(int scale, Hue inkHue, int moduleLimit) {
         moduleOfGlyph[static_cast<size_t>(g)] = b.add(glyphModule(art));
     }
     const int question = moduleOfGlyph[static_cast<size_t>(CharacterGlyphTable['?'])];
-    const int cap = b.add(panel(5 * scale + 2, height, Sand));
+    const int cap = b.add(panel(5 * scale + 2, lineHeight, Sand));
     for (int g = 1; g < kGlyphs; g++) {
         int& m = moduleOfGlyph[static_cast<size_t>(g)];
         const char c = characterOf[static_cast<size_t>(g)];
         if (sharedCase && c >= 'a' && c <= 'z') m = moduleOfGlyph[static_cast<size_t>(CharacterGlyphTable[static_cast<size_t>(c - 32)])];
         if (m < 0) m = g >= 150 && !c ? cap : question;
     }
+    // With an outline the space stands one pixel left, which takes one of a
+    // glyph's two outline columns out of its advance: neighbours share their
+    // outlines, and a text is as wide as with a shadow.
     std::vector<Bank::FrameModule> glyphs;
-    for (int m : moduleOfGlyph) glyphs.push_back({static_cast<uint16_t>(m), 0, 0, 0});
-    b.setFrame(0, glyphs, 0, 0, 0, height);
-    // Palettes 0 to 3: the ink, gold, pale blue and red; entry 2 the shadow.
+    for (int m : moduleOfGlyph) glyphs.push_back({static_cast<uint16_t>(m), static_cast<int16_t>(m == 0 ? -margin : 0), 0, 0});
+    b.setFrame(0, glyphs, 0, 0, 0, lineHeight);
+    // Palettes 0 to 3: the ink, gold, pale blue and red; entry 2 the edge.
     const std::array<uint32_t, 4> inks = {argb(kHueColours[inkHue][0], kHueColours[inkHue][1], kHueColours[inkHue][2]),
                                           argb(240, 200, 70), argb(150, 190, 240), argb(230, 70, 60)};
     for (uint32_t colour : inks) {
@@ -249,7 +309,9 @@ Builder fontBuilder(int scale, Hue inkHue, int moduleLimit) {
     return b;
 }
 
-Bytes fontBank(int scale, Hue inkHue, int moduleLimit) { return fontBuilder(scale, inkHue, moduleLimit).bytes(); }
+Bytes fontBank(int scale, Hue inkHue, int moduleLimit, GlyphEdge edge = GlyphEdge::Outline) {
+    return fontBuilder(scale, inkHue, moduleLimit, edge).bytes();
+}
 
 // ---- picture banks --------------------------------------------------------
 
@@ -268,7 +330,8 @@ Bytes flagsBank() {
     return b.finish(1);
 }
 
-// Bank 6: the list menus' bars, icons, arrows, buttons and boxes.
+// Bank 6: the list menus' bars, icons, arrows, buttons and boxes, and the
+// closing picture (36).
 Bytes menuBank() {
     Builder b;
     const uint16_t bar = b.add(panel(166, 24, Grey));
@@ -309,6 +372,8 @@ Bytes menuBank() {
     b.frameOf(48, softKey, Anchor::BottomRight);
     for (int f = 54; f <= 57; f++) b.frameOf(f, arrow, Anchor::Centre);
     b.padFrames(64, icon, Anchor::Centre);
+    // Frame 36: the closing picture, which holds the closing text.
+    b.frameOf(36, b.add(closingPicture()));
     b.addPalettes(4);
     // Entry 2 stands at 0x0C13, the colour the highlight puts back.
     for (auto& palette : b.bank.palettes) palette[2] = argbForPixel(0x0C13);
@@ -388,7 +453,8 @@ Bytes picturesBank() {
     const uint16_t cell = b.add(panel(36, 20, Slate));
     const uint16_t litCell = b.add(panel(36, 20, Gold));
     for (int c = 0; c < 13; c++) b.frameOf(c, cards[static_cast<size_t>(c)]);
-    b.frameOf(15, border);
+    // The card's shine is drawn from the card's middle, the rim from its left.
+    b.frameOf(15, border, Anchor::TopLeft, -80);
     b.frameOf(16, border);
     // Cells of a strip of n, cell i at x = 4 + i (161 / n).
     auto strip = [&](int selectedBase, int normalBase, int n) {
@@ -414,25 +480,69 @@ Bytes logoBank(Hue hue, const std::string& text) {
     return b.finish(1);
 }
 
-// Bank 66: the touch pad (frame 18 its base at the top left, frames 0 to 8
-// its lit parts, 13 to 16 the walk and crouch icons), the tutorial pictures
-// (13, 17, 22) and the pointer animations.
+// A ring of outer diameter d and a band `band` pixels wide, dark at its
+// edges, on a transparent square.
+Bank::Module ring(int d, int band, Hue hue) {
+    Bank::Module m;
+    m.width = m.height = static_cast<uint8_t>(d);
+    m.pixels.resize(static_cast<size_t>(d) * d);
+    auto within = [](int e, int diameter) { return e < diameter * diameter; };
+    for (int y = 0; y < d; y++)
+        for (int x = 0; x < d; x++) {
+            const int dx = 2 * x + 1 - d, dy = 2 * y + 1 - d;
+            const int e = dx * dx + dy * dy;
+            uint8_t v = 0;
+            if (within(e, d) && !within(e, d - 2 * band)) v = ink(hue, 9);
+            if (within(e, d) && !within(e, d - 2)) v = ink(hue, 2);
+            if (within(e, d - 2 * band + 2) && !within(e, d - 2 * band)) v = ink(hue, 2);
+            m.pixels[static_cast<size_t>(y) * d + x] = v;
+        }
+    return m;
+}
+
+// Bank 66: the touch pad. Frame 18, its ring, is drawn from the screen's
+// top left and rings the middle of the pad's touch zones, (60, 180); the
+// knob (frames 0 to 8) and the walk and crouch icons (13 to 16) are drawn
+// from (0, 120): the knob in the middle (0) or pushed the way of the pad's
+// code, 1 down-right, 2 up-right, 3 down-left, 4 up-left, 5 up, 6 left,
+// 7 down, 8 right. Frame 17 is the action button at (300, 200); 19 to 22
+// the tutorial pointer, which every animation shows bobbing; 22 also the
+// shop tutorial's picture; 23 to 38 the help's pictures.
 Bytes touchPadBank() {
     Builder b;
-    const uint16_t pad = b.add(disc(100, Slate));
-    const uint16_t part = b.add(disc(30, Gold));
+    constexpr int kRing = 120, kBand = 10, kKnob = 30, kReach = 32;
+    // The middle of the pad from the point its knob and icons are drawn at.
+    constexpr int kMiddleX = 60, kMiddleY = 60;
+    constexpr int kWay[9][2] = {{0, 0}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}, {0, -1}, {-1, 0}, {0, 1}, {1, 0}};
+    const uint16_t pad = b.add(ring(kRing, kBand, Slate));
+    const uint16_t knob = b.add(disc(kKnob, Gold));
     const uint16_t icon = b.add(panel(24, 24, Teal, true));
     const uint16_t pointer = b.add(disc(16, Red));
+    const uint16_t action = b.add(disc(42, Gold));
     for (int f = 0; f <= 8; f++) {
-        const int angle = f;  // the eight pad directions around the middle
-        const int dx = angle == 0 ? 35 : 35 + (angle % 3 - 1) * 30, dy = angle == 0 ? 35 : 35 + ((angle / 3) % 3 - 1) * 30;
-        b.frameOf(f, part, Anchor::TopLeft, dx, dy);
+        // Diagonals reach as far out as the straight ways.
+        const int dx = kWay[f][0], dy = kWay[f][1], reach = dx && dy ? kReach * 7 / 10 : kReach;
+        b.frameOf(f, knob, Anchor::Centre, kMiddleX + dx * reach, kMiddleY + dy * reach);
     }
-    for (int f = 9; f <= 17; f++) b.frameOf(f, icon);
+    for (int f = 9; f <= 12; f++) b.frameOf(f, icon);
+    // Walking, standing, crouching and aiming, each in a hue of its own.
+    const Hue modes[4] = {Lime, Teal, Orange, Red};
+    for (int f = 13; f <= 16; f++) b.frameOf(f, b.add(panel(24, 24, modes[f - 13], true)), Anchor::Centre, kMiddleX, kMiddleY);
+    b.frameOf(17, action);
     b.frameOf(18, pad, Anchor::TopLeft, 0, 120);
-    for (int f = 19; f <= 24; f++) b.frameOf(f, pointer, Anchor::Centre);
+    for (int f = 19; f <= 22; f++) b.frameOf(f, pointer, Anchor::Centre, 0, 2 * std::min(f - 19, 23 - f));
     b.padFrames(32, icon);
-    b.animations(12, 5);
+    for (int a = 0; a < 12; a++) {
+        b.bank.animations.push_back({5, static_cast<int16_t>(b.bank.animationFrames.size())});
+        for (uint16_t f : {19, 20, 21, 22, 19}) b.bank.animationFrames.push_back({f, 0});
+    }
+    // Frames 23 to 38 (besides 31, a small pad): the keys the help's first
+    // two pages show beside their words, drawn from their middle.
+    const char* const keys[16] = {"^", "v", ">", "<", "*", "0", "||", "F1", "", "5", "4", "6", "2", "8", "0", "#"};
+    for (int k = 0; k < 16; k++) {
+        if (*keys[k]) b.frameOf(23 + k, b.add(keyCap(keys[k])), Anchor::Centre);
+    }
+    b.frameOf(31, b.add(disc(14, Slate)), Anchor::Centre);
     return b.finish(2);
 }
 
@@ -467,15 +577,19 @@ Bytes gaugeBank() {
 // icons' places, its buttons and the box corners (modules 34 and 36).
 Bytes shopBank() {
     Builder b;
-    const uint16_t background = b.add(panel(200, 240, Brown));
+    // The background in halves, with no border where they meet.
+    const uint16_t left = b.add(panel(200, 240, Brown, false, OpenRight));
     const uint16_t button = b.add(panel(32, 24, Gold, true));
     const uint16_t card = b.add(panel(29, 29, Sand, true));
+    const uint16_t right = b.add(panel(200, 240, Brown, false, OpenLeft));
+    const uint16_t top = b.add(panel(200, 240, Brown, false, OpenBottom));
+    const uint16_t bottom = b.add(panel(200, 240, Brown, false, OpenTop));
     while (b.bank.modules.size() < 34) b.add(panel(10, 10, Gold));
     b.add(panel(12, 12, Gold, true));
     b.add(panel(12, 12, Gold));
     b.add(panel(12, 12, Gold, true));
-    b.setFrame(10, {{background, 0, 0, 0}, {background, 200, 0, 0}}, 0, 0, 255, 240);
-    b.setFrame(24, {{background, 0, 0, 0}, {background, 0, 240, 0}}, 0, 0, 200, 255);
+    b.setFrame(10, {{left, 0, 0, 0}, {right, 200, 0, 0}}, 0, 0, 255, 240);
+    b.setFrame(24, {{top, 0, 0, 0}, {bottom, 0, 240, 0}}, 0, 0, 200, 255);
     for (int f : {6, 7, 8, 11, 12}) b.frameOf(f, button);
     // Frames 2 (landscape) and 28 (portrait): the places of the sixteen
     // unlock icons, ten of page A then six of page B, as frame modules.
@@ -496,10 +610,12 @@ Bytes shopBank() {
 // (animations 1 and 3).
 Bytes messageBoxBank() {
     Builder b;
-    const uint16_t box = b.add(panel(200, 60, Indigo));
+    // Two halves across the screen, with no border where they meet.
+    const uint16_t box = b.add(panel(200, 60, Indigo, false, OpenRight));
     const uint16_t button = b.add(disc(24, Gold));
     const uint16_t pressed = b.add(disc(24, Orange));
-    b.setFrame(0, {{box, 0, 0, 0}, {box, 200, 0, 0}}, 0, 0, 255, 60);
+    const uint16_t boxRight = b.add(panel(200, 60, Indigo, false, OpenLeft));
+    b.setFrame(0, {{box, 0, 0, 0}, {boxRight, 200, 0, 0}}, 0, 0, 255, 60);
     b.frameOf(1, button, Anchor::Centre);
     b.frameOf(2, pressed, Anchor::Centre);
     b.padFrames(8, button, Anchor::Centre);
@@ -563,7 +679,7 @@ Bytes gaugeGameBank() {
 Bytes bankBytes(int i) {
     switch (i) {
         case 0: return fontBank(1, Grey, 192);
-        case 1: return fontBank(1, Sand, 192);
+        case 1: return fontBank(1, Sand, 192, GlyphEdge::Shadow);  // the legal text's, a pixel closer
         case 2: return fontBank(1, Grey, 192);
         case 3: return fontBank(1, Grey, 192);
         case 4: return fontBank(1, Sand, 192);

@@ -1,12 +1,14 @@
 // The six language packs. Every text the screens, the hero and level 1's
 // first mission ask for is written in plain words that say what it is for;
 // the packs differ only in the legal text, which names their language.
+#include "tools/sampledata/GlyphArt.h"
 #include "tools/sampledata/SampleData.h"
 #include "tools/sampledata/SampleIds.h"
 
 #include "core/text/LanguagePack.h"
 #include "tools/formats/LanguagePackWriter.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -163,15 +165,15 @@ const std::pair<int, const char*> kTexts[] = {
     {1130, "Press %c %c %c %c to move."},
     {1143, "Help"},
     {1144, "All progress is erased."},
+    // The lookup shows 1158 and 1153 in place of the help's first two
+    // pages, 1146 and 1147 (they are written below).
     {1146, "Help, page 1: the arrow keys move the hero; Enter jumps."},
     {1147, "Help, page 2: F1 opens the pause menu."},
-    {1148, "Help, page 3: climb walls, ledges and beams."},
-    {1149, "Help, page 4: guards see and hear you."},
-    {1150, "Help, page 5: coins buy upgrades in the shop."},
-    {1151, "Help, page 6: checkpoints save the game."},
+    {1148, "Help, page 3\n\nClimb walls, ledges\nand beams: jump at\nthem and hold on."},
+    {1149, "Help, page 4\n\nGuards see and hear\nyou. Keep out of\ntheir sight."},
+    {1150, "Help, page 5\n\nCoins buy better\nhealth and a better\nsword in the shop."},
+    {1151, "Help, page 6\n\nCheckpoints save\nthe game.\n\nThe left soft key\ncloses the help."},
     {1152, "Help, page 7: the star key walks slowly."},
-    {1153, "Help: the pound key picks the item."},
-    {1158, "Keys: %c %c %c %c move the hero."},
     {1159, "Keys: %c and %c turn, %c and %c step."},
     {1160, "Keys: hold %c %c %c %c to climb."},
     {1161, "Keys: %c %c %c %c steer on a rope."},
@@ -187,11 +189,52 @@ const std::pair<int, const char*> kTexts[] = {
     // The closing section.
     {43 * 1024, "Spare texts of the front end."},
     {kCreditsTitle, "Credits"},
-    {kCreditsTitle + 1, "Morvane"},
-    {kCreditsTitle + 2, "Version X.X.X"},
-    {kCreditsTitle + 3, " "},
-    {kCreditsTitle + 4, "Pictures, sounds, texts and town"},
-    {kCreditsTitle + 5, "made by the game's own tools."},
+};
+
+// Width of a line in the help's font: a glyph is its art and a pixel of
+// shadow wide, a space 4; "%c" becomes a key letter.
+int helpLineWidth(const std::string& line) {
+    int w = 0;
+    for (size_t i = 0; i < line.size(); i++) {
+        char c = line[i];
+        if (c == '%' && i + 1 < line.size() && line[i + 1] == 'c') {
+            c = 'W';
+            i++;
+        }
+        const char* const* art = glyphArt(c);
+        w += art ? static_cast<int>(std::char_traits<char>::length(art[0])) + 1 : 4;
+    }
+    return w;
+}
+
+// A help page whose lines stand left of the window's middle, where the
+// pictures of its keys are: the page is centred, so every line of words is
+// filled with spaces up to twice the widest line's width, and the words
+// line up on the left.
+std::string helpPage(const std::vector<std::string>& lines) {
+    int widest = 0;
+    for (const std::string& line : lines) widest = std::max(widest, helpLineWidth(line));
+    std::string page;
+    for (size_t i = 0; i < lines.size(); i++) {
+        if (i > 0) page += '\n';
+        if (lines[i].empty()) continue;
+        page += lines[i] + std::string(static_cast<size_t>((2 * widest + 8 - helpLineWidth(lines[i]) + 3) / 4), ' ');
+    }
+    return page;
+}
+
+// The credits below the name and the version (the lines 45057 and 45058):
+// every line of words takes two blank lines after it, and "" one more. The
+// roll rises through the lines and starts over at the first.
+const char* const kCredits[] = {
+    "", "A game of roofs, guards and", "the town of Brenvik", "", "",
+    "GAME DESIGN", "", "The Morvane team", "", "", "STORY AND TEXTS", "", "The Morvane team", "", "",
+    "PROGRAMMING", "", "Window, loop and screens", "Files, archives and saves", "Texts and fonts", "Sounds",
+    "The software renderer", "Models and animation", "Effects and weather", "Levels and scripts",
+    "Cutscenes and the camera", "Collision", "The hero", "Guards and townsfolk", "Props, ropes and traps",
+    "Menus and loading", "The shop and the unlocks", "The interrogation", "The search game", "", "",
+    "SAMPLE DATA", "", "Pictures, sounds, texts and town", "made by the game's own tools.", "", "",
+    "THANK YOU FOR PLAYING",
 };
 
 std::vector<std::vector<std::string>> sampleSections(const std::string& legal) {
@@ -210,8 +253,23 @@ std::vector<std::vector<std::string>> sampleSections(const std::string& legal) {
         put(12 + n, "Unlock " + std::to_string(n + 1));
         put(31 + n, "What unlock " + std::to_string(n + 1) + " gives.");
     }
-    // The credits roll on blank lines after their last words.
-    for (int id = kCreditsTitle + 6; id <= kLastCreditsLine; id++) put(id, " ");
+    // The help's first two pages leave room on the right for their pictures.
+    put(1158, helpPage({"Help, page 1", "", "%c %c %c %c or the", "arrow keys move", "the hero.", "", "Enter jumps",
+                        "and acts.", "", "The pad on the", "screen moves him."}));
+    put(1153, helpPage({"Help, page 2", "", "F1 opens the", "pause menu.", "", "The star key", "walks slowly.", "",
+                        "The pound key", "picks the item."}));
+    // The credits, then blank lines up to the last line of the roll.
+    put(kCreditsTitle + 1, "Morvane");
+    put(kCreditsTitle + 2, "Version X.X.X");
+    int id = kCreditsTitle + 3;
+    for (const char* line : kCredits) {
+        if (*line) {
+            put(id++, line);
+            put(id++, " ");
+        }
+        put(id++, " ");
+    }
+    while (id <= kLastCreditsLine) put(id++, " ");
     return sections;
 }
 

@@ -137,5 +137,8 @@ void showErrorMessage(const char* title, const char* text);
 // Folder for the player's documents, with a trailing '/'.
 const char* documentsFolder();
 void debugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A line on the standard error whatever the debug setting: what failed,
+// for the player and whoever helps him.
+void errorPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace platform

@@ -166,8 +166,9 @@ TEST_F(HeroAirTest, JumpStoppedInZTriesAHang) {
 
 class HeroCatchTest : public HeroAirTest {
 protected:
-    // Caught on a ledge whose top is 3 m up, after a fall from `drop` above it.
-    void catchAfter(int32_t drop) {
+    // Caught on a ledge whose top is 3 m up, after a fall from `drop` above
+    // it; the probe leaves him in hangState (-1: as he was).
+    void catchAfter(int32_t drop, int32_t hangState = -1) {
         useBoxes({boxOf(metres(2), metres(3), -metres(1), metres(1), 0, metres(3), kBoxKindLedge)});
         enter(9, 19, false);
         Hero& h = hero();
@@ -176,6 +177,7 @@ protected:
         h.standingNode = worldBox(0);
         h.fallStartZ = metres(3) + drop;
         h.probeAnswers.hangWhenSteppingOff = 1;
+        h.probeAnswers.hangState = hangState;
         h.updateAirState();
     }
 };
@@ -198,6 +200,18 @@ TEST_F(HeroCatchTest, CatchCostsHealthByWholeMetresFallen) {
         EXPECT_EQ(h.maxHealth() - h.health, c.loss);
         EXPECT_EQ(h.state, 9) << "the catch keeps the state it set";
     }
+}
+
+TEST_F(HeroCatchTest, ACostlyCatchKeepsHimOnTheLedge) {
+    // The probe hangs him on the ledge (state 18); the drop of 5 m costs
+    // health, and no hit's reaction knocks him off again.
+    gGame->progress->difficulty = 0;
+    gGame->progress->healthLevel = 10;
+    catchAfter(metres(5), HeroHang);
+    Hero& h = hero();
+    EXPECT_EQ(h.maxHealth() - h.health, 40);
+    EXPECT_EQ(h.state, HeroHang);
+    EXPECT_EQ(h.fallStartZ, metres(8)) << "a knock-off would start a new fall";
 }
 
 TEST_F(HeroCatchTest, FatalCatchDies) {

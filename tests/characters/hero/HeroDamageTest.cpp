@@ -114,11 +114,14 @@ TEST_F(HeroDamageTest, FatalHitsByState) {
         int32_t state, type;
         int32_t animation, stateAfter;
     };
-    // -1: the animation he had (5) stays.
+    // -1: the animation he had (5) stays. A killing sword strike in a
+    // paired move's state plays no death animation of the paired moves:
+    // the state alone chooses (13, the grab, gives 173).
     const Case cases[] = {
         {0, kDamageHeavyStrike, 207, 102}, {45, kDamageSword, 207, 102}, {62, kDamagePlain, 207, 102},
         {50, kDamageSword, -1, 50},        {52, kDamageBlast, 207, 102}, {54, kDamageSword, -1, 54},
         {54, kDamageBlast, -1, 102},       {7, kDamageArrow, 173, 102},  {103, kDamageBlast, -1, 103},
+        {13, kDamageSword, 173, 102},      {79, kDamageSword, 207, 102},
     };
     for (const Case& c : cases) {
         hero().setAnimation(5, kPlayLoopForward);
@@ -353,7 +356,7 @@ TEST_F(HeroDamageTest, NarrowSweepPassesCharactersItMustNotStrike) {
         npc->flags |= c.flag;
         npc->state = c.state;
         h.sweepNearby(false);
-        const bool struck = c.kind == 1 ? npc->knockDowns == 1 : npc->state == 64;
+        const bool struck = c.kind == 1 ? npc->calls.times(NpcCall::KnockDown) == 1 : npc->state == 64;
         EXPECT_EQ(struck, c.struck) << c.distance << " " << c.kind << " " << c.flag << " " << c.state;
         npc->flags &= ~kEntityLive;
     }
@@ -368,7 +371,7 @@ TEST_F(ShortSweepTest, WideSweepOfAFiveFrameAnimationDoesNothing) {
     Hero& h = hero();
     h.setAnimation(240, kPlayLoopForward);
     YieldingNpc* npc = guardAt<YieldingNpc>(h.facing, 100);
-    npc->combatMode = 1;
+    ASSERT_NE(npc->setController(kControllerCombatGroup), 0);
     for (int32_t f = 0; f < 12; f++) {
         h.animation->time = f * 1024;
         h.sweepNearby(true);
@@ -385,7 +388,7 @@ TEST_F(HeroDamageTest, WideSweepSendsReadyGuardsIntoThePairedFall) {
     h.animation->time = 3 * 1024;  // frame 14 of the sweep
     const int32_t v = (h.facing + 1024 - 292 * 4) & 4095;
     Npc* skilled = guardAt<Npc>(v, 250);
-    skilled->combatMode = 1;
+    ASSERT_NE(skilled->setController(kControllerCombatGroup), 0);
     skilled->skill = 2;
     h.sweepNearby(true);
     EXPECT_EQ(skilled->state, 68);
@@ -393,7 +396,7 @@ TEST_F(HeroDamageTest, WideSweepSendsReadyGuardsIntoThePairedFall) {
     skilled->flags &= ~kEntityLive;
 
     Npc* busy = guardAt<Npc>(v, 250);
-    busy->combatMode = 1;
+    ASSERT_NE(busy->setController(kControllerCombatGroup), 0);
     busy->state = 3;
     h.sweepNearby(true);
     EXPECT_EQ(busy->state, 64) << "a guard not ready is only hit";
@@ -403,7 +406,7 @@ TEST_F(HeroDamageTest, WideSweepSendsReadyGuardsIntoThePairedFall) {
     h.sweepNearby(true);
     EXPECT_EQ(calm->state, 1) << "outside combat only a takedown it accepts";
     h.opponent = calm;
-    calm->combatMode = 1;
+    ASSERT_NE(calm->setController(kControllerCombatGroup), 0);
     h.sweepNearby(true);
     EXPECT_EQ(calm->state, 1) << "his opponent is left to the fight";
     h.opponent = nullptr;
@@ -486,13 +489,9 @@ TEST_F(HeroDamageTest, LandingOnABoxDependsOnItsLengthAndHisFacing) {
     }
 }
 
-TEST(HeroDeathAnimations, DyingAndPairedDeathAnimationsAreTabled) {
+TEST(HeroDeathAnimations, DyingAnimationsAreTabled) {
     for (int32_t id : {207, 236, 313, 457}) EXPECT_TRUE(isDyingAnimation(id)) << id;
     for (int32_t id : {0, 173, 206, 458}) EXPECT_FALSE(isDyingAnimation(id)) << id;
-    EXPECT_EQ(pairedDeathAnimation(7), 279);
-    EXPECT_EQ(pairedDeathAnimation(19), 454);
-    EXPECT_EQ(pairedDeathAnimation(20), 0);
-    EXPECT_EQ(pairedDeathAnimation(-1), 0);
 }
 
 TEST_F(HeroDamageTest, AHitStartsTheHurtOverlayOnlyWhenItIsOver) {

@@ -2,7 +2,7 @@
 // in the object library and the hero made and spawned by the level.
 #pragma once
 
-#include "actors/Npc.h"
+#include "actors/npc/Npc.h"
 #include "actors/objects/Prop.h"
 #include "characters/hero/Hero.h"
 #include "core/files/BoundedReader.h"

@@ -201,7 +201,8 @@ struct DrawCase {
 class HeroQuickDraw : public HeroInputTest, public ::testing::WithParamInterface<DrawCase> {};
 
 TEST_P(HeroQuickDraw, TheSwordKeyDrawsIntoTheFightStates) {
-    hero().itemCounts[2] = 1;
+    // The sword as the level and the scripts give it.
+    hero().itemCounts[2] = -1;
     hero().weapon = 2;
     hero().setState(GetParam().state);
     input(0, Button::Digit9);
@@ -217,19 +218,17 @@ INSTANTIATE_TEST_SUITE_P(States, HeroQuickDraw,
                                            DrawCase{HeroRun, 224, HeroFightRun}));
 
 TEST_F(HeroInputTest, NoQuickDrawWithAThrowableOrWithoutASword) {
-    hero().itemCounts[2] = 1;
+    hero().itemCounts[2] = -1;
     for (uint8_t item : {0, 1, 3, 4}) {
         hero().weapon = item;
         input(0, Button::Digit6);
         EXPECT_EQ(hero().state, HeroStand) << int(item);
     }
     hero().weapon = 2;
-    for (int32_t count : {0, -1}) {
-        hero().itemCounts[2] = count;
-        input(0, Button::Digit9);
-        EXPECT_EQ(hero().state, HeroStand) << count;
-    }
-    hero().itemCounts[2] = 1;
+    hero().itemCounts[2] = 0;
+    input(0, Button::Digit9);
+    EXPECT_EQ(hero().state, HeroStand) << "a count of 0 is no sword";
+    hero().itemCounts[2] = -1;
     hero().modeFlags = kHeroBlending;
     hero().state = HeroJump;
     input(0, Button::Digit9);

@@ -26,13 +26,16 @@ TEST_F(HeroTest, SpawnedHeroStandsReadyWithHisSevenSlots) {
     EXPECT_EQ(h.attachmentCount, kHeroAttachmentSlots);
     EXPECT_EQ(h.health, 300);
     EXPECT_EQ(h.itemCounts[0], 0);
-    EXPECT_EQ(h.itemCounts[2], -1) << "no sword until the level gives one";
+    EXPECT_EQ(h.itemCounts[2], -1) << "the level gives him his sword";
+    EXPECT_TRUE(h.ownsSword());
     // His own look draws his body alone.
     EXPECT_EQ(h.variant, 0);
     EXPECT_EQ(h.firstDrawnPart, 0);
     EXPECT_EQ(h.endDrawnPart, 1);
     ASSERT_NE(h.grapplingRope, nullptr);
     EXPECT_EQ(countedSize(h.grapplingRope->segments), 16);
+    EXPECT_EQ(h.ropeAnchor, &h.grappleAnchor) << "the rope is fixed to the embedded anchor by default";
+    EXPECT_EQ(h.grapplingRope->anchorObject, &h.grappleAnchor);
     EXPECT_EQ(h.grapplingRope->pushStrength, 0xE000);
     ASSERT_NE(h.swordTrail, nullptr);
     EXPECT_EQ(h.swordTrail->capacity, 10);

@@ -3,9 +3,8 @@
 // steering and bumping into characters.
 #include "actors/objects/TriggerVolume.h"
 #include "characters/EightDirectionTable.h"
+#include "characters/hero/HeroUnits.h"
 #include "tests/characters/hero/HeroMoveFixture.h"
-
-int32_t heroSpeedRoot(int64_t value);
 
 namespace {
 
@@ -545,8 +544,8 @@ TEST_F(HeroMoveTest, JumpingIntoACharacterKnocksItDown) {
     Vec3 v{2000, 0, 0};
     int32_t speed = 2000;
     hero().handleCharacterBump(p, v, speed);
-    EXPECT_EQ(npc->knockDowns, 1);
-    EXPECT_EQ(npc->lastKnockHeading, 1024);
+    EXPECT_EQ(npc->calls.times(NpcCall::KnockDown), 1);
+    EXPECT_EQ(npc->calls.last(NpcCall::KnockDown, 0), 1024);
 }
 
 TEST_F(HeroMoveTest, ACharacterInTheCarryPathOfAHeldCharacterIsKnockedDown) {
@@ -564,8 +563,8 @@ TEST_F(HeroMoveTest, ACharacterInTheCarryPathOfAHeldCharacterIsKnockedDown) {
     int32_t speed = 2000;
     EXPECT_EQ(hero().characterInTheWay(Vec3{5, 0, 0}), npc);
     hero().handleCharacterBump(p, v, speed);
-    EXPECT_EQ(npc->knockDowns, 1);
-    EXPECT_EQ(npc->lastKnockHeading, 1024);
+    EXPECT_EQ(npc->calls.times(NpcCall::KnockDown), 1);
+    EXPECT_EQ(npc->calls.last(NpcCall::KnockDown, 0), 1024);
     hero().heldObject = nullptr;
     EXPECT_EQ(hero().characterInTheWay(Vec3{5, 0, 0}), nullptr);
 }

@@ -366,6 +366,35 @@ TEST_F(HeroReactionsTest, WallJumpsNeedTheLevelsLeave) {
     level().scriptFlagByte = 0;
 }
 
+TEST_F(HeroReactionsTest, TheSwordTheLevelGivesIsDrawnFromTheStand) {
+    // The sword as the level and the scripts give it is a count of -1.
+    const struct {
+        const char* what;
+        int32_t swordCount;
+        uint8_t weapon;
+        ButtonMask pressed;
+        int32_t state;
+    } cases[] = {
+        {"the attack key with bombs selected", -1, kItemBombs, Button::Digit9, HeroFightStand},
+        {"the draw key with nothing selected (the quick draw)", -1, kNoItem, Button::Digit6, HeroFightStand},
+        {"no sword, bombs selected", 0, kItemBombs, Button::Digit9, HeroStand},
+        {"no sword, nothing selected", 0, kNoItem, Button::Digit6, HeroStand},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        standFacing(1024);
+        hero().weaponDrawn = 0;
+        hero().itemCounts[kItemSword] = c.swordCount;
+        hero().itemCounts[kItemBombs] = 2;
+        hero().weapon = c.weapon;
+        input(0, c.pressed);
+        EXPECT_EQ(hero().state, c.state);
+        const bool drawn = c.state != HeroStand;
+        EXPECT_EQ(hero().weaponDrawn, drawn ? 1 : 0);
+        EXPECT_EQ(hero().weapon, drawn ? static_cast<uint8_t>(kItemSword) : c.weapon);
+    }
+}
+
 TEST_F(HeroReactionsTest, APadTurnedAwayWalksHimOffTheBump) {
     const struct {
         int32_t bumpHeading, facing;

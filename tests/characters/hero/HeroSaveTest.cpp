@@ -3,6 +3,7 @@
 #include "tests/characters/hero/HeroFixture.h"
 
 #include "actors/objects/Rope.h"
+#include "characters/hero/HeroUnits.h"
 #include "core/SharedRuntime.h"
 #include "core/files/MemoryStream.h"
 #include "graphics/models/AnimationPlayer.h"
@@ -108,6 +109,11 @@ TEST_F(HeroSaveTest, RoundTripIsByteExact) {
     hero().grappleTarget = target;
     hero().ropeAnchor = target;
     const Bytes first = saved();
+    // Into a hero reset from a fresh record, so that every field comes
+    // from the record and none stays as it was.
+    ASSERT_EQ(loadFrom(heroSaveRecord(freshRecord())), 1);
+    ASSERT_NE(saved(), first);
+    EXPECT_EQ(hero().heldRope, hero().grapplingRope) << "a fresh record's rope is his own";
     EXPECT_EQ(loadFrom(first), 1);
     EXPECT_EQ(saved(), first);
     EXPECT_EQ(hero().heldRope, rope);
@@ -137,7 +143,8 @@ TEST_F(HeroSaveTest, WriterAndHeroAgreeOnTheLayout) {
     r.bones = {-1, -1, -1, -1, -1, -1, -1};
     r.itemCounts[2] = -1;
     r.sequence = {0, 0, 0, 0};
-    r.ropeAnchor = r.ownRopeAnchor = r.heldRope = HeroRecord::Link{1, {}};
+    // The rope anchors are the embedded one (a flag 0 each); he hangs on no rope.
+    r.heldRope = HeroRecord::Link{1, {}};
     r.animationRootMotion = h.animation->rootMotion;
     r.anchor = heroAnchorBlock(0, 0, 0, 0, -1);
     r.safePosition = {0, 0, 65536};
@@ -226,6 +233,68 @@ TEST_F(HeroSaveTest, TheSecondJumpBoostCountdownWins) {
     r.jumpBoostCountdown = 9;
     ASSERT_EQ(loadFrom(heroSaveRecord(r)), 1);
     EXPECT_EQ(hero().jumpBoostCountdown, 9);
+}
+
+TEST_F(HeroSaveTest, SavedNumbersAreHeldToWhatTheGameMakes) {
+    const struct {
+        int32_t speedFactor, speed, heading;
+        int32_t heldSpeedFactor, heldSpeed, heldHeading;
+    } cases[] = {
+        {16777216, INT32_MAX, 5000, kHighestSpeedFactor, kFastestSpeed, 904},
+        {-16777216, INT32_MIN, -1, kLowestSpeedFactor, -kFastestSpeed, 4095},
+        {300, 1000, 4095, 300, 1000, 4095},  // what the game makes stays
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speedFactor);
+        HeroRecord r;
+        r.state = HeroJump;
+        r.speedFactor = c.speedFactor;
+        r.velocity = {c.speed, c.speed, c.speed};
+        r.acceleration = {c.speed, c.speed, c.speed};
+        r.facing = r.heading = r.targetHeading = r.safeHeading = c.heading;
+        ASSERT_EQ(loadFrom(heroSaveRecord(r)), 1);
+        const Hero& h = hero();
+        EXPECT_EQ(h.speedFactor, c.heldSpeedFactor);
+        for (int i = 0; i < 3; i++) {
+            EXPECT_EQ(h.velocity[i], c.heldSpeed) << i;
+            EXPECT_EQ(h.acceleration[i], c.heldSpeed) << i;
+        }
+        for (int32_t heading : {h.facing, h.heading, h.targetHeading, h.safeHeading})
+            EXPECT_EQ(heading, c.heldHeading);
+        // The jump's frames run on them (the sanitizer build sees any overflow).
+        hero().update();
+        hero().update();
+    }
+}
+
+TEST_F(HeroSaveTest, ARecordThatPutsHimOutsideTheLevelIsRefused) {
+    // The floor spans -20 m to 20 m at height 0.
+    const int32_t m = 65536;
+    const struct {
+        const char* what;
+        std::array<int32_t, 3> physPosition, position;
+        int32_t answer;
+    } cases[] = {
+        {"on the floor", {5 * m, -5 * m, 0}, {500, -500, 0}, 1},
+        {"his height above it", {0, 0, kHeroHeight}, {0, 0, 180}, 1},
+        {"beyond its edge", {21 * m, 0, 0}, {2100, 0, 0}, 0},
+        {"below it", {0, 0, -1}, {0, 0, 0}, 0},
+        {"higher than a jump from it", {0, 0, kHeroHeight + 1}, {0, 0, 180}, 0},
+        {"his world position beyond its edge", {0, 0, 0}, {-2100, 0, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRecord r;
+        r.physPosition = c.physPosition;
+        r.position = c.position;
+        EXPECT_EQ(loadFrom(heroSaveRecord(r)), c.answer);
+    }
+    // A level whose ground lies away from the origin refuses the hero a
+    // record left at (0, 0, 0).
+    CollisionBlock town;
+    town.boxes.push_back(CollisionBlock::Box{10 * m, 20 * m, 10 * m, 20 * m, 0, m, 0, {}});
+    useWorld(town);
+    EXPECT_EQ(loadFrom(heroSaveRecord(HeroRecord{})), 0);
 }
 
 TEST_F(HeroSaveTest, SavedIndicesAreKeptInsideTheirTables) {

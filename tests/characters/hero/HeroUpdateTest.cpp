@@ -236,6 +236,21 @@ INSTANTIATE_TEST_SUITE_P(Headings, HeroHeadingEasing,
                                            EaseCase{4000, 100, 2}, EaseCase{200, 4000, 52},
                                            EaseCase{1024, 1024, 1024}, EaseCase{0, 3, 1}));
 
+TEST_F(HeroMoveTest, TheFlyingHookLineCarriesTheEmbeddedAnchorToItsTarget) {
+    standAt(0, 0, 0);
+    Npc* target = npcAt(300, -200);
+    target->z = 50;
+    hero().grappleTarget = target;
+    hero().ropeCountdown = 2;
+    frame();
+    EXPECT_EQ(hero().ropeCountdown, 1);
+    const TimedEntity& a = hero().grappleAnchor;
+    EXPECT_EQ(a.x, 300);
+    EXPECT_EQ(a.y, -200);
+    EXPECT_EQ(a.z, 130) << "80 above the target's feet";
+    EXPECT_EQ(a.point.z, worldToFixed(130));
+}
+
 TEST_F(HeroMoveTest, DyingOnTheGroundAndDeathInTheAir) {
     standAt(0, 0, 0);
     hero().health = 0;

@@ -84,6 +84,7 @@ struct Record {
     std::vector<std::string> debugLines;
     std::vector<FileCall> fileCalls;
     std::vector<std::string> errorMessages;  // "title: text"
+    std::vector<std::string> errorLines;     // the standard error's lines
 };
 const Record& record();
 void clearDebugLines();

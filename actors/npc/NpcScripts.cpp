@@ -1,0 +1,44 @@
+// The character's side of the level scripts, its removal, its trigger
+// zones, its death and its damage. For now they count their calls
+// (Npc::calls) and do the least the think and the level need: what that
+// is is said at each.
+#include "actors/npc/Npc.h"
+#include "graphics/models/AnimationPlayer.h"
+#include "level/data/LevelScript.h"
+
+int32_t Npc::startScript(int32_t n) {
+    calls.note(NpcCall::StartScript, n);
+    return 0;
+}
+
+int32_t Npc::runScriptCommand(LevelScript* commands, int32_t index) {
+    calls.note(NpcCall::RunScriptCommand, commands ? commands->id : -1, index);
+    return 0;
+}
+
+// For now the state and the death animation, so that the think carries the
+// character on to its corpse.
+void Npc::die(int32_t animationId, int32_t flag) {
+    calls.note(NpcCall::Die, animationId, flag);
+    state = kNpcDying;
+    setAnimation(animationId, kPlayForward);
+}
+
+// For now the character only leaves play.
+void Npc::remove(int32_t withLoot, int32_t mode) {
+    calls.note(NpcCall::Remove, withLoot, mode);
+    flags &= ~kEntityLive;
+}
+
+void Npc::checkTriggerZones() { calls.note(NpcCall::CheckTriggerZones, x, y, z); }
+
+// For now every character can be attacked.
+int32_t Npc::isAttackable() const { return 1; }
+
+// For now the health only, never below 0 and nothing while invulnerable;
+// the think ends a character without health.
+void Npc::takeDamage(int32_t amount, int32_t type) {
+    calls.note(NpcCall::TakeDamage, amount, type, health);
+    if (flags & kEntityInvulnerable) return;
+    addHealth(-amount);
+}
