@@ -63,6 +63,7 @@ protected:
     static constexpr uint32_t kEnterKey = 0x0D;
     static constexpr uint32_t kLeftKey = 0x25;
     static constexpr uint32_t kUpKey = 0x26;
+    static constexpr uint32_t kRightKey = 0x27;
     static constexpr uint32_t kDownKey = 0x28;
     static constexpr uint32_t kLeftSoftKey = 0x70;
     static constexpr uint32_t kRightSoftKey = 0x71;

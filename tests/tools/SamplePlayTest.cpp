@@ -1,10 +1,14 @@
 // Level 1 of the sample data set played headless: from the first tick
 // through the start-up screens, the menus and the loading of the level to
-// a few hundred frames with the pad and the jump key held. The last frame
-// is left in sample_play_last_frame.bmp for a person to look at.
+// a few hundred frames with the pad and the jump key held. Frames are left
+// for a person to look at: sample_play_last_frame.bmp, the hero mid-stride
+// in the walk (sample_play_walk_frame.bmp) and mid-jump
+// (sample_play_jump_frame.bmp).
 #include "tools/sampledata/SampleIds.h"
 
 #include "characters/Character.h"
+#include "characters/hero/Hero.h"
+#include "characters/hero/HeroState.h"
 #include "core/SharedRuntime.h"
 #include "frontend/gameplay/GameplayScreen.h"
 #include "frontend/gameplay/InLevelQuestionScreens.h"
@@ -17,19 +21,17 @@
 #include "level/data/LevelItem.h"
 #include "level/scripts/ScriptCommands.h"
 #include "level/scripts/ScriptOp.h"
+#include "graphics/models/AnimationPlayer.h"
 #include "tools/formats/BmpWriter.h"
 #include "tests/tools/SampleGameFixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace hl = platform::headless;
 
 namespace {
 
-// Virtual keys of the key map: the pad's up and the action key, which
-// is a jump key in play.
-constexpr uint32_t kPadUpKey = 0x26;
-constexpr uint32_t kActionKey = 0x0D;
 constexpr int kPlayedFrames = 300;
 // The jump key goes down for this many frames in every period.
 constexpr int kJumpPeriod = 40;
@@ -44,6 +46,9 @@ void keyUp(uint32_t key) { hl::postMessage(platform::Message{platform::MsgKeyUp,
 
 class SamplePlayTest : public SampleGameFixture {
 protected:
+    // In play the action key is a jump key, and Star the walk key.
+    static constexpr uint32_t kJumpKey = kEnterKey;
+    static constexpr uint32_t kWalkKey = 0x10;
     // From the first tick to the gameplay screen over level 1, checking
     // each screen on the way.
     void newGameToLevelOne() {
@@ -72,10 +77,10 @@ protected:
     void playFrames(int frames) {
         GameplayScreen* play = dynamic_cast<GameplayScreen*>(top());
         ASSERT_NE(play, nullptr);
-        keyDown(kPadUpKey);
+        keyDown(kUpKey);
         for (int f = 0; f < frames; f++) {
-            if (f % kJumpPeriod == 0) keyDown(kActionKey);
-            if (f % kJumpPeriod == kJumpHeld) keyUp(kActionKey);
+            if (f % kJumpPeriod == 0) keyDown(kJumpKey);
+            if (f % kJumpPeriod == kJumpHeld) keyUp(kJumpKey);
             playFrame();
             ASSERT_EQ(top(), play) << f;
             ASSERT_NE(gGame->heldButtons & Button::Up, 0u) << f;
@@ -103,6 +108,18 @@ protected:
     Character* hero() {
         Entity** list = level().lists[kListHero];
         return level().hero && list && level().listCounts[kListHero] > 0 ? static_cast<Character*>(list[0]) : nullptr;
+    }
+    // Puts the hero at a point with the scripts' own teleport.
+    void teleportHero(int32_t x, int32_t y, int32_t z) {
+        int16_t at[3] = {static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(z)};
+        ScriptCommand teleport{kOpTeleportHero, 3, at};
+        ASSERT_TRUE(runHeroCommand(level(), kOpTeleportHero, ScriptArgs{&teleport}));
+    }
+    // Pixels of the display left black: nothing was drawn there.
+    static int blackPixels() {
+        int black = 0;
+        for (int i = 0; i < hl::displayWidth() * hl::displayHeight(); i++) black += hl::displayPixels()[i] == 0;
+        return black;
     }
     int64_t distanceFrom(const LevelItem& item) {
         const int64_t dx = hero()->x - item.x, dy = hero()->y - item.y;
@@ -145,8 +162,75 @@ TEST_F(SamplePlayTest, NewGameLoadsLevelOneAndPlaysIt) {
     // The town fills the frame around the pad and the HUD.
     EXPECT_GT(litPixels(0, 0, hl::displayWidth(), hl::displayHeight()), hl::displayWidth() * hl::displayHeight() / 2);
     EXPECT_GT(litPixels(300, 150, 200, 150), 200 * 150 * 9 / 10);
-    EXPECT_TRUE(writeFileBytes("sample_play_last_frame.bmp",
-                               bmpFromRgb565(hl::displayPixels(), hl::displayWidth(), hl::displayHeight())));
+    saveDisplay("sample_play_last_frame.bmp");
+}
+
+// The follow camera trails the hero toward -y and goes outside the square
+// or over a wall when he runs at one: wherever it ends up, the town and the
+// sky fill the frame and no part of it is left black.
+TEST_F(SamplePlayTest, NoViewOfTheSquareShowsTheVoid) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    struct Run {
+        int32_t x, y;
+        uint32_t key;
+    };
+    // At every wall and into the corners, and up on the ledge wall.
+    const Run runs[] = {{2000, 400, kDownKey},  {2000, 3600, kUpKey},  {300, 2000, kLeftKey}, {3700, 2000, kRightKey},
+                        {300, 300, kDownKey},   {3700, 300, kDownKey}, {300, 3700, kUpKey},   {3700, 3700, kRightKey}};
+    for (const Run& r : runs) {
+        teleportHero(r.x, r.y, 0);
+        ASSERT_FALSE(HasFatalFailure());
+        for (int f = 0; f < 5; f++) playFrame();
+        keyDown(r.key);
+        for (int f = 0; f < 25; f++) playFrame();
+        keyUp(r.key);
+        EXPECT_EQ(blackPixels(), 0) << r.x << " " << r.y;
+    }
+    teleportHero(1000, 700, 220);
+    for (int f = 0; f < 10; f++) playFrame();
+    EXPECT_EQ(blackPixels(), 0);
+}
+
+// With the walk key held the hero walks along x, seen from his side by
+// the camera behind; the frame where his legs are furthest apart is kept.
+// Then he runs and jumps, and the frame at the top of the jump is kept.
+TEST_F(SamplePlayTest, TheHeroWalksAndJumpsForTheCamera) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    Hero* h = level().hero;
+    ASSERT_NE(h, nullptr);
+    keyDown(kWalkKey);
+    keyDown(kRightKey);
+    bool strode = false;
+    for (int f = 0; f < 60 && !strode; f++) {
+        playFrame();
+        // The right foot lands at the walk's first frame, the left at its
+        // ninth: the stride is widest there.
+        const int32_t frame = h->animation ? h->animation->time >> 10 : -1;
+        strode = f > 20 && h->state == HeroWalk && h->currentAnimationId() == 3 && (frame == 0 || frame == 8);
+    }
+    ASSERT_TRUE(strode);
+    saveDisplay("sample_play_walk_frame.bmp");
+    keyUp(kWalkKey);
+
+    for (int f = 0; f < 10; f++) playFrame();
+    EXPECT_EQ(h->state, HeroRun);
+    const int32_t ground = h->physPosition.z;
+    keyDown(kJumpKey);
+    int32_t top = ground;
+    bool topped = false;
+    for (int f = 0; f < 20 && !topped; f++) {
+        playFrame();
+        if (f == 3) keyUp(kJumpKey);
+        // Until he falls again each frame is kept: the last is the top.
+        topped = h->state == HeroJump && h->physPosition.z < top;
+        top = std::max(top, h->physPosition.z);
+        if (!topped) saveDisplay("sample_play_jump_frame.bmp");
+    }
+    EXPECT_TRUE(topped);
+    EXPECT_GT(top - ground, 65536 / 2);  // more than half a metre up
+    keyUp(kRightKey);
 }
 
 // Put into the notice's zone, the hero sees the trigger script's message,
@@ -162,9 +246,8 @@ TEST_F(SamplePlayTest, TheNoticeShowsWhenTheHeroIsInItsZone) {
     EXPECT_EQ(level().messageBoxState, 0);
 
     // The scripts' own teleport puts him there.
-    int16_t at[3] = {static_cast<int16_t>(zone->x), static_cast<int16_t>(zone->y), static_cast<int16_t>(zone->z)};
-    ScriptCommand teleport{kOpTeleportHero, 3, at};
-    ASSERT_TRUE(runHeroCommand(level(), kOpTeleportHero, ScriptArgs{&teleport}));
+    teleportHero(zone->x, zone->y, zone->z);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(hero()->x, zone->x);
     EXPECT_EQ(hero()->y, zone->y);
     playFrame();
@@ -200,8 +283,8 @@ TEST_F(SamplePlayTest, ThePauseMenuVisitsTheOptionsAndRestartsTheMission) {
     const LevelItem start = *firstItem(kHeroStartType);
     playFrames(60);
     ASSERT_FALSE(HasFatalFailure());
-    keyUp(kPadUpKey);
-    keyUp(kActionKey);
+    keyUp(kUpKey);
+    keyUp(kJumpKey);
     playFrame();
     ASSERT_GT(distanceFrom(start), kMetre);
 

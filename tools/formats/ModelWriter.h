@@ -87,7 +87,7 @@ struct PartTracksLayout {
 
 struct InfluenceLayout {
     int16_t bone = 0;
-    int16_t weight = 8192;  // as stored: a byte in compact form (128 = full)
+    int16_t weight = 8192;  // as stored: a byte in compact form, times 64 when read
     int16_t x = 0, y = 0, z = 0;
 };
 

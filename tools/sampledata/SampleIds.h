@@ -12,13 +12,21 @@ constexpr int32_t kNoticeText = kMissionText + 0;
 // Frames the notice stays up.
 constexpr int16_t kNoticeFrames = 90;
 
-// Textures of the town's scenery (the fixed set the spawner marks holds
-// them, so they load with every level).
+// The hero's texture: material 1 of model 0, his variant's filter.
 constexpr uint16_t kHeroTexture = 1;
-constexpr uint16_t kCobbleTexture = 2;
-constexpr uint16_t kPlasterTexture = 3;
-constexpr uint16_t kTimberTexture = 4;
-constexpr uint16_t kRoofTexture = 5;
-constexpr uint16_t kStoneTexture = 6;
+// Textures of the town's scenery, of ids no figure wears (the scenery marks
+// its own textures when it loads).
+constexpr uint16_t kCobbleTexture = 201;
+constexpr uint16_t kPlasterTexture = 202;
+constexpr uint16_t kTimberTexture = 203;
+constexpr uint16_t kRoofTexture = 204;
+constexpr uint16_t kStoneTexture = 205;
 // The steel of the swords and the markers.
-constexpr uint16_t kSteelTexture = 8;
+constexpr uint16_t kSteelTexture = 206;
+// The sky round the town, from the hills on the horizon up.
+constexpr uint16_t kSkyTexture = 207;
+// The soft dark blob under the characters (a texture with alpha).
+constexpr uint16_t kShadowTexture = 208;
+// The town's second plaster and the outskirts' slate roofs.
+constexpr uint16_t kOchreTexture = 209;
+constexpr uint16_t kSlateTexture = 210;

@@ -1,7 +1,11 @@
 // "level01.bar": a walled town square of 40 x 40 m with two houses, steps
 // up to a terrace, a beam across to a pillar, a wall with a ledge to hang
-// from and two crates. One description of the town gives both its scenery
-// models and its collision boxes.
+// from and two crates, and round it the town beyond the walls: streets,
+// rows of houses and a tower, and the sky over the hills. The follow
+// camera trails the hero toward -y and passes through walls, so the south
+// wall shows only its inner side, and every view from the square over a
+// wall finds roofs and sky. One description of the town gives both its
+// scenery models and its collision boxes.
 #include "tools/sampledata/SampleData.h"
 #include "tools/sampledata/SampleIds.h"
 #include "tools/sampledata/SampleModels.h"
@@ -36,16 +40,104 @@ struct TownPiece {
 };
 
 // Ids of the scenery models.
-enum TownModel : uint16_t { Ground = 300, Walls, House, Steps, Beam, LedgeWall, Crate };
+enum TownModel : uint16_t { Ground = 300, Walls, House, Steps, Beam, LedgeWall, Crate, North, South, West, East };
+
+// The town beyond the walls: its ground reaches this far past them on
+// every side, with the sky at its edge.
+constexpr int kOutskirts = 2500;
+constexpr int kSkyHeight = 3500;
+constexpr int kSkyPanel = 1000;  // the sky is cut in panels, so that the far ones alone fall past the renderer's reach
+constexpr int kWallHeight = 300;
+
+uint8_t only(BoxFace face) { return static_cast<uint8_t>(1 << face); }
+
+// The sky along one side: panels from `from` to `to` along x (or along y
+// for a side at constant x), `at` the side's place, facing the square.
+void addSky(std::vector<TownBlock>& blocks, bool alongX, int at, int from, int to, BoxFace facing) {
+    for (int a = from; a < to; a += kSkyPanel) {
+        const int b = std::min(a + kSkyPanel, to);
+        SampleBlock sky = alongX ? SampleBlock{a, at, 0, b, at + 100, kSkyHeight, kSkyTexture, kSkyPanel, kSkyHeight, only(facing)}
+                                 : SampleBlock{at, a, 0, at + 100, b, kSkyHeight, kSkyTexture, kSkyPanel, kSkyHeight, only(facing)};
+        blocks.push_back({sky});
+    }
+}
+
+// A house of the outskirts: plaster walls and a roof slab over them.
+void addHouse(std::vector<TownBlock>& blocks, int x0, int y0, int x1, int y1, int height, int variant) {
+    const uint16_t wall = variant % 2 ? kOchreTexture : kPlasterTexture;
+    const uint16_t roof = variant % 3 == 0 ? kSlateTexture : kRoofTexture;
+    blocks.push_back({{x0, y0, 0, x1, y1, height, wall, 300}});
+    blocks.push_back({{x0 - 40, y0 - 40, height, x1 + 40, y1 + 40, height + 60, roof, 200}});
+}
+
+// A row of houses from `from` to `to` along one axis, between `near` and
+// `far` across it, of heights that vary.
+void addRow(std::vector<TownBlock>& blocks, bool alongX, int from, int to, int nearSide, int farSide, int low, int high) {
+    static const int kWidths[] = {900, 1200, 700, 1000, 1100, 800};
+    static const int kHeights[] = {0, 3, 1, 4, 2, 5};
+    int at = from, i = 0;
+    while (at < to) {
+        const int w = std::min(kWidths[i % 6], to - at);
+        const int h = low + (high - low) * kHeights[i % 6] / 5;
+        if (alongX) addHouse(blocks, at + 60, nearSide, at + w - 60, farSide, h, i);
+        else addHouse(blocks, nearSide, at + 60, farSide, at + w - 60, h, i);
+        at += w;
+        i++;
+    }
+}
+
+// The outskirts' ground: cobbles in tiles of 10 m, so that a long scenery
+// model, drawn in bands by the x of each triangle, keeps its ground near
+// the hero whichever band he is in.
+void addGround(std::vector<TownBlock>& blocks, int x0, int y0, int x1, int y1) {
+    constexpr int kTile = 1000;
+    for (int x = x0; x < x1; x += kTile)
+        blocks.push_back({{x, y0, -20, std::min(x + kTile, x1), y1, 0, kCobbleTexture, 200}, kSolid, false});
+}
+
+TownPiece outskirts(TownModel side) {
+    const int lo = -kOutskirts, hi = kTownSize + kOutskirts;
+    TownPiece p{side, {}};
+    switch (side) {
+        case North:
+            addGround(p.blocks, lo, kTownSize, hi, kTownSize + 2200);
+            addRow(p.blocks, true, lo, hi, kTownSize + 300, kTownSize + 1300, 500, 1000);
+            // The tower over the roofs, straight ahead of the square.
+            p.blocks.push_back({{1750, kTownSize + 1500, 0, 2250, kTownSize + 2000, 2400, kStoneTexture, 250}});
+            p.blocks.push_back({{1700, kTownSize + 1450, 2400, 2300, kTownSize + 2050, 2500, kSlateTexture, 200}});
+            addSky(p.blocks, true, kTownSize + 2100, lo, hi, kBoxFront);
+            break;
+        case South:
+            addGround(p.blocks, lo, -kOutskirts - 300, hi, 0);
+            addRow(p.blocks, true, lo, hi, -kOutskirts - 200, -1700, 500, 900);
+            addSky(p.blocks, true, -kOutskirts - 400, lo, hi, kBoxBack);
+            break;
+        case West:
+            addGround(p.blocks, lo, 0, 0, kTownSize);
+            addRow(p.blocks, false, 0, kTownSize, lo + 300, -500, 500, 900);
+            addSky(p.blocks, false, lo - 100, -kOutskirts - 300, kTownSize + 2200, kBoxPlusX);
+            break;
+        default:
+            addGround(p.blocks, kTownSize, 0, hi, kTownSize);
+            addRow(p.blocks, false, 0, kTownSize, kTownSize + 500, hi - 300, 500, 900);
+            addSky(p.blocks, false, hi, -kOutskirts - 300, kTownSize + 2200, kBoxMinusX);
+            break;
+    }
+    return p;
+}
 
 const std::vector<TownPiece>& townPieces() {
     static const std::vector<TownPiece> pieces = {
         {Ground, {{{0, 0, -20, kTownSize, kTownSize, 0, kCobbleTexture, 200}, kSolid, false}}},
+        // The camera trailing the hero goes over or outside a wall when he
+        // runs at it: a wall shows only its inner side, which that camera
+        // sees from behind and so does not draw, and it hides nothing of
+        // him.
         {Walls,
-         {{{0, 0, 0, 50, kTownSize, 300, kStoneTexture, 200}},
-          {{kTownSize - 50, 0, 0, kTownSize, kTownSize, 300, kStoneTexture, 200}},
-          {{50, 0, 0, kTownSize - 50, 50, 300, kStoneTexture, 200}},
-          {{50, kTownSize - 50, 0, kTownSize - 50, kTownSize, 300, kStoneTexture, 200}}}},
+         {{{0, 0, 0, 50, kTownSize, kWallHeight, kStoneTexture, 200, 0, only(kBoxPlusX)}},
+          {{kTownSize - 50, 0, 0, kTownSize, kTownSize, kWallHeight, kStoneTexture, 200, 0, only(kBoxMinusX)}},
+          {{50, 0, 0, kTownSize - 50, 50, kWallHeight, kStoneTexture, 200, 0, only(kBoxBack)}},
+          {{50, kTownSize - 50, 0, kTownSize - 50, kTownSize, kWallHeight, kStoneTexture, 200, 0, only(kBoxFront)}}}},
         // Square, so that a turned house keeps its collision box.
         {House,
          {{{-350, -350, 0, 350, 350, 500, kPlasterTexture, 250}},
@@ -63,6 +155,7 @@ const std::vector<TownPiece>& townPieces() {
           {{600, -150, 0, 900, 150, 100, kStoneTexture, 200}}}},
         {LedgeWall, {{{-400, -100, 0, 400, 100, 220, kStoneTexture, 200}, kLedge}}},
         {Crate, {{{-50, -50, 0, 50, 50, 100, kTimberTexture, 100}}}},
+        outskirts(North), outskirts(South), outskirts(West), outskirts(East),
     };
     return pieces;
 }
@@ -71,7 +164,8 @@ const std::vector<ScenePlacement>& placements() {
     static const std::vector<ScenePlacement> list = {
         {Ground, 0, 0, 0},        {Walls, 0, 0, 0},          {House, 700, 3100, 0},     {House, 3150, 3150, 0, kQuarterTurn},
         {Steps, 1800, 2300, 0},   {Beam, 2200, 2500, 0},     {LedgeWall, 1000, 700, 0}, {Crate, 2700, 700, 0},
-        {Crate, 2700, 820, 0},
+        {Crate, 2700, 820, 0},    {North, 0, 0, 0},          {South, 0, 0, 0},          {West, 0, 0, 0},
+        {East, 0, 0, 0},
     };
     return list;
 }
@@ -84,10 +178,13 @@ const TownPiece& pieceOf(uint16_t model) {
 
 int32_t toMetres(int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 65536 / 100); }
 
-// The ground's triangles (8 x 8 cells of 5 m at height 0) and a box for
-// every solid block where it is placed.
+// The ground's triangles (cells of 5 m at height 0 under the square and the
+// outskirts) and a box for every solid block where it is placed.
 CollisionBlock townCollision() {
-    CollisionBlock block = gridBlock(8, 8, toMetres(kTownSize / 8), [](int, int) { return 0; });
+    constexpr int kCell = kTownSize / 8;
+    constexpr int kCells = (kTownSize + 2 * kOutskirts) / kCell;
+    CollisionBlock block =
+        gridBlock(kCells, kCells, toMetres(kCell), [](int, int) { return 0; }, toMetres(-kOutskirts), toMetres(-kOutskirts));
     for (const ScenePlacement& at : placements())
         for (const TownBlock& piece : pieceOf(at.model).blocks) {
             if (!piece.solid) continue;

@@ -2,21 +2,44 @@
 #pragma once
 
 #include "tools/formats/Bytes.h"
+#include "tools/formats/TextureWriter.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
-// The hero's body: model 0, 76 parts, animations 0 to 460.
+// The hero's body: model 0, the figures' model (SampleFigures.h), whose
+// animations 0 to 460 are those he and the characters play.
 constexpr uint16_t kHeroModel = 0;
-constexpr int kHeroPartCount = 76;
 constexpr int kHeroAnimationCount = 461;
 
-// A textured box of model units; `repeat` units make one texture repeat.
+// A 15-bit colour of 8-bit channels.
+uint16_t rgb15(int r, int g, int b);
+// A deterministic speckle of 0..3 for texel (x, y) and a seed.
+int speckle(int x, int y, int seed);
+// A square texture of one palette (of up to 256 entries) whose texel (x, y)
+// `texel` gives, row by row from the top.
+TextureImage paletteTexture(uint16_t side, uint8_t format, std::vector<uint16_t> palette, const std::function<uint8_t(int, int)>& texel);
+
+// The faces of a box, as its corner numbers (bit 0 x, bit 1 y, bit 2 z),
+// each quad counter-clockwise seen from outside.
+enum BoxFace : int { kBoxTop, kBoxBottom, kBoxPlusX, kBoxMinusX, kBoxBack, kBoxFront, kBoxFaceCount };
+const std::array<std::array<int, 4>, kBoxFaceCount>& boxFaces();
+// The two triangles of face quad q, as indices into q.
+constexpr std::array<std::array<int, 3>, 2> kQuadTriangles = {{{0, 1, 2}, {0, 2, 3}}};
+
+// A textured box of model units; `repeat` units make one texture repeat
+// (`repeatHeight` upward, when not 0). Only the faces in `faces` (a bit per
+// BoxFace) are drawn: a wall the camera may see from behind shows its
+// inner side alone.
 struct SampleBlock {
     int x0, y0, z0, x1, y1, z1;
     uint16_t texture;
     int repeat = 200;
+    int repeatHeight = 0;
+    uint8_t faces = 0x3F;
 };
 
 // A static model of boxes (one animation of one frame).
