@@ -96,11 +96,11 @@ Level::~Level() {
 
 void Level::freeMissionTables() {
     freeBlock(missionWords);
-    freeBlock(missionBankFlags);
-    freeBlock(missionProgressFlags);
+    freeBlock(missionInterrogationFlags);
+    freeBlock(missionUncoverFlags);
     missionWords = nullptr;
-    missionBankFlags = nullptr;
-    missionProgressFlags = nullptr;
+    missionInterrogationFlags = nullptr;
+    missionUncoverFlags = nullptr;
     missionTableCount = 0;
 }
 

@@ -349,11 +349,12 @@ struct Level {
     int32_t messageFrames = 0;  // frames until it closes by itself; 0 none
 
     // Per-mission tables of the current level archive, filled when the
-    // archive is opened: four words, a sprite bank byte and a byte that
-    // sets a progress flag, one entry per mission.
+    // archive is opened: four words, and whether the mission holds an
+    // interrogation (value 5) and an uncover search (value 11), one entry
+    // per mission.
     int32_t (*missionWords)[4] = nullptr;
-    uint8_t* missionBankFlags = nullptr;
-    uint8_t* missionProgressFlags = nullptr;
+    uint8_t* missionInterrogationFlags = nullptr;
+    uint8_t* missionUncoverFlags = nullptr;
     int32_t missionTableCount = 0;
 
     TrailEffect* trails[kLevelTrailCount] = {};

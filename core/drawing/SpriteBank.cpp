@@ -323,6 +323,12 @@ void SpriteBank::drawAnimationFrame(int32_t a, int32_t k, int32_t x, int32_t y) 
     drawFrame(af.frame(), x, y, af.flags());
 }
 
+void SpriteBank::fillGlyphCell(int32_t m, int32_t x, int32_t y) {
+    if (!loaded || !target || !blits || m < 0 || m >= moduleCount) return;
+    blits[m].palette = currentPalette;
+    target->fillCellFromStrip(x, y, &blits[m]);
+}
+
 void SpriteBank::blendPalettes(int32_t a, int32_t b, int32_t w) {
     if (!palettes || paletteCount < 4 || a < 0 || b < 0 || a >= paletteCount || b >= paletteCount) return;
     w = std::clamp(w, 0, 4096);
@@ -368,14 +374,9 @@ void drawFrameBorder(int32_t x, int32_t y, int32_t w, int32_t h, SpriteBank* ban
 
 int32_t SpriteBank::load(Archive* archive) {
     // The entry is parsed in place in the unpack buffer, never past what was unpacked.
-    SharedRuntime* rt = gGame ? gGame->sharedRuntime : nullptr;
     const uint8_t* data = nullptr;
     size_t size = 0;
-    if (archive && archive->mode == Archive::Unpacked && rt && rt->unpackBuffer && archive->entryPos >= 0 &&
-        archive->entryPos <= archive->available) {
-        data = rt->unpackBuffer + archive->entryPos;
-        size = static_cast<size_t>(archive->available - archive->entryPos);
-    }
+    if (archive) archive->unreadBytes(&data, &size);
     size_t used = 0;
     int32_t result = loadFromMemory(data, size, &used);
     if (archive) archive->skip(static_cast<int32_t>(used));

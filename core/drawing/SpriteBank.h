@@ -108,6 +108,10 @@ struct SpriteBank {
     int32_t frameTop(int32_t f) const { return frameBoxes && f >= 0 && f < frameCount ? frameBoxes[4 * f + 1] : 0; }
     int32_t frameWidth(int32_t f) const { return frameBoxes && f >= 0 && f < frameCount ? frameBoxes[4 * f + 2] : 0; }
     int32_t frameHeight(int32_t f) const { return frameBoxes && f >= 0 && f < frameCount ? frameBoxes[4 * f + 3] : 0; }
+    // Frame modules of frame f; 0 for a frame the bank lacks.
+    int32_t framePartCount(int32_t f) const {
+        return framePartCounts && f >= 0 && f < frameCount ? framePartCounts[f] : 0;
+    }
     // Frame module i of frame f, or null.
     const SpriteFrameModule* frameModule(int32_t f, int32_t i) const;
 
@@ -116,6 +120,9 @@ struct SpriteBank {
     void drawFrameModule(int32_t frame, int32_t i, int32_t x, int32_t y, uint32_t flags);
     void drawFrame(int32_t frame, int32_t x, int32_t y, uint32_t flags);
     void drawAnimationFrame(int32_t animation, int32_t k, int32_t x, int32_t y);
+    // The 19 x 9 cell at (x, y) in the colours of module m's first column,
+    // row by row (Surface::fillCellFromStrip).
+    void fillGlyphCell(int32_t m, int32_t x, int32_t y);
     // Palette 3 = a mix of palettes a and b by w (0..4096).
     void blendPalettes(int32_t a, int32_t b, int32_t w);
 

@@ -237,6 +237,16 @@ int32_t Archive::unpackEntry(uint32_t length) {
     return status;
 }
 
+int32_t Archive::unreadBytes(const uint8_t** data, size_t* size) const {
+    const SharedRuntime* rt = runtime();
+    *data = nullptr;
+    *size = 0;
+    if (mode != Unpacked || !rt || !rt->unpackBuffer || !entryPosValid()) return -1;
+    *data = rt->unpackBuffer + entryPos;
+    *size = static_cast<size_t>(available - entryPos);
+    return 0;
+}
+
 bool Archive::copyOut(uint8_t* destination, int32_t n) {
     if (n <= 0) return n == 0;
     SharedRuntime* rt = runtime();
@@ -412,6 +422,25 @@ int32_t readDirectory(ArchiveDirectory* directory, ReadFn readBytes, uint32_t ba
 }
 
 }  // namespace
+
+PackedDirectoryFile::~PackedDirectoryFile() {
+    if (!archive) return;
+    archive->setRaw();
+    Archive::close(&archive);
+}
+
+int32_t PackedDirectoryFile::open(const char* name) {
+    archive = Archive::open(name, -1, 0);
+    if (!archive) return -1;
+    const uint32_t length = static_cast<uint32_t>(archive->stream ? archive->stream->size : 0);
+    if (archive->openEntry(length, 0, nullptr, 1) != 0 || archive->unreadBytes(&data, &size) != 0 ||
+        readArchiveDirectory(&directory, archive) != 0) {
+        data = nullptr;
+        size = 0;
+        return -1;
+    }
+    return 0;
+}
 
 int32_t readArchiveDirectory(ArchiveDirectory* directory, Archive* archive) {
     if (!archive || !directory) return -1;

@@ -70,6 +70,9 @@ struct Archive {
     int32_t skip(int32_t n);
     // 0; -1 when the position lies outside the file or the entry.
     int32_t seek(int32_t p);
+    // The unread bytes of the unpacked entry, in place in the shared unpack
+    // buffer: 0, or -1 (null and 0) outside an unpacked entry.
+    int32_t unreadBytes(const uint8_t** data, size_t* size) const;
     // Back to plain file reading after an entry.
     void setRaw() {
         mode = Raw;
@@ -83,6 +86,26 @@ private:
     // Logical position at which block `block` of the open item begins.
     int64_t blockStartPosition(int64_t block) const;
     bool entryPosValid() const { return entryPos >= 0 && entryPos <= available; }
+};
+
+// A file whose whole content is one packed entry that begins with a
+// directory (the mini-games' data files), unpacked and its directory read;
+// the file is closed when this goes.
+struct PackedDirectoryFile {
+    PackedDirectoryFile() = default;
+    PackedDirectoryFile(const PackedDirectoryFile&) = delete;
+    PackedDirectoryFile& operator=(const PackedDirectoryFile&) = delete;
+    ~PackedDirectoryFile();
+
+    // 0, or -1 when the file cannot be opened, its entry is damaged or its
+    // directory cannot be read.
+    int32_t open(const char* name);
+
+    Archive* archive = nullptr;
+    // The unpacked bytes, the directory among them; its offsets count from data.
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    ArchiveDirectory directory;
 };
 
 // Reads a table from the archive's position, raw or unpacked: 0, -1 (no

@@ -107,9 +107,9 @@ bool readValue(Archive* a, uint8_t type, LevelValue* value, int32_t* code) {
 bool allocLevelTables(Level* level, int32_t m) {
     level->freeMissionTables();
     level->missionWords = static_cast<int32_t(*)[4]>(allocZeroed(sizeof(int32_t[4]) * m));
-    level->missionBankFlags = static_cast<uint8_t*>(allocZeroed(m));
-    level->missionProgressFlags = static_cast<uint8_t*>(allocZeroed(m));
-    if (!level->missionWords || !level->missionBankFlags || !level->missionProgressFlags) {
+    level->missionInterrogationFlags = static_cast<uint8_t*>(allocZeroed(m));
+    level->missionUncoverFlags = static_cast<uint8_t*>(allocZeroed(m));
+    if (!level->missionWords || !level->missionInterrogationFlags || !level->missionUncoverFlags) {
         level->freeMissionTables();
         return false;
     }
@@ -122,8 +122,8 @@ void fillLevelTables(Level* level, const LevelArchive* record) {
     for (int32_t j = 0; j < record->missionCount && j < level->missionTableCount; j++) {
         const LevelValue* value = record->values + kValuesPerMission * j;
         for (int w = 0; w < 4; w++) level->missionWords[j][w] = value[1 + w].number;
-        level->missionBankFlags[j] = static_cast<uint8_t>(value[5].number);
-        level->missionProgressFlags[j] = static_cast<uint8_t>(value[11].number);
+        level->missionInterrogationFlags[j] = static_cast<uint8_t>(value[5].number);
+        level->missionUncoverFlags[j] = static_cast<uint8_t>(value[11].number);
     }
 }
 
@@ -284,4 +284,12 @@ int32_t Game::openLevelArchive(int32_t levelIndex) {
     code = readMissionBlocks(this, levelIndex, record);
     if (code != 0) return fail(code);
     return 0;
+}
+
+int32_t missionMusic(const Game* game) {
+    const int32_t index = game ? game->levelIndex() : -1;
+    const LevelArchive* archive = index >= 0 ? game->levelArchives[index] : nullptr;
+    const int32_t mission = game ? game->currentMission : -1;
+    if (!archive || mission < 0 || mission >= archive->missionCount || mission >= kMaxMissions) return kNoMusic;
+    return archive->missionRecords[mission].words[0];
 }

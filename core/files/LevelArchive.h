@@ -42,3 +42,11 @@ struct LevelArchive {
     // Frees what the record owns; the caller frees the record.
     ~LevelArchive();
 };
+
+struct Game;
+
+// A mission that plays no music.
+constexpr int32_t kNoMusic = -1;
+// The current mission's music: word 0 of its record in the level's
+// archive, or kNoMusic without an open archive or such a mission.
+int32_t missionMusic(const Game* game);

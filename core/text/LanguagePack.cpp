@@ -8,6 +8,7 @@
 #include "core/SharedRuntime.h"
 #include "core/drawing/SpriteBank.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -33,19 +34,6 @@ const char kFormatArguments[] = {'Q', 'Z', 'D', 'W'};
 // Key after the caret, and the character of its icon.
 const char kMarkupKeyTable[12][2] = {{'0', '6'}, {'1', '2'}, {'2', '2'}, {'3', '0'}, {'4', '*'}, {'5', '5'},
                                      {'6', '0'}, {'7', '7'}, {'8', '8'}, {'9', '2'}, {'*', '9'}, {'#', '1'}};
-
-// The unread rest of the archive's unpacked entry: 0, or -1 when there is none.
-int32_t unpackedEntry(Archive* archive, const uint8_t** data, size_t* size) {
-    SharedRuntime* rt = gGame ? gGame->sharedRuntime : nullptr;
-    *data = nullptr;
-    *size = 0;
-    if (!archive || archive->mode != Archive::Unpacked || !rt || !rt->unpackBuffer || archive->entryPos < 0 ||
-        archive->entryPos > archive->available)
-        return -1;
-    *data = rt->unpackBuffer + archive->entryPos;
-    *size = static_cast<size_t>(archive->available - archive->entryPos);
-    return 0;
-}
 
 }  // namespace
 
@@ -112,7 +100,7 @@ int32_t StringSection::readFrom(BoundedReader& r, int32_t length, int32_t load) 
 int32_t StringSection::read(Archive* archive, int32_t length, int32_t load) {
     const uint8_t* data = nullptr;
     size_t size = 0;
-    unpackedEntry(archive, &data, &size);
+    if (archive) archive->unreadBytes(&data, &size);
     BoundedReader r(data, size);
     int32_t result = readFrom(r, length, load);
     if (archive) archive->skip(static_cast<int32_t>(r.pos));
@@ -195,7 +183,7 @@ int32_t LanguagePack::load() {
     archive->openEntry(static_cast<uint32_t>(archive->stream->size), 0, nullptr, 1);
     const uint8_t* data = nullptr;
     size_t size = 0;
-    if (unpackedEntry(archive, &data, &size) < 0) size = 0;
+    archive->unreadBytes(&data, &size);
     int32_t result = loadFromMemory(data, size);
     archive->setRaw();
     Archive::close(&archive);
@@ -205,10 +193,16 @@ int32_t LanguagePack::load() {
 // ---------------------------------------------------------------------------
 // Lookup
 
-void formatCharacters(char* out, size_t size, const char* format, const char* args, int32_t argCount) {
+namespace {
+
+// Copies `format` into `out` (size bytes, always NUL-terminated) with "%%"
+// as '%' and each "%<conversion>" that `fill` takes (it returns false when
+// it has nothing more) replaced by what `fill` puts; every other byte is
+// copied as it stands.
+template <class Fill>
+void formatInto(char* out, size_t size, const char* format, char conversion, Fill fill) {
     if (!out || size == 0) return;
     size_t o = 0;
-    int32_t next = 0;
     auto put = [&](char c) {
         if (o + 1 < size) out[o++] = c;
     };
@@ -216,14 +210,36 @@ void formatCharacters(char* out, size_t size, const char* format, const char* ar
         if (*p == '%' && p[1] == '%') {
             put('%');
             p++;
-        } else if (*p == '%' && p[1] == 'c' && next < argCount) {
-            put(args[next++]);
+        } else if (*p == '%' && p[1] == conversion && fill(put)) {
             p++;
         } else {
             put(*p);
         }
     }
     out[o] = 0;
+}
+
+}  // namespace
+
+void formatCharacters(char* out, size_t size, const char* format, const char* args, int32_t argCount) {
+    int32_t next = 0;
+    formatInto(out, size, format, 'c', [&](auto& put) {
+        if (next >= argCount) return false;
+        put(args[next++]);
+        return true;
+    });
+}
+
+void formatNumber(char* out, size_t size, const char* format, int32_t number) {
+    char digits[12];
+    std::snprintf(digits, sizeof digits, "%d", number);
+    bool used = false;
+    formatInto(out, size, format, 'd', [&](auto& put) {
+        if (used) return false;
+        used = true;
+        for (const char* d = digits; *d; d++) put(*d);
+        return true;
+    });
 }
 
 const char* expandMarkup(const char* text, int32_t iconMode, int32_t altIconMode) {

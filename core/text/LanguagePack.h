@@ -71,6 +71,9 @@ const char* expandMarkup(const char* text, int32_t iconMode, int32_t altIconMode
 // "%c" taking the next of `args` and "%%" giving '%'; every other byte,
 // other conversions included, is copied as it stands.
 void formatCharacters(char* out, size_t size, const char* format, const char* args, int32_t argCount);
+// The same with the first "%d" taking `number`: a language text used as a
+// format is never handed to printf.
+void formatNumber(char* out, size_t size, const char* format, int32_t number);
 
 extern char gFormattedText[kFormattedTextSize];
 extern int32_t gFormattedTextId;

@@ -196,7 +196,7 @@ void GameplayScreen::clickShop() {
         if (level->cameraController) level->cameraController->state = kCameraNormal;
         game->screenStack.push(game, createZeroed<ShopScreen>(game, 1));
     } else if (level->newUnlockPending) {
-        game->screenStack.push(game, createZeroed<UnlocksTabBScreen>(game, 1));
+        game->screenStack.push(game, createZeroed<UnlocksTabBScreen>(game));
     } else {
         game->screenStack.push(game, createZeroed<ShopScreen>(game, 0));
     }

@@ -124,8 +124,8 @@ int32_t finishLevel(Game* g) {
     if (code < 0) return code;
 
     const int32_t mission = g->currentMission;
-    const bool interrogation = missionFlag(level->missionBankFlags, level, mission);
-    const bool uncover = missionFlag(level->missionProgressFlags, level, mission);
+    const bool interrogation = missionFlag(level->missionInterrogationFlags, level, mission);
+    const bool uncover = missionFlag(level->missionUncoverFlags, level, mission);
     if (interrogation || uncover) wantLanguageBank(g);
     wantBoth(g, 18);
     wantBoth(g, 66);

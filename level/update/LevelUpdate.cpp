@@ -38,7 +38,6 @@ constexpr SoundId kCombatMusic = 36;
 constexpr SoundId kFailureMusic = 41;
 constexpr SoundId kBombBlastSound = 27;
 constexpr SoundId kFireballBlastSound = 29;
-constexpr SoundId kNoMusic = -1;
 // The failure music waits a second after the death; the level music the
 // first second of game time.
 constexpr int32_t kMusicDelay = 1000;
@@ -62,15 +61,6 @@ constexpr uint32_t kSceneChanged = 0x8000;
 enum EndCode : uint8_t { kPlaying = 0, kNextLevel = 1, kEndingText = 2 };
 
 uint32_t gameTime(const Game* game) { return game ? game->clock.gameTime(platform::tickCount()) : 0; }
-
-// The mission's music: word 0 of its record in the level's archive.
-SoundId levelMusic(const Game* game) {
-    const int32_t index = game ? game->levelIndex() : -1;
-    const LevelArchive* archive = index >= 0 ? game->levelArchives[index] : nullptr;
-    const int32_t mission = game ? game->currentMission : -1;
-    if (!archive || mission < 0 || mission >= archive->missionCount || mission >= kMaxMissions) return kNoMusic;
-    return archive->missionRecords[mission].words[0];
-}
 
 void stopMusic(SoundId music) {
     if (music != kNoMusic) stopSound(music);
@@ -125,7 +115,7 @@ void updateFixedObjects(Level& level) {
 }  // namespace
 
 void Level::updateMusic() {
-    const SoundId music = levelMusic(game);
+    const SoundId music = missionMusic(game);
     const int32_t alarmLevel = alarm ? alarm->alarmPercent() : 0;
     const uint32_t now = gameTime(game);
     auto startLevelMusic = [&](SoundId first, SoundId second) {

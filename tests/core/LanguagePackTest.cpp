@@ -137,6 +137,29 @@ TEST_F(LanguagePackTest, OnlyTheFourCharactersAreFormatted) {
     EXPECT_STREQ(out, "50%");
 }
 
+// A language text used with a number: only its first "%d" and "%%" are
+// formats; every other conversion is copied, and the result fits.
+TEST_F(LanguagePackTest, OnlyOneNumberIsFormatted) {
+    struct Case {
+        const char* format;
+        int32_t number;
+        size_t room;
+        const char* expected;
+    } cases[] = {
+        {"You need %d more.", 50, 64, "You need 50 more."},
+        {"%d%% and %d", -7, 64, "-7% and %d"},
+        {"%s %x %n %d", 3, 64, "%s %x %n 3"},
+        {"Price: %d", 123456, 10, "Price: 12"},
+        {"%", 1, 64, "%"},
+        {"", 1, 64, ""},
+    };
+    for (const Case& c : cases) {
+        char out[64];
+        formatNumber(out, c.room, c.format, c.number);
+        EXPECT_STREQ(out, c.expected) << c.format;
+    }
+}
+
 TEST_F(LanguagePackTest, BadPacksAreRefused) {
     std::vector<uint8_t> bytes = writeLanguagePackContent(numberedSections(2, 3));
     pack().sectionFlags[0] = pack().sectionFlags[1] = 1;

@@ -70,10 +70,10 @@ TEST_F(LevelArchiveTest, ReadsBlocksMissionTableAndMissionBlocks) {
     ASSERT_EQ(level->missionTableCount, 2);
     EXPECT_EQ(level->missionWords[1][0], 11);
     EXPECT_EQ(level->missionWords[1][3], 14);
-    EXPECT_EQ(level->missionBankFlags[0], 1);
-    EXPECT_EQ(level->missionBankFlags[1], 2);
-    EXPECT_EQ(level->missionProgressFlags[0], 0);
-    EXPECT_EQ(level->missionProgressFlags[1], 1);
+    EXPECT_EQ(level->missionInterrogationFlags[0], 1);
+    EXPECT_EQ(level->missionInterrogationFlags[1], 2);
+    EXPECT_EQ(level->missionUncoverFlags[0], 0);
+    EXPECT_EQ(level->missionUncoverFlags[1], 1);
 
     // Block 4: a table of 2 + 4 x 3 = 14 bytes, then the packed missions.
     Bytes first = packEntry(layout.missionBlocks[0]);
@@ -294,13 +294,13 @@ TEST_F(LevelArchiveTest, ReopenedLevelRefillsTheLevelTables) {
     ASSERT_EQ(gGame->openLevelArchive(2), 0);
     EXPECT_EQ(level->missionTableCount, 1);
     EXPECT_EQ(level->missionWords[0][0], -1);
-    EXPECT_EQ(level->missionBankFlags[0], 77);
+    EXPECT_EQ(level->missionInterrogationFlags[0], 77);
     std::filesystem::remove(folder.file(fileName(1)));
     ASSERT_EQ(gGame->openLevelArchive(1), 0);
     ASSERT_EQ(level->missionTableCount, 3);
     EXPECT_EQ(level->missionWords[2][3], 24);
-    EXPECT_EQ(level->missionBankFlags[2], 3);
-    EXPECT_EQ(level->missionProgressFlags[1], 1);
+    EXPECT_EQ(level->missionInterrogationFlags[2], 3);
+    EXPECT_EQ(level->missionUncoverFlags[1], 1);
 }
 
 }  // namespace
@@ -376,8 +376,8 @@ TEST_F(LevelArchiveTest, ReopenWithoutMemoryForTheLevelTablesKeepsTheRecord) {
         EXPECT_EQ(first->missionCount, 3);
         EXPECT_EQ(level->missionTableCount, 0);
         EXPECT_EQ(level->missionWords, nullptr);
-        EXPECT_EQ(level->missionBankFlags, nullptr);
-        EXPECT_EQ(level->missionProgressFlags, nullptr);
+        EXPECT_EQ(level->missionInterrogationFlags, nullptr);
+        EXPECT_EQ(level->missionUncoverFlags, nullptr);
         ASSERT_EQ(gGame->openLevelArchive(1), 0);
         ASSERT_EQ(level->missionTableCount, 3);
         EXPECT_EQ(level->missionWords[2][0], 21);

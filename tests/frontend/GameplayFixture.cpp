@@ -91,9 +91,10 @@ std::vector<Bytes> gameplaySpriteBanks() {
     return banks;
 }
 
-Bytes gameplayLanguagePack() {
+Bytes gameplayLanguagePack(const std::vector<std::pair<int, std::string>>& texts) {
     std::vector<std::vector<std::string>> sections(45);
     for (int i = 0; i < 200; i++) sections[0].push_back(std::string(i % 37 + 1, 'X'));
+    for (const auto& [id, text] : texts) sections[0][static_cast<size_t>(id)] = text;
     for (int i = 0; i < 120; i++) sections[1].push_back(numbered("M", i));
     sections[43] = {"A"};
     sections[44] = {"B"};
@@ -130,6 +131,11 @@ void GameplayFixture::startPlay(FrontendFiles files) {
     gGame->hud.hudIconBank = 65;
     gGame->currentLevel = 1;
     gGame->currentMission = 0;
+}
+
+void GameplayFixture::useTexts(const std::vector<std::pair<int, std::string>>& texts) {
+    put("UK_Brenvik.bar", gameplayLanguagePack(texts));
+    ASSERT_EQ(gGame->languagePack->load(), 0);
 }
 
 Hero* GameplayFixture::giveHero() {

@@ -42,8 +42,9 @@ constexpr int kPulseEntry = 200;
 // The front end's banks with those of play.
 std::vector<Bytes> gameplaySpriteBanks();
 // Section 0 text n is a row of (n % 37) + 1 letters, so that texts differ in
-// width; section 1 as the front end's pack.
-Bytes gameplayLanguagePack();
+// width, but for the given texts (ids below 1024); section 1 as the front
+// end's pack.
+Bytes gameplayLanguagePack(const std::vector<std::pair<int, std::string>>& texts = {});
 
 // What a gauge pixel shows: one of the colours above (blended or not), 0
 // for black, or 1 for anything else.
@@ -54,6 +55,8 @@ protected:
     // Starts over these files with the banks of play (unless they bring
     // their own) loaded.
     void startPlay(FrontendFiles files = {});
+    // The language pack of play with these texts, loaded.
+    void useTexts(const std::vector<std::pair<int, std::string>>& texts);
     // The level's hero through its hero stage, in level 1 mission 0, with
     // the stub player as his body's.
     Hero* giveHero();

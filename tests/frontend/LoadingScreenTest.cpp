@@ -301,7 +301,7 @@ TEST_F(LoadingTest, StepsOfANormalLevel) {
     EXPECT_EQ(level()->killZones[1], 3);
     EXPECT_EQ(level()->killZones[2], 4);
 
-    // Mission 1 holds both mini-games (its bank and progress bytes are set).
+    // Mission 1 holds both mini-games (its interrogation and uncover bytes are set).
     for (int b : {25, 29}) gGame->needFlagsA[b] = 1;
     bank(64)->lineSpacing = bank(62)->lineSpacing = 0;
     level()->inputLockFrames = 7;

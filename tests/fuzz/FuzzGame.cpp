@@ -100,6 +100,24 @@ bool putSampleFile(const char* name, const uint8_t* data, size_t size) {
     return writeFile(sampleFolder() + name, data, size);
 }
 
+bool loadSampleBanks(std::initializer_list<int32_t> banks) {
+    Game* g = game();
+    if (!g) return false;
+    bool loaded = g->spriteBanks != nullptr;
+    for (int32_t b : banks) {
+        g->needFlagsA[b] = 1;
+        loaded = loaded && g->spriteBanks[b];
+    }
+    if (!loaded) {
+        if (!useSampleFolder(g)) return false;
+        g->loadSpriteBanks();
+    }
+    readFrom(g, folder);
+    for (int32_t b : banks)
+        if (!g->spriteBanks || !g->spriteBanks[b]) return false;
+    return true;
+}
+
 bool openSampleLibraries() {
     Game* g = game();
     if (!g || !g->level || !useSampleFolder(g)) return false;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 struct Game;
 struct Level;
@@ -19,6 +20,10 @@ bool putFile(const char* name, const uint8_t* data, size_t size);
 // The same into the folder that holds the sample data set, from which the
 // game then reads its files (the sample's own files stay as they are).
 bool putSampleFile(const char* name, const uint8_t* data, size_t size);
+// These sprite banks loaded (from the sample data set when they are not);
+// the game reads its files from its own folder afterwards. False when they
+// cannot be loaded.
+bool loadSampleBanks(std::initializer_list<int32_t> banks);
 // The game's level reads its models and textures from the sample data
 // set's libraries (their directories read once); the game reads its files
 // from the set's folder from here on. False when they cannot be opened.

@@ -20,4 +20,6 @@ const FuzzTarget kFuzzTargets[kFuzzTargetCount] = {
     {"progress_record", fuzzProgressRecord},
     {"camera_records", fuzzCameraRecords},
     {"cutscene", fuzzCutscene},
+    {"uncover_maps", fuzzUncoverMaps},
+    {"interrogation_configs", fuzzInterrogationConfigs},
 };

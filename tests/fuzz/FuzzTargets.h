@@ -54,10 +54,17 @@ int fuzzCameraRecords(const uint8_t* data, size_t size);
 // sample level.
 int fuzzCutscene(const uint8_t* data, size_t size);
 
+// The unpacked content of "data.bar": each puzzle map loaded by the
+// uncover game, then ticks of play and the next map.
+int fuzzUncoverMaps(const uint8_t* data, size_t size);
+// The unpacked content of "interrogation_configs.bar": entries read and
+// played by the interrogation, the tutorial's among them.
+int fuzzInterrogationConfigs(const uint8_t* data, size_t size);
+
 struct FuzzTarget {
     const char* name;
     int (*run)(const uint8_t* data, size_t size);
 };
 
-constexpr int kFuzzTargetCount = 19;
+constexpr int kFuzzTargetCount = 21;
 extern const FuzzTarget kFuzzTargets[kFuzzTargetCount];

@@ -8,6 +8,7 @@
 #include "tools/formats/BarWriter.h"
 #include "tools/formats/CollisionBlockWriter.h"
 #include "tools/formats/HeroRecordWriter.h"
+#include "tools/formats/InterrogationConfigWriter.h"
 #include "tools/formats/LanguagePackWriter.h"
 #include "tools/formats/LevelArchiveWriter.h"
 #include "tools/formats/LevelBlockWriter.h"
@@ -16,6 +17,7 @@
 #include "tools/formats/SaveFileWriter.h"
 #include "tools/formats/SpriteBankWriter.h"
 #include "tools/formats/TextureWriter.h"
+#include "tools/formats/UncoverMapWriter.h"
 #include "tools/sampledata/SampleData.h"
 
 #include <cstring>
@@ -558,6 +560,34 @@ std::vector<Bytes> cutsceneSeeds() {
     return {levelDataBytes(cutsceneFile()), levelDataBytes(one), levelDataBytes(sampleLevelData(4))};
 }
 
+// A map that uses every code, one of placed objects and an exit, and one
+// cut short of the board.
+std::vector<Bytes> uncoverMapSeeds() {
+    UncoverMap every;
+    for (int32_t c = 0; c < every.columns; c++)
+        for (int32_t r = 0; r < every.rows; r++) every.at(c, r) = static_cast<int8_t>((c * 7 + r * 3) % 110 - 4);
+    UncoverMap placed;
+    placed.placeBlock(UncoverCode::block(4, 0, true), 10, 10, 7, 7);
+    placed.placeBlock(UncoverCode::FixedBlock, 40, 20, 10, 8);
+    placed.placeExit(2, 30);
+    Bytes cut = uncoverMapBytes(placed);
+    cut.resize(cut.size() / 2);
+    return {uncoverDataContent({uncoverMapBytes(every), uncoverMapBytes(placed)}),
+            uncoverDataContent({uncoverMapBytes(placed), cut})};
+}
+
+// Entries with steps at the edges of what a step holds.
+std::vector<Bytes> interrogationConfigSeeds() {
+    InterrogationConfigSpec wide{2, {}};
+    for (int i = 0; i < 90; i++)
+        wide.steps.push_back({static_cast<uint8_t>(i % 4 == 3 ? kInterrogationBreak : i % 5), static_cast<uint8_t>(i % 60),
+                              static_cast<int8_t>(120 - i), static_cast<int8_t>(i % 3 == 0 ? -1 : 100 - i)});
+    const InterrogationConfigSpec tiny{0, {{1, 0, 1, 0}, {2, 200, -5, 127}}};
+    std::vector<Bytes> entries;
+    for (const InterrogationConfigSpec& c : {tiny, wide, tiny}) entries.push_back(interrogationConfigBytes(c));
+    return {interrogationConfigsContent(entries), interrogationConfigsContent({interrogationConfigBytes(tiny)})};
+}
+
 }  // namespace
 
 std::vector<Bytes> fuzzSeeds(const char* target) {
@@ -581,5 +611,7 @@ std::vector<Bytes> fuzzSeeds(const char* target) {
     if (name == "progress_record") return progressRecordSeeds();
     if (name == "camera_records") return cameraRecordSeeds();
     if (name == "cutscene") return cutsceneSeeds();
+    if (name == "uncover_maps") return uncoverMapSeeds();
+    if (name == "interrogation_configs") return interrogationConfigSeeds();
     return {};
 }

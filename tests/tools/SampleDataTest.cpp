@@ -6,7 +6,9 @@
 #include "tools/sampledata/SampleIds.h"
 #include "tools/sampledata/SampleModels.h"
 
+#include "characters/Character.h"
 #include "core/Game.h"
+#include "core/Memory.h"
 #include "core/SharedRuntime.h"
 #include "core/drawing/SpriteBank.h"
 #include "core/files/BoundedReader.h"
@@ -14,9 +16,10 @@
 #include "core/sound/SoundPlayer.h"
 #include "core/sound/SoundVoice.h"
 #include "core/text/LanguagePack.h"
+#include "frontend/Progress.h"
 #include "frontend/menus/IntroTextScreen.h"
-#include "characters/Character.h"
-#include "core/Memory.h"
+#include "frontend/minigames/InterrogationScreen.h"
+#include "frontend/minigames/UncoverScreen.h"
 #include "graphics/Texture.h"
 #include "graphics/meshes/Mesh.h"
 #include "graphics/models/AnimationPlayer.h"
@@ -53,7 +56,7 @@ uint64_t setHash(const std::vector<SampleFile>& files) {
 // The hash of the set as make_sample_data writes it, its files taken by
 // name. Any change of the sample data changes it: pin the new value when
 // the change is meant.
-constexpr uint64_t kPinnedSampleDataHash = 0xe2cfa0a0c46b7f49ull;
+constexpr uint64_t kPinnedSampleDataHash = 0x33c0b46b15f0d23bull;
 
 // The tool run as a program of its own writes the pinned bytes, and the set
 // made in this process is the same, file for file.
@@ -303,6 +306,97 @@ TEST_F(SampleDataTest, TheQuestionsThePauseMenuAndTheSettingsMenusHaveTheirFrame
     for (int id = 182; id <= 187; id++) EXPECT_NE(textOf(0, id), "") << id;
     for (int id : {51, 81, 83, 1025, 1046, 1144}) EXPECT_NE(textOf(0, id), "") << id;
     EXPECT_GT(loadedSpriteBank(gGame, 16)->paletteCount, 5);
+}
+
+// The shop's and the unlock pages' frames, the mini-games' pictures, texts,
+// maps and configurations, and the two levels that are nothing but them.
+TEST_F(SampleDataTest, TheShopAndTheMiniGamesHaveTheirFramesTextsAndData) {
+    for (int i = 0; i < kSpriteBankCount; i++) gGame->needFlagsA[i] = 1;
+    ASSERT_EQ(gGame->loadSpriteBanks(), 0);
+    textOf(0, 0);  // every section loaded
+    const SpriteBank* shop = loadedSpriteBank(gGame, 61);
+    for (int f : {2, 28}) EXPECT_EQ(shop->framePartCount(f), 16) << f;
+    for (int f : {0, 1, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 18, 19, 21, 24, 26, 27}) EXPECT_GT(shop->frameWidth(f), 0) << f;
+    for (int m : {31, 32, 33, 34, 35, 36}) EXPECT_GT(shop->moduleWidth(m), 0) << m;
+    for (int m : {45, 46}) {
+        EXPECT_EQ(shop->moduleWidth(m), 19) << m;
+        EXPECT_EQ(shop->moduleHeight(m), 9) << m;
+    }
+    const SpriteBank* board = loadedSpriteBank(gGame, 22);
+    EXPECT_EQ((board->moduleWidth(7) + board->moduleWidth(8)) / 4, 100);
+    EXPECT_EQ(board->moduleHeight(7) / 4, 60);
+    for (int m : {0, 1, 2, 3, 4, 5, 6, 9, 27}) EXPECT_GT(board->moduleWidth(m), 0) << m;
+    EXPECT_GT(board->framePartCount(23), 0);
+    ASSERT_GT(board->animationCount, 1);
+    EXPECT_EQ(board->animationLengths[1], 12);
+    const SpriteBank* gauge = loadedSpriteBank(gGame, 21);
+    for (int f = 0; f < 14; f++) EXPECT_GE(gauge->framePartCount(f), 9) << f;
+    for (int f : {14, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35}) EXPECT_GE(gauge->framePartCount(f), 11) << f;
+    for (int f : {15, 16, 17, 18, 19, 20, 36, 39, 50, 51, 52}) EXPECT_GT(gauge->framePartCount(f), 0) << f;
+    for (int f = 0; f <= 10; f++) EXPECT_GT(loadedSpriteBank(gGame, 23)->framePartCount(f), 0) << f;
+    for (int b = 24; b <= 29; b++)
+        for (int f = 0; f < 3; f++) EXPECT_GT(loadedSpriteBank(gGame, b)->framePartCount(f), 0) << b << " " << f;
+
+    std::vector<int32_t> ids = {6, 7, 8, 28, 29, 30, 47, 48, 49, 164, 165, 166, 167, 179, 180, 181};
+    for (int id = 12; id <= 46; id++) ids.push_back(id);
+    for (int id : {92, 93, 94, 95, 96, 97, 98, 99, 101, 102, 103, 104, 106, 110, 111, 112}) ids.push_back(id);
+    for (int32_t id : ids) EXPECT_NE(std::string(getText(id)), "") << id;
+    for (int32_t id : {9, 10}) EXPECT_NE(std::string(getText(id)).find("%d"), std::string::npos) << id;
+
+    // Every puzzle places its six objects where they stand free, the purse
+    // among them.
+    gGame->currentLevel = 15;
+    for (uint8_t puzzle = 0; puzzle < 3; puzzle++) {
+        SCOPED_TRACE(puzzle);
+        gGame->progress->puzzleIndex = puzzle;
+        UncoverScreen* game = createZeroed<UncoverScreen>(gGame, nullptr, nullptr, 0);
+        ASSERT_EQ(game->loadMap(), 0);
+        EXPECT_EQ(gGame->progress->puzzleIndex, puzzle);
+        int placed = 0;
+        for (int b = 0; b < kUncoverBlocks; b++) {
+            const UncoverBlock& block = game->blocks[b];
+            if (!block.placed()) continue;
+            placed++;
+            EXPECT_EQ(game->blockCollides(block.x, block.y, b), 0) << b;
+        }
+        EXPECT_GE(placed, 3);
+        EXPECT_TRUE(game->blocks[kUncoverTarget].placed());
+        destroyZeroed(game);
+    }
+
+    // Entry 0 is the tutorial's; the rounds' breaks come while a step is
+    // still active, and only their last step calls no successor.
+    for (int32_t entry = 0; entry <= 5; entry++) {
+        SCOPED_TRACE(entry);
+        InterrogationScreen* round = createZeroed<InterrogationScreen>(gGame, entry);
+        ASSERT_EQ(round->readConfig(entry), 0);
+        ASSERT_GT(round->stepCount, 0);
+        for (int32_t i = 0; i < round->stepCount; i++) {
+            const InterrogationStep& step = round->steps[i];
+            const bool last = i + 1 == round->stepCount;
+            if (step.kind == kBreakStep || entry == 0) continue;
+            EXPECT_LE(step.kind, 3) << i;
+            EXPECT_EQ(step.lead == kNoLead, last) << i;
+            if (!last && round->steps[i + 1].kind == kBreakStep) {
+                EXPECT_GT(step.lead, 0) << i;
+            }
+        }
+        if (entry == 0) {
+            EXPECT_EQ(round->stepCount, 6);
+            for (int i = 3; i < 6; i++) EXPECT_EQ(round->steps[i].kind, kBreakStep) << i;
+        }
+        destroyZeroed(round);
+    }
+
+    // Levels 14 and 15: one mission each, an interrogation and a search.
+    for (int32_t number : {14, 15}) {
+        gGame->currentLevel = number;
+        gGame->currentMission = 0;
+        ASSERT_EQ(gGame->openLevelArchive(number), 0) << number;
+        EXPECT_EQ(gGame->levelArchives[number]->missionCount, 1);
+        EXPECT_EQ(level().missionInterrogationFlags[0], number == 14 ? 1 : 0);
+        EXPECT_EQ(level().missionUncoverFlags[0], number == 15 ? 1 : 0);
+    }
 }
 
 TEST_F(SampleDataTest, EveryLanguagePackHoldsTheTextsTheScreensAsk) {

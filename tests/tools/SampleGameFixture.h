@@ -69,14 +69,15 @@ protected:
     static constexpr uint32_t kRightSoftKey = 0x71;
 
     // From the first tick through the boot, the sound question (answered
-    // yes), the title, the main menu and the difficulty menu to level 1's
-    // story.
+    // yes) and the title to the main menu.
+    void bootToTheMainMenu();
+    // On from the main menu through the difficulty menu to level 1's story.
     void bootToTheFirstStory();
 
     TempDir folder;
 };
 
-inline void SampleGameFixture::bootToTheFirstStory() {
+inline void SampleGameFixture::bootToTheMainMenu() {
     runUntil<BootScreen>();
     runUntil<SoundQuestionScreen>();
     // It opens on no: sound on is one step to the left.
@@ -85,6 +86,11 @@ inline void SampleGameFixture::bootToTheFirstStory() {
     runUntil<TitleScreen>();
     pressAction();
     runUntil<MainMenuScreen>();
+}
+
+inline void SampleGameFixture::bootToTheFirstStory() {
+    bootToTheMainMenu();
+    ASSERT_FALSE(HasFatalFailure());
     // No save yet: the menu starts on "new game".
     pressAction();
     runUntil<DifficultyMenuScreen>();

@@ -14,6 +14,10 @@
 #include "frontend/gameplay/InLevelQuestionScreens.h"
 #include "frontend/gameplay/LoadingScreen.h"
 #include "frontend/gameplay/PauseMenuScreen.h"
+#include "frontend/gameplay/ShopScreens.h"
+#include "frontend/minigames/InterrogationScreen.h"
+#include "frontend/minigames/UncoverScreen.h"
+#include "frontend/Progress.h"
 #include "graphics/scene/ModelObject.h"
 #include "level/EntityList.h"
 #include "level/collision/CollisionWorld.h"
@@ -32,6 +36,8 @@ namespace hl = platform::headless;
 
 namespace {
 
+// The digit 1 key, which turns the unlock pages.
+constexpr uint32_t kDigitOneKey = 0x31;
 constexpr int kPlayedFrames = 300;
 // The jump key goes down for this many frames in every period.
 constexpr int kJumpPeriod = 40;
@@ -103,6 +109,33 @@ protected:
         for (int j = y; j < y + h; j++)
             for (int i = x; i < x + w; i++) lit += hl::displayPixels()[j * hl::displayWidth() + i] != 0;
         return lit;
+    }
+    // A tap of the pen at a point of the logical screen, down and up
+    // between two ticks.
+    static void tapAt(int32_t x, int32_t y) {
+        const uint32_t at = platform::packPosition(2 * x, 2 * y);
+        hl::postMessage(platform::Message{platform::MsgLButtonDown, 1, at});
+        hl::postMessage(platform::Message{platform::MsgLButtonUp, 0, at});
+        while (hl::pendingMessages() > 0) ASSERT_TRUE(runLoopPass());
+        run(2, kFrameMs);
+    }
+    // A tap in the middle of the top screen's zone with this id.
+    void tapZone(int32_t id) {
+        Screen* s = top();
+        for (uint32_t i = 0; i < s->zoneCount; i++) {
+            const TouchZone* z = s->zones[i];
+            if (z->id == id) return tapAt((z->left + z->right) / 2, (z->top + z->bottom) / 2);
+        }
+        ADD_FAILURE() << "no zone " << id;
+    }
+    // From the main menu straight into a mini-game level, as the level
+    // select would start it.
+    void startLevel(int32_t number) {
+        bootToTheMainMenu();
+        ASSERT_FALSE(HasFatalFailure());
+        gGame->currentLevel = number;
+        gGame->currentMission = 0;
+        gGame->screenStack.push(gGame, createZeroed<LoadingScreen>(gGame, 1, 0, 0));
     }
     // The hero as the level's hero list holds him.
     Character* hero() {
@@ -329,6 +362,170 @@ TEST_F(SamplePlayTest, ThePauseMenuVisitsTheOptionsAndRestartsTheMission) {
     // The main menu is below play again, and play goes on.
     EXPECT_TRUE(gGame->screenStack.screens[gGame->screenStack.topIndex - 1]->isKind(KindMainMenu));
     playFrames(20);
+}
+
+// The unlock pages and the shop over level 1: the first page with every
+// entry locked, the second page, then the shop, which refuses the health
+// upgrade without coins and sells it for 100 granted ones. The pages, the
+// shop, the refusal and the purchase are left in sample_unlocks.bmp,
+// sample_shop.bmp, sample_shop_refused.bmp and sample_shop_purchase.bmp.
+TEST_F(SamplePlayTest, TheUnlockPagesAndTheShopSellAHealthLevel) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    for (int f = 0; f < 5; f++) playFrame();
+    tapZone(GameplayZone::Unlocks);
+    UnlocksTabAScreen* pageA = dynamic_cast<UnlocksTabAScreen*>(top());
+    ASSERT_NE(pageA, nullptr);
+    EXPECT_EQ(pageA->selected, 0);
+    EXPECT_FALSE(pageA->isUnlocked(0));
+    run(2, kFrameMs);
+    saveDisplay("sample_unlocks.bmp");
+    tapKey(kDigitOneKey);
+    ASSERT_TRUE(onTop<UnlocksTabBScreen>());
+    tapKey(kRightSoftKey);
+    ASSERT_TRUE(onTop<GameplayScreen>());
+
+    Progress& progress = *gGame->progress;
+    ASSERT_EQ(progress.currency, 0);
+    // The shop's button shows once the level has faded in.
+    for (int f = 0; f < 40 && gGame->fade.direction != 0; f++) playFrame();
+    playFrame();
+    tapZone(GameplayZone::Shop);
+    ShopScreen* shop = dynamic_cast<ShopScreen*>(top());
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->introPage, -1);
+    EXPECT_EQ(shop->items[shop->selected].id, ShopScreen::Health);
+    saveDisplay("sample_shop.bmp");
+    tapKey(kEnterKey);
+    MessageBoxScreen* refusal = dynamic_cast<MessageBoxScreen*>(top());
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_STREQ(refusal->message, "You need 100 more coins.");
+    saveDisplay("sample_shop_refused.bmp");
+    tapKey(kRightSoftKey);
+    ASSERT_EQ(top(), shop);
+
+    progress.currency = 100;
+    const int32_t healthLevel = progress.healthLevel;
+    tapKey(kEnterKey);
+    ASSERT_TRUE(onTop<HealthPurchaseScreen>());
+    saveDisplay("sample_shop_purchase.bmp");
+    tapKey(kEnterKey);
+    ASSERT_EQ(top(), shop);
+    EXPECT_EQ(progress.healthLevel, healthLevel + 1);
+    EXPECT_EQ(progress.currency, 0);
+    ASSERT_NE(level().hero, nullptr);
+    EXPECT_EQ(level().hero->health, level().hero->maxHealth());
+    tapKey(kRightSoftKey);
+    ASSERT_TRUE(onTop<GameplayScreen>());
+    playFrames(10);
+}
+
+// A round of level 14: the press prompt, the countdown, every mark pressed
+// while its circle is small and the button held through the break; the
+// won round is followed at once by the next with the same entry. A frame
+// of play is left in sample_interrogation.bmp.
+TEST_F(SamplePlayTest, LevelFourteenPlaysARoundOfTheInterrogation) {
+    startLevel(14);
+    ASSERT_FALSE(HasFatalFailure());
+    runUntil<InterrogationScreen>(80);
+    InterrogationScreen* round = dynamic_cast<InterrogationScreen*>(top());
+    ASSERT_EQ(round->configIndex, 1);
+    ASSERT_EQ(round->tutorial, 0);
+    tapKey(kEnterKey);
+    bool saved = false, held = false;
+    for (int t = 0; t < 600 && round->phase != 2; t++) {
+        ASSERT_EQ(top(), round) << t;
+        if (round->inBreak && !held) {
+            keyDown(kEnterKey);
+            held = true;
+        } else if (!round->inBreak && held) {
+            keyUp(kEnterKey);
+            held = false;
+        } else if (!round->inBreak && round->phase == 1) {
+            const InterrogationStep* step = round->oldestStep();
+            if (step && round->ringMark[round->ringStart] == InterrogationScreen::Open && step->radius < 27) {
+                keyDown(kEnterKey);
+                keyUp(kEnterKey);
+            }
+            if (!saved && round->ringCount >= 2) {
+                playFrame();
+                saveDisplay("sample_interrogation.bmp");
+                saved = true;
+                continue;
+            }
+        }
+        playFrame();
+    }
+    ASSERT_EQ(round->phase, 2);
+    EXPECT_EQ(round->result, InterrogationScreen::Won);
+    EXPECT_GT(round->timeLeft, 0);
+    EXPECT_TRUE(saved);
+    run(3, kFrameMs);
+    tapKey(kEnterKey, 3);
+    InterrogationScreen* next = dynamic_cast<InterrogationScreen*>(top());
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, round);
+    EXPECT_EQ(next->configIndex, 1);
+    EXPECT_EQ(next->phase, 3);
+}
+
+// A round of level 15: the cursor sweeps the corner where the purse hides
+// until enough of it is bare; the won game is followed at once by the next
+// on the same map. A frame of play is left in sample_uncover.bmp and the
+// result in sample_uncover_won.bmp.
+TEST_F(SamplePlayTest, LevelFifteenPlaysARoundOfTheUncoverGame) {
+    startLevel(15);
+    ASSERT_FALSE(HasFatalFailure());
+    runUntil<UncoverScreen>(80);
+    UncoverScreen* game = dynamic_cast<UncoverScreen*>(top());
+    ASSERT_EQ(game->tutorial, 0);
+    ASSERT_TRUE(game->blocks[kUncoverTarget].placed());
+    tapKey(kEnterKey);
+    for (int t = 0; t < 40 && game->phase != UncoverScreen::Play; t++) playFrame();
+    ASSERT_EQ(game->phase, UncoverScreen::Play);
+    // Rows 30 pixels apart across the corner, right to left and back.
+    std::vector<std::pair<int32_t, int32_t>> route;
+    for (int32_t row = 0; row < 5; row++) {
+        const int32_t y = 20 + 28 * row;
+        route.push_back({row % 2 ? 130 : 5, y});
+        route.push_back({row % 2 ? 5 : 130, y});
+    }
+    size_t next = 0;
+    bool saved = false;
+    for (int t = 0; t < 400 && game->phase != UncoverScreen::Result; t++) {
+        ASSERT_EQ(top(), game) << t;
+        if (next < route.size()) {
+            const auto [x, y] = route[next];
+            uint32_t key = 0;
+            if (game->cursorX > x + 7) key = kLeftKey;
+            else if (game->cursorX < x - 7) key = kRightKey;
+            else if (game->cursorY < y - 7) key = kDownKey;
+            else if (game->cursorY > y + 7) key = kUpKey;
+            else next++;
+            if (key) {
+                keyDown(key);
+                keyUp(key);
+            }
+        }
+        if (!saved && game->phase == UncoverScreen::Play && game->cursorX < 100) {
+            playFrame();
+            saveDisplay("sample_uncover.bmp");
+            saved = true;
+            continue;
+        }
+        playFrame();
+    }
+    ASSERT_EQ(game->phase, UncoverScreen::Result);
+    EXPECT_EQ(game->success, 1);
+    EXPECT_TRUE(saved);
+    EXPECT_GT(game->timeLeft, 0);
+    run(3, kFrameMs);
+    saveDisplay("sample_uncover_won.bmp");
+    tapKey(kEnterKey, 3);
+    UncoverScreen* following = dynamic_cast<UncoverScreen*>(top());
+    ASSERT_NE(following, nullptr);
+    EXPECT_NE(following, game);
+    EXPECT_EQ(following->phase, UncoverScreen::Intro);
 }
 
 }  // namespace

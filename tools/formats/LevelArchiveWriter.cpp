@@ -15,13 +15,13 @@ void writeTypedValue(ByteWriter& w, const TypedValue& value) {
     }
 }
 
-std::vector<TypedValue> missionValues(int32_t fog, const std::array<int32_t, 4>& words, int32_t bankByte,
-                                      const std::array<int32_t, 5>& record, int32_t progressByte) {
+std::vector<TypedValue> missionValues(int32_t fog, const std::array<int32_t, 4>& words, int32_t interrogationByte,
+                                      const std::array<int32_t, 5>& record, int32_t uncoverByte) {
     std::vector<TypedValue> v{TypedValue::s32(fog)};
     for (int32_t w : words) v.push_back(TypedValue::s32(w));
-    v.push_back(TypedValue::s8(bankByte));
+    v.push_back(TypedValue::s8(interrogationByte));
     for (int32_t r : record) v.push_back(TypedValue::s16(r));
-    v.push_back(TypedValue::s8(progressByte));
+    v.push_back(TypedValue::s8(uncoverByte));
     return v;
 }
 

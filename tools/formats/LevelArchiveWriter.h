@@ -38,9 +38,9 @@ struct MissionSetup {
 };
 
 // The twelve values of one mission: fog colour (s32), the four words, the
-// bank byte, the five record words, the progress byte.
-std::vector<TypedValue> missionValues(int32_t fog, const std::array<int32_t, 4>& words, int32_t bankByte,
-                                      const std::array<int32_t, 5>& record, int32_t progressByte);
+// interrogation byte, the five record words, the uncover byte.
+std::vector<TypedValue> missionValues(int32_t fog, const std::array<int32_t, 4>& words, int32_t interrogationByte,
+                                      const std::array<int32_t, 5>& record, int32_t uncoverByte);
 
 struct LevelFileLayout {
     // The unused directory at the start of block 0 (n = 1: no entries).
@@ -70,8 +70,8 @@ std::array<Bytes, 5> levelBlocks(const LevelFileLayout& layout);
 // The whole file.
 Bytes levelArchiveFile(const LevelFileLayout& layout);
 // A layout of `missions` missions that opens cleanly: mission j has fog
-// 0x102030 + j, words 10j+1..10j+4, bank byte j+1, record words 100j+1..
-// 100j+5, progress byte j & 1, and one mission block each.
+// 0x102030 + j, words 10j+1..10j+4, interrogation byte j+1, record words 100j+1..
+// 100j+5, uncover byte j & 1, and one mission block each.
 LevelFileLayout simpleLevelLayout(int missions);
 
 // A placed model of the scenery: model id, position (world units) and the

@@ -9,6 +9,10 @@ std::vector<SampleFile> sampleDataSet() {
         {"textureslib.bar", sampleTextureLibrary()},
         {"objectslib.bar", sampleObjectLibrary()},
         {"level01.bar", sampleLevel01()},
+        {"level14.bar", sampleLevel14()},
+        {"level15.bar", sampleLevel15()},
+        {"data.bar", sampleUncoverMaps()},
+        {"interrogation_configs.bar", sampleInterrogationConfigs()},
     };
     for (std::vector<SampleFile> more : {sampleLanguagePacks(), sampleSounds()})
         for (SampleFile& f : more) files.push_back(std::move(f));

@@ -30,5 +30,13 @@ Bytes sampleTextureLibrary();
 Bytes sampleObjectLibrary();
 // "level01.bar": the town block of level 1.
 Bytes sampleLevel01();
+// "data.bar": the uncover game's maps, the tutorial's first.
+Bytes sampleUncoverMaps();
+// "interrogation_configs.bar": entry 0 the tutorial, 1 to 5 short rounds.
+Bytes sampleInterrogationConfigs();
+// "level14.bar" and "level15.bar": one mission each, an interrogation and
+// an uncover search.
+Bytes sampleLevel14();
+Bytes sampleLevel15();
 // One short tone per named sound id.
 std::vector<SampleFile> sampleSounds();

@@ -154,7 +154,7 @@ Bank::Module keyCap(const std::string& key) {
 }
 
 // Where a frame's picture sits against the point it is drawn at.
-enum class Anchor { TopLeft, Centre, BottomRight, TopRight, MiddleLeft };
+enum class Anchor { TopLeft, Centre, BottomRight, TopRight, MiddleLeft, BottomLeft };
 
 struct Builder {
     Bank bank;
@@ -176,6 +176,7 @@ struct Builder {
             case Anchor::BottomRight: x = -w, y = -h; break;
             case Anchor::TopRight: x = -w; break;
             case Anchor::MiddleLeft: y = -h / 2; break;
+            case Anchor::BottomLeft: y = -h; break;
             case Anchor::TopLeft: break;
         }
         setFrame(f, {{m, static_cast<int16_t>(x + dx), static_cast<int16_t>(y + dy), 0}}, 0, 0, w, h);
@@ -573,36 +574,170 @@ Bytes gaugeBank() {
     return b.finish(5);
 }
 
-// Bank 61: the shop's background (10 landscape, 24 portrait), the unlock
-// icons' places, its buttons and the box corners (modules 34 and 36).
+// A picture of w x h in which pixel (x, y) takes the colour `at` gives.
+template <class Colour>
+Bank::Module picture(int w, int h, Colour at) {
+    Bank::Module m;
+    m.width = static_cast<uint8_t>(w);
+    m.height = static_cast<uint8_t>(h);
+    m.pixels.resize(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) m.pixels[static_cast<size_t>(y) * w + x] = at(x, y);
+    return m;
+}
+
+// A module of w x h transparent pixels with `text` written across it.
+Bank::Module lettering(int w, int h, const std::string& text, int scale, uint8_t colour) {
+    Bank::Module m;
+    m.width = static_cast<uint8_t>(w);
+    m.height = static_cast<uint8_t>(h);
+    m.pixels.assign(static_cast<size_t>(w) * h, 0);
+    letter(m, text, scale, colour);
+    return m;
+}
+
+// A panel with `text` written across it.
+Bank::Module labelled(int w, int h, Hue hue, const std::string& text, int scale, uint8_t colour) {
+    Bank::Module m = panel(w, h, hue);
+    letter(m, text, scale, colour);
+    return m;
+}
+
+// A ring of outer diameter d, `band` pixels wide, in one shade.
+Bank::Module plainRing(int d, int band, Hue hue) {
+    Bank::Module m = ring(d, band, hue);
+    for (uint8_t& p : m.pixels)
+        if (p) p = ink(hue, 12);
+    return m;
+}
+
+// A strip whose first column (or row) carries the given colours.
+Bank::Module strip(int w, int h, const std::vector<uint8_t>& colours, bool alongRows) {
+    Bank::Module m;
+    m.width = static_cast<uint8_t>(w);
+    m.height = static_cast<uint8_t>(h);
+    m.pixels.resize(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) m.pixels[static_cast<size_t>(y) * w + x] = colours[static_cast<size_t>(alongRows ? y : x) % colours.size()];
+    return m;
+}
+
+// Where the sixteen unlock icons stand: page A's ten, then page B's six,
+// left of the texts of the selected one.
+struct Place {
+    int x, y;
+};
+Place unlockPlace(int n, bool portrait) {
+    const int i = n < 10 ? n : n - 10;
+    const int columns = portrait ? 3 : n < 10 ? 5 : 3;
+    const int pitch = portrait ? 42 : 45;
+    return {(portrait ? 8 : 12) + (i % columns) * pitch, 60 + (i / columns) * pitch};
+}
+
+// Bank 61: the unlock pages (frames 0 and 1, portrait 26 and 27) with the
+// sixteen unlocks' pictures at their places (the frame modules of frames 2
+// and 28), the selection mark (8) and the lock (9); the shop's background
+// (10, portrait 24), its row icons (15 coins, 16 health, 17 sword), the
+// two swords on sale (18, 19) and the health level to buy (21); the soft
+// keys' icons (6 and 7 back, 11 and 12 the left key); the box's border
+// (modules 31 to 35), the corners of the message box (34) and of the
+// purchase box (36), and the health cells (45 had, 46 not yet).
 Bytes shopBank() {
     Builder b;
-    // The background in halves, with no border where they meet.
+    // The backgrounds in halves, with no border where they meet.
     const uint16_t left = b.add(panel(200, 240, Brown, false, OpenRight));
-    const uint16_t button = b.add(panel(32, 24, Gold, true));
-    const uint16_t card = b.add(panel(29, 29, Sand, true));
     const uint16_t right = b.add(panel(200, 240, Brown, false, OpenLeft));
-    const uint16_t top = b.add(panel(200, 240, Brown, false, OpenBottom));
-    const uint16_t bottom = b.add(panel(200, 240, Brown, false, OpenTop));
-    while (b.bank.modules.size() < 34) b.add(panel(10, 10, Gold));
-    b.add(panel(12, 12, Gold, true));
-    b.add(panel(12, 12, Gold));
-    b.add(panel(12, 12, Gold, true));
-    b.setFrame(10, {{left, 0, 0, 0}, {right, 200, 0, 0}}, 0, 0, 255, 240);
-    b.setFrame(24, {{top, 0, 0, 0}, {bottom, 0, 240, 0}}, 0, 0, 200, 255);
-    for (int f : {6, 7, 8, 11, 12}) b.frameOf(f, button);
-    // Frames 2 (landscape) and 28 (portrait): the places of the sixteen
-    // unlock icons, ten of page A then six of page B, as frame modules.
-    for (int f : {2, 28}) {
-        std::vector<Bank::FrameModule> places;
-        const int columns = f == 2 ? 5 : 4;
-        for (int n = 0; n < 16; n++) {
-            const int i = n < 10 ? n : n - 10;
-            places.push_back({card, static_cast<int16_t>(20 + (i % columns) * 40), static_cast<int16_t>(50 + (i / columns) * 40), 0});
+    const uint16_t top = b.add(panel(240, 200, Brown, false, OpenBottom));
+    const uint16_t bottom = b.add(panel(240, 200, Brown, false, OpenTop));
+    const uint16_t pageLeft = b.add(panel(200, 240, Slate, false, OpenRight));
+    const uint16_t pageRight = b.add(panel(200, 240, Slate, false, OpenLeft));
+    const uint16_t pageTop = b.add(panel(240, 200, Slate, false, OpenBottom));
+    const uint16_t pageBottom = b.add(panel(240, 200, Slate, false, OpenTop));
+    std::vector<uint16_t> cards;
+    for (int n = 0; n < 16; n++) cards.push_back(b.add(labelled(30, 30, static_cast<Hue>(1 + n % 14), std::to_string(n + 1), 1, ink(Grey, 15))));
+    // The mark: a gold square around the icon, its middle clear.
+    const uint16_t mark = b.add(picture(30, 30, [](int x, int y) {
+        const bool edge = x < 3 || y < 3 || x > 26 || y > 26;
+        return edge ? ink(Gold, (x + y) % 4 < 2 ? 14 : 10) : uint8_t{0};
+    }));
+    Bank::Module lockPicture = panel(30, 30, Grey);
+    for (int y = 6; y < 24; y++)
+        for (int x = 6; x < 24; x++) {
+            const bool shackle = y < 14 && (x == 10 || x == 19 || (y == 6 && x > 10 && x < 19));
+            const bool body = y >= 14 && x >= 8 && x < 22;
+            if (shackle || body) lockPicture.pixels[static_cast<size_t>(y) * 30 + x] = ink(Slate, body ? 4 : 2);
         }
-        b.setFrame(f, places, 0, 0, 220, 170);
+    const uint16_t lock = b.add(std::move(lockPicture));
+    const uint16_t coin = b.add(disc(28, Gold));
+    const uint16_t heart = b.add(disc(28, Red));
+    const uint16_t sword = b.add(labelled(28, 28, Sky, "/", 3, ink(Grey, 15)));
+    const uint16_t firstSword = b.add(labelled(30, 30, Slate, "I", 3, ink(Grey, 14)));
+    const uint16_t secondSword = b.add(labelled(30, 30, Gold, "II", 2, ink(Brown, 2)));
+    // Modules 31 to 35: the border's strips (top, bottom, left, right) and
+    // its corner; 34 is also the message box's corner piece.
+    const std::vector<uint8_t> edge = {ink(Gold, 4), ink(Gold, 13), ink(Gold, 8)};
+    b.add(strip(8, 3, edge, true));
+    b.add(strip(8, 3, {edge[2], edge[1], edge[0]}, true));
+    b.add(strip(3, 8, edge, false));
+    Bank::Module corner34 = panel(12, 12, Gold, true);
+    corner34.pixels[0] = edge[2];
+    corner34.pixels[1] = edge[1];
+    corner34.pixels[2] = edge[0];
+    b.add(std::move(corner34));
+    b.add(panel(8, 8, Gold));
+    b.add(disc(16, Gold));
+    while (b.bank.modules.size() < 45) b.add(panel(4, 4, Gold));
+    b.add(strip(19, 9, {ink(Red, 4), ink(Red, 12), ink(Red, 14), ink(Red, 12), ink(Red, 10), ink(Red, 9), ink(Red, 8),
+                        ink(Red, 6), ink(Red, 3)}, true));
+    b.add(strip(19, 9, {ink(Grey, 2), ink(Grey, 5), ink(Grey, 5), ink(Grey, 5), ink(Grey, 5), ink(Grey, 5), ink(Grey, 5),
+                        ink(Grey, 5), ink(Grey, 2)}, true));
+    const uint16_t toBuy = b.add(panel(19, 9, Lime, true));
+    const uint16_t backKey = b.add(labelled(30, 22, Slate, "<", 2, ink(Grey, 15)));
+    const uint16_t backKeyLit = b.add(labelled(30, 22, Gold, "<", 2, ink(Brown, 2)));
+    const uint16_t okKey = b.add(labelled(30, 22, Slate, "OK", 1, ink(Grey, 15)));
+    const uint16_t okKeyLit = b.add(labelled(30, 22, Gold, "OK", 1, ink(Brown, 2)));
+
+    for (int f = 0; f < 2; f++) {
+        const bool pageB = f == 1;
+        for (bool portrait : {false, true}) {
+            std::vector<Bank::FrameModule> parts;
+            if (portrait) {
+                parts.push_back({pageTop, 0, 0, 0});
+                parts.push_back({pageBottom, 0, 200, 0});
+            } else {
+                parts.push_back({pageLeft, 0, 0, 0});
+                parts.push_back({pageRight, 200, 0, 0});
+            }
+            for (int n = pageB ? 10 : 0; n < (pageB ? 16 : 10); n++) {
+                const Place at = unlockPlace(n, portrait);
+                parts.push_back({cards[static_cast<size_t>(n)], static_cast<int16_t>(at.x), static_cast<int16_t>(at.y), 0});
+            }
+            b.setFrame(portrait ? 26 + f : f, parts, 0, 0, portrait ? 240 : 255, portrait ? 255 : 240);
+        }
     }
-    b.padFrames(40, button);
+    for (bool portrait : {false, true}) {
+        std::vector<Bank::FrameModule> places;
+        for (int n = 0; n < 16; n++) {
+            const Place at = unlockPlace(n, portrait);
+            places.push_back({cards[static_cast<size_t>(n)], static_cast<int16_t>(at.x), static_cast<int16_t>(at.y), 0});
+        }
+        b.setFrame(portrait ? 28 : 2, places, 0, 0, 220, 170);
+    }
+    b.frameOf(6, backKey);
+    b.frameOf(7, backKeyLit);
+    b.frameOf(8, mark);
+    b.frameOf(9, lock);
+    b.setFrame(10, {{left, 0, 0, 0}, {right, 200, 0, 0}}, 0, 0, 255, 240);
+    b.frameOf(11, okKey);
+    b.frameOf(12, okKeyLit);
+    b.frameOf(15, coin);
+    b.frameOf(16, heart);
+    b.frameOf(17, sword);
+    b.frameOf(18, firstSword);
+    b.frameOf(19, secondSword);
+    b.frameOf(21, toBuy);
+    b.setFrame(24, {{top, 0, 0, 0}, {bottom, 0, 200, 0}}, 0, 0, 240, 255);
+    b.padFrames(40, mark);
     return b.finish(5);
 }
 
@@ -624,13 +759,17 @@ Bytes messageBoxBank() {
 }
 
 // Bank 65: the heads-up icons, the shop button (24, 48, 49, 51) among them.
+// The icons rise from the point they are drawn at to its right, over the
+// touch zones the heads-up display and the gameplay screen keep for them;
+// the coin sits in the shop button's lower right corner.
 Bytes hudIconBank() {
     Builder b;
-    const uint16_t icon = b.add(panel(34, 34, Teal, true));
-    const uint16_t coin = b.add(disc(14, Gold));
-    b.padFrames(51, icon, Anchor::BottomRight);
-    b.frameOf(51, coin, Anchor::BottomRight);
-    b.padFrames(64, icon, Anchor::BottomRight);
+    constexpr int kIcon = 34, kCoin = 14;
+    const uint16_t icon = b.add(panel(kIcon, kIcon, Teal, true));
+    const uint16_t coin = b.add(disc(kCoin, Gold));
+    b.padFrames(51, icon, Anchor::BottomLeft);
+    b.frameOf(51, coin, Anchor::BottomLeft, kIcon - kCoin);
+    b.padFrames(64, icon, Anchor::BottomLeft);
     return b.finish(5);
 }
 
@@ -654,25 +793,162 @@ Bytes plainBank(int frames, int w, int h, Hue hue, int palettes = 2, int animati
     return b.finish(palettes);
 }
 
-// Bank 22: the uncover board (modules 7 and 8 its halves) and twelve demo
-// frames; bank 21 the interrogation gauge (modules 0 to 2).
+// Half of the uncover board: the floor of a market hall in flagstones of
+// 20 pixels, each a shade of its own, with dark joints.
+Bank::Module flagstones(int half) {
+    return picture(200, 240, [half](int x, int y) {
+        if (x % 20 == 0 || y % 20 == 0) return ink(Brown, 2);
+        const uint32_t stone = static_cast<uint32_t>((x / 20 + 10 * half) * 31 + (y / 20) * 17);
+        return ink(stone % 3 == 0 ? Sand : Brown, 6 + static_cast<int>(stone % 5));
+    });
+}
+
+// The uncover game's delivery corner, as isCellReserved knows it, in pixels.
+bool inDeliveryArea(int x, int y) {
+    const int cx = x / 4, cy = y / 4;
+    return (cx <= 17 && cy < 13) || (cx <= 7 && cy < 21) || (cx <= 12 && cy > 9 && cy <= 15);
+}
+
+// Bank 22: the uncover board. Modules 0 to 5 the six objects (4 the
+// purse to find), 6 the mark around the found purse, 7 and 8 the board's
+// halves, 9 the time bar's end, 27 the cursor (its tip at the top left);
+// frame 23 the outline of the delivery corner, drawn over the cover;
+// animation 1 a pointer sliding along the time bar, twelve frames.
 Bytes boardBank() {
     Builder b;
-    for (int m = 0; m < 7; m++) b.add(panel(20, 20, static_cast<Hue>(m + 1), true));
-    b.add(panel(100, 160, Sand));
-    b.add(panel(100, 160, Brown));
-    for (int f = 0; f < 12; f++) b.frameOf(f, static_cast<uint16_t>(f % 7), Anchor::Centre);
-    b.padFrames(24, 0, Anchor::Centre);
+    b.add(panel(40, 32, Brown, true));   // 0: a market stall, which never moves
+    b.add(disc(24, Orange));             // 1: a barrel
+    b.add(panel(32, 20, Sand, true));    // 2: a crate
+    b.add(panel(20, 28, Teal, true));    // 3: a sack
+    Bank::Module purse = disc(28, Gold);  // 4: the purse
+    letter(purse, "$", 2, ink(Brown, 2));
+    b.add(std::move(purse));
+    b.add(panel(28, 16, Violet, true));  // 5: a bench
+    b.add(plainRing(32, 3, Lime));       // 6
+    b.add(flagstones(0));                // 7
+    b.add(flagstones(1));                // 8
+    b.add(panel(43, 9, Red, true));      // 9
+    while (b.bank.modules.size() < 27) b.add(panel(4, 4, Grey));
+    b.add(picture(18, 24, [](int x, int y) {  // 27: an arrow pointing up and left
+        const bool shaft = x >= y / 2 && x <= y && y < 18;
+        const bool tail = y >= 12 && std::abs(x - y / 2 - 4) <= 1;
+        const bool edge = shaft && (x == y / 2 || x == y || y == 17);
+        return shaft ? (edge ? ink(Slate, 1) : ink(Grey, 15)) : tail ? ink(Slate, 2) : uint8_t{0};
+    }));
+    const uint16_t pointer = b.add(disc(10, Red));
+    const uint16_t outline = b.add(picture(80, 90, [](int x, int y) {
+        if (!inDeliveryArea(x, y)) return uint8_t{0};
+        for (int k = 0; k < 9; k++)
+            if (!inDeliveryArea(x + (k % 3 - 1) * 2, y + (k / 3 - 1) * 2) || x < 2 || y < 2)
+                return (x + y) / 4 % 2 ? ink(Gold, 14) : ink(Gold, 6);
+        return uint8_t{0};
+    }));
+    for (int f = 0; f < 12; f++) b.frameOf(f, pointer, Anchor::Centre, -132 + 24 * f, 18);
+    b.padFrames(23, pointer, Anchor::Centre);
+    b.frameOf(23, outline);
+    // Animations 0 and 1: the pointer's twelve frames.
+    for (int a = 0; a < 2; a++) {
+        b.bank.animations.push_back({12, static_cast<int16_t>(b.bank.animationFrames.size())});
+        for (uint16_t f = 0; f < 12; f++) b.bank.animationFrames.push_back({f, 0});
+    }
     return b.finish(2);
 }
 
-Bytes gaugeGameBank() {
+// Where the interrogation's steps stand on its 240 x 240 picture: the ninth
+// frame module of layout frames 0 to 13.
+constexpr int kStepPlaces[14][2] = {{60, 70},  {180, 70},  {120, 110}, {60, 150}, {180, 150}, {120, 190}, {90, 90},
+                                    {150, 90}, {90, 170},  {150, 170}, {40, 110}, {200, 110}, {120, 60},  {120, 160}};
+// The countdown mark's place: the eleventh frame module of the backdrops.
+constexpr int kMarkPlace[2] = {120, 125};
+
+// Bank 21: the interrogation. Frames 0 to 13 place the steps; 14 is the
+// backdrop of play and 24 to 35 those of a break, the hold meter filling
+// up; 15 an open step, 16 a missed one, 17 a hit one, 18 to 20 the step
+// symbols of kinds 1 to 3; 36 the time bar's end; 39 to 50 the tutorial's
+// pulsing icon; 51 the mark while the button is held, 52 while it is not.
+// Modules 2 and 5 are the two halves of the bottom bar.
+Bytes interrogationBank() {
     Builder b;
-    b.add(panel(30, 160, Slate));
-    b.add(panel(30, 10, Red));
-    b.add(panel(60, 160, Indigo));
-    for (int f = 0; f < 56; f++) b.frameOf(f, static_cast<uint16_t>(f % 3));
+    const uint16_t room = b.add(picture(240, 240, [](int x, int y) {
+        const int cx = x - 120, cy = y - 95;
+        if (cx * cx / 2 + cy * cy < 30 * 30) return ink(Slate, 3);  // the one being asked
+        if (y > 170 && std::abs(cx) < 70) return ink(Slate, 2 + (y - 170) / 20);
+        return ink(Indigo, 2 + (x / 40 + y / 40) % 2);
+    }));
+    const uint16_t none = b.add(solidModule(1, 1, 0));
+    b.add(panel(200, 17, Slate, false, OpenRight));  // 2
+    const uint16_t breakRoom = b.add(picture(240, 240, [](int x, int y) { return ink(Violet, 2 + (x / 40 + y / 40) % 2); }));
+    const uint16_t piece = b.add(panel(16, 12, Gold, true));
+    b.add(panel(200, 17, Slate, false, OpenLeft));  // 5
+    const uint16_t open = b.add(plainRing(30, 4, Grey));
+    const uint16_t missed = b.add(disc(30, Red));
+    const uint16_t hit = b.add(disc(30, Lime));
+    std::vector<uint16_t> symbols;
+    for (Hue hue : {Sky, Orange, Magenta}) {
+        Bank::Module symbol = disc(16, hue);
+        letter(symbol, "5", 1, ink(Grey, 15));
+        symbols.push_back(b.add(std::move(symbol)));
+    }
+    const uint16_t end = b.add(panel(43, 9, Red, true));
+    std::vector<uint16_t> pulse;
+    for (int k = 0; k < 12; k++) pulse.push_back(b.add(disc(12 + 2 * std::min(k, 11 - k), Gold)));
+    const uint16_t held = b.add(disc(40, Lime));
+    const uint16_t letGo = b.add(disc(40, Red));
+
+    for (int f = 0; f < 14; f++) {
+        std::vector<Bank::FrameModule> parts(8, {none, 0, 0, 0});
+        parts.push_back({none, static_cast<int16_t>(kStepPlaces[f][0]), static_cast<int16_t>(kStepPlaces[f][1]), 0});
+        b.setFrame(f, parts, 0, 0, 1, 1);
+    }
+    // A backdrop: the picture, nine more parts, the mark's place, the rest.
+    auto backdrop = [&](int f, uint16_t picture, int pieces) {
+        std::vector<Bank::FrameModule> parts = {{picture, 0, 0, 0}};
+        std::vector<Bank::FrameModule> meter;
+        for (int k = 0; k < pieces; k++) meter.push_back({piece, static_cast<int16_t>(24 + 16 * k), 214, 0});
+        for (int k = 0; k < 9; k++) parts.push_back(k < pieces ? meter[static_cast<size_t>(k)] : Bank::FrameModule{none, 0, 0, 0});
+        parts.push_back({none, static_cast<int16_t>(kMarkPlace[0]), static_cast<int16_t>(kMarkPlace[1]), 0});
+        for (int k = 9; k < pieces; k++) parts.push_back(meter[static_cast<size_t>(k)]);
+        b.setFrame(f, parts, 0, 0, 240, 240);
+    };
+    backdrop(14, room, 0);
+    b.frameOf(15, open, Anchor::Centre);
+    b.frameOf(16, missed, Anchor::Centre);
+    b.frameOf(17, hit, Anchor::Centre);
+    for (int k = 0; k < 3; k++) b.frameOf(18 + k, symbols[static_cast<size_t>(k)], Anchor::Centre);
+    b.padFrames(24, none);
+    for (int f = 24; f <= 35; f++) backdrop(f, breakRoom, f - 23);
+    b.frameOf(36, end);
+    b.padFrames(39, none);
+    for (int k = 0; k < 12; k++) b.frameOf(39 + k, pulse[static_cast<size_t>(k)], Anchor::Centre);
+    b.frameOf(51, held, Anchor::Centre);
+    b.frameOf(52, letGo, Anchor::Centre);
     return b.finish(2);
+}
+
+// Bank 23: the mini-games' own pictures: the plates behind the result
+// (frame 0 won, 1 lost) and the opening countdown (frames 2 to 10: three,
+// two, one), each centred on its point.
+Bytes miniGamePicturesBank() {
+    Builder b;
+    const uint16_t won = b.add(panel(200, 40, Green, false));
+    const uint16_t lost = b.add(panel(200, 40, Red, false));
+    b.frameOf(0, won, Anchor::Centre);
+    b.frameOf(1, lost, Anchor::Centre);
+    for (int f = 2; f <= 10; f++) {
+        Bank::Module digit = disc(60, Indigo);
+        letter(digit, std::to_string(3 - (f - 2) / 3), 5, ink(Gold, 14));
+        b.frameOf(f, b.add(std::move(digit)), Anchor::Centre);
+    }
+    return b.finish(1);
+}
+
+// Banks 24 to 29: each language's own words over those pictures: frame 0
+// the win, 1 the time running out, 2 the start.
+Bytes languagePicturesBank() {
+    Builder b;
+    const char* const words[3] = {"WELL DONE!", "TIME UP!", "GO!"};
+    for (int f = 0; f < 3; f++) b.frameOf(f, b.add(lettering(196, 36, words[f], 3, ink(Grey, 15))), Anchor::Centre);
+    return b.finish(1);
 }
 
 // What each bank is; fonts take the ink colour that suits their screen.
@@ -697,8 +973,9 @@ Bytes bankBytes(int i) {
         case 17: return noticeBank();
         case 18: return gaugeBank();
         case 20: return fontBank(2, Gold, kGlyphMaskBits);
-        case 21: return gaugeGameBank();
+        case 21: return interrogationBank();
         case 22: return boardBank();
+        case 23: return miniGamePicturesBank();
         case 61: return shopBank();
         case 62: return fontBank(1, Gold, 192);
         case 63: return messageBoxBank();
@@ -707,8 +984,9 @@ Bytes bankBytes(int i) {
         case 66: return touchPadBank();
         default: break;
     }
-    // 23 to 29: the mini-games' and each language's own pictures; 30 to 60
-    // the speakers' portraits (frame 0, 60 wide); 12 and 19 spare.
+    // 24 to 29: each language's own pictures; 30 to 60 the speakers'
+    // portraits (frame 0, 60 wide); 12 and 19 spare.
+    if (i >= 24 && i <= 29) return languagePicturesBank();
     if (i >= 30 && i <= 60) return plainBank(4, 60, 80, static_cast<Hue>(1 + (i - 30) % 15), 1, 1);
     return plainBank(16, 48, 32, static_cast<Hue>(1 + i % 15));
 }

@@ -1,0 +1,140 @@
+// The mini-games' files: the uncover game's puzzle maps ("data.bar"), the
+// interrogation's configurations ("interrogation_configs.bar"), and the
+// two levels that are nothing but rounds of them, 14 and 15.
+#include "tools/sampledata/SampleData.h"
+
+#include "tools/formats/InterrogationConfigWriter.h"
+#include "tools/formats/LevelArchiveWriter.h"
+#include "tools/formats/UncoverMapWriter.h"
+
+#include <vector>
+
+namespace {
+
+// The objects' sizes in cells, as bank 22's modules 0 to 5 measure.
+struct Size {
+    int32_t w, h;
+};
+constexpr Size kStall = {10, 8};
+constexpr Size kBarrel = {6, 6};
+constexpr Size kCrate = {8, 5};
+constexpr Size kSack = {5, 7};
+constexpr Size kPurse = {7, 7};
+constexpr Size kBench = {7, 4};
+
+// The cells a round object of w x h covers: all but the corners.
+std::vector<uint8_t> round(Size s) {
+    std::vector<uint8_t> cells(static_cast<size_t>(s.w * s.h), 1);
+    for (int32_t j = 0; j < s.h; j++)
+        for (int32_t i = 0; i < s.w; i++)
+            if ((i == 0 || i == s.w - 1) && (j == 0 || j == s.h - 1)) cells[static_cast<size_t>(j * s.w + i)] = 0;
+    return cells;
+}
+
+// Wandering rules: 0 a random way, 1 down, 2 right, 3 up, 4 left, 5 none.
+enum Wander : int32_t { Random = 0, Down = 1, Rightward = 2, Up = 3, Leftward = 4 };
+
+void placePurse(UncoverMap& map, int32_t x, int32_t y) {
+    map.placeBlock(UncoverCode::block(4, Random, false), x, y, kPurse.w, kPurse.h, round(kPurse));
+}
+
+// Puzzle 0, the tutorial of level 1: the purse and two objects.
+UncoverMap tutorialMap() {
+    UncoverMap map;
+    placePurse(map, 20, 18);
+    map.placeBlock(UncoverCode::block(1, Down, false), 50, 12, kBarrel.w, kBarrel.h, round(kBarrel));
+    map.placeBlock(UncoverCode::block(2, Rightward, false), 66, 36, kCrate.w, kCrate.h);
+    return map;
+}
+
+// Puzzle 1: the purse hides in the corner among all six objects.
+UncoverMap marketMap() {
+    UncoverMap map;
+    placePurse(map, 20, 18);
+    map.placeBlock(UncoverCode::FixedBlock, 60, 30, kStall.w, kStall.h);
+    map.placeBlock(UncoverCode::block(1, Down, false), 38, 8, kBarrel.w, kBarrel.h, round(kBarrel));
+    map.placeBlock(UncoverCode::block(2, Rightward, false), 62, 12, kCrate.w, kCrate.h);
+    map.placeBlock(UncoverCode::block(3, Random, false), 45, 36, kSack.w, kSack.h);
+    map.placeBlock(UncoverCode::block(5, Leftward, true), 85, 40, kBench.h, kBench.w);
+    return map;
+}
+
+// Puzzle 2: the purse lies far from the corner and stays put; an exit at
+// the bottom left takes it too.
+UncoverMap hallMap() {
+    UncoverMap map;
+    placePurse(map, 70, 40);
+    map.placeBlock(UncoverCode::FixedBlock, 30, 10, kStall.w, kStall.h);
+    map.placeBlock(UncoverCode::block(1, Random, false), 55, 22, kBarrel.w, kBarrel.h, round(kBarrel));
+    map.placeBlock(UncoverCode::block(2, Up, false), 84, 30, kCrate.w, kCrate.h);
+    map.placeBlock(UncoverCode::block(3, Leftward, false), 45, 44, kSack.w, kSack.h);
+    map.placeBlock(UncoverCode::block(5, Random, false), 80, 12, kBench.w, kBench.h);
+    std::vector<uint8_t> mask(static_cast<size_t>(kUncoverExitWidth * kUncoverExitHeight), 0);
+    for (int32_t j = 10; j < kUncoverExitHeight; j++)
+        for (int32_t i = 0; i < 12; i++) mask[static_cast<size_t>(j * kUncoverExitWidth + i)] = 1;
+    map.placeExit(0, 37, mask);
+    return map;
+}
+
+InterrogationStepSpec step(uint8_t kind, uint8_t place, int8_t duration, int8_t lead) { return {kind, place, duration, lead}; }
+InterrogationStepSpec sectionBreak() { return {kInterrogationBreak, 0, 0, kInterrogationNoLead}; }
+
+// A row of marks, each `duration` wide, the next coming in when the one
+// before has shrunk to `lead`; the last calls the break (or ends the round
+// when `last`).
+void addRow(std::vector<InterrogationStepSpec>& steps, std::initializer_list<uint8_t> places, int8_t duration,
+            int8_t lead, bool last) {
+    uint8_t kind = 1;
+    size_t k = 0;
+    for (uint8_t place : places) {
+        const bool final = ++k == places.size();
+        steps.push_back(step(kind, place, duration, final ? (last ? kInterrogationNoLead : int8_t{6}) : lead));
+        kind = static_cast<uint8_t>(kind % 3 + 1);
+    }
+    if (!last) steps.push_back(sectionBreak());
+}
+
+std::vector<InterrogationConfigSpec> configs() {
+    std::vector<InterrogationConfigSpec> list;
+    // Entry 0, the tutorial: the gauge, two marks of practice, then the
+    // breaks that end the practice, start the hold and end it.
+    list.push_back({100,
+                    {step(1, 2, 60, kInterrogationNoLead), step(2, 0, 50, 24), step(3, 1, 50, 10), sectionBreak(),
+                     sectionBreak(), sectionBreak()}});
+    // Entries 1 to 5: short rounds, each a little faster than the one before.
+    struct Round {
+        uint32_t time;
+        int8_t duration, lead;
+    };
+    const Round rounds[5] = {{25, 50, 26}, {24, 48, 28}, {22, 46, 30}, {21, 44, 30}, {20, 42, 32}};
+    for (int r = 0; r < 5; r++) {
+        InterrogationConfigSpec c;
+        c.time = rounds[r].time;
+        addRow(c.steps, {static_cast<uint8_t>(r), 2, 4, static_cast<uint8_t>(6 + r)}, rounds[r].duration, rounds[r].lead,
+               false);
+        addRow(c.steps, {3, static_cast<uint8_t>(10 + r % 4), 5}, rounds[r].duration, rounds[r].lead, true);
+        list.push_back(c);
+    }
+    return list;
+}
+
+// A level of one mission that holds an interrogation or an uncover
+// search; the loading screen starts its mini-game without reading more.
+Bytes miniGameLevel(bool interrogation) {
+    LevelFileLayout layout;
+    layout.setups = {MissionSetup{}};
+    layout.values = missionValues(0x000000, {0, 0, 0, 0}, interrogation ? 1 : 0, {-1, 0, 0, 0, 0}, interrogation ? 0 : 1);
+    layout.rawBlocks = {Bytes{'m', 'i', 'n', 'i'}};
+    layout.missionBlocks = {missionBlockBytes(MissionContent{})};
+    return levelArchiveFile(layout);
+}
+
+}  // namespace
+
+Bytes sampleUncoverMaps() { return uncoverDataFile({tutorialMap(), marketMap(), hallMap()}); }
+
+Bytes sampleInterrogationConfigs() { return interrogationConfigsFile(configs()); }
+
+Bytes sampleLevel14() { return miniGameLevel(true); }
+
+Bytes sampleLevel15() { return miniGameLevel(false); }
