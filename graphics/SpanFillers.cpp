@@ -215,28 +215,31 @@ struct OpaqueFour {
 // and reciprocal indices below 65,536 are read from 16-bit lanes.
 struct GenericLanes {
     static constexpr bool kShortIndices = true;
+    // Lanes 0 to 3, and what lanes 4 to 7 lie beyond them. Lanes only ever
+    // move by a value the same in every lane, so lanes 4 to 7 are taken
+    // from lanes 0 to 3 where they are read: a block's running values stay
+    // in registers.
     struct V {
-        __m128i lo, hi;
+        __m128i lo, four;
+        __m128i hi() const { return _mm_add_epi32(lo, four); }
     };
 
-    static V splat(uint32_t x) {
-        const __m128i s = _mm_set1_epi32(static_cast<int32_t>(x));
-        return V{s, s};
-    }
-    static V add(const V& a, const V& b) { return V{_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)}; }
+    static V splat(uint32_t x) { return V{_mm_set1_epi32(static_cast<int32_t>(x)), _mm_setzero_si128()}; }
+    // b the same in every lane.
+    static V add(const V& a, const V& b) { return V{_mm_add_epi32(a.lo, b.lo), a.four}; }
     // Lanes k = 0 to 7 at value + k x step.
     static V lanesFrom(uint32_t value, uint32_t step) {
         const __m128i one = _mm_set1_epi32(static_cast<int32_t>(step)), two = _mm_add_epi32(one, one);
         const __m128i zero = _mm_setzero_si128();
         const __m128i lo = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi32(zero, one), _mm_unpacklo_epi64(zero, two)),
                                          _mm_set1_epi32(static_cast<int32_t>(value)));
-        return V{lo, _mm_add_epi32(lo, _mm_add_epi32(two, two))};
+        return V{lo, _mm_add_epi32(two, two)};
     }
     static uint32_t first(const V& a) { return static_cast<uint32_t>(_mm_cvtsi128_si32(a.lo)); }
     // Each lane shifted right by k, as eight 16-bit lanes (exact below 2^15).
     template <int k>
     static __m128i narrow(const V& a) {
-        return _mm_packs_epi32(_mm_srai_epi32(a.lo, k), _mm_srai_epi32(a.hi, k));
+        return _mm_packs_epi32(_mm_srai_epi32(a.lo, k), _mm_srai_epi32(a.hi(), k));
     }
     static __m128i select16(__m128i mask, __m128i a, __m128i b) {
         return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
@@ -255,7 +258,7 @@ struct GenericLanes {
         const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zb));
         const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zb + 4));
         const __m128i nearLo = _mm_cmpgt_epi32(_mm_xor_si128(z.lo, bias), _mm_xor_si128(lo, bias));
-        const __m128i nearHi = _mm_cmpgt_epi32(_mm_xor_si128(z.hi, bias), _mm_xor_si128(hi, bias));
+        const __m128i nearHi = _mm_cmpgt_epi32(_mm_xor_si128(z.hi(), bias), _mm_xor_si128(hi, bias));
         const __m128i m = _mm_and_si128(_mm_packs_epi32(nearLo, nearHi), insideLanes(lanes));
         return Depth{m, static_cast<uint32_t>(_mm_movemask_epi8(m)), lo, hi};
     }
@@ -264,7 +267,7 @@ struct GenericLanes {
     static MORVANE_INLINE void storeDepth(uint32_t* zb, const V& z, const Depth& d, __m128i drawn) {
         const __m128i lo = _mm_unpacklo_epi16(drawn, drawn), hi = _mm_unpackhi_epi16(drawn, drawn);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(zb), select16(lo, z.lo, d.storedLo));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(zb + 4), select16(hi, z.hi, d.storedHi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(zb + 4), select16(hi, z.hi(), d.storedHi));
     }
 
     struct Sampler {
@@ -334,7 +337,7 @@ struct GenericLanes {
     static MORVANE_INLINE Texels fetch(const Sampler& s, const V& z, const V& u, const V& v) {
         Texels out{_mm_setzero_si128(), _mm_setzero_si128()};
         fetchFour<0, kMap, kNarrow, kIndexMask, kTexels>(s, z.lo, u.lo, v.lo, out);
-        fetchFour<4, kMap, kNarrow, kIndexMask, kTexels>(s, z.hi, u.hi, v.hi, out);
+        fetchFour<4, kMap, kNarrow, kIndexMask, kTexels>(s, z.hi(), u.hi(), v.hi(), out);
         return out;
     }
 
