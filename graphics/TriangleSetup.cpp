@@ -114,8 +114,8 @@ void advance(EdgeRecord& e, int64_t rows, const EdgeRecord& s) {
 }
 
 template <bool kColour, Mapping kMap>
-void setupTriangle(Renderer& r, const TriangleCorner& top, const TriangleCorner& middle, const TriangleCorner& bottom,
-                   SpanFunction span, const CornerDepths& z) {
+MORVANE_INLINE void setupTriangle(Renderer& r, const TriangleCorner& top, const TriangleCorner& middle,
+                                  const TriangleCorner& bottom, SpanFunction span, const CornerDepths& z) {
     if (!span) return;
     const CornerValues T = cornerValues<kColour, kMap>(top, z.top), M = cornerValues<kColour, kMap>(middle, z.middle),
                        B = cornerValues<kColour, kMap>(bottom, z.bottom);
