@@ -6,15 +6,12 @@
 #include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/Memory.h"
-#include "core/files/BoundedReader.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
 #include "level/collision/CollisionMath.h"
 #include "level/update/AlarmState.h"
-#include "tools/formats/CollisionBlockWriter.h"
 #include "tools/formats/ModelWriter.h"
 #include "tests/support/RenderScenes.h"
-#include "tests/support/TempDir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -107,24 +104,10 @@ World* buildWorld() {
     World* w = new World;
     w->level = startPlayBenchGame(w->frame.data()).level;
 
-    TempDir folder;
-    std::snprintf(gGame->programFolder, sizeof gGame->programFolder, "%s", folder.path().c_str());
     std::vector<ObjectLibraryItem> items{{0, bodyModel()}};
     for (uint16_t id : {17, 42, 79, 146, 147, 148}) items.push_back({id, stillKeyframeModel()});
-    if (!writeFileBytes(folder.file("objectslib.bar"), writeObjectLibrary(items)) ||
-        w->level->objectLibrary.open() != 0)
-        std::abort();
-
     // A floor of 40 x 40 m around the crowd.
-    const Bytes bytes = collisionBlockBytes(gridBlock(20, 20, metres(2), [](int, int) { return 0; }, -metres(20), -metres(20)));
-    w->level->collision = createZeroed<CollisionWorld>();
-    BoundedReader in(bytes.data(), bytes.size());
-    if (!w->level->collision || w->level->collision->load(in) != 0) std::abort();
-    if (w->level->createHero() != 0) std::abort();
-    w->level->hero->x = w->level->hero->y = 0;
-    w->level->hero->physPosition = Vec3{};
-    w->level->alarm = createZeroed<AlarmState>();
-    if (!w->level->alarm) std::abort();
+    openBenchFloor(*w->level, items);
 
     w->crowd = makeBenchCrowd(*w->level, kCrowd);
     for (int32_t i = 0; i < kCrowd; i++) {

@@ -34,11 +34,6 @@ bool holds(const int16_t (&table)[N], int32_t id) {
     return std::find(std::begin(table), std::end(table), id) != std::end(table);
 }
 
-uint32_t axisColour(int axis) {
-    static const uint32_t kColours[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
-    return kColours[axis];
-}
-
 int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
 
 }  // namespace
@@ -195,9 +190,10 @@ bool projectInView(Renderer& renderer, int32_t px, int32_t py, int32_t pz, int32
 
 namespace {
 
-// Lines between projected points whose two ends are both on screen.
+// Lines between projected points whose two ends are both on screen; the
+// third word of an edge picks its colour.
 void drawLinesInView(Renderer& renderer, Surface* surface, const Vec3* points, const int32_t (*edges)[3],
-                     int32_t edgeCount, int32_t pointCount) {
+                     int32_t edgeCount, int32_t pointCount, const uint32_t* colours) {
     if (!surface) return;
     int32_t sx[8], sy[8];
     bool seen[8];
@@ -205,10 +201,13 @@ void drawLinesInView(Renderer& renderer, Surface* surface, const Vec3* points, c
     for (int32_t e = 0; e < edgeCount; e++) {
         const int32_t a = edges[e][0], b = edges[e][1];
         if (!seen[a] || !seen[b]) continue;
-        surface->setColour(axisColour(edges[e][2]));
+        surface->setColour(colours[edges[e][2]]);
         surface->drawLine(sx[a], sy[a], sx[b], sy[b]);
     }
 }
+
+// x red, y green, z blue.
+constexpr uint32_t kAxisColours[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
 
 Surface* levelSurface(const Level* level) { return level ? level->frameSurface : nullptr; }
 
@@ -218,7 +217,7 @@ void Entity::debugDraw(Renderer& renderer) {
     pushPlacement(renderer);
     const Vec3 points[4] = {{0, 0, 0}, {kDebugAxisLength, 0, 0}, {0, kDebugAxisLength, 0}, {0, 0, kDebugAxisLength}};
     static const int32_t kAxes[3][3] = {{0, 1, 0}, {0, 2, 1}, {0, 3, 2}};
-    drawLinesInView(renderer, levelSurface(level), points, kAxes, 3, 4);
+    drawLinesInView(renderer, levelSurface(level), points, kAxes, 3, 4, kAxisColours);
     renderer.popMatrix();
 }
 
@@ -238,7 +237,36 @@ void Entity::debugDrawBox(Renderer& renderer, int32_t minX, int32_t minY, int32_
                 edges[n][2] = axis;
                 n++;
             }
-    drawLinesInView(renderer, levelSurface(level), corners, edges, n, 8);
+    drawLinesInView(renderer, levelSurface(level), corners, edges, n, 8, kAxisColours);
+}
+
+void Entity::debugDrawLine(Renderer& renderer, const Vec3& from, const Vec3& to, uint32_t colour) {
+    const Vec3 points[2] = {from, to};
+    static const int32_t kEdge[1][3] = {{0, 1, 0}};
+    drawLinesInView(renderer, levelSurface(level), points, kEdge, 1, 2, &colour);
+}
+
+void Entity::drawSolidBox(Renderer& renderer, const int32_t lo[3], const int32_t hi[3], const int32_t colours[3][3],
+                          bool translucent) {
+    // Corner i takes bit 0 for max x, bit 1 for max y, bit 2 for max z.
+    Vertex corners[8] = {};
+    adjustLiveVertices(8);
+    for (int32_t i = 0; i < 8; i++) {
+        corners[i].modelX = i & 1 ? hi[0] : lo[0];
+        corners[i].modelY = i & 2 ? hi[1] : lo[1];
+        corners[i].modelZ = i & 4 ? hi[2] : lo[2];
+        renderer.transformVertex(corners[i]);
+    }
+    // Two triangles a face; the two faces across an axis share its colour.
+    static const int32_t kFaces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
+                                         {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+    for (int32_t f = 0; f < 6; f++) {
+        const int32_t* q = kFaces[f];
+        const int32_t* c = colours[f / 2];
+        renderer.drawTriangle(corners[q[0]], corners[q[1]], corners[q[2]], c[0], c[1], c[2], translucent);
+        renderer.drawTriangle(corners[q[0]], corners[q[2]], corners[q[3]], c[0], c[1], c[2], translucent);
+    }
+    adjustLiveVertices(-8);
 }
 
 void Entity::handleInput(ButtonMask&, ButtonMask&) {}

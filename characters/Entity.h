@@ -120,6 +120,13 @@ struct Entity {
     // A box as twelve 2D lines on the level's surface: x red, y green, z blue.
     void debugDrawBox(Renderer& renderer, int32_t minX, int32_t minY, int32_t minZ, int32_t maxX, int32_t maxY,
                       int32_t maxZ);
+    // A line between two points on the level's surface in one colour (0xAARRGGBB).
+    void debugDrawLine(Renderer& renderer, const Vec3& from, const Vec3& to, uint32_t colour);
+    // A box as twelve triangles over its eight corners (world units, under
+    // the renderer's matrix); the two faces across x, y and z take colours
+    // 0, 1 and 2 (red, green, blue).
+    static void drawSolidBox(Renderer& renderer, const int32_t lo[3], const int32_t hi[3], const int32_t colours[3][3],
+                             bool translucent);
 
     // Waypoint navigation (EntityNavigation.cpp).
     // The point the object walks to.

@@ -17,6 +17,12 @@ inline int32_t sinFixed(int32_t angle) { return sineTable[angle & 4095]; }
 inline int32_t cosFixed(int32_t angle) { return sineTable[(angle + 1024) & 4095]; }
 
 int32_t isqrt(uint32_t x);
+// The squared length of a vector of s32 components in 64 bits: the squares
+// of three of any s32 values sum without overflow.
+inline uint64_t squaredLength(int32_t x, int32_t y, int32_t z = 0) {
+    const auto sq = [](int32_t v) { return static_cast<uint64_t>(static_cast<int64_t>(v) * v); };
+    return sq(x) + sq(y) + sq(z);
+}
 // Squares past 32 bits: isqrt below 2^32, the exact floor root above.
 int32_t isqrt64(uint64_t x);
 // The truncated root of any 64-bit value, exactly.

@@ -203,10 +203,7 @@ void Level::freeFallingBombs() {
 
 void Level::freeShootableTraps() {
     if (shootableTraps)
-        for (int32_t i = 0; i < shootableTrapCount; i++) {
-            if (shootableTraps[i]) destroyModels(shootableTraps[i]->models, 3);
-            destroyAndNull(shootableTraps[i]);
-        }
+        for (int32_t i = 0; i < shootableTrapCount; i++) destroyAndNull(shootableTraps[i]);
     freeBlock(shootableTraps);
     shootableTraps = nullptr;
     shootableTrapCount = 0;

@@ -35,10 +35,15 @@ void Npc::checkTriggerZones() { calls.note(NpcCall::CheckTriggerZones, x, y, z);
 // For now every character can be attacked.
 int32_t Npc::isAttackable() const { return 1; }
 
-// For now the health only, never below 0 and nothing while invulnerable;
-// the think ends a character without health.
+// For now the health only: nothing while invulnerable or out of play, nor
+// for thrown objects and arrows on the hardened kinds; a crush takes the
+// whole health; a civilian keeps his. The think ends a character without
+// health.
 void Npc::takeDamage(int32_t amount, int32_t type) {
     calls.note(NpcCall::TakeDamage, amount, type, health);
-    if (flags & kEntityInvulnerable) return;
+    if ((flags & kEntityInvulnerable) || !isLive()) return;
+    if ((type == kDamageThrown || type == kDamageArrow) && (classMask & kNpcKindsHardened)) return;
+    if (type == kDamageCrushing) amount = health;
+    if (health <= 0 || amount == 0 || (classMask & kNpcCivilian)) return;
     addHealth(-amount);
 }

@@ -59,7 +59,6 @@ constexpr int32_t kArcherLaunchBone = 7;
 constexpr uint32_t kAimAtCarriedItemFlag = 0x4;
 constexpr int32_t kBowSound = 32;
 constexpr int32_t kProjectileLift = 0x4000;  // 0.25 m a tick
-constexpr uint32_t kPropInFlight = 4;
 
 // Animations the think plays or waits for.
 enum : int32_t {

@@ -1,5 +1,7 @@
-// The level's pool of health pickups, collectibles and their pickup
-// effects, and the collectibles the level places for later.
+// The level's pool of the props it spawns during play: health pickups,
+// collectibles and the pickup effects at the hero's hand; the loot drops;
+// and the collectibles the level file places for later, which come into
+// play as the hero nears them along x.
 #pragma once
 
 #include "actors/objects/Prop.h"
@@ -9,8 +11,17 @@
 class MemoryStream;
 
 constexpr int32_t kPoolPropCount = 41;
-constexpr int32_t kPoolHealthCount = 15;
+// The groups of slots: health pickups, collectibles, and the two kinds of
+// pickup effect.
+constexpr int32_t kPoolHealthFirst = 0, kPoolHealthCount = 15;
+constexpr int32_t kPoolCollectibleFirst = 15, kPoolCollectibleCount = 20;
+constexpr int32_t kPoolHealthEffectFirst = 35, kPoolCollectibleEffectFirst = 38, kPoolEffectCount = 3;
 constexpr int32_t kPendingSpawnLimit = 50;
+// Spawned pickups show up at least this far apart, in milliseconds.
+constexpr uint32_t kPickupSpacing = 800;
+// Collectibles stop spawning at so many collected, or spawned in the level.
+constexpr int32_t kCollectedLimit = 1500;
+constexpr int32_t kLevelSpawnLimit = 20;
 
 struct PendingSpawn {
     int16_t x, y, z;
@@ -18,21 +29,49 @@ struct PendingSpawn {
 };
 
 struct PropPool {
+    // The props are built in place (the pool's construction) and destroyed
+    // from the last to the first.
+
     // Every slot at the origin with its group's model and kind, out of
-    // play; no pending collectibles: 0.
+    // play; the stamp starts now; no pending collectibles: 0.
     int32_t init();
-    // A health pickup of a size at a point: 0, or -1 when all 15 are live.
+    // A health pickup of a size (0..4) at a point; waiting, it shows itself
+    // at its stamp and flies in, else it waits for the hero to come near.
+    // 0, or -1 when all 15 are live.
     int32_t spawnHealth(int32_t x, int32_t y, int32_t z, int32_t size, int32_t wait, int32_t immediate);
+    // A collectible, the same way: 0 (also when the limits refuse it), or
+    // -1 when all 20 are live.
+    int32_t spawnCollectible(int32_t x, int32_t y, int32_t z, int32_t wait, int32_t immediate);
+    // A collectible that flies from a point to a target in ten ticks and
+    // then into the hero: as spawnCollectible.
+    int32_t spawnFlyingCollectible(int32_t x, int32_t y, int32_t z, int32_t targetX, int32_t targetY, int32_t targetZ);
+    // A pickup effect at the hero's hand (health 1: the health one): 0, or
+    // -1 when the group's three are busy or there is no hero.
+    int32_t spawnPickupEffect(int32_t health);
+    // Rolls loot at a point by the health percentage (negative: the hero's
+    // own) and the difficulty: a health pickup, and with the smaller sizes
+    // a collectible too.
+    void dropLoot(const Vec3& point, int32_t healthPercent);
     // A collectible for later, kept sorted by x: 0, or -1 when 50 wait.
     int32_t addPendingSpawn(int32_t x, int32_t y, int32_t z);
+    // The live props, then the pending collectibles within 2000 of the hero.
     void update();
-    // The pool's part of the checkpoint, read back byte for byte; the
-    // pooled props' states come with the pool (nothing is written until then).
-    void save(MemoryStream& stream) const;
+    // PropPoolSaveRecord: save answers 1. The load takes the pending flags
+    // only over a table of the count the record names.
+    int32_t save(MemoryStream& stream);
     void load(MemoryStream& stream);
 
     Prop props[kPoolPropCount];
-    uint32_t lastSpawnTime = 0;
+    uint32_t lastSpawnTime = 0;  // the stamp of the last spawned pickup
     PendingSpawn pending[kPendingSpawnLimit] = {};
     int32_t pendingCount = 0;
+
+private:
+    // The stamp of a new pickup, 800 ms after the last unless immediate.
+    uint32_t nextStamp(int32_t immediate);
+    // The first free slot of a group, or null.
+    Prop* freeSlot(int32_t first, int32_t count);
+    // Puts a pickup into play at a point, waiting or idle.
+    void place(Prop& prop, int32_t x, int32_t y, int32_t z, int32_t wait, int32_t immediate);
+    bool collectiblesRefused() const;
 };

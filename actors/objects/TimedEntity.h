@@ -10,6 +10,11 @@ struct TimedEntity : Entity {
     TimedEntity() = default;
     ~TimedEntity() override;
 
+    // It is never drawn.
+    void render(Renderer&) override {}
+    // The cooldown counts down to 0.
+    int32_t update() override;
+
     Vec3 point{};         // 16.16 metres
     int32_t groundZ = 0;  // the ground under the point plus 8, world units
     int32_t spare = 0;

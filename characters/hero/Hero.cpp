@@ -243,26 +243,11 @@ void Hero::debugDraw(Renderer& renderer) {
     Character::debugDraw(renderer);
     AxisBox box;
     collisionBox(box, physPosition.x, physPosition.y, physPosition.z);
-    // Corner i takes bit 0 for max x, bit 1 for max y, bit 2 for max z (world units).
-    Vertex corners[8] = {};
-    adjustLiveVertices(8);
-    for (int32_t i = 0; i < 8; i++) {
-        corners[i].modelX = fixedToWorld(i & 1 ? box.maxX : box.minX);
-        corners[i].modelY = fixedToWorld(i & 2 ? box.maxY : box.minY);
-        corners[i].modelZ = fixedToWorld(i & 4 ? box.maxZ : box.minZ);
-        renderer.transformVertex(corners[i]);
-    }
-    // Two flat triangles a face: x faces red, y faces green, z faces blue.
-    static const int32_t kFaces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
-                                         {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+    const int32_t lo[3] = {fixedToWorld(box.minX), fixedToWorld(box.minY), fixedToWorld(box.minZ)};
+    const int32_t hi[3] = {fixedToWorld(box.maxX), fixedToWorld(box.maxY), fixedToWorld(box.maxZ)};
+    // x faces red, y faces green, z faces blue.
     static const int32_t kColours[3][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
-    for (int32_t f = 0; f < 6; f++) {
-        const int32_t* q = kFaces[f];
-        const int32_t* c = kColours[f / 2];
-        renderer.drawTriangle(corners[q[0]], corners[q[1]], corners[q[2]], c[0], c[1], c[2], false);
-        renderer.drawTriangle(corners[q[0]], corners[q[2]], corners[q[3]], c[0], c[1], c[2], false);
-    }
-    adjustLiveVertices(-8);
+    drawSolidBox(renderer, lo, hi, kColours, false);
     // A line from the feet 48 units up.
     debugDrawBox(renderer, x, y, z, x, y, z + 48);
 }

@@ -68,13 +68,13 @@ Vec3 handPoint(const Hero& h) {
 
 // Puts an object at a world point, its 16.16 copy following when it is a prop.
 void placeObject(Entity& object, const Vec3& p) {
+    if (object.listIndex == kListProps) {
+        static_cast<Prop&>(object).setPosition(p.x, p.y, p.z);
+        return;
+    }
     object.x = p.x;
     object.y = p.y;
     object.z = p.z;
-    if (object.listIndex != kListProps) return;
-    Prop& prop = static_cast<Prop&>(object);
-    prop.physPosition = worldToFixed(p);
-    prop.changed = 1;
 }
 
 // The carried object as the prop it is, or null for anything else.

@@ -177,6 +177,11 @@ void CollisionWorld::unlinkBox(CollisionBox* node) {
     node->prev = node->next = nullptr;
 }
 
+void CollisionWorld::linkOwnBox(CollisionBox* node) {
+    insertAfter(node, nullptr);
+    resortBox(node);
+}
+
 void CollisionWorld::insertAfter(CollisionBox* node, CollisionBox* at) {
     if (!at) {
         node->prev = nullptr;

@@ -87,6 +87,9 @@ struct CollisionWorld {
 
     // Box list upkeep.
     void unlinkBox(CollisionBox* node);
+    // An object's own node at the head of the list (the tail too when the
+    // list is empty), then moved to its sorted place.
+    void linkOwnBox(CollisionBox* node);
     // After a node's min x changed: -1 moved toward the head, 1 toward the
     // tail, 0 unchanged. Equal min x values keep their order.
     int32_t resortBox(CollisionBox* node);

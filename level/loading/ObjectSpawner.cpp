@@ -304,9 +304,7 @@ int32_t Level::spawnObjects() {
     shootableTrapCount = counts.traps;
     for (int32_t k = 0; k < counts.traps; k++) {
         shootableTraps[k] = createZeroed<ShootableTrap>();
-        if (!shootableTraps[k]) continue;
-        shootableTraps[k]->level = this;
-        shootableTraps[k]->index = k;
+        if (shootableTraps[k]) shootableTraps[k]->level = this;
     }
     for (int32_t i = 0, k = 0; i < n; i++) {
         const LevelItem& item = items[i];
@@ -319,10 +317,13 @@ int32_t Level::spawnObjects() {
         trap->z = groundHeightCm(item.x, item.y, item.z) + 5;
         trap->baseModel = itemValueA(item, 0);
         trap->mechanismModel = itemValueA(item, 1);
-        trap->build();
-        if (trap->models[0]) trap->models[0]->playAnimation(0, 1, -1, 0);
-        trap->armed = 1;
         trap->itemIndex = i;
+        trap->state = kTrapBuilding;
+        // A part that could not be made leaves the trap without it; the load goes on.
+        trap->build();
+        trap->armed = 0;
+        if (trap->base) trap->base->playAnimation(0, 1, -1, 0);
+        trap->state = kTrapOpening;
     }
     return 0;
 }

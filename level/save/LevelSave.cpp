@@ -377,9 +377,10 @@ int32_t Level::readSave(bool* stateRestored) {
     const Progress progressBefore = *game->progress;
     const int32_t requestedLayout = game->requestedLayoutMode, layoutPending = game->layoutChangePending;
 
+    // A record that does not end in its trailer was not read as it was
+    // written: the level goes back to its start and the mission begins afresh.
     LevelStateReader reader(*this, saved.in, true);
-    if (reader.read()) {
-        SaveTrailer::skip(saved.in);
+    if (reader.read() && SaveTrailer::readMatches(saved.in)) {
         reader.finish();
         if (stateRestored) *stateRestored = true;
         return 1;

@@ -28,7 +28,13 @@ int32_t SaveTrailer::write(MemoryStream& stream) {
     return stream.write(words, kSize);
 }
 
-void SaveTrailer::skip(MemoryStream& stream) { stream.skip(kSize); }
+bool SaveTrailer::readMatches(MemoryStream& stream) {
+    uint8_t words[kSize];
+    if (stream.read(words, kSize) != 0) return false;
+    for (int i = 0; i < 3; i++)
+        if (loadU32(words + 4 * i) != kWords[i]) return false;
+    return true;
+}
 
 void startSaveBody(SaveBuffer& buffer) {
     if (!buffer.headerStream || !buffer.bodyStream) return;

@@ -36,8 +36,9 @@ struct SaveTrailer {
 
     // 0, or -1 when the stream has no room.
     static int32_t write(MemoryStream& stream);
-    // Read past; the words are not checked.
-    static void skip(MemoryStream& stream);
+    // Reads the three words: whether they are the trailer's. A record of
+    // another layout (an earlier build's) ends out of step and fails here.
+    static bool readMatches(MemoryStream& stream);
 };
 
 // Starts a new body: the committed length becomes 0 and both streams stand

@@ -53,9 +53,10 @@ constexpr int32_t kSkipAfterFrames = 15;
 constexpr int32_t kThrowerBlastRange = 255;
 constexpr int32_t kThrowerBlastDamage = 30;
 constexpr int16_t kFireballBlastFade = 5376;
-// The spare groups whose props show a blast.
-constexpr int32_t kBlastGroup = 2;
-constexpr int32_t kFireballBlastGroup = 3;
+// The spare groups whose props show a blast: the one-shot animations
+// (kinds 0x10000 and 0x20000) among the eight groups of Level::spareProps.
+constexpr int32_t kBlastGroup = 5;
+constexpr int32_t kFireballBlastGroup = 6;
 constexpr uint32_t kSceneChanged = 0x8000;
 
 enum EndCode : uint8_t { kPlaying = 0, kNextLevel = 1, kEndingText = 2 };

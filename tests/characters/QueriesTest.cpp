@@ -130,9 +130,11 @@ TEST_F(QueriesTest, BombBreaksTheBreakablesAndHitsTheCharacters) {
         standing.push_back(n);
     }
     bomb->applyAreaHit();
-    for (size_t i = 0; i < placed.size(); i++) EXPECT_EQ(placed[i]->timesBroken, props[i].broken ? 1 : 0) << "prop " << i;
-    EXPECT_EQ(gone->timesBroken, 0);
-    EXPECT_EQ(bomb->timesBroken, 0);
+    // A broken prop plays out (a snake dies), taken out of the queries.
+    const auto broken = [](const Prop* p) { return p->state != kPropIdle && (p->flags & kEntityTakenOut); };
+    for (size_t i = 0; i < placed.size(); i++) EXPECT_EQ(broken(placed[i]), props[i].broken) << "prop " << i;
+    EXPECT_EQ(gone->state, kPropIdle);
+    EXPECT_FALSE(broken(bomb));
     for (size_t i = 0; i < standing.size(); i++) {
         EXPECT_EQ(standing[i]->calls.times(NpcCall::TakeDamage), guards[i].hit ? 1 : 0) << "guard " << i;
         if (guards[i].hit) {

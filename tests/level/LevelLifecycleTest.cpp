@@ -120,9 +120,9 @@ TEST_F(LevelTest, ClearLetsGoInItsOrder) {
     trace.track(l.fallingBombs[1], "bomb");
     l.shootableTraps = allocZeroedArray<ShootableTrap*>(1);
     l.shootableTraps[0] = createZeroed<ShootableTrap>();
-    l.shootableTraps[0]->models[2] = model();
+    l.shootableTraps[0]->effect = model();
     l.shootableTrapCount = 1;
-    trace.track(l.shootableTraps[0]->models[2], "trap model");
+    trace.track(l.shootableTraps[0]->effect, "trap model");
     trace.track(l.shootableTraps[0], "trap");
     trace.track(l.shootableTraps, "traps");
     l.treasureChests = allocCounted<TreasureChest>(1);

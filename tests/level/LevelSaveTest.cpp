@@ -1,6 +1,7 @@
 // The checkpoint: the level's record in the save buffer, its three kinds,
 // the round trip over a freshly built level, and the records the reader
 // refuses without changing anything.
+#include "actors/objects/PropPool.h"
 #include "core/files/ByteOrder.h"
 #include "core/files/LevelArchive.h"
 #include "graphics/Camera.h"
@@ -35,6 +36,11 @@ protected:
     // a floor under every item of the level.
     void load(int32_t levelPropCount = 2) {
         buildPopulated();
+        // A crate the hero can carry: its record keeps where it stands.
+        props[0]->classMask = kPropCarriable;
+        level().propPool = createZeroed<PropPool>();
+        ASSERT_NE(level().propPool, nullptr);
+        ASSERT_EQ(level().propPool->init(), 0);
         if (levelPropCount != 2) {
             for (int32_t i = 0; i < level().levelPropCount; i++) destroyZeroed(level().levelProps[i]);
             freeBlock(level().levelProps);
@@ -71,6 +77,7 @@ protected:
         npcs[0]->x = 321;
         npcs[0]->state = 13;
         props[0]->heading = 900;
+        props[0]->changed = 1;
         volumes[0]->strength = 0x28000;
         volumes[0]->pushHeading = 2048;
         l.levelData.items[4].flags = 0x41;
@@ -486,6 +493,12 @@ TEST_F(LevelSaveTest, AMismatchedRecordRestoresNothing) {
         b[at] = v;
         return b;
     };
+    // As an earlier build wrote it: the same level without the pool's record.
+    PropPool* pool = level().propPool;
+    level().propPool = nullptr;
+    ASSERT_EQ(level().saveAtCheckpoint(1), 1);
+    const Bytes withoutPool = committedBody();
+    level().propPool = pool;
     const struct {
         const char* name;
         Bytes block;
@@ -497,6 +510,8 @@ TEST_F(LevelSaveTest, AMismatchedRecordRestoresNothing) {
         {"four markers", patched(markerCount, 4), 2},
         {"a level with one prop more", good, 3},
         {"cut short", Bytes(good.begin(), good.end() - 40), 2},
+        {"another trailer", patched(good.size() - 1, 0x23), 2},
+        {"no pool record", withoutPool, 2},
         {"the hero outside the level", heroOutside, 2},
     };
     for (const auto& c : cases) {

@@ -345,7 +345,8 @@ TEST_F(LevelUpdateTest, MusicFollowsDeathAlarmAndTheLevelStart) {
 }
 
 TEST_F(LevelUpdateTest, BlastsOfBombsAndFireballs) {
-    const int32_t group2 = level().spareProps[2].first, group3 = level().spareProps[3].first;
+    // The blasts play on the one-shot animation spares.
+    const int32_t oneShot = level().spareProps[5].first, oneShotEven = level().spareProps[6].first;
     Prop bomb, fireball;
     Npc thrower;
     thrower.classMask = 256;
@@ -362,11 +363,11 @@ TEST_F(LevelUpdateTest, BlastsOfBombsAndFireballs) {
         int32_t blastIndex;
         int32_t damage;
         SoundId sound;
-    } cases[] = {{&bomb, nullptr, group2, 0, 27},
-                 {&fireball, nullptr, group3, 0, 29},
+    } cases[] = {{&bomb, nullptr, oneShot, 0, 27},
+                 {&fireball, nullptr, oneShotEven, 0, 29},
                  // The hero's hurt cry replaces the blast's sound.
-                 {&bomb, &thrower, group2 + 1, 30, 7},
-                 {&fireball, &thrower, group2 + 1, 30, 7}};
+                 {&bomb, &thrower, oneShot + 1, 30, 7},
+                 {&fireball, &thrower, oneShot + 1, 30, 7}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.object->classMask << " " << (c.owner != nullptr));
         c.object->owner = c.owner;
@@ -382,7 +383,7 @@ TEST_F(LevelUpdateTest, BlastsOfBombsAndFireballs) {
         EXPECT_EQ(blast->z, 20);
         EXPECT_EQ(blast->state, kPropPlayToEnd);
     }
-    EXPECT_EQ(entry<Prop>(kListProps, group3)->fadeLevel, 5376);
+    EXPECT_EQ(entry<Prop>(kListProps, oneShotEven)->fadeLevel, 5376);
     // A thrower's blast out of reach spares the hero.
     bomb.owner = &thrower;
     bomb.x = 300;

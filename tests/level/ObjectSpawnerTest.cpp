@@ -12,6 +12,8 @@
 #include "actors/objects/TreasureChest.h"
 #include "actors/objects/TriggerVolume.h"
 #include "graphics/effects/TrailEffect.h"
+#include "graphics/meshes/Mesh.h"
+#include "graphics/meshes/MeshInstance.h"
 #include "level/collision/CollisionMath.h"
 #include "tests/level/LevelRuntimeFixture.h"
 
@@ -73,7 +75,17 @@ TEST_F(ObjectSpawnerTest, CharactersAtTheirSpawnWaypointsAndTheSpares) {
     }
 }
 
+// Whether the prop drew its parts from the model of that id.
+bool usesModel(Level& level, const Prop& prop, uint16_t id) {
+    const Mesh* meshes = level.objectLibrary.findMeshes(id);
+    return meshes && prop.meshCount > 0 && prop.meshes[0] && prop.meshes[0]->mesh == &meshes[0];
+}
+
 TEST_F(ObjectSpawnerTest, PropsPickupsAndTheSpareGroups) {
+    std::vector<ObjectLibraryItem> models;
+    for (uint16_t id : {16, 38, 43, 47, 48, 61, 62, 66, 70, 73, 92, 94, 151, 152})
+        models.push_back({id, stillKeyframeModel()});
+    writeLevelModels(models);
     loadItems({
         itemOf(6),
         withValues(itemOf(8, 10, 20, 30), {70, 1, 2, 0x80, 1, 0}),  // a prop, kind 0x10080
@@ -86,19 +98,20 @@ TEST_F(ObjectSpawnerTest, PropsPickupsAndTheSpareGroups) {
     // theirs at the end, never set up.
     ASSERT_EQ(count(kListProps), 5 + 33);
     const Prop* prop = entry<Prop>(kListProps, 0);
-    EXPECT_EQ(prop->modelId, 70);
+    EXPECT_TRUE(usesModel(level(), *prop, 70));
     EXPECT_EQ(prop->variant, 1);
     EXPECT_EQ(prop->secondValue, 2);
     EXPECT_EQ(prop->classMask, 0x10080);
     EXPECT_EQ(prop->itemIndex, 1);
     EXPECT_EQ(prop->x, 10);
     const Prop* collectible = entry<Prop>(kListProps, 1);
-    EXPECT_EQ(collectible->modelId, 16);
+    EXPECT_TRUE(usesModel(level(), *collectible, 16));
+    EXPECT_EQ(collectible->state, kPropSnakeHidden);
     EXPECT_EQ(collectible->classMask, 64);
     EXPECT_EQ(collectible->heading, 900);
     EXPECT_EQ(collectible->itemIndex, 4);
     const Prop* bare = entry<Prop>(kListProps, 2);
-    EXPECT_EQ(bare->modelId, 73);
+    EXPECT_TRUE(usesModel(level(), *bare, 73));
     EXPECT_EQ(bare->classMask, 0);
     EXPECT_EQ(bare->itemIndex, 5);
 
@@ -124,7 +137,7 @@ TEST_F(ObjectSpawnerTest, PropsPickupsAndTheSpareGroups) {
         for (int k = 0; k < groups[g].count; k++) {
             const Prop* spare = entry<Prop>(kListProps, first + k);
             EXPECT_FALSE(spare->isLive());
-            EXPECT_EQ(spare->modelId, groups[g].model);
+            EXPECT_TRUE(usesModel(level(), *spare, static_cast<uint16_t>(groups[g].model)));
             EXPECT_EQ(spare->classMask, groups[g].kind);
             EXPECT_EQ(spare->secondValue, groups[g].third);
         }
@@ -185,7 +198,9 @@ TEST_F(ObjectSpawnerTest, LevelObjectsByItemType) {
     EXPECT_EQ(pendulum->amplitude, (30 * 4096 / 360) << 16);
 
     ASSERT_EQ(count(kListStaticObstacles), 1);
-    EXPECT_EQ(entry<StaticObstacle>(kListStaticObstacles, 0)->values[0], 0x1000);
+    const StaticObstacle* stash = entry<StaticObstacle>(kListStaticObstacles, 0);
+    EXPECT_EQ(stash->variant, 0x1000);
+    EXPECT_EQ(stash->value, -1);
 
     ASSERT_EQ(level().shootableTrapCount, 1);
     const ShootableTrap* trap = level().shootableTraps[0];
@@ -193,7 +208,8 @@ TEST_F(ObjectSpawnerTest, LevelObjectsByItemType) {
     EXPECT_EQ(trap->z, -1000 + 5);
     EXPECT_EQ(trap->baseModel, 41);
     EXPECT_EQ(trap->mechanismModel, 42);
-    EXPECT_EQ(trap->armed, 1);
+    EXPECT_EQ(trap->armed, 0) << "armed once the opening has played";
+    EXPECT_EQ(trap->state, kTrapOpening);
     EXPECT_EQ(trap->itemIndex, 9);
 
     ASSERT_EQ(level().treasureChestCount, 2);

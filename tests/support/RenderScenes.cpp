@@ -10,9 +10,15 @@
 #include "graphics/Camera.h"
 #include "graphics/FixedMath.h"
 #include "graphics/Texture.h"
+#include "characters/hero/Hero.h"
+#include "core/files/BoundedReader.h"
 #include "level/Level.h"
+#include "level/update/AlarmState.h"
+#include "tests/support/TempDir.h"
+#include "tools/formats/CollisionBlockWriter.h"
 #include "tools/formats/TextureWriter.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -232,6 +238,22 @@ std::vector<Npc*> makeBenchCrowd(Level& level, int32_t n) {
         crowd.push_back(npc);
     }
     return crowd;
+}
+
+void openBenchFloor(Level& level, const std::vector<ObjectLibraryItem>& models) {
+    static TempDir folder;
+    std::snprintf(gGame->programFolder, sizeof gGame->programFolder, "%s", folder.path().c_str());
+    if (!writeFileBytes(folder.file("objectslib.bar"), writeObjectLibrary(models)) || level.objectLibrary.open() != 0)
+        std::abort();
+    const Bytes bytes = collisionBlockBytes(gridBlock(20, 20, metres(2), [](int, int) { return 0; }, -metres(20), -metres(20)));
+    level.collision = createZeroed<CollisionWorld>();
+    BoundedReader in(bytes.data(), bytes.size());
+    if (!level.collision || level.collision->load(in) != 0) std::abort();
+    if (level.createHero() != 0) std::abort();
+    level.hero->x = level.hero->y = 0;
+    level.hero->physPosition = Vec3{};
+    level.alarm = createZeroed<AlarmState>();
+    if (!level.alarm) std::abort();
 }
 
 BenchGame startPlayBenchGame(uint16_t* frame) {

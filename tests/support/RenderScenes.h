@@ -4,6 +4,7 @@
 #pragma once
 
 #include "graphics/Renderer.h"
+#include "tools/formats/ModelWriter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -64,3 +65,7 @@ BenchGame startPlayBenchGame(uint16_t* frame);
 // n characters made as the level's character list, numbered in it, not set
 // up. Aborts when memory runs out.
 std::vector<Npc*> makeBenchCrowd(Level& level, int32_t n);
+// The object library of these models (written to a folder that lasts the
+// run) opened, a floor of 40 x 40 m around the origin, the hero made and
+// standing at the origin, and the alarm. Aborts when a part fails.
+void openBenchFloor(Level& level, const std::vector<ObjectLibraryItem>& models);

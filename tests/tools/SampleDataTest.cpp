@@ -5,6 +5,7 @@
 #include "tools/sampledata/SampleFigures.h"
 #include "tools/sampledata/SampleIds.h"
 #include "tools/sampledata/SampleModels.h"
+#include "tools/sampledata/SampleProps.h"
 
 #include "characters/Character.h"
 #include "core/Game.h"
@@ -56,7 +57,7 @@ uint64_t setHash(const std::vector<SampleFile>& files) {
 // The hash of the set as make_sample_data writes it, its files taken by
 // name. Any change of the sample data changes it: pin the new value when
 // the change is meant.
-constexpr uint64_t kPinnedSampleDataHash = 0x33c0b46b15f0d23bull;
+constexpr uint64_t kPinnedSampleDataHash = 0x91e2da5a0cae9b96ull;
 
 // The tool run as a program of its own writes the pinned bytes, and the set
 // made in this process is the same, file for file.
@@ -448,6 +449,25 @@ TEST_F(SampleDataTest, LibrariesLoadEveryModelAndTexture) {
     for (uint16_t id : required) EXPECT_NE(level().objectLibrary.findModel(id), nullptr) << id;
     EXPECT_GE(level().objectLibrary.findModel(36)->frameCount(0), 17);
 
+    // The props the town places: the health pickup's two parts of each
+    // size, the snake's six animations with a third frame to bite at, the
+    // jar's debris, the stashes and the trap's two animations.
+    const struct {
+        uint16_t id;
+        int32_t parts, animations, frames;
+    } props[] = {{94, 10, 1, 2},  {16, 2, 6, 4}, {kSampleJarModel, 4, 1, 2}, {kSampleCrateModel, 2, 1, 1},
+                 {72, 1, 1, 1},   {73, 1, 1, 1}, {74, 1, 1, 1},              {75, 1, 1, 1},
+                 {76, 1, 1, 1},   {77, 1, 1, 1}, {kSampleTrapBaseModel, 1, 2, 2}, {kSampleTrapMechanismModel, 1, 2, 2},
+                 {57, 1, 2, 2},   {kSampleTargetModel, 1, 1, 1}};
+    for (const auto& p : props) {
+        SCOPED_TRACE(p.id);
+        const Model* m = level().objectLibrary.findModel(p.id);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->partCount, p.parts);
+        ASSERT_EQ(m->animationCount, p.animations);
+        for (int32_t a = 0; a < p.animations; a++) EXPECT_GE(m->frameCount(a), p.frames) << a;
+    }
+
     // The shadow's texture has alpha; the sky is there.
     Texture** shadow = level().textureLibrary.find(kShadowTexture);
     ASSERT_NE(shadow, nullptr);
@@ -680,6 +700,28 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(zones, 1);
     EXPECT_GT(waypoints, 0);
+
+    // The props of the east side, by item type and prop kind (the first
+    // two words of type 8's kind).
+    std::map<int32_t, int32_t> types, propKinds;
+    for (int32_t i = 0; i < data.itemCount; i++) {
+        const LevelItem& item = data.items[i];
+        types[item.type]++;
+        if (item.type != 8) continue;
+        propKinds[itemValueA(item, 3) | itemValueA(item, 4) << 16]++;
+        // No event but the marker's, whose script saves the checkpoint at it.
+        if (itemValueA(item, 3) != 0x200) {
+            EXPECT_EQ(item.script, -1) << i;
+            continue;
+        }
+        const LevelScript* save = data.findScript(0, item.script);
+        ASSERT_NE(save, nullptr);
+        EXPECT_EQ(save->commands[0].opcode, 684);
+        EXPECT_EQ(save->commands[0].arguments[0], i);
+    }
+    for (int32_t type : {11, 17, 19, 20}) EXPECT_EQ(types[type], 1) << type;
+    const std::map<int32_t, int32_t> placed = {{0x1, 1}, {0x2, 2}, {0x8, 1}, {0x80, 1}, {0x100, 4}, {0x200, 1}, {0x200000, 1}};
+    EXPECT_EQ(propKinds, placed);
 }
 
 TEST_F(SampleDataTest, EveryNamedSoundIsAWave) {

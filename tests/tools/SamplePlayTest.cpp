@@ -5,6 +5,14 @@
 // in the walk (sample_play_walk_frame.bmp) and mid-jump
 // (sample_play_jump_frame.bmp).
 #include "tools/sampledata/SampleIds.h"
+#include "tools/sampledata/SampleProps.h"
+
+#include "actors/objects/Prop.h"
+#include "actors/objects/PropPool.h"
+#include "actors/objects/ShootableTrap.h"
+#include "characters/hero/Hero.h"
+#include "frontend/Progress.h"
+#include <cstdio>
 
 #include "characters/Character.h"
 #include "characters/hero/Hero.h"
@@ -362,6 +370,128 @@ TEST_F(SamplePlayTest, ThePauseMenuVisitsTheOptionsAndRestartsTheMission) {
     // The main menu is below play again, and play goes on.
     EXPECT_TRUE(gGame->screenStack.screens[gGame->screenStack.topIndex - 1]->isKind(KindMainMenu));
     playFrames(20);
+}
+
+// The lane of props on the east side: the hero runs north into the jar,
+// which breaks and drops loot that shows itself at its stamps and flies
+// to him; past the collectibles, which he collects; through the volume,
+// which pushes him east; and past the checkpoint marker, which fades and
+// saves the checkpoint.
+TEST_F(SamplePlayTest, TheHeroRunsThroughTheLaneOfProps) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    PropPool& pool = *level().propPool;
+    Prop* jar = nullptr;
+    Prop* marker = nullptr;
+    for (int32_t i = 0; i < level().listCounts[kListProps]; i++) {
+        Prop* p = static_cast<Prop*>(level().lists[kListProps][i]);
+        if (p->classMask == kPropJar && p->x == kPropLane && p->y == kLaneJarY) jar = p;
+        if (p->classMask == kPropCheckpoint) marker = p;
+    }
+    ASSERT_NE(jar, nullptr);
+    ASSERT_NE(marker, nullptr);
+    Prop* snake = nullptr;
+    std::vector<Prop*> crates;
+    for (int32_t i = 0; i < level().listCounts[kListProps]; i++) {
+        Prop* p = static_cast<Prop*>(level().lists[kListProps][i]);
+        if (p->classMask == kPropSnake) snake = p;
+        if (p->itemIndex >= 0 && (p->classMask == kPropFallingCrate || p->classMask == kPropCarriable)) crates.push_back(p);
+    }
+    ASSERT_NE(snake, nullptr);
+    EXPECT_EQ(crates.size(), 2u);
+    // The row of collectibles came into play with the first frame, within
+    // 20 m of the hero along x; they wait for him.
+    playFrame();
+    bool liveBefore[kPoolPropCount];
+    for (int32_t i = 0; i < kPoolPropCount; i++) liveBefore[i] = pool.props[i].isLive();
+    int32_t waiting = 0;
+    for (int32_t i = kPoolCollectibleFirst; i < kPoolCollectibleFirst + kPoolCollectibleCount; i++)
+        waiting += pool.props[i].isLive() && pool.props[i].x == kPropLane;
+    EXPECT_EQ(waiting, static_cast<int32_t>(std::size(kCollectibleRow)));
+
+    int16_t at[3] = {kPropLane, kLaneStartY, 0};
+    ScriptCommand teleport{kOpTeleportHero, 3, at};
+    ASSERT_TRUE(runHeroCommand(level(), kOpTeleportHero, ScriptArgs{&teleport}));
+    const uint16_t currency = gGame->progress->currency;
+    keyDown(kUpKey);
+    int brokeAt = -1, markerFadedAt = -1;
+    bool snakeRose = false;
+    int32_t xBeforePush = 0;
+    // The loot: each pickup's stamp and the tick count when it showed.
+    struct Loot {
+        int32_t slot;
+        uint32_t stamp;
+        int shownAt = -1;
+        uint32_t shownTick = 0;
+        bool collected = false;
+    };
+    std::vector<Loot> loot;
+    for (int f = 0; f < 80 && !HasFatalFailure(); f++) {
+        playFrame();
+        const Hero& h = *level().hero;
+        if (brokeAt < 0 && jar->state != kPropIdle) {
+            brokeAt = f;
+            EXPECT_TRUE(jar->flags & kEntityTakenOut);
+            for (int32_t i = 0; i < kPoolPropCount; i++)
+                if (!liveBefore[i] && pool.props[i].isLive() && pool.props[i].state == kPropWaiting)
+                    loot.push_back(Loot{i, static_cast<uint32_t>(pool.props[i].timer)});
+        }
+        for (Loot& l : loot) {
+            const Prop& p = pool.props[l.slot];
+            if (l.shownAt < 0 && p.isLive() && p.state != kPropWaiting) {
+                l.shownAt = f;
+                l.shownTick = platform::tickCount();
+                EXPECT_EQ(p.fadeLevel, kFadeOpaque);
+            }
+            if (l.shownAt < 0) {
+                EXPECT_EQ(p.fadeLevel, 0) << "unseen while it waits";
+            }
+            if (l.shownAt >= 0 && !p.isLive()) l.collected = true;
+        }
+        if (h.y < kPushY - 100) xBeforePush = h.x;
+        if (markerFadedAt < 0 && marker->state == kPropFadeOut) markerFadedAt = f;
+        snakeRose = snakeRose || snake->state == kPropSnakeRaised;
+        // The jar ahead, the collectibles behind it and the snake's basket to the left.
+        if (f == 3) saveDisplay("sample_props_lane.bmp");
+    }
+    keyUp(kUpKey);
+    playFrame();
+
+    ASSERT_GE(brokeAt, 0) << "the jar broke";
+    EXPECT_FALSE(jar->isLive()) << "its debris faded away";
+    ASSERT_FALSE(loot.empty());
+    EXPECT_LT(loot[0].slot, kPoolHealthCount) << "a health pickup first";
+    for (size_t k = 0; k < loot.size(); k++) {
+        SCOPED_TRACE(k);
+        // Each shows once the clock passes its stamp, 800 ms after the one before, and flies to him.
+        if (k > 0) {
+            EXPECT_EQ(loot[k].stamp, loot[k - 1].stamp + 800);
+        }
+        ASSERT_GE(loot[k].shownAt, 0);
+        EXPECT_GT(loot[k].shownTick, loot[k].stamp);
+        EXPECT_LE(loot[k].shownTick, loot[k].stamp + 2 * kFrameMs);
+        EXPECT_TRUE(loot[k].collected);
+    }
+    // Every collectible of the row, and the loot's.
+    EXPECT_GE(gGame->progress->currency, currency + std::size(kCollectibleRow));
+    EXPECT_EQ(gGame->progress->currency - currency, gGame->progress->collectedTotal);
+    // The volume pushed him east off the lane.
+    EXPECT_LT(std::abs(xBeforePush - kPropLane), 10);
+    EXPECT_GT(level().hero->x, kPropLane + 100);
+    // The snake rose as he ran past within 5 m; the crates rest on the
+    // ground with their boxes; the trap opened and waits armed.
+    EXPECT_TRUE(snakeRose);
+    for (const Prop* crate : crates) {
+        EXPECT_EQ(crate->state, kPropIdle);
+        EXPECT_EQ(crate->collisionLinked, 1);
+    }
+    ASSERT_EQ(level().shootableTrapCount, 1);
+    EXPECT_EQ(level().shootableTraps[0]->state, kTrapArmed);
+    EXPECT_EQ(level().listCounts[kListStaticObstacles], 1);
+    // The marker faded and its script saved the checkpoint.
+    ASSERT_GE(markerFadedAt, 0);
+    EXPECT_FALSE(marker->isLive());
+    EXPECT_EQ(gGame->progress->hasFullLevelSave(), 1);
 }
 
 // The unlock pages and the shop over level 1: the first page with every

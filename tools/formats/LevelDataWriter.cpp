@@ -134,3 +134,21 @@ LevelDataFile sampleLevelData(int items) {
     f.cutscenes.push_back(cutscene);
     return f;
 }
+
+LevelDataFile::Item placedItem(int16_t type, int16_t x, int16_t y, int16_t z, std::vector<int16_t> listA) {
+    LevelDataFile::Item item;
+    item.type = type;
+    item.x = x;
+    item.y = y;
+    item.z = z;
+    item.script = -1;
+    item.listA = std::move(listA);
+    return item;
+}
+
+LevelDataFile::Item propItem(int16_t x, int16_t y, int16_t z, uint16_t model, int32_t kind, int16_t variant, int16_t second) {
+    constexpr int16_t kPropItemType = 8;
+    return placedItem(kPropItemType, x, y, z,
+                      {static_cast<int16_t>(model), variant, second, static_cast<int16_t>(kind & 0xFFFF),
+                       static_cast<int16_t>(kind >> 16)});
+}

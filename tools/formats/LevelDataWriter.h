@@ -79,3 +79,10 @@ Bytes levelDataBytes(const LevelDataFile& file);
 // A file of `items` items, each with two list-A values, one link and two
 // waypoints, plus a few scripts and a cutscene.
 LevelDataFile sampleLevelData(int items);
+
+// An item of a type at a point with its first list and no script (-1).
+LevelDataFile::Item placedItem(int16_t type, int16_t x, int16_t y, int16_t z, std::vector<int16_t> listA = {});
+// A prop item (type 8): its first list holds the model, the variant, the
+// second value and the two halves of the kind.
+LevelDataFile::Item propItem(int16_t x, int16_t y, int16_t z, uint16_t model, int32_t kind, int16_t variant = 0,
+                             int16_t second = 0);

@@ -340,6 +340,26 @@ Bytes stillKeyframeModel() {
     return writeKeyframeModel(layout);
 }
 
+Bytes boxPartsModel(int32_t parts, int32_t animations, int32_t frames, int16_t half, int16_t height) {
+    KeyframeModelLayout layout;
+    for (int32_t p = 0; p < parts; p++) {
+        KeyframePartLayout part;
+        part.faces.push_back(KeyframeFaceLayout{});
+        layout.parts.push_back(part);
+    }
+    const int16_t low = static_cast<int16_t>(-half);
+    for (int32_t a = 0; a < animations; a++) {
+        KeyframeAnimationLayout animation;
+        for (int32_t f = 0; f < frames; f++) {
+            std::vector<int16_t> frame{0, 0, 0};
+            for (int32_t p = 0; p < parts; p++) frame.insert(frame.end(), {low, low, 0, half, half, height, 0, 0, 0});
+            animation.frames.push_back(frame);
+        }
+        layout.animations.push_back(animation);
+    }
+    return writeKeyframeModel(layout);
+}
+
 Bytes stillModelLibrary(std::vector<uint16_t> ids) {
     std::sort(ids.begin(), ids.end());
     std::vector<ObjectLibraryItem> items;

@@ -207,6 +207,11 @@ Bytes writeObjectLibrary(const std::vector<ObjectLibraryItem>& items);
 // A one-triangle keyframe model with one animation of one frame: a still
 // model, which an entity bakes and draws without a player.
 Bytes stillKeyframeModel();
+// A keyframe model of `parts` one-triangle parts and `animations`
+// animations of `frames` frames; every part spans -half..half on x and y and
+// 0..height up, so that its box is that. One frame of one animation makes
+// it a still model.
+Bytes boxPartsModel(int32_t parts, int32_t animations, int32_t frames, int16_t half, int16_t height);
 // "objectslib.bar" with a still model under each id.
 Bytes stillModelLibrary(std::vector<uint16_t> ids);
 // The models the level's hero is made of: his body and his attachments.

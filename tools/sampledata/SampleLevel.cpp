@@ -9,6 +9,7 @@
 #include "tools/sampledata/SampleData.h"
 #include "tools/sampledata/SampleIds.h"
 #include "tools/sampledata/SampleModels.h"
+#include "tools/sampledata/SampleProps.h"
 
 #include "tools/formats/CollisionBlockWriter.h"
 #include "tools/formats/LevelArchiveWriter.h"
@@ -213,6 +214,69 @@ constexpr int16_t kHeroInside = 0x4;
 constexpr int16_t kCircle = 1;
 constexpr int16_t kNoticeZone = 1;  // the trigger zone's item index
 
+// ---- The props of the square's east side ----------------------------------------------------
+
+constexpr int16_t kPushVolume = 11;
+constexpr int16_t kStash = 17;
+constexpr int16_t kTrap = 19;
+constexpr int16_t kSnakeBasket = 20;
+constexpr int16_t kCheckpointSave = 684;
+constexpr int16_t kBox = 2;
+// PropKind bits the items give.
+constexpr int32_t kFallingCrate = 0x1, kJar = 0x2, kHealthPickup = 0x8, kCarriable = 0x80, kCollectible = 0x100,
+                  kCheckpointMarker = 0x200, kTarget = 0x200000;
+constexpr int16_t kKnives = 0x1000;
+
+LevelDataFile::Item placed(int16_t type, int16_t x, int16_t y, std::vector<int16_t> values) {
+    return placedItem(type, x, y, 0, std::move(values));
+}
+
+LevelDataFile::Item propAt(int16_t x, int16_t y, uint16_t model, int32_t kind, int16_t second = 0) {
+    return propItem(x, y, 0, model, kind, 0, second);
+}
+
+void placeTownProps(LevelDataFile& data) {
+    // A lane runs north along x = 3000: a jar in the way, a row of
+    // collectibles, a volume that pushes east across it and a checkpoint
+    // marker at its end. Beside it: a second jar, a crate that rests and
+    // one to carry, a health pickup, the snake's basket, a stash of knives
+    // and a trap with its target.
+    std::vector<LevelDataFile::Item> items = {
+        propAt(kPropLane, kLaneJarY, kSampleJarModel, kJar),
+        propAt(3250, 1100, kSampleJarModel, kJar),
+        propAt(3500, 1150, kSampleCrateModel, kFallingCrate),
+        propAt(3550, 1350, kSampleCrateModel, kCarriable),
+        propAt(3400, 1600, kSampleHealthModel, kHealthPickup, 2),
+        placed(kSnakeBasket, 2600, 1500, {0, 1024}),
+        placed(kPushVolume, kPropLane, kPushY, {600, 100, 300, kPushStrength, 1024, 1}),
+        placed(kStash, 3600, 2200, {kKnives, 3}),
+        placed(kTrap, 2500, 2000, {static_cast<int16_t>(kSampleTrapBaseModel), static_cast<int16_t>(kSampleTrapMechanismModel)}),
+        propAt(2450, 2150, kSampleTargetModel, kTarget),
+    };
+    for (int16_t y : kCollectibleRow) items.push_back(propAt(kPropLane, y, 92, kCollectible));
+    items[6].z = 100;
+    items[8].shape = 1;
+    items[8].size1 = 100;
+    // The marker: a band 2.5 m high over a box across the lane; its script
+    // saves the checkpoint there.
+    LevelDataFile::Item marker = propAt(kPropLane, kMarkerY, 0, kCheckpointMarker, kMarkerBand);
+    marker.shape = kBox;
+    marker.size1 = 320;
+    marker.size2 = 60;
+    marker.script = static_cast<int16_t>(data.scripts.size());
+    const auto markerIndex = static_cast<int16_t>(data.items.size() + items.size());
+    items.push_back(marker);
+    LevelDataFile::Script save;
+    save.id = marker.script;
+    save.weight = 1;
+    save.commands = {{kCheckpointSave, {markerIndex}, {}}};
+    data.scripts.push_back(save);
+    for (LevelDataFile::Item& item : items) {
+        item.id = static_cast<int16_t>(data.items.size());
+        data.items.push_back(item);
+    }
+}
+
 LevelDataFile townData() {
     LevelDataFile data;
     // The camera starts 10 to 12 m behind the hero toward -y: the start
@@ -246,6 +310,7 @@ LevelDataFile townData() {
     script.weight = 1;
     script.commands = {{kShowMessage, {static_cast<int16_t>(kNoticeText), 0, 10, kNoticeFrames}, {}}, {kDisableItem, {kNoticeZone}, {}}};
     data.scripts = {script};
+    placeTownProps(data);
     return data;
 }
 

@@ -6,6 +6,7 @@
 #include "tools/sampledata/SampleFigures.h"
 #include "tools/sampledata/SampleIds.h"
 #include "tools/sampledata/SampleModels.h"
+#include "tools/sampledata/SampleProps.h"
 
 #include "graphics/FixedMath.h"
 #include "tools/formats/ModelWriter.h"
@@ -313,9 +314,9 @@ std::map<uint16_t, Bytes> objectModels() {
     models[52] = swellingModel({cube(15, -15, 11)}, 4, 90, 110);
     models[29] = swellingModel({cube(20, -20, 159)}, 8, 20, 400);
     // Props: the spare groups (projectiles, arrows, knives, bombs and
-    // fireballs, one-shot and even-frame animations, sliding objects), the
-    // snake basket and the pickup pool's models.
-    models[16] = staticModel({{-30, -30, 0, 30, 30, 50, kTimberTexture, 60}});
+    // fireballs, one-shot and even-frame animations, sliding objects) and
+    // the pickup pool's models; the snake basket, the health pickup and the
+    // props the town places are SampleProps.cpp's.
     models[38] = staticModel({{-40, -40, 0, 40, 40, 60, kTimberTexture, 80}});
     models[43] = staticModel({{-5, -5, -5, 5, 5, 5, 158, 10}});
     models[47] = staticModel({{-2, -40, -2, 2, 40, 2, kTimberTexture, 80}});
@@ -324,9 +325,9 @@ std::map<uint16_t, Bytes> objectModels() {
     models[62] = swellingModel({cube(20, -20, 159)}, 8, 20, 300, 2);
     models[66] = swellingModel({cube(20, -20, 160)}, 8, 20, 300, 2);
     models[92] = spinningModel({{-10, -2, 10, 10, 2, 30, kIconTextureA, 20}}, 9, 5);
-    models[94] = spinningModel({cube(12, 10, kIconTextureB)}, 9, 5);
     models[151] = swellingModel({cube(10, 0, kIconTextureB)}, 6, 50, 150);
     models[152] = swellingModel({cube(10, 0, kIconTextureA)}, 6, 50, 150);
+    for (auto& [id, bytes] : samplePropModels()) models[id] = bytes;
     for (auto& [id, bytes] : townModels()) models[id] = bytes;
     return models;
 }
@@ -354,3 +355,24 @@ std::vector<uint16_t> sampleModelIds() {
 std::vector<uint16_t> sampleTextureIds() { return textureIds(); }
 
 Bytes sampleBlockModel(const std::vector<SampleBlock>& blocks) { return staticModel(blocks); }
+
+Bytes samplePartsModel(const std::vector<std::vector<SampleBlock>>& parts, int animations, int frames, const SamplePose& pose) {
+    KeyframeModelLayout m;
+    for (const std::vector<SampleBlock>& part : parts) m.parts.push_back(blockPart(part));
+    for (int a = 0; a < animations; a++) {
+        KeyframeAnimationLayout anim;
+        anim.name = "play";
+        for (int k = 0; k < frames; k++) {
+            std::vector<int16_t> frame = {0, 0, 0};
+            for (size_t p = 0; p < parts.size(); p++) {
+                const std::vector<int16_t> corners = blockFrame(parts[p], [&](std::array<int, 3> c) {
+                    return pose(a, k, static_cast<int>(p), c);
+                });
+                frame.insert(frame.end(), corners.begin() + 3, corners.end());
+            }
+            anim.frames.push_back(frame);
+        }
+        m.animations.push_back(anim);
+    }
+    return writeKeyframeModel(m);
+}

@@ -44,6 +44,11 @@ struct SampleBlock {
 
 // A static model of boxes (one animation of one frame).
 Bytes sampleBlockModel(const std::vector<SampleBlock>& blocks);
+// Where frame k of animation a puts a corner of part p (model units).
+using SamplePose = std::function<std::array<int, 3>(int animation, int frame, int part, std::array<int, 3> corner)>;
+// A model of parts, each of boxes, with `animations` animations of `frames`
+// frames posed by `pose`.
+Bytes samplePartsModel(const std::vector<std::vector<SampleBlock>>& parts, int animations, int frames, const SamplePose& pose);
 // The town's scenery models by id (made with the town, SampleLevel.cpp).
 std::map<uint16_t, Bytes> townModels();
 

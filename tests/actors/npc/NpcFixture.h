@@ -65,8 +65,12 @@ protected:
         for (uint16_t id : ids)
             if (id != 0 && std::find(missing.begin(), missing.end(), id) == missing.end())
                 items.push_back({id, stillKeyframeModel()});
+        for (ObjectLibraryItem& item : moreModels()) items.push_back(std::move(item));
+        std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
         writeLibrary(items);
     }
+    // Models a derived fixture adds to the library (ids the characters do not use).
+    virtual std::vector<ObjectLibraryItem> moreModels() const { return {}; }
 
     Hero& hero() { return *level().hero; }
     void placeHero(int32_t px, int32_t py, int32_t pz = 0) {
