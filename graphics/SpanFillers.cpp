@@ -300,9 +300,10 @@ struct GenericLanes {
 
     template <int kLane, uint32_t kIndexMask, bool kTexels>
     static MORVANE_INLINE void put(const Sampler& s, uint32_t at, Texels& out) {
+        // The texel byte goes in first, then its palette colour.
         const uint32_t texel = s.texels[at];
-        out.colours = _mm_insert_epi16(out.colours, s.palette[texel & kIndexMask], kLane);
         if constexpr (kTexels) out.texels = _mm_insert_epi16(out.texels, static_cast<int>(texel), kLane);
+        out.colours = _mm_insert_epi16(out.colours, s.palette[texel & kIndexMask], kLane);
     }
 
     // Four lanes of a block. In perspective each product keeps its low 32
