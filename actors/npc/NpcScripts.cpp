@@ -1,7 +1,7 @@
 // The character's side of the level scripts, its removal, its trigger
 // zones, its death and its damage. For now they count their calls
 // (Npc::calls) and do the least the think and the level need: what that
-// is is said at each.
+// is is said at each. Whether it can be attacked is already the whole rule.
 #include "actors/npc/Npc.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/data/LevelScript.h"
@@ -32,8 +32,11 @@ void Npc::remove(int32_t withLoot, int32_t mode) {
 
 void Npc::checkTriggerZones() { calls.note(NpcCall::CheckTriggerZones, x, y, z); }
 
-// For now every character can be attacked.
-int32_t Npc::isAttackable() const { return 1; }
+// Not while dying, in a paired move or swept down, nor a civilian being hit.
+int32_t Npc::isAttackable() const {
+    if (isDeadOrDyingState(state) || state == kNpcPairedMove || state == kNpcSweptDown) return 0;
+    return (classMask & kNpcCivilian) && state == kNpcHitReaction ? 0 : 1;
+}
 
 // For now the health only: nothing while invulnerable or out of play, nor
 // for thrown objects and arrows on the hardened kinds; a crush takes the

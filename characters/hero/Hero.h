@@ -7,6 +7,7 @@
 #include "characters/Character.h"
 #include "characters/hero/HeroProbes.h"
 #include "characters/hero/HeroState.h"
+#include "characters/hero/PairedMove.h"
 #include "graphics/FixedMath.h"
 #include "level/collision/CollisionWorld.h"
 
@@ -304,12 +305,44 @@ struct Hero : Character {
     // The reactions of the state to this frame's buttons (HeroReactions.cpp).
     void reactToButtons(ButtonMask& held, ButtonMask& pressed);
 
-    // The fight's frame and input (HeroFight.cpp).
+    // The sword fight (HeroFight.cpp, HeroFightSearch.cpp, HeroFightUpdate.cpp).
+    // The per-frame update of fight mode.
     void updateFightMode();
-    void handleFightInput(ButtonMask& held, ButtonMask& pressed, int32_t padHeading);
+    // The fight's buttons by state: non-zero when it acted.
+    int32_t handleFightInput(ButtonMask& held, ButtonMask& pressed, int32_t padHeading);
+    // 1 when an attack button was pressed (and its step tried).
+    int32_t fightButtonsToAttack();
+    // In fight mode, while one of the sword strokes plays.
     bool isAttackAnimationPlaying() const;
-    // 1 when an attack step of the type started; fresh for a button press.
+    // 1 when an attack step of the type (1 to 3) started; fresh for a button press.
     int32_t startAttackStep(int32_t type, int32_t fresh);
+    // Resolves the hit of the current step on the opponent.
+    void updateOpponent();
+    // The next step of the combo when a button was buffered in time: the
+    // answer of startAttackStep, or 0.
+    int32_t continueCombo();
+    // 1 when an attack button was pressed recently enough for a counter.
+    int32_t isInCounterWindow() const;
+    // The best opponent around him, or null: range -1 means 200, arc 4096 any direction.
+    Npc* findOpponent(Character* current, int32_t range, int32_t arc);
+    // What the hook may lock on to, or null.
+    Npc* findLockOnTarget();
+    void faceEachOther(Character& other);
+    // Puts the pair at the distance its step wants.
+    void adjustFightSpacing(Character& other, int32_t heroMoves, int32_t apply);
+    // The velocity of the fight states from the animation's root motion and
+    // the pair offset, stopped at drops.
+    void applyRootMotion();
+    // 1 while a fight goes on near him; counts the calm frames otherwise.
+    int32_t isFightNearby();
+    // In the ranged aim, turns him toward the nearest target.
+    void findRangedTarget();
+    // Places him at a tag of the partner's skeleton as posed at the start of
+    // the partner's animation: the heading of the tag's x axis (not reduced),
+    // or his own heading when the partner has no such tag.
+    int32_t alignToPartnerBone(Character* partner, int32_t tag);
+    // A hint in the message box.
+    void showRandomHint();
 
     // The ledge, beam, rope and wall probes (HeroProbes.cpp).
     int32_t tryHangWhenSteppingOff(int32_t tryBeamBelowFirst);
@@ -340,6 +373,8 @@ struct Hero : Character {
     uint8_t beamGuardSuspended = 0;
     // What the probes answer until their searches come.
     HeroProbeAnswers probeAnswers{};
+    // The hints asked for, counted until the hints come.
+    int32_t randomHintCalls = 0;
 
     // Ground, air and climbing states.
     // The horizontal push of the force volumes acting on him this frame.
@@ -358,7 +393,8 @@ private:
     void rideMovingGround();
     int32_t pushBodyOut();
     void sampleGroundAfterPush();
-    void applyRootMotion();
+    // The frame's root motion of the root-motion states.
+    void applyFrameRootMotion();
     void applyKnockBack();
     void checkHeavySupport();
     void updateTrapArea();

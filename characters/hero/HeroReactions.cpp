@@ -42,11 +42,6 @@ int32_t shorterSide(const CollisionBox& box) {
     return static_cast<int32_t>(dx < dy ? dx : dy);
 }
 
-void setAlong(Hero& h, int32_t v, int32_t heading) {
-    h.velocity[0] = alongX(v, heading);
-    h.velocity[1] = alongY(v, heading);
-    h.velocity[2] = 0;
-}
 void addAlong(int32_t (&w)[3], int32_t v, int32_t heading) {
     w[0] += alongX(v, heading);
     w[1] += alongY(v, heading);
@@ -106,15 +101,6 @@ void startKnifeThrow(Hero& h, const int32_t (&animations)[4]) {
 }
 
 bool canThrowKnife(const Hero& h) { return h.weapon == kItemKnives && h.itemCounts[kItemKnives] > 0; }
-
-// Faces the pad on the spot when it points more than one step away.
-bool turnOnTheSpot(Hero& h, int32_t walking, int32_t standing) {
-    if (octantDifference(h.padHeading, h.facing) <= 1) return false;
-    h.setState(walking);
-    h.setState(standing);
-    h.velocity[0] = h.velocity[1] = h.velocity[2] = 0;
-    return true;
-}
 
 void startRun(Hero& h) {
     setAlong(h, speed(h, 20), h.padHeading);
@@ -268,7 +254,8 @@ void reactCrouch(Hero& h) {
 void reactWalk(Hero& h) {
     if (!h.onGroundByte) return;
     if (!blending(h) && isActionPressed(kRowSword) && h.weapon == kItemSword) {
-        h.weaponDrawSync = 1;
+        // With the sword away the walk draws it (2); drawn, the fight walk puts it away (1).
+        h.weaponDrawSync = h.state == HeroWalk ? 2 : 1;
         return;
     }
     if (isActionPressed(kRowUseItem) && h.startItemThrow(HeroAimThrow, 3)) return;

@@ -4,6 +4,7 @@
 
 #include "characters/EightDirectionTable.h"
 #include "characters/hero/Hero.h"
+#include "characters/hero/HeroUnits.h"
 #include "graphics/models/AnimationPlayer.h"
 
 #include <cstdint>
@@ -65,4 +66,21 @@ inline int32_t beamStandPose(const Hero& h) {
     if (!node) return 88;
     const bool acrossLength = runsAlongX(*node) ? dir4X(h.facing) == 0 : dir4Y(h.facing) == 0;
     return acrossLength ? 122 : 88;
+}
+
+// The velocity v (16.16 per frame) along a heading; none upward.
+inline void setAlong(Hero& h, int32_t v, int32_t heading) {
+    h.velocity[0] = alongX(v, heading);
+    h.velocity[1] = alongY(v, heading);
+    h.velocity[2] = 0;
+}
+
+// Faces the pad on the spot when it points more than one step away: he
+// passes through the walking state into the standing one and stops.
+inline bool turnOnTheSpot(Hero& h, int32_t walking, int32_t standing) {
+    if (octantDifference(h.padHeading, h.facing) <= 1) return false;
+    h.setState(walking);
+    h.setState(standing);
+    h.velocity[0] = h.velocity[1] = h.velocity[2] = 0;
+    return true;
 }

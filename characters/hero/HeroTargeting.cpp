@@ -1,6 +1,6 @@
 // The hero's targeting and context actions: for now what the hits and the
 // throws call, the release of what he carries; the scan, the context
-// button and the hook find nothing yet.
+// button and the hook find nothing yet, and the hints are only counted.
 #include "characters/hero/Hero.h"
 
 #include "actors/objects/Prop.h"
@@ -39,6 +39,9 @@ void Hero::startTakedown(Character* target, int32_t flag) {
 }
 
 void Hero::scanTargets() {}
+
+// For now the hint is only counted.
+void Hero::showRandomHint() { randomHintCalls++; }
 
 void Hero::contextAction() {}
 

@@ -30,6 +30,9 @@ constexpr int32_t kHangBack = 5242;        // 0.08 m
 constexpr int32_t kHangRise = 5899;        // 0.09 m
 constexpr int32_t kRopeRise = 52429;       // 0.8 m
 constexpr int32_t kKnockBackReach = 10486;  // 0.16 m
+// The tags of the sword trail's ends: the sword hand and the blade's tip.
+constexpr int32_t kBladeBaseTag = 1;
+constexpr int32_t kBladeTipTag = 6;
 
 template <int N>
 bool inList(int32_t s, const int32_t (&list)[N]) {
@@ -256,7 +259,7 @@ void Hero::updateRope() {
     if (ropeActive && grapplingRope) grapplingRope->update();
 }
 
-void Hero::applyRootMotion() {
+void Hero::applyFrameRootMotion() {
     int32_t ox = 0, oy = 0;
     rotateOffset(ox, oy, facing, rootSample.x, rootSample.y, sizeFactor);
     velocity[0] = worldToFixed(ox);
@@ -324,11 +327,11 @@ void Hero::updateSwordTrail() {
         return;
     }
     trail->active = 1;
+    // The blade runs from the hand that holds it to its tip, both as posed
+    // this frame, in world units.
     Vec3 base{}, tip{};
-    if (animation) {
-        animation->tagPosition(base, 0, 1, 8);
-        animation->tagPosition(tip, 0, 6, 8);
-    }
+    boneTranslation(kBladeBaseTag, base);
+    boneTranslation(kBladeTipTag, tip);
     trail->colourStyle = gGame && gGame->progress ? gGame->progress->weaponUpgrade : 0;
     trail->addFlatSegment(heldPoint(base), heldPoint(tip));
 }
@@ -360,7 +363,7 @@ int32_t Hero::update() {
         velocity[0] = velocity[1] = velocity[2] = 0;
     }
     updateFightMode();
-    if (isRootMotionState(state, currentAnimationId())) applyRootMotion();
+    if (isRootMotionState(state, currentAnimationId())) applyFrameRootMotion();
     applyKnockBack();
     checkHeavySupport();
     updateTrapArea();

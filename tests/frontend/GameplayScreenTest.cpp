@@ -488,8 +488,12 @@ TEST_F(GameplayScreenTest, OverlayShowsThePadAndButtonsAsLit) {
         play->buttonMark = c.buttonMark;
         hero->state = c.state;
         hero->modeFlags = c.modeFlags;
-        // He stays crouched only while the crouch key is held.
-        gGame->heldButtons = c.state == HeroCrouch ? static_cast<ButtonMask>(Button::Digit0) : 0;
+        // He stays crouched only while the crouch key is held, and on guard
+        // while Star is; the hold of state 61 lasts while its timer runs.
+        gGame->heldButtons = c.state == HeroCrouch      ? static_cast<ButtonMask>(Button::Digit0)
+                             : c.state == HeroRangedAim ? static_cast<ButtonMask>(Button::Star)
+                                                        : 0;
+        hero->stateTimer = 100;
         drawAgain();
         const bool lit = c.padCode >= 1 && c.padCode <= 8;
         for (int f = 1; f <= 8; f++) EXPECT_EQ(drewOpaque(f, 0, 120), lit && f == c.padCode) << f;

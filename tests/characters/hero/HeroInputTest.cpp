@@ -194,12 +194,12 @@ TEST_F(HeroInputTest, TheCameraLeadCountersClearWhenThePadTurnsAway) {
 
 struct DrawCase {
     int32_t state;
-    int32_t animation;
     int32_t drawnState;
 };
 
 class HeroQuickDraw : public HeroInputTest, public ::testing::WithParamInterface<DrawCase> {};
 
+// Digit9 draws the sword and, in the same input, strikes with it.
 TEST_P(HeroQuickDraw, TheSwordKeyDrawsIntoTheFightStates) {
     // The sword as the level and the scripts give it.
     hero().itemCounts[2] = -1;
@@ -207,15 +207,17 @@ TEST_P(HeroQuickDraw, TheSwordKeyDrawsIntoTheFightStates) {
     hero().setState(GetParam().state);
     input(0, Button::Digit9);
     EXPECT_EQ(hero().weaponDrawn, 1);
-    EXPECT_EQ(hero().state, GetParam().drawnState);
-    EXPECT_EQ(hero().currentAnimationId(), GetParam().animation);
+    EXPECT_EQ(hero().previousState, GetParam().drawnState);
+    EXPECT_EQ(hero().state, HeroFightFirstMove);
+    EXPECT_EQ(hero().pairedMove, 4);
+    EXPECT_EQ(hero().currentAnimationId(), 230);
     EXPECT_TRUE(hero().isWeaponDrawn());
     EXPECT_EQ(hero().weapon, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(States, HeroQuickDraw,
-                         ::testing::Values(DrawCase{HeroStand, 105, HeroFightStand}, DrawCase{HeroWalk, 107, HeroFightWalk},
-                                           DrawCase{HeroRun, 224, HeroFightRun}));
+                         ::testing::Values(DrawCase{HeroStand, HeroFightStand}, DrawCase{HeroWalk, HeroFightWalk},
+                                           DrawCase{HeroRun, HeroFightRun}));
 
 TEST_F(HeroInputTest, NoQuickDrawWithAThrowableOrWithoutASword) {
     hero().itemCounts[2] = -1;

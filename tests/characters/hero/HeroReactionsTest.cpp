@@ -375,8 +375,9 @@ TEST_F(HeroReactionsTest, TheSwordTheLevelGivesIsDrawnFromTheStand) {
         ButtonMask pressed;
         int32_t state;
     } cases[] = {
-        {"the attack key with bombs selected", -1, kItemBombs, Button::Digit9, HeroFightStand},
-        {"the draw key with nothing selected (the quick draw)", -1, kNoItem, Button::Digit6, HeroFightStand},
+        // Drawn, the same key strikes at once.
+        {"the attack key with bombs selected", -1, kItemBombs, Button::Digit9, HeroFightFirstMove},
+        {"the draw key with nothing selected (the quick draw)", -1, kNoItem, Button::Digit6, HeroFightFirstMove},
         {"no sword, bombs selected", 0, kItemBombs, Button::Digit9, HeroStand},
         {"no sword, nothing selected", 0, kNoItem, Button::Digit6, HeroStand},
     };

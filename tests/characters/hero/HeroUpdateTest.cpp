@@ -268,6 +268,9 @@ TEST_F(HeroMoveTest, DyingOnTheGroundAndDeathInTheAir) {
     for (int32_t s : {HeroDead, HeroFailed, HeroKnockedDown}) {
         standAt(0, 0, 0);
         hero().setState(s);
+        // An animation that does not end in this frame: a knock-down that
+        // ends without health goes on to dying.
+        hero().setAnimation(0, 17);
         frame();
         EXPECT_EQ(hero().state, s);
     }

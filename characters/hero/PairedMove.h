@@ -1,0 +1,29 @@
+// The paired moves: for each attack step the matched animation sequences
+// of the attacker, of the one who is hit, of the one who blocks and of the
+// hero parrying, and the death animation of a fatal hit of that step.
+#pragma once
+
+#include <cstdint>
+
+// Four animation ids played in order; -1 ends the sequence early.
+struct PairedMove {
+    int32_t animations[4];
+};
+
+// One step's row of the tables.
+struct PairedMoveRow {
+    PairedMove attacker;
+    PairedMove reaction;
+    PairedMove block;
+    PairedMove heroBlock;
+    int32_t deathAnimation;  // 0 none
+};
+
+// Steps 0 (empty) to 19.
+constexpr int32_t kPairedMoveSteps = 20;
+extern const PairedMoveRow kPairedMoves[kPairedMoveSteps];
+
+// The row of a step; the empty row 0 for a number outside the table.
+const PairedMoveRow& pairedMoveRow(int32_t step);
+// The death animation of a step's fatal hit, 0 for none.
+int32_t pairedDeathAnimation(int32_t step);
