@@ -12,6 +12,9 @@ namespace {
 #if defined(__SSE2__)
 inline __m128i lanes(uint32_t value) { return _mm_set1_epi32(static_cast<int32_t>(value)); }
 
+// Lanes 1 and 3 where a 64-bit multiply reads lanes 0 and 2.
+inline __m128i oddLanes(__m128i a) { return _mm_shuffle_epi32(a, 0xF5); }
+
 // Lanes 0 to 3 of a row's last block: those inside the row, by its length.
 alignas(16) constexpr int32_t kInsideFour[4][4] = {{0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
 
@@ -179,7 +182,7 @@ struct OpaqueFour {
             const __m128i q = _mm_set_epi32(0, static_cast<int32_t>(t.recip[index[2]]), 0, static_cast<int32_t>(t.recip[index[0]]));
             const __m128i qOdd = _mm_set_epi32(0, static_cast<int32_t>(t.recip[index[3]]), 0, static_cast<int32_t>(t.recip[index[1]]));
             at.even = address(_mm_mul_epu32(lu, q), _mm_mul_epu32(lv, q));
-            at.odd = address(_mm_mul_epu32(_mm_srli_epi64(lu, 32), qOdd), _mm_mul_epu32(_mm_srli_epi64(lv, 32), qOdd));
+            at.odd = address(_mm_mul_epu32(oddLanes(lu), qOdd), _mm_mul_epu32(oddLanes(lv), qOdd));
         } else {
             at.even = address(lu, lv);
         }
@@ -236,6 +239,12 @@ struct GenericLanes {
         return V{lo, _mm_add_epi32(two, two)};
     }
     static uint32_t first(const V& a) { return static_cast<uint32_t>(_mm_cvtsi128_si32(a.lo)); }
+    // Depths are carried moved by 2^31, the form the signed compare of
+    // the depth test takes; their reciprocal indices are read from bits
+    // 12 to 27, which the move leaves.
+    static constexpr uint32_t kDepthBias = 0x80000000u;
+    static V depthLanes(uint32_t value, uint32_t step) { return lanesFrom(value ^ kDepthBias, step); }
+    static uint32_t firstDepth(const V& a) { return first(a) ^ kDepthBias; }
     // Each lane shifted right by k, as eight 16-bit lanes (exact below 2^15).
     template <int k>
     static __m128i narrow(const V& a) {
@@ -253,21 +262,24 @@ struct GenericLanes {
         uint32_t bits;
         __m128i storedLo, storedHi;
     };
-    static MORVANE_INLINE Depth nearer(const uint32_t* zb, const V& z, uint32_t lanes) {
-        const __m128i bias = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
+    static MORVANE_INLINE Depth nearer(const uint32_t* zb, const V& z, int32_t left) {
+        const __m128i bias = _mm_set1_epi32(static_cast<int32_t>(kDepthBias));
         const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zb));
         const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zb + 4));
-        const __m128i nearLo = _mm_cmpgt_epi32(_mm_xor_si128(z.lo, bias), _mm_xor_si128(lo, bias));
-        const __m128i nearHi = _mm_cmpgt_epi32(_mm_xor_si128(z.hi(), bias), _mm_xor_si128(hi, bias));
-        const __m128i m = _mm_and_si128(_mm_packs_epi32(nearLo, nearHi), insideLanes(lanes));
+        const __m128i nearLo = _mm_cmpgt_epi32(z.lo, _mm_xor_si128(lo, bias));
+        const __m128i nearHi = _mm_cmpgt_epi32(z.hi(), _mm_xor_si128(hi, bias));
+        __m128i m = _mm_packs_epi32(nearLo, nearHi);
+        // Only a row's last block has lanes past its end.
+        if (left < kBlock) m = _mm_and_si128(m, insideLanes(static_cast<uint32_t>(left)));
         return Depth{m, static_cast<uint32_t>(_mm_movemask_epi8(m)), lo, hi};
     }
     // Drawn lanes take their depth; the others, those past the row's end
     // too, keep theirs.
     static MORVANE_INLINE void storeDepth(uint32_t* zb, const V& z, const Depth& d, __m128i drawn) {
+        const __m128i bias = _mm_set1_epi32(static_cast<int32_t>(kDepthBias));
         const __m128i lo = _mm_unpacklo_epi16(drawn, drawn), hi = _mm_unpackhi_epi16(drawn, drawn);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(zb), select16(lo, z.lo, d.storedLo));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(zb + 4), select16(hi, z.hi(), d.storedHi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(zb), select16(lo, _mm_xor_si128(z.lo, bias), d.storedLo));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(zb + 4), select16(hi, _mm_xor_si128(z.hi(), bias), d.storedHi));
     }
 
     struct Sampler {
@@ -298,12 +310,32 @@ struct GenericLanes {
         else return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(a, k)));
     }
 
+    // A texel split into a palette index and an alpha is put in alone: its
+    // palette colours are read from the split texels afterwards (colours).
     template <int kLane, uint32_t kIndexMask, bool kTexels>
     static MORVANE_INLINE void put(const Sampler& s, uint32_t at, Texels& out) {
         // The texel byte goes in first, then its palette colour.
         const uint32_t texel = s.texels[at];
         if constexpr (kTexels) out.texels = _mm_insert_epi16(out.texels, static_cast<int>(texel), kLane);
-        out.colours = _mm_insert_epi16(out.colours, s.palette[texel & kIndexMask], kLane);
+        if constexpr (kIndexMask == 0xFF) out.colours = _mm_insert_epi16(out.colours, s.palette[texel], kLane);
+    }
+
+    template <int kLane>
+    static MORVANE_INLINE __m128i colour(const Sampler& s, __m128i index, __m128i colours) {
+        return _mm_insert_epi16(colours, s.palette[_mm_extract_epi16(index, kLane)], kLane);
+    }
+
+    template <uint32_t kIndexMask>
+    static MORVANE_INLINE void colours(const Sampler& s, Texels& out) {
+        const __m128i index = _mm_and_si128(out.texels, _mm_set1_epi16(static_cast<int16_t>(kIndexMask)));
+        __m128i c = colour<0>(s, index, out.colours);
+        c = colour<1>(s, index, c);
+        c = colour<2>(s, index, c);
+        c = colour<3>(s, index, c);
+        c = colour<4>(s, index, c);
+        c = colour<5>(s, index, c);
+        c = colour<6>(s, index, c);
+        out.colours = colour<7>(s, index, c);
     }
 
     // Four lanes of a block. In perspective each product keeps its low 32
@@ -326,7 +358,7 @@ struct GenericLanes {
             const __m128i qOdd = _mm_unpacklo_epi64(_mm_cvtsi32_si128(static_cast<int32_t>(recip[_mm_extract_epi16(index, 2)])),
                                                     _mm_cvtsi32_si128(static_cast<int32_t>(recip[_mm_extract_epi16(index, 6)])));
             const __m128i even = s.address(_mm_mul_epu32(u, q), _mm_mul_epu32(v, q));
-            const __m128i odd = s.address(_mm_mul_epu32(_mm_srli_epi64(u, 32), qOdd), _mm_mul_epu32(_mm_srli_epi64(v, 32), qOdd));
+            const __m128i odd = s.address(_mm_mul_epu32(oddLanes(u), qOdd), _mm_mul_epu32(oddLanes(v), qOdd));
             put<kFirst, kIndexMask, kTexels>(s, dword<kNarrow, 0>(even), out);
             put<kFirst + 1, kIndexMask, kTexels>(s, dword<kNarrow, 0>(odd), out);
             put<kFirst + 2, kIndexMask, kTexels>(s, dword<kNarrow, 2>(even), out);
@@ -339,6 +371,7 @@ struct GenericLanes {
         Texels out{_mm_setzero_si128(), _mm_setzero_si128()};
         fetchFour<0, kMap, kNarrow, kIndexMask, kTexels>(s, z.lo, u.lo, v.lo, out);
         fetchFour<4, kMap, kNarrow, kIndexMask, kTexels>(s, z.hi(), u.hi(), v.hi(), out);
+        if constexpr (kIndexMask != 0xFF) colours<kIndexMask>(s, out);
         return out;
     }
 

@@ -152,6 +152,9 @@ struct WideLanes {
     static V add(V a, V b) { return _mm256_add_epi32(a, b); }
     static V lanesFrom(uint32_t value, uint32_t step) { return ::lanesFrom(value, step); }
     static uint32_t first(V a) { return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(a))); }
+    // Depths are carried as they are.
+    static V depthLanes(uint32_t value, uint32_t step) { return ::lanesFrom(value, step); }
+    static uint32_t firstDepth(V a) { return first(a); }
     // The packs work within each 128-bit half: lanes 0 to 3 and 4 to 7
     // are brought together by the 64-bit permute.
     template <int k>
@@ -165,12 +168,13 @@ struct WideLanes {
         __m128i m16;
         uint32_t bits;
     };
-    static MORVANE_INLINE Depth nearer(const uint32_t* zb, V z, uint32_t lanes) {
+    static MORVANE_INLINE Depth nearer(const uint32_t* zb, V z, int32_t left) {
         const V bias = splat(0x80000000u);
         const V stored = _mm256_loadu_si256(reinterpret_cast<const V*>(zb));
         const V near = _mm256_cmpgt_epi32(_mm256_xor_si256(z, bias), _mm256_xor_si256(stored, bias));
-        const __m128i m = _mm_and_si128(
-            _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(near, near), 0x08)), insideLanes(lanes));
+        __m128i m = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(near, near), 0x08));
+        // Only a row's last block has lanes past its end.
+        if (left < kBlock) m = _mm_and_si128(m, insideLanes(static_cast<uint32_t>(left)));
         return Depth{m, static_cast<uint32_t>(_mm_movemask_epi8(m))};
     }
     // Only the drawn lanes are written.

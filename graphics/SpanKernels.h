@@ -529,7 +529,7 @@ struct Running {
     // Lanes k = 0 to 7 at at + k x by.
     static Running lanes(const Six& at, const Six& by) {
         Running out;
-        out.z = L::lanesFrom(at.z, by.z);
+        out.z = L::depthLanes(at.z, by.z);
         if constexpr (kTexels) {
             out.u = L::lanesFrom(at.u, by.u);
             out.v = L::lanesFrom(at.v, by.v);
@@ -576,15 +576,16 @@ struct Running {
     }
     // Lane 0's values.
     Six first() const {
-        return Six{L::first(z), L::first(u), L::first(v), L::first(r), L::first(g), L::first(b)};
+        return Six{L::firstDepth(z), L::first(u), L::first(v), L::first(r), L::first(g), L::first(b)};
     }
 };
 
 // A row's blocks from the lanes of its first one on, eight pixels a block.
+// Each block is given the pixels left in the row from its first on.
 template <bool kRoom, class Kernel, class Lanes>
 MORVANE_INLINE void eachBlock(const Kernel& kernel, uint16_t* px, uint32_t* zb, int32_t n, Lanes b) {
     for (;; px += kBlock, zb += kBlock) {
-        kernel.template block<kRoom>(px, zb, n < kBlock ? n : kBlock, b);
+        kernel.template block<kRoom>(px, zb, n, b);
         if ((n -= kBlock) <= 0) return;
         b.step(kernel.eight);
     }
@@ -639,8 +640,9 @@ struct GouraudBlocks {
     }
 
     template <bool kRoom>
-    MORVANE_INLINE void block(uint16_t* px, uint32_t* zb, uint32_t lanes, const Lanes& b) const {
-        const typename L::Depth d = L::nearer(zb, b.z, lanes);
+    MORVANE_INLINE void block(uint16_t* px, uint32_t* zb, int32_t left, const Lanes& b) const {
+        const typename L::Depth d = L::nearer(zb, b.z, left);
+        const uint32_t lanes = static_cast<uint32_t>(left < kBlock ? left : kBlock);
         if (d.bits == 0) return;
         const __m128i red = L::template narrow<16>(b.r), green = L::template narrow<16>(b.g), blue = L::template narrow<16>(b.b);
         const __m128i old = loadPixels<kRoom>(px, lanes);
@@ -726,8 +728,9 @@ struct TexelBlocks {
     }
 
     template <bool kRoom>
-    MORVANE_INLINE void block(uint16_t* px, uint32_t* zb, uint32_t lanes, const Lanes& b) const {
-        const typename L::Depth d = L::nearer(zb, b.z, lanes);
+    MORVANE_INLINE void block(uint16_t* px, uint32_t* zb, int32_t left, const Lanes& b) const {
+        const typename L::Depth d = L::nearer(zb, b.z, left);
+        const uint32_t lanes = static_cast<uint32_t>(left < kBlock ? left : kBlock);
         if (d.bits == 0) return;
         const typename L::Texels f = L::template fetch<kMap, kNarrow, kIndexMask, kTexels>(s, b.z, b.u, b.v);
         __m128i drawn = d.m16;
