@@ -196,7 +196,10 @@ void Level::freeTrails() {
 
 void Level::freeFallingBombs() {
     for (FallingBomb*& bomb : fallingBombs) {
-        if (bomb) destroyModels(bomb->models, 2);
+        if (bomb) {
+            destroyAndNull(bomb->blast);
+            destroyAndNull(bomb->bomb);
+        }
         destroyAndNull(bomb);
     }
 }
@@ -231,13 +234,9 @@ void destroyTreasureChests(TreasureChest* chests) {
     if (!chests) return;
     for (int32_t i = countedSize(chests) - 1; i >= 0; i--) {
         TreasureChest& chest = chests[i];
-        Level* level = chest.level;
-        if (level && level->messageBoxState == 1) {
-            level->messageBoxState = 255;
-            level->messageFrames = 0;
-            if (level->game) level->game->hud.hudRefresh = 1;
-        }
-        destroyModels(chest.models, 2);
+        chest.closeMessageBox();
+        destroyAndNull(chest.marker);
+        destroyAndNull(chest.chest);
     }
     freeCounted(chests);
 }

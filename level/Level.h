@@ -99,6 +99,9 @@ struct Level {
     // cutscenes need (markTextEntries); the number of marks.
     int32_t markSpeakerBanks();
     int32_t update();
+    // Every active behaviour controller, kind by kind in the pass order;
+    // only the patrols while a cutscene plays.
+    void updateControllers(bool patrolOnly);
     // ---- Checkpoint save and restore (level/save/) ----
     // Writes the LevelSaveRecord from the stream's start: the header, the
     // progress record and, when full and not progress-only, the level

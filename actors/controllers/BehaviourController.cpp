@@ -7,10 +7,24 @@
 #include "actors/npc/Npc.h"
 #include "core/Game.h"
 #include "core/SharedRuntime.h"
+#include "characters/hero/Hero.h"
+#include "level/Level.h"
+#include "level/collision/CollisionMath.h"
+#include "level/collision/CollisionWorld.h"
 
 namespace {
 
 SharedRuntime* sharedRuntime() { return gGame ? gGame->sharedRuntime : nullptr; }
+
+// Where the ground under the hero is searched from: 1.8 m above his feet.
+constexpr int32_t kHeroGroundProbe = 117964;
+
+// Members fighting, falling, dying or held take no detour.
+bool takesNoDetour(const Npc& npc) {
+    const int32_t s = npc.state;
+    return isFightState(s) || s == kNpcFall || isDeadOrDyingState(s) || s == kNpcLedgeFall ||
+           (s >= kNpcGrabbed && s <= kNpcRecovering) || npc.health <= 0;
+}
 
 // Takes the head of a list, clears it and destroys it, until none is left.
 void purgeList(BehaviourController*& head) {
@@ -70,6 +84,30 @@ BehaviourController* takeSpareController(int32_t kind) {
     return c;
 }
 
+int32_t BehaviourController::isMemberAvailable(int32_t index) {
+    const Npc* npc = memberAt(index);
+    if (!npc || pendingOrder[index]) return 0;
+    const int32_t s = npc->state;
+    return s == kNpcIdle || s == kNpcWalk || s == kNpcRun || s == kNpcFacing || s == kNpcLookAround ? 1 : 0;
+}
+
+void BehaviourController::update() {
+    for (int32_t i = 0; i < memberCount; i++) {
+        Npc* npc = members[i];
+        if (!npc || !pendingOrder[i]) continue;
+        const int32_t s = npc->state;
+        // Only a member standing free again takes its real order back.
+        if (npc->health <= 0 || isDeadOrDyingState(s) || (s != kNpcIdle && s != kNpcFacing && s != kNpcLookAround)) {
+            npc->orderHeld = 1;
+            continue;
+        }
+        pendingOrder[i] = 0;
+        npc->orderHeld = 0;
+        if (runOrder[i]) npc->runTo(targetX[i], targetY[i], targetZ[i]);
+        else npc->walkTo(targetX[i], targetY[i], targetZ[i]);
+    }
+}
+
 void BehaviourController::reset() {
     radius = kControllerRadius;
     memberCount = 0;
@@ -124,6 +162,45 @@ void BehaviourController::removeMemberAt(int32_t index) {
     memberCount = last;
 }
 
+void BehaviourController::jitterMember(int32_t index, int32_t, int32_t) {
+    if (index < 0 || index >= memberCount || !members[index]) return;
+    Npc& npc = *members[index];
+    if (takesNoDetour(npc)) {
+        pendingOrder[index] = 0;
+        npc.orderHeld = 0;
+        return;
+    }
+    // A second detour keeps the order remembered by the first.
+    if (!pendingOrder[index]) {
+        pendingOrder[index] = 1;
+        targetX[index] = npc.moveTarget.x;
+        targetY[index] = npc.moveTarget.y;
+        targetZ[index] = npc.moveTarget.z;
+        runOrder[index] = npc.state == kNpcRun ? 1 : 0;
+    }
+    npc.orderHeld = 0;
+    const int32_t dy = gGame ? gGame->random(-radius, radius) : 0;
+    const int32_t dx = gGame ? gGame->random(-radius, radius) : 0;
+    npc.walkTo(wrapAdd(npc.x, dx), wrapAdd(npc.y, dy), npc.z);
+    npc.orderHeld = 1;
+}
+
+void BehaviourController::moveMemberToward(int32_t index, const Character& character) {
+    jitterMember(index, character.x, character.y);
+}
+
+void BehaviourController::onObstacle(int32_t index, const CollisionHit&, int32_t) {
+    if (index >= 0 && index < memberCount && members[index]) jitterMember(index, members[index]->x, members[index]->y);
+}
+
+void BehaviourController::onLedge(int32_t index, const CollisionHit& hit, int32_t side) {
+    BehaviourController::onObstacle(index, hit, side);
+}
+
+void BehaviourController::onDrop(int32_t index, int32_t drop) {
+    if (index >= 0 && index < memberCount && members[index] && drop < kStepDownDrop) members[index]->startFall();
+}
+
 void BehaviourController::removeCharacter(Npc* npc) { removeMemberAt(indexOf(npc)); }
 
 int32_t BehaviourController::indexOf(const Npc* npc) const {
@@ -132,16 +209,33 @@ int32_t BehaviourController::indexOf(const Npc* npc) const {
     return -1;
 }
 
-PatrolController* createPatrolController() { return createPooledController<PatrolController>(kPatrolControllers); }
-TrailController* createTrailController() { return createPooledController<TrailController>(kTrailControllers); }
-BruteController* createBruteController() { return createPooledController<BruteController>(kBruteControllers); }
-GrappleController* createGrappleController() {
-    return createPooledController<GrappleController>(kGrappleControllers);
+int32_t isHeroFree() {
+    const Level* level = gGame ? gGame->level : nullptr;
+    const Hero* hero = level ? level->hero : nullptr;
+    if (!hero || !hero->onGroundByte) return 0;
+    const int32_t s = hero->state;
+    return (s >= 5 && s <= 9) || (s >= 11 && s <= 31) || (s >= 102 && s <= 104) ? 0 : 1;
 }
-PanicController* createPanicController() { return createPooledController<PanicController>(kPanicControllers); }
-FleeController* createFleeController() { return createPooledController<FleeController>(kFleeControllers); }
+
+Vec3 heroGroundPosition() {
+    Level* level = gGame ? gGame->level : nullptr;
+    const Hero* hero = level ? level->hero : nullptr;
+    if (!hero) return Vec3{};
+    const Vec3& p = hero->physPosition;
+    const int32_t ground = level->groundHeight(p.x, p.y, wrapAdd(p.z, kHeroGroundProbe));
+    return Vec3{fixedToWorld(p.x), fixedToWorld(p.y), fixedToWorld(ground)};
+}
+
+PatrolController* createPatrolController() { return createPooledController<PatrolController>(kControllerPatrol); }
+TrailController* createTrailController() { return createPooledController<TrailController>(kControllerTrail); }
+BruteController* createBruteController() { return createPooledController<BruteController>(kControllerBrute); }
+GrappleController* createGrappleController() {
+    return createPooledController<GrappleController>(kControllerGrapple);
+}
+PanicController* createPanicController() { return createPooledController<PanicController>(kControllerPanic); }
+FleeController* createFleeController() { return createPooledController<FleeController>(kControllerFlee); }
 ThrowerController* createThrowerController() {
-    return createPooledController<ThrowerController>(kThrowerControllers);
+    return createPooledController<ThrowerController>(kControllerThrower);
 }
 
 CombatGroupController* getCombatGroupController() {
@@ -151,12 +245,12 @@ SearchGroupController* getSearchGroupController() {
     return sharedController<SearchGroupController>(&SharedRuntime::searchGroup);
 }
 
-void purgePatrolControllers() { purge(kPatrolControllers); }
-void purgeTrailControllers() { purge(kTrailControllers); }
-void purgeAreaReactControllers() { purge(kAreaReactControllers); }
-void purgeAreaLookControllers() { purge(kAreaLookControllers); }
-void purgeBruteControllers() { purge(kBruteControllers); }
-void purgeGrappleControllers() { purge(kGrappleControllers); }
-void purgePanicControllers() { purge(kPanicControllers); }
-void purgeFleeControllers() { purge(kFleeControllers); }
-void purgeThrowerControllers() { purge(kThrowerControllers); }
+void purgePatrolControllers() { purge(kControllerPatrol); }
+void purgeTrailControllers() { purge(kControllerTrail); }
+void purgeAreaReactControllers() { purge(kControllerAreaReact); }
+void purgeAreaLookControllers() { purge(kControllerAreaLook); }
+void purgeBruteControllers() { purge(kControllerBrute); }
+void purgeGrappleControllers() { purge(kControllerGrapple); }
+void purgePanicControllers() { purge(kControllerPanic); }
+void purgeFleeControllers() { purge(kControllerFlee); }
+void purgeThrowerControllers() { purge(kControllerThrower); }

@@ -8,22 +8,22 @@
 
 struct BruteController : BehaviourController {
     void release() override { returnToFreeList(); }
-    int32_t kind() const override { return kBruteControllers; }
+    int32_t kind() const override { return kControllerBrute; }
 };
 
 struct GrappleController : BehaviourController {
     void release() override { returnToFreeList(); }
-    int32_t kind() const override { return kGrappleControllers; }
+    int32_t kind() const override { return kControllerGrapple; }
 };
 
 struct PanicController : BehaviourController {
     void release() override { returnToFreeList(); }
-    int32_t kind() const override { return kPanicControllers; }
+    int32_t kind() const override { return kControllerPanic; }
 };
 
 struct FleeController : BehaviourController {
     void release() override { returnToFreeList(); }
-    int32_t kind() const override { return kFleeControllers; }
+    int32_t kind() const override { return kControllerFlee; }
 };
 
 // A controller of the kind from its free list, or a new one; null without

@@ -7,12 +7,12 @@
 
 struct TrailController : BehaviourController {
     void release() override { returnToFreeList(); }
-    int32_t kind() const override { return kTrailControllers; }
+    int32_t kind() const override { return kControllerTrail; }
 };
 
 struct ThrowerController : BehaviourController {
     void release() override { returnToFreeList(); }
-    int32_t kind() const override { return kThrowerControllers; }
+    int32_t kind() const override { return kControllerThrower; }
 };
 
 // A controller of the kind from its free list, or a new one; null without

@@ -4,14 +4,16 @@
 // controller and its saved record.
 #pragma once
 
+#include "actors/controllers/BehaviourController.h"
 #include "characters/Character.h"
 
 #include <cstdint>
 #include <limits>
 
 class MemoryStream;
-struct BehaviourController;
 struct CollisionBox;
+struct CollisionHit;
+struct EdgeProbe;
 struct LevelItem;
 struct LevelScript;
 
@@ -109,19 +111,6 @@ constexpr int32_t kNpcKindsSureBlock = 0x50;
 // Kinds 8 and 1024.
 constexpr int32_t kNpcKindsProvokableOrSpecial = 0x408;
 
-// Controller kinds of Npc::setController; 4 to 6 give none.
-enum ControllerKind : int32_t {
-    kControllerPatrol = 1,
-    kControllerCombatGroup = 2,
-    kControllerTrail = 3,
-    kControllerBrute = 7,
-    kControllerGrapple = 8,
-    kControllerPanic = 9,
-    kControllerSearchGroup = 10,
-    kControllerFlee = 11,
-    kControllerThrower = 12,
-};
-
 // Npc::resetState keeps the flags under this mask.
 constexpr uint32_t kNpcResetFlagsMask = 0xE722FFFF;
 // Invulnerable or never knocked down.
@@ -139,6 +128,20 @@ enum NpcCombatColumn : int32_t {
     kCombatSequence = 4,
 };
 
+// The stands, walks and runs that the orders and the think share.
+enum NpcAnimationId : int32_t {
+    kNpcStandAnimation = 1,
+    kNpcRunAnimation = 5,
+    kNpcBeamWalkAnimation = 89,
+    kNpcArmedStandAnimation = 101,
+    kNpcArmedReadyAnimation = 105,
+    kNpcArmedIdleAnimation = 225,
+    kNpcArmedWalkAnimation = 301,
+    kNpcWalkAnimation = 305,
+    kNpcStrongWalkAnimation = 316,
+    kNpcLevelledWalkAnimation = 389,
+};
+
 // The highest NpcType; every type above it is refused.
 constexpr int32_t kNpcTypeLimit = 23;
 constexpr int32_t kNpcAttachmentSlots = 4;
@@ -148,80 +151,8 @@ constexpr int32_t kNpcBodyModel = 0;
 // Npc::healthEventPercent when no health event is set (255 as a byte).
 constexpr int8_t kHealthEventOff = -1;
 
-// The parts of the character that later work builds answer for now with
-// the least the think needs. Each call is counted and its first three
-// arguments kept, so that a test can see what the think asked for.
-enum class NpcCall : int32_t {
-    // Movement, falls and reactions (NpcMovement.cpp).
-    MoveWithCollision,
-    UpdateFall,
-    StartFall,
-    ReturnToIdle,
-    ApplyRootMotion,
-    PlayWalkAnimation,
-    PlayStandAnimation,
-    TryClimbStep,
-    StartScream,
-    WalkTo,
-    RunTo,
-    StartRunning,
-    StopRunning,
-    FaceToward,
-    BecomeAlerted,
-    StartJump,
-    FallOffLedge,
-    ClimbUpNode,
-    PlayScriptedAnimation,
-    OnPushed,
-    KnockDown,
-    KnockDownAndProvoke,
-    // Script commands, removal and damage (NpcScripts.cpp).
-    Die,
-    Remove,
-    CheckTriggerZones,
-    StartScript,
-    RunScriptCommand,
-    TakeDamage,
-    // The sword fight (NpcFight.cpp).
-    UpdateCombat,
-    StrikeHero,
-    DrawSword,
-    RollBlockOrCounter,
-    IsInMeleeRange,
-    // Perception and awareness (NpcPerception.cpp).
-    Perceive,
-    AlertKind64Near,
-    SeekMarker,
-    ScanNoises,
-    // Throws, shots and grabs (NpcRanged.cpp).
-    ThrowAt,
-    AimAt,
-    LobProjectile,
-    AimProjectile,
-    ThrowAtSpecialTarget,
-    ThrowAtTarget,
-    StartThrowLoop,
-    TakeProjectile,
-    TryGrabHero,
-    Count,
-};
-
-struct NpcCallLog {
-    static constexpr int32_t kCalls = static_cast<int32_t>(NpcCall::Count);
-    int32_t counts[kCalls] = {};
-    int32_t arguments[kCalls][3] = {};
-
-    void note(NpcCall call, int32_t a = 0, int32_t b = 0, int32_t c = 0) {
-        const int32_t i = static_cast<int32_t>(call);
-        counts[i]++;
-        arguments[i][0] = a;
-        arguments[i][1] = b;
-        arguments[i][2] = c;
-    }
-    int32_t times(NpcCall call) const { return counts[static_cast<int32_t>(call)]; }
-    // Argument k (0..2) of the last call.
-    int32_t last(NpcCall call, int32_t k) const { return arguments[static_cast<int32_t>(call)][k]; }
-};
+// The looks that cry with the female voice.
+bool isFemaleModel(int32_t look);
 
 struct Npc : Character {
     Npc();
@@ -271,19 +202,42 @@ struct Npc : Character {
     int32_t load(MemoryStream& stream);
 
     // ---- Movement, falls and reactions (NpcMovement.cpp) ----
+    // Free for a controller's new order: no order held, alive, and
+    // standing, facing a point or looking around.
+    bool isIdleForEngage() const;
+    // Dying or knocked back, by its animation or state.
+    bool isInDyingAnimation() const;
+    // The point lies outside the box of its area item (with one).
+    bool isOutsideNode(int32_t px, int32_t py) const;
+    // Its controller is the combat group.
+    bool isInCombatMode() const;
+    // A step of side and forward sixteenths of a world unit along a heading,
+    // held back by the ground, the hero, the other characters and the walls;
+    // what blocks it is told to the controller.
     void moveWithCollision(int32_t moveHeading, int32_t side, int32_t forward);
+    // The one-axis step along the heading's dominant axis where the whole
+    // step (dx, dy) drops too far: 1 with the other axis cleared, or 0.
+    int32_t probeStep(int32_t& dx, int32_t& dy);
+    // One tick of a jump or fall (states 10, 11 and 22).
     void updateFall();
-    void startFall();
-    // Back to the idle state with the stand animation.
-    void returnToIdle(int32_t force);
-    void applyRootMotion();
-    void playWalkAnimation();
-    void playStandAnimation();
-    // A noise at a point, while the character is noisy.
-    void emitNoise(int32_t type, int32_t px, int32_t py, int32_t pz);
+    // The landing: fall damage by the drop, then the landing state.
+    void applyFallDamage();
+    // A ledge to hang from ahead of a 16.16 point along (dx, dy): 1 with the
+    // probe filled, 0 when there is none or no head room below it.
+    int32_t findLedge(const Vec3& point, int32_t dx, int32_t dy, EdgeProbe& probe);
     // 1 when it hangs at a ledge found ahead.
     int32_t tryClimbStep();
-    void startScream();
+    // The other character standing at a point, or null.
+    Npc* findBlocker(const Vec3& point) const;
+    // Puts it offset (16.16) outside the side of the box that a squared
+    // heading faces.
+    void snapToEdge(const CollisionBox& box, int32_t side, int32_t offset);
+
+    // The orders of the controllers and the scripts; none acts while a
+    // scripted wait runs.
+    // Back to the idle state with the stand animation: with force from any
+    // state, else only from walking, running, facing, landing and climbing.
+    void returnToIdle(int32_t force);
     void walkTo(int32_t px, int32_t py, int32_t pz);
     void runTo(int32_t px, int32_t py, int32_t pz);
     void startRunning();
@@ -291,50 +245,89 @@ struct Npc : Character {
     void faceToward(int32_t px, int32_t py);
     void becomeAlerted();
     void startJump();
+    void startFall();
+    // Off a ledge backwards, dropping a health pickup.
     void fallOffLedge();
-    void climbUpNode(CollisionBox* hit, int32_t climbHeading);
+    // Up the face of the box that was hit.
+    void climbUpNode(const CollisionHit& hit, int32_t climbHeading);
     void playScriptedAnimation(int32_t id, int32_t playFlags);
-    // Its controller is the combat group.
-    bool isInCombatMode() const;
+    void startScream();
+    // Sound 22, or 24 for a female look, unless it plays already.
+    void playFallCry();
+    void playWalkAnimation();
+    void playStandAnimation();
+    // This tick's root motion, and a paired move's spacing, as a step.
+    void applyRootMotion();
+    // A noise at a point, while the character is noisy.
+    void emitNoise(int32_t type, int32_t px, int32_t py, int32_t pz);
     // Knocked over away from a heading.
     void knockDown(int32_t knockHeading);
+    // Knocked over and sliding; a provokable guard turns on the hero.
     void knockDownAndProvoke(int32_t knockHeading);
-    // Sound 22 unless it plays already.
-    void playFallCry();
 
     // ---- Script commands, removal and damage (NpcScripts.cpp) ----
-    // Killed, playing a death animation.
-    void die(int32_t animationId, int32_t flag);
-    // Takes the character out of the level.
-    void remove(int32_t withLoot, int32_t mode);
+    // Killed: back to a patrol, the event script run, the death animation.
+    void die(int32_t animationId);
+    // Takes the character out of the level, leaving loot when asked.
+    void remove(int32_t withLoot);
     // Runs the trigger zones that hold the character.
     void checkTriggerZones();
+    // 0 while dying, dead, or in the moves the hero cannot strike into.
     int32_t isAttackable() const;
-    // Damage, with death at 0 health; nothing while invulnerable.
+    // Damage of a DamageType, with the hurt and death reactions.
     void takeDamage(int32_t amount, int32_t type);
 
     // ---- The sword fight (NpcFight.cpp) ----
+    // The fight part of the think, before the state switch.
     void updateCombat();
-    // 1 when the hero is within the reach in front.
+    // 1 when the hero is within the reach circle in front; a non-zero
+    // amount then goes to his health.
     int32_t strikeHero(int32_t amount, int32_t type, int32_t reach);
     void drawSword();
+    void sheatheSword();
+    // Both sides are in states a paired move may start from.
+    int32_t canStartPairedMove() const;
+    // The first move of an attack: a grab or the attack sequence's first.
+    void chooseAttack();
+    // 1 when the move of a kind (1 to 5) started on the hero.
+    int32_t startPairedMove(int32_t moveKind);
+    // The hit of the running move: counters, parries, blocks and damage.
+    void updatePairedMove();
+    // 1 when the next move of the attack sequence started.
+    int32_t continueCombo();
+    // Whether it blocks or counters the hero's running move.
     int32_t rollBlockOrCounter();
     int32_t isInMeleeRange(const Character& other);
+    // The root motion of the heavy fighter's, the grappler's and the special
+    // fighter's moves: moved for good, or as an offset (dx, dy) to draw
+    // with and take off again. 1 in the heavy fighter's and grappler's states.
+    int32_t applyPairedRootMotion(int32_t& dx, int32_t& dy);
 
     // ---- Perception and awareness (NpcPerception.cpp) ----
     // 0 nothing, 1 seen, 2 heard.
     int32_t perceive(int32_t px, int32_t py, int32_t pz, int32_t hearing);
+    // Every other levelled fighter that sees the point joins the combat group.
     void alertKind64Near(int32_t px, int32_t py, int32_t pz);
-    // Finds and faces the character's marker: 0.
-    int32_t seekMarker(int32_t mode);
+    // Finds and faces the character's marker: 1 with one, else 0.
+    int32_t seekMarker();
     // Reads this frame's noises.
     void scanNoises();
+    // The awareness from the noises and the hero, by the normal rules and
+    // by the watch-mode rules.
+    void updateAwareness();
+    void updateAwarenessMode();
+    // 1 when the hero came close enough to provoke it into the fight.
+    int32_t provokeByHero();
 
     // ---- Throws, shots and grabs (NpcRanged.cpp) ----
     void throwAt(Entity* target, const Vec3& point);
     void aimAt(Character* target, const Vec3& point);
-    // The projectile thrown at the point, or null.
+    // The archer raises and lowers the bow.
+    void startSearch();
+    void startLookout();
+    // The lobbed projectile thrown at the point, or null.
     Prop* lobProjectile(const Vec3& point);
+    // Leads aimPoint on a moving target.
     void aimProjectile();
     void throwAtSpecialTarget();
     // 1 when a projectile was launched.
@@ -424,8 +417,6 @@ struct Npc : Character {
     // It stands on a beam or pole.
     uint8_t onBeam = 0;
 
-    NpcCallLog calls;
-
 private:
     // Shows an overhead icon for some ticks, restarting the icon's
     // animation; none when the level lacks the icon.
@@ -434,6 +425,21 @@ private:
     bool thinkBefore();
     void thinkState();
     void thinkAfter();
+    // A scripted wait runs: the orders give way to it.
+    bool inScriptedWait() const { return state == kNpcScriptedWait && waitTicks < waitLength; }
+    // A walk or run order's target: false when it is reached already or
+    // the character takes it along its beam.
+    bool takeMoveTarget(int32_t px, int32_t py, int32_t pz);
+    // Its index among its controller's members, -1 without one.
+    int32_t memberIndex() const;
+    // The face of a wall met along the heading's eight-direction step from
+    // the position: its side kind (7 without one), the hit and the facing.
+    int32_t probeFace(CollisionHit& hit, int32_t& facing);
+    // How far (16.16) the top of the face hit lies above the feet, found
+    // above the step ahead.
+    int64_t riseOverFace(const CollisionHit& hit);
+    // A throw or shot at a target's point: faced, and not yet released.
+    void startShot(Entity* target, const Vec3& point, int32_t animationId, int32_t shotState);
     // The per-state steps of the think (NpcUpdate.cpp).
     void thinkIdle();
     void thinkScripted();

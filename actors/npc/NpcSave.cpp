@@ -189,7 +189,7 @@ int32_t Npc::load(MemoryStream& in) {
     }
 
     const int32_t kind = in.readU8();
-    if (kind != 0 && kind != kAreaControllers && kind != kAreaReactControllers && kind != kAreaLookControllers)
+    if (kind != 0 && kind != kControllerArea && kind != kControllerAreaReact && kind != kControllerAreaLook)
         setController(kind);
     if (kind == kControllerPatrol) {
         // A patrol that could not be had still leaves its record behind.

@@ -60,19 +60,8 @@ constexpr uint32_t kAimAtCarriedItemFlag = 0x4;
 constexpr int32_t kBowSound = 32;
 constexpr int32_t kProjectileLift = 0x4000;  // 0.25 m a tick
 
-// Animations the think plays or waits for.
-enum : int32_t {
-    kStand = 1,
-    kRun = 5,
-    kBeamWalk = 89,
-    kArmedStand = 101,
-    kArmedIdle = 225,
-    kWalk = 305,
-    kStrongWalk = 316,
-    kLevelledWalk = 389,
-    kArmedWalk = 301,
-    kDeath = 227,
-};
+// The death animation of a character found without health.
+constexpr int32_t kDeath = 227;
 
 // The hero states the think reacts to.
 constexpr int32_t kHeroBlocking = 47;
@@ -80,11 +69,8 @@ constexpr int32_t kHeroBlockReaction = 48;
 constexpr int32_t kHeroKnockedDown = 51;
 constexpr int32_t kHeroKnockedDownAnimation = 207;
 
-int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-
 // Squares of s32 differences, summed without overflow even three at a time.
 constexpr uint64_t squared(int32_t d) { return static_cast<uint64_t>(static_cast<int64_t>(d) * d); }
-uint64_t squared2D(int32_t dx, int32_t dy) { return squared(dx) + squared(dy); }
 
 // An angle turned into -2047..2048.
 int32_t signedAngle(int32_t a) {
@@ -135,7 +121,7 @@ bool Npc::thinkBefore() {
     if (!nearHero && health > 0 && !isDeadOrDyingState(state)) return false;
     probeGroundHeight();
     if (health <= 0 && (state == kNpcIdle || state == kNpcWalk || state == kNpcRun || state == kNpcFacing))
-        die(kDeath, 0);
+        die(kDeath);
     if (health > 0 && pendingControllerKind != 0 && (!controller || controller->kind() != pendingControllerKind)) {
         setController(pendingControllerKind);
         return false;
@@ -183,7 +169,7 @@ void Npc::thinkState() {
         case kNpcCreated:
             moveTarget.x = x;
             moveTarget.y = y;
-            setAnimation(kStand, kPlayLoopForward);
+            setAnimation(kNpcStandAnimation, kPlayLoopForward);
             state = kNpcIdle;
             snapToGround();
             break;
@@ -197,10 +183,11 @@ void Npc::thinkState() {
         case kNpcBeamWalk: thinkMoving(); break;
         case kNpcFacing:
             if (advanceAnimation(0, 0) && weaponDrawn) {
-                if (currentAnimationId() == kArmedIdle) setAnimation(kArmedStand, kPlayLoopForward);
+                if (currentAnimationId() == kNpcArmedIdleAnimation)
+                    setAnimation(kNpcArmedStandAnimation, kPlayLoopForward);
                 else playStandAnimation();
             }
-            if (weaponDrawn && currentAnimationId() == kArmedStand) {
+            if (weaponDrawn && currentAnimationId() == kNpcArmedStandAnimation) {
                 armedIdleTicks++;
                 if (classMask == kNpcLevelledFighter && isInCombatMode()) armedIdleTicks++;
             }
@@ -232,7 +219,7 @@ void Npc::thinkState() {
             if (advanceAnimation(0, 0)) returnToIdle(0);
             break;
         case kNpcFatal:
-            if (advanceAnimation(1, 0)) die(kDeath, 0);
+            if (advanceAnimation(1, 0)) die(kDeath);
             else applyRootMotion();
             break;
         case kNpcDying: thinkDying(); break;
@@ -271,7 +258,7 @@ void Npc::thinkState() {
             break;
         case kNpcReaction:
             if (advanceAnimation(0, 0)) {
-                setAnimation(kStand, kPlayLoopForward);
+                setAnimation(kNpcStandAnimation, kPlayLoopForward);
                 state = previousState;
             }
             faceHero();
@@ -314,13 +301,13 @@ void Npc::thinkState() {
                     thrown->trail = level->takeTrail(heading, Vec3{thrown->x, thrown->y, thrown->z}, 0);
                 shotReleased = 1;
             } else if (ended) {
-                setAnimation(kStand, kPlayLoopForward);
+                setAnimation(kNpcStandAnimation, kPlayLoopForward);
                 returnToIdle(1);
             }
             break;
         }
         case kNpcHeavyReady:
-            if (advanceAnimation(1, 0)) setAnimation(kStand, kPlayLoopForward);
+            if (advanceAnimation(1, 0)) setAnimation(kNpcStandAnimation, kPlayLoopForward);
             break;
         case kNpcHeavyBlow:
         case kNpcHeavyBlowEnd: thinkHeavyBlow(); break;
@@ -351,7 +338,7 @@ void Npc::thinkState() {
         case kNpcArcherLower:
             if (animation && animation->time > 4096 && attachmentCount > 0) attachmentBones[0] = 5;
             if (advanceAnimation(1, 0)) {
-                setAnimation(kStand, kPlayLoopForward);
+                setAnimation(kNpcStandAnimation, kPlayLoopForward);
                 state = kNpcIdle;
             }
             break;
@@ -390,7 +377,7 @@ void Npc::thinkState() {
             }
             if (hero) heading = signedAngle(headingTo(hero->x, hero->y));
             state = kNpcIdle;
-            setAnimation(kArmedStand, kPlayLoopForward);
+            setAnimation(kNpcArmedStandAnimation, kPlayLoopForward);
             if (classMask == kNpcProvokableGuard) {
                 flags |= kEntityProvoked;
                 classMask = kNpcSwordGuard;
@@ -425,7 +412,7 @@ void Npc::thinkState() {
         case kNpcTurnGuard:
             if (advanceAnimation(0, 0)) {
                 setup(0, 8);
-                setAnimation(kStand, kPlayLoopForward);
+                setAnimation(kNpcStandAnimation, kPlayLoopForward);
                 state = kNpcIdle;
                 setController(kControllerCombatGroup);
                 drawSword();
@@ -446,11 +433,12 @@ void Npc::thinkState() {
 void Npc::thinkIdle() {
     orderHeld = 0;
     if (advanceAnimation(0, 0)) {
-        if (!weaponDrawn) setAnimation(kStand, kPlayLoopForward);
-        else if (currentAnimationId() == kArmedIdle) setAnimation(kArmedStand, kPlayLoopForward);
+        if (!weaponDrawn) setAnimation(kNpcStandAnimation, kPlayLoopForward);
+        else if (currentAnimationId() == kNpcArmedIdleAnimation)
+            setAnimation(kNpcArmedStandAnimation, kPlayLoopForward);
         else if (classMask != kNpcSpecialFighter) playStandAnimation();
     }
-    if (currentAnimationId() == kArmedStand) {
+    if (currentAnimationId() == kNpcArmedStandAnimation) {
         armedIdleTicks++;
         if (classMask == kNpcLevelledFighter && isInCombatMode()) armedIdleTicks++;
     }
@@ -504,8 +492,8 @@ void Npc::thinkMoving() {
     if (state == kNpcBeamWalk) sheatheWeapon();
     if (advanceAnimation(0, 0)) {
         if (state == kNpcWalk) playWalkAnimation();
-        else if (state == kNpcRun) setAnimation(kRun, kPlayLoopForward);
-        else setAnimation(kBeamWalk, kPlayLoopForward);
+        else if (state == kNpcRun) setAnimation(kNpcRunAnimation, kPlayLoopForward);
+        else setAnimation(kNpcBeamWalkAnimation, kPlayLoopForward);
     }
 
     // Far from its target and making no progress: the controller hears of it.
@@ -528,13 +516,13 @@ void Npc::thinkMoving() {
         forward = rootSample.y;
     }
     const int32_t id = currentAnimationId();
-    const int32_t kindWalk = classMask == kNpcStrongFighter    ? kStrongWalk
-                             : classMask == kNpcLevelledFighter ? kLevelledWalk
-                                                                : kWalk;
+    const int32_t kindWalk = classMask == kNpcStrongFighter    ? kNpcStrongWalkAnimation
+                             : classMask == kNpcLevelledFighter ? kNpcLevelledWalkAnimation
+                                                                : kNpcWalkAnimation;
     if (state == kNpcWalk && id == kindWalk) forward = -scaledSpeed(kWalkSpeed);
-    else if (state == kNpcWalk && id == kArmedWalk) forward = -scaledSpeed(kArmedWalkSpeed);
+    else if (state == kNpcWalk && id == kNpcArmedWalkAnimation) forward = -scaledSpeed(kArmedWalkSpeed);
     else if (state == kNpcRun) forward = -scaledSpeed(kRunSpeed);
-    else if (state == kNpcBeamWalk && id == kBeamWalk) forward = -scaledSpeed(kBeamSpeed);
+    else if (state == kNpcBeamWalk && id == kNpcBeamWalkAnimation) forward = -scaledSpeed(kBeamSpeed);
 
     heading = headingTo(moveTarget.x, moveTarget.y);
     const int32_t rise = tz;
@@ -545,12 +533,12 @@ void Npc::thinkMoving() {
         if (state != kNpcBeamWalk) {
             previousState = state;
             state = kNpcBeamWalk;
-            setAnimation(kBeamWalk, kPlayLoopForward);
+            setAnimation(kNpcBeamWalkAnimation, kPlayLoopForward);
         }
     } else if (state == kNpcBeamWalk) {
         state = previousState;
         if (state == kNpcWalk) playWalkAnimation();
-        else if (state == kNpcRun) setAnimation(kRun, kPlayLoopForward);
+        else if (state == kNpcRun) setAnimation(kNpcRunAnimation, kPlayLoopForward);
     }
 
     const bool moving = state == kNpcWalk || state == kNpcRun || state == kNpcBeamWalk;
@@ -558,7 +546,7 @@ void Npc::thinkMoving() {
         rise < kArrivalHeight && rise > -kArrivalHeight) {
         returnToIdle(1);
         state = kNpcIdle;
-        setAnimation(kStand, kPlayLoopForward);
+        setAnimation(kNpcStandAnimation, kPlayLoopForward);
     }
 }
 
@@ -607,7 +595,7 @@ void Npc::thinkCorpse() {
     fadeLevel = kFadeOpaque;
     fadeStep = 0;
     // Only a corpse leaves its loot behind.
-    remove(state == kNpcCorpse ? 1 : 0, 0);
+    remove(state == kNpcCorpse ? 1 : 0);
 }
 
 void Npc::lieDown() {

@@ -1,5 +1,6 @@
-// A collision box of the level that moves along a path of items and
-// carries what stands on it.
+// A collision box of the level that moves along a path of items, step by
+// step, with a level prop carried along; it may crush the hero, and it
+// carries him while he falls onto it.
 #pragma once
 
 #include "characters/Entity.h"
@@ -7,24 +8,56 @@
 #include <cstdint>
 
 class MemoryStream;
+class ModelObject;
+struct CollisionBox;
+struct LevelItem;
 
 struct MovingPlatform : Entity {
-    MovingPlatform() = default;
+    MovingPlatform();
     ~MovingPlatform() override;
 
-    // The scripts' tag, the start item and its flags 2, 4, 8: 0.
-    int32_t init(int32_t platformTag, int32_t startItem, int32_t pathFlags);
-    // Moves on toward a path segment.
-    void setSegment(int32_t segment);
-    // Carries a level prop with it.
-    void attachObject(int32_t object);
-    // Its part of the checkpoint, read back byte for byte.
-    void save(MemoryStream& stream) const;
+    // The scripts' tag, the start item and its crush flags (item flags 2,
+    // 4 and 8): 0, or -1 when no collision box holds the start point.
+    int32_t init(int32_t platformTag, int32_t startItem, int32_t crushing, int32_t alongY, int32_t kills);
+    // Starts the segment from a path item to its next one: 0. An item, or a
+    // next one, that the level does not have stops the platform.
+    int32_t setSegment(int32_t pathItem);
+    // Carries level prop `index` along: 0 (nothing for a negative index),
+    // or -1 when the level has no prop there.
+    int32_t attachObject(int32_t index);
+    int32_t update() override;
+    // MovingPlatformSaveRecord: save answers 1.
+    int32_t save(MemoryStream& stream) const;
     void load(MemoryStream& stream);
 
     // The number by which the scripts find it.
     int32_t tag = 0;
-    int32_t segment = 0;
-    int32_t attachedObject = -1;
-    int32_t pathFlags = 0;
+    CollisionBox* box = nullptr;  // the level's, not owned
+    // The box's bounds from the start point, 16.16: min x, min y, min z, max x, max y, max z.
+    int32_t boxOffset[6] = {};
+    ModelObject* attached = nullptr;
+    Vec3 attachedOffset{};  // world units
+    // Ticks to wait before moving on; negative: stopped.
+    int32_t wait = 0;
+    int32_t stepCount = 1;
+    int32_t step = 0;
+    // The segment, 16.16 metres.
+    Vec3 start{};
+    Vec3 delta{};
+    Vec3 current{};
+    uint8_t crushes = 0;
+    uint8_t crushAlongY = 0;  // else the crush pushes along x
+    uint8_t lethal = 0;
+    // The current path item's flag 0x10: a crushing platform keeps its box raised.
+    uint8_t solid = 1;
+
+private:
+    const LevelItem* pathItem(int32_t index) const;
+    // The next item of a path item, or -1.
+    int32_t nextOf(int32_t index) const;
+    void followCurrent();
+    // The box at current + offsets; one lowered before stays lowered.
+    void placeBox();
+    void crushHero();
+    void carryFallingHero();
 };

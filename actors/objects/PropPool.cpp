@@ -36,8 +36,6 @@ constexpr int32_t kLargestWithCollectible = 3;
 constexpr int32_t kPendingWindow = 2000;
 constexpr int32_t kFlyTicks = 10;
 
-int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-
 Level* currentLevel() { return gGame ? gGame->level : nullptr; }
 
 // The loot's offsets: three draws of the game's generator for z, y and x.

@@ -63,8 +63,6 @@ void playUnlessPlaying(SoundId id) {
     if (!isSoundPlaying(id)) requestSound(id);
 }
 
-int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-
 bool heroCannotCollect(const Hero& hero) {
     return hero.state == HeroDying || hero.state == HeroDead || hero.state == HeroFailed || hero.health <= 0;
 }

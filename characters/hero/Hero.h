@@ -32,6 +32,7 @@ int32_t fallDamageForDrop(int64_t drop);
 
 // Hero mode flags.
 constexpr uint32_t kHeroWalkMode = 0x2;
+// Blending into a crowd also locks the context button and its scan.
 constexpr uint32_t kHeroBlending = 0x4;
 constexpr uint32_t kHeroTrapSlowed = 0x8;
 constexpr uint32_t kHeroNoStandingJump = 0x80;
@@ -138,8 +139,8 @@ struct Hero : Character {
     void selectWeapon(int32_t item, int32_t keep);
     // 1 when he faces toward -y and geometry stands in the box ahead of him.
     int32_t isObstacleAhead() const;
-    // Turns to the target and starts the kill move (flag set) or the takedown.
-    void startTakedown(Character* target, int32_t flag);
+    // Turns to the target and starts the kill move (set) or the takedown.
+    void startTakedown(Character* target, int32_t killMove);
     // The per-frame look around for what the context button would act on.
     void scanTargets();
     void contextAction();
@@ -147,6 +148,13 @@ struct Hero : Character {
     int32_t useHook();
     // The nearest hook anchor ahead, or null.
     Entity* findUsableObject();
+    // 1 when a guard that can be grabbed from behind went into slot 0.
+    int32_t findGuardAhead();
+    // 1 when a point (world units) lies within 150 units of the origin,
+    // 50 in height, and within the arc either side of the heading.
+    int32_t isInStrikeArc(const Vec3& point, const Vec3& origin, int32_t heading, int32_t arc) const;
+    // 1 when the partner stands in a hiding zone with nobody else near.
+    int32_t isTargetUnwitnessed(const Entity* target) const;
     // The per-frame input and update.
     void handleInput(ButtonMask& held, ButtonMask& pressed) override;
     int32_t update() override;
@@ -371,10 +379,6 @@ struct Hero : Character {
     uint8_t jumpRequest = 0;
     // Set by a knock-back on a beam: the beam side guard rests this frame.
     uint8_t beamGuardSuspended = 0;
-    // What the probes answer until their searches come.
-    HeroProbeAnswers probeAnswers{};
-    // The hints asked for, counted until the hints come.
-    int32_t randomHintCalls = 0;
 
     // Ground, air and climbing states.
     // The horizontal push of the force volumes acting on him this frame.
@@ -405,6 +409,7 @@ private:
     // Steps of the movement integration.
     void integrateMovement();
     void applyForceVolumes();
+    void recordForceVolumePushes();
     void applySlopePush(bool& uphill, bool& friction);
     int32_t capSpeed(Vec3& v, bool uphill, bool friction);
     void guardBeamSides(Vec3& p);

@@ -305,7 +305,7 @@ int32_t Hero::startAttackStep(int32_t type, int32_t fresh) {
     if (c == 15) pairFollowUp = 1;
     if (!o) return 1;
 
-    if (o->controller && o->controller->kind() == kGrappleControllers) {
+    if (o->controller && o->controller->kind() == kControllerGrapple) {
         // The counter throw on a grappler reaching for him.
         if (type != 2 || o->state != 46 || squaredDistanceXY(*this, *o) >= kThrowReachSquared) return 1;
         targetHeading = heading = o->heading = bearing;
@@ -438,7 +438,7 @@ void Hero::updateOpponent() {
     // What the damage ran (a death script) may have taken the opponent away.
     o = asNpc(opponent);
     if (o && isKind(*o, kNpcCivilian) && o->controller &&
-        (o->controller->kind() == kAreaReactControllers || o->controller->kind() == kAreaLookControllers))
+        (o->controller->kind() == kControllerAreaReact || o->controller->kind() == kControllerAreaLook))
         static_cast<AreaController*>(o->controller)->onEvent(0);
     if (state == HeroKillMove) return;
     o = asNpc(opponent);

@@ -26,27 +26,50 @@ constexpr int32_t kBeamSideDrop = 31457;     // 0.48 m
 
 }  // namespace
 
+namespace {
+
+// A live volume holds him while his feet are inside its box widened by
+// 0.25 m on x and y and reaching his height below its bottom.
+bool volumeHolds(const TriggerVolume* volume, const Vec3& p) {
+    if (!volume || !volume->isLive()) return false;
+    const int64_t minX = static_cast<int64_t>(volume->minX) - kVolumeMargin;
+    const int64_t maxX = static_cast<int64_t>(volume->maxX) + kVolumeMargin;
+    const int64_t minY = static_cast<int64_t>(volume->minY) - kVolumeMargin;
+    const int64_t maxY = static_cast<int64_t>(volume->maxY) + kVolumeMargin;
+    const int64_t minZ = static_cast<int64_t>(volume->minZ) - kHeroHeight;
+    return p.x > minX && p.x < maxX && p.y > minY && p.y < maxY && p.z > minZ && p.z < volume->maxZ;
+}
+
+}  // namespace
+
 void Hero::applyForceVolumes() {
     forceVolumeByte = 0;
     Level* lv = level;
     if (!lv) return;
     Entity** list = lv->lists[kListTriggerVolumes];
-    const Vec3& p = physPosition;
     for (int32_t i = 0; list && i < lv->listCounts[kListTriggerVolumes]; i++) {
         TriggerVolume* volume = static_cast<TriggerVolume*>(list[i]);
-        if (!volume || !volume->isLive()) continue;
-        const int64_t minX = static_cast<int64_t>(volume->minX) - kVolumeMargin;
-        const int64_t maxX = static_cast<int64_t>(volume->maxX) + kVolumeMargin;
-        const int64_t minY = static_cast<int64_t>(volume->minY) - kVolumeMargin;
-        const int64_t maxY = static_cast<int64_t>(volume->maxY) + kVolumeMargin;
-        const int64_t minZ = static_cast<int64_t>(volume->minZ) - kHeroHeight;
-        if (!(p.x > minX && p.x < maxX && p.y > minY && p.y < maxY && p.z > minZ && p.z < volume->maxZ)) continue;
+        if (!volumeHolds(volume, physPosition)) continue;
         acceleration[0] += alongX(volume->strength, volume->pushHeading);
         acceleration[1] += alongY(volume->strength, volume->pushHeading);
         if (volume->strength != 0) {
             if (health > 0) reactToHit(0);
             forceVolumeByte = 1;
         }
+    }
+}
+
+// Whatever his state, so that the states outside the integrated ones (a
+// hang) know they are pushed.
+void Hero::recordForceVolumePushes() {
+    forceVolumePush[0] = forceVolumePush[1] = 0;
+    Level* lv = level;
+    Entity** list = lv ? lv->lists[kListTriggerVolumes] : nullptr;
+    for (int32_t i = 0; list && i < lv->listCounts[kListTriggerVolumes]; i++) {
+        TriggerVolume* volume = static_cast<TriggerVolume*>(list[i]);
+        if (!volumeHolds(volume, physPosition)) continue;
+        forceVolumePush[0] += alongX(volume->strength, volume->pushHeading);
+        forceVolumePush[1] += alongY(volume->strength, volume->pushHeading);
     }
 }
 

@@ -205,7 +205,7 @@ bool movingAway(const Hero& hero, const Npc& c, const Vec3& p) {
     return squaredXY(c.x, c.y, hero.x, hero.y) < squaredXY(c.x, c.y, p.x, p.y);
 }
 
-bool inCombat(const Npc& c) { return c.controller && c.controller->kind() == kCombatGroupControllers; }
+bool inCombat(const Npc& c) { return c.controller && c.controller->kind() == kControllerCombatGroup; }
 
 // A knock-down from behind: he falls forward, along the hero's heading.
 void knockOverForward(Npc& c, int32_t h) {

@@ -883,7 +883,7 @@ void reactKillFinish(Hero& h, ButtonMask pressed) {
     // Only a character of the level's character list can be finished.
     if (target->listIndex == kListNpcs) {
         Npc* npc = static_cast<Npc*>(target);
-        npc->die(340, 0);
+        npc->die(340);
         npc->setHealth(0);
     }
     requestSound(16);

@@ -48,6 +48,14 @@ inline int32_t heroSpeedRoot(int64_t value) {
     return root > INT32_MAX ? INT32_MAX : static_cast<int32_t>(root);
 }
 
+// The whole length of a 16.16 velocity: in a long fall the squares pass 32
+// bits, so they are summed and rooted in 64.
+inline int32_t heroSpeed(const int32_t (&v)[3]) {
+    int64_t sum = 0;
+    for (int32_t c : v) sum += (static_cast<int64_t>(c) * c) >> 16;
+    return heroSpeedRoot(sum);
+}
+
 // The horizontal length of a 16.16 velocity.
 inline int64_t horizontalSpeed(const int32_t (&v)[3]) {
     const int64_t vx = v[0], vy = v[1];

@@ -370,6 +370,7 @@ int32_t Hero::update() {
     walkFrames = isWalkSetState(state) ? walkFrames + 1 : 0;
     runFrames = isRunSetState(state) ? runFrames + 1 : 0;
 
+    recordForceVolumePushes();
     if (isIntegratedState(state)) integrateMovement();
     if (state == HeroJump || state == HeroKillMove || state == HeroWallRunUp) {
         const bool jumping = state == HeroJump;

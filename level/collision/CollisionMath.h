@@ -19,10 +19,18 @@ inline Vec3 worldToFixed(const Vec3& v) { return Vec3{worldToFixed(v.x), worldTo
 // a x b in 16.16, formed in 64 bits: no operand pair of s32 can overflow it.
 inline int64_t mulFixed(int32_t a, int32_t b) { return (static_cast<int64_t>(a) * b) >> 16; }
 
-// a - b as the geometry stores it, an s32 that wraps: points more than
+// a - b (and a + b) as the geometry stores it, an s32 that wraps: points more than
 // 32,768 m apart are not a level, and nothing downstream may overflow.
 inline int32_t wrapSub(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t wrapAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+// dx^2 + dy^2 of two s32 differences, which 64 bits always hold.
+inline uint64_t squared2D(int32_t dx, int32_t dy) {
+    return static_cast<uint64_t>(static_cast<int64_t>(dx) * dx) + static_cast<uint64_t>(static_cast<int64_t>(dy) * dy);
 }
 
 // The bit-by-bit 16.16 root of a 16.16 value, truncated. The remainder is

@@ -36,8 +36,6 @@ constexpr int32_t kPropRange = 2000;
 constexpr uint32_t kDrawWord = kDrawCullBackFaces;
 // The level prop that never shows.
 constexpr uint32_t kHiddenPropId = 28;
-constexpr uint8_t kChestClosed = 0;
-constexpr uint8_t kChestOpenWaiting = 3;
 // The checkpoint models advance in this order.
 constexpr int32_t kCheckpointAdvanceOrder[kCheckpointModelCount] = {0, 1, 3, 4, 2, 5};
 
@@ -182,10 +180,11 @@ void Level::drawEntityLists() {
     const int32_t chests = std::min(treasureChestCount, countedSize(treasureChests));
     for (int32_t i = 0; i < chests; i++) {
         TreasureChest& chest = treasureChests[i];
-        if (chest.models[1]) chest.models[1]->draw(r, kDrawWord, 0, 0);
-        if (chest.state != kChestClosed && chest.state != kChestOpenWaiting) continue;
-        if (chest.models[0]) chest.models[0]->draw(r, kDrawWord, 0, 0);
-        if (chest.state == kChestOpenWaiting) requestActionPrompt((chest.kind & 7) < 4 ? 23 : 24);
+        if (chest.chest) chest.chest->draw(r, kDrawWord, 0, 0);
+        if (chest.state != kChestIdle && chest.state != kChestHeroNear) continue;
+        if (chest.marker) chest.marker->draw(r, kDrawWord, 0, 0);
+        // The prompt alternates its icon every four ticks.
+        if (chest.state == kChestHeroNear) requestActionPrompt(chest.nearTicks & 0x4 ? 24 : 23);
     }
     for (int32_t i = 0; lists[kListStaticObstacles] && i < listCounts[kListStaticObstacles]; i++)
         if (Entity* e = lists[kListStaticObstacles][i]) e->render(r);

@@ -44,7 +44,8 @@ constexpr uint32_t kPoolHealthFlag = 0x8;
 constexpr uint32_t kPendingCollectibleFlag = 0x100;
 // A path item with flag bit 0 starts a platform.
 constexpr uint32_t kPathStart = 0x1;
-constexpr uint32_t kPlatformFlags = 0xE;  // item flag bits 1 to 3: flags 2, 4, 8
+// Item flag bits 1 to 3 of a platform's start: it crushes, along y, and kills.
+constexpr uint32_t kPlatformCrushes = 0x2, kPlatformAlongY = 0x4, kPlatformKills = 0x8;
 
 // The spare groups at the end of list 3: count, model, kind, third value.
 struct SpareGroupRow {
@@ -149,7 +150,7 @@ int32_t Level::spawnObjects() {
             npc->z = item.z;
             npc->navItem = npc->navNextItem = npc->itemIndex = i;
             npc->navWaypoint = w;
-            npc->seekMarker(0);
+            npc->seekMarker();
             if (npc->classMask == kNpcThrower) {
                 npc->returnToIdle(1);
                 npc->setController(kControllerThrower);
@@ -277,7 +278,8 @@ int32_t Level::spawnObjects() {
         const LevelItem& item = items[i];
         if (!isPlatformStart(item)) continue;
         if (entry<MovingPlatform>(*this, kListPlatforms, k++)
-                ->init(itemValueA(item, 0), i, static_cast<int32_t>(item.flags & kPlatformFlags)) < 0)
+                ->init(itemValueA(item, 0), i, item.flags & kPlatformCrushes, item.flags & kPlatformAlongY,
+                       item.flags & kPlatformKills) < 0)
             return -19;
     }
 

@@ -67,7 +67,7 @@ bool runCharacterCommand(Level& level, int32_t op, const ScriptArgs& a) {
         case kOpRemoveChars:
             each([&](Npc& npc) {
                 if (a[1] == 1) npc.state = kNpcRemoved;
-                else npc.remove(1, 0);
+                else npc.remove(1);
             });
             return true;
         case kOpCharsSize: each([&](Npc& npc) { npc.sizeFactor = a[3] * kNormalSize / 100; }); return true;
@@ -157,7 +157,7 @@ int32_t Level::spawnNpc(Npc* npc, int32_t type, int32_t variant, int32_t item, i
     npc->y = atWaypoint ? it->waypoints[column].y : it->y;
     npc->z = it->z;
     npc->snapToGround();
-    npc->seekMarker(0);
+    npc->seekMarker();
     if (npc->classMask == kNpcThrower) {
         npc->returnToIdle(1);
         npc->setController(kControllerThrower);

@@ -90,18 +90,6 @@ void updateActiveControllers(SharedRuntime& runtime, int32_t kind) {
     }
 }
 
-void updateControllers(Game* game, bool patrolOnly) {
-    SharedRuntime* runtime = game ? game->sharedRuntime : nullptr;
-    if (!runtime) return;
-    updateActiveControllers(*runtime, kPatrolControllers);
-    if (patrolOnly) return;
-    if (runtime->combatGroup) runtime->combatGroup->update();
-    if (runtime->searchGroup) runtime->searchGroup->update();
-    for (int32_t kind : {kTrailControllers, kAreaReactControllers, kAreaLookControllers, kBruteControllers,
-                         kGrappleControllers, kPanicControllers, kFleeControllers, kThrowerControllers})
-        updateActiveControllers(*runtime, kind);
-}
-
 // The active bombs, the traps, the chests and the trails.
 void updateFixedObjects(Level& level) {
     for (FallingBomb* bomb : level.fallingBombs)
@@ -269,7 +257,7 @@ int32_t Level::update() {
 
     forEachEntity(*this, kListNpcs, true, nullptr, [](Entity& e) { e.update(); });
     forEachEntity(*this, kListNpcs, true, nullptr, [](Entity& e) { static_cast<Npc&>(e).scanNoises(); });
-    updateControllers(game, false);
+    updateControllers(false);
     if (cutscenePlayer.running) {
         heroResetPending = 1;
         return 0;
@@ -281,6 +269,18 @@ int32_t Level::update() {
         if (levelProps[i]) levelProps[i]->update();
     updateHitEffects();
     return 0;
+}
+
+void Level::updateControllers(bool patrolOnly) {
+    SharedRuntime* runtime = game ? game->sharedRuntime : nullptr;
+    if (!runtime) return;
+    updateActiveControllers(*runtime, kControllerPatrol);
+    if (patrolOnly) return;
+    if (runtime->combatGroup) runtime->combatGroup->update();
+    if (runtime->searchGroup) runtime->searchGroup->update();
+    for (int32_t kind : {kControllerTrail, kControllerAreaReact, kControllerAreaLook, kControllerBrute,
+                         kControllerGrapple, kControllerPanic, kControllerFlee, kControllerThrower})
+        updateActiveControllers(*runtime, kind);
 }
 
 void Level::updateCutscene() {
@@ -300,7 +300,7 @@ void Level::updateCutscene() {
     const Entity* carried = hero ? hero->carriedObject : nullptr;
     forEachEntity(*this, kListProps, true, carried, [](Entity& e) { e.update(); });
     updateFixedObjects(*this);
-    updateControllers(game, true);
+    updateControllers(true);
 }
 
 // Four draws of the game's generator give the shake's pitch and yaw.

@@ -1,6 +1,7 @@
 // The neighbour query with its filters and arc, the blasts of bombs and
 // fireballs, turned offsets, the placing item's switch and the matrix.
 #include "characters/hero/Hero.h"
+#include "core/sound/SoundPlayer.h"
 #include "level/update/AlarmState.h"
 #include "tests/characters/CharacterFixture.h"
 
@@ -127,6 +128,8 @@ TEST_F(QueriesTest, BombBreaksTheBreakablesAndHitsTheCharacters) {
         Npc* n = npcAt(1000 + g.dx, 1000 + g.dy);
         n->classMask = g.kind;
         n->flags |= g.flags;
+        n->setMaxHealth(2000);
+        n->health = 2000;
         standing.push_back(n);
     }
     bomb->applyAreaHit();
@@ -135,14 +138,21 @@ TEST_F(QueriesTest, BombBreaksTheBreakablesAndHitsTheCharacters) {
     for (size_t i = 0; i < placed.size(); i++) EXPECT_EQ(broken(placed[i]), props[i].broken) << "prop " << i;
     EXPECT_EQ(gone->state, kPropIdle);
     EXPECT_FALSE(broken(bomb));
-    for (size_t i = 0; i < standing.size(); i++) {
-        EXPECT_EQ(standing[i]->calls.times(NpcCall::TakeDamage), guards[i].hit ? 1 : 0) << "guard " << i;
-        if (guards[i].hit) {
-            EXPECT_EQ(standing[i]->calls.last(NpcCall::TakeDamage, 0), 1000);
-            EXPECT_EQ(standing[i]->calls.last(NpcCall::TakeDamage, 1), 5);
-        }
-    }
+    // A hit costs 1000; a civilian keeps its health.
+    for (size_t i = 0; i < standing.size(); i++)
+        EXPECT_EQ(standing[i]->health, guards[i].hit && guards[i].kind != 1 ? 1000 : 2000) << "guard " << i;
     EXPECT_EQ(level().alarm->timer, 240);
+
+    // The civilian is hit all the same: it cries when it is the only one
+    // a second blast can hurt.
+    for (Npc* n : standing)
+        if (n->classMask != 1) n->health = 0;
+    gSoundEnabled.store(1);
+    gPendingSoundId.store(-1);
+    bomb->applyAreaHit();
+    EXPECT_EQ(gPendingSoundId.load(), 23);
+    gPendingSoundId.store(-1);
+    gSoundEnabled.store(0);
 }
 
 TEST_F(QueriesTest, FireballKnocksDownWhatTheHerosLineCrossesItsPath) {

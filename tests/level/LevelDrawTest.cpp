@@ -267,30 +267,30 @@ TEST_F(LevelDrawPassTest, EntityListsDrawByTheirRules) {
     freeItems();
 }
 
-TEST_F(LevelDrawPassTest, ChestsShowTheirLidByState) {
+TEST_F(LevelDrawPassTest, ChestsShowTheirMarkerByState) {
     level().treasureChests = allocCounted<TreasureChest>(4);
     level().treasureChestCount = 4;
     const struct {
-        uint8_t state, kind;
-        bool first;
-    } chests[] = {{0, 0, true}, {3, 2, true}, {3, 12, true}, {1, 0, false}};
+        uint8_t state, nearTicks;
+        bool marker;
+    } chests[] = {{kChestIdle, 0, true}, {kChestHeroNear, 2, true}, {kChestHeroNear, 12, true}, {kChestOpen, 0, false}};
     for (int i = 0; i < 4; i++) {
         TreasureChest& c = level().treasureChests[i];
         c.state = chests[i].state;
-        c.kind = chests[i].kind;
-        c.models[0] = createZeroed<RecordingModel>(1);
-        c.models[1] = createZeroed<RecordingModel>(2);
+        c.nearTicks = chests[i].nearTicks;
+        c.marker = createZeroed<RecordingModel>(1);
+        c.chest = createZeroed<RecordingModel>(2);
     }
-    std::vector<int32_t> prompts;
     level().promptIconRequested = -1;
     level().drawEntityLists();
     for (int i = 0; i < 4; i++) {
-        EXPECT_TRUE(drawn(level().treasureChests[i].models[1])) << i;
-        EXPECT_EQ(drawn(level().treasureChests[i].models[0]), chests[i].first) << i;
+        EXPECT_TRUE(drawn(level().treasureChests[i].chest)) << i;
+        EXPECT_EQ(drawn(level().treasureChests[i].marker), chests[i].marker) << i;
     }
-    // The open chests ask for the prompt by their kind: the last one asked wins.
+    // A chest with the hero near blinks between the icons every four ticks:
+    // the last one asked wins.
     EXPECT_EQ(level().promptIconRequested, 24);
-    level().treasureChests[2].kind = 3;
+    level().treasureChests[2].nearTicks = 3;
     level().drawEntityLists();
     EXPECT_EQ(level().promptIconRequested, 23);
 }

@@ -115,8 +115,8 @@ TEST_F(LevelTest, ClearLetsGoInItsOrder) {
     l.trails[9] = createZeroed<TrailEffect>(int16_t{0});
     trace.track(l.trails[9], "trail");
     l.fallingBombs[1] = createZeroed<FallingBomb>();
-    l.fallingBombs[1]->models[1] = model();
-    trace.track(l.fallingBombs[1]->models[1], "bomb model");
+    l.fallingBombs[1]->bomb = model();
+    trace.track(l.fallingBombs[1]->bomb, "bomb model");
     trace.track(l.fallingBombs[1], "bomb");
     l.shootableTraps = allocZeroedArray<ShootableTrap*>(1);
     l.shootableTraps[0] = createZeroed<ShootableTrap>();
@@ -126,9 +126,9 @@ TEST_F(LevelTest, ClearLetsGoInItsOrder) {
     trace.track(l.shootableTraps[0], "trap");
     trace.track(l.shootableTraps, "traps");
     l.treasureChests = allocCounted<TreasureChest>(1);
-    l.treasureChests[0].models[0] = model();
+    l.treasureChests[0].marker = model();
     l.treasureChestCount = 1;
-    trace.track(l.treasureChests[0].models[0], "chest model");
+    trace.track(l.treasureChests[0].marker, "chest model");
     trace.track(countedBlock(l.treasureChests), "chests");
     l.shadowModel = model();
     trace.track(l.shadowModel, "shadow");

@@ -245,7 +245,7 @@ TEST_F(LevelLoadingTest, AreaControllersAreMadeForTheirItems) {
     items.push_back(zone(0x2, 500, 0, 0, 10, 10, 0, 1));
     loadItems(items);
     ASSERT_EQ(level().areaControllerCount, 4);
-    const int32_t kinds[] = {kAreaReactControllers, kAreaLookControllers, kAreaLookControllers, kAreaReactControllers};
+    const int32_t kinds[] = {kControllerAreaReact, kControllerAreaLook, kControllerAreaLook, kControllerAreaReact};
     const int32_t bound[] = {1, 2, 4, 5};
     for (int k = 0; k < 4; k++) {
         EXPECT_EQ(level().areaControllers[k]->kind(), kinds[k]) << k;

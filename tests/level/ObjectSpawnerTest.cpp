@@ -15,6 +15,7 @@
 #include "graphics/meshes/Mesh.h"
 #include "graphics/meshes/MeshInstance.h"
 #include "level/collision/CollisionMath.h"
+#include "tests/level/CollisionFixture.h"
 #include "tests/level/LevelRuntimeFixture.h"
 
 namespace {
@@ -151,7 +152,11 @@ TEST_F(ObjectSpawnerTest, LevelObjectsByItemType) {
     platformStart.flags = 0x1 | 0x4 | 0x10;
     Item timedOff = withValues(itemOf(9, 70, 80, 90), {0});
     timedOff.flags = 0x1;
-    loadItems({
+    writeLevelModels({{kChestModel, keyframeModelStream(1)}, {kChestMarkerModel, keyframeModelStream(1)}});
+    MissionContent mission;
+    // The platform's box around its start point, 5 cm each way.
+    mission.collision.boxes.push_back(boxOf(-3277, 3277, -3277, 3277, -3277, 3277));
+    mission.data.items = {
         itemOf(6),
         withValues(itemOf(9, 10, 20, 30), {4}),  // a rope of four segments
         timedOff,                                 // a timed entity, enabled by the spawner
@@ -164,7 +169,9 @@ TEST_F(ObjectSpawnerTest, LevelObjectsByItemType) {
         withValues(itemOf(19, 300, 300, 0), {41, 42}),
         itemOf(24, 7, 8, 9),
         itemOf(24, 1, 1, 1),
-    });
+    };
+    putLevel(gGame->currentLevel, wholeLevelLayout({mission}));
+    ASSERT_EQ(loadSteps(), 0) << failedAt;
     ASSERT_EQ(count(kListRopes), 1);
     const Rope* rope = entry<Rope>(kListRopes, 0);
     EXPECT_EQ(rope->itemIndex, 1);
@@ -188,7 +195,9 @@ TEST_F(ObjectSpawnerTest, LevelObjectsByItemType) {
     const MovingPlatform* platform = entry<MovingPlatform>(kListPlatforms, 0);
     EXPECT_EQ(platform->tag, 9);
     EXPECT_EQ(platform->itemIndex, 5);
-    EXPECT_EQ(platform->pathFlags, 4);
+    EXPECT_EQ(platform->crushes, 0);
+    EXPECT_EQ(platform->crushAlongY, 1);
+    EXPECT_EQ(platform->lethal, 0);
 
     ASSERT_EQ(count(kListPendulums), 1);
     const Pendulum* pendulum = entry<Pendulum>(kListPendulums, 0);

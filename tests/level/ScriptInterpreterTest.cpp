@@ -505,7 +505,7 @@ TEST_F(ScriptTest, Objects) {
     EXPECT_EQ(pendulum->rampAngle, (90 * 4096 / 360) << 16);
     EXPECT_EQ(pendulum->rampTicks, 4);
     EXPECT_EQ(pendulum->rampGravityStep, (40 - 10) / 4);
-    EXPECT_EQ(pendulum->rampAngleStep, (pendulum->angle - pendulum->rampAngle) / 4);
+    EXPECT_EQ(pendulum->rampAngleStep, (pendulum->amplitude - pendulum->rampAngle) / 4) << "from the amplitude";
     EXPECT_EQ(pendulum->ramped, 1);
     run({Command{167, {kPendulumItem, 0, 0, 0}}});
     EXPECT_EQ(pendulum->rampTicks, 1) << "no frames: at once";
@@ -522,11 +522,11 @@ TEST_F(ScriptTest, Objects) {
 
     MovingPlatform* platform = entry<MovingPlatform>(kListPlatforms, 0);
     run({Command{314, {9, 2}}, Command{316, {9, 1}}, Command{323, {9, 4}}});
-    EXPECT_EQ(platform->attachedObject, 2);
+    EXPECT_EQ(platform->attached, prop(2));
     EXPECT_EQ(platform->eventId, 1);
-    EXPECT_EQ(platform->segment, 4);
+    EXPECT_EQ(platform->itemIndex, 4);
     run({Command{325, {9, 6, 2}}});
-    EXPECT_EQ(platform->segment, 6);
+    EXPECT_EQ(platform->itemIndex, 6);
     EXPECT_EQ(platform->eventId, 2);
 
     run({Command{680, {kRope, 55}}});

@@ -223,22 +223,24 @@ BenchGame startBenchGame(uint16_t* frame) {
     return BenchGame{renderer, gGame->level};
 }
 
-std::vector<Npc*> makeBenchCrowd(Level& level, int32_t n) {
+std::vector<Entity*> makeBenchList(Level& level, int32_t k, int32_t n, Entity* (*make)()) {
     Entity** list = allocZeroedArray<Entity*>(n);
     if (!list) std::abort();
-    level.lists[kListNpcs] = list;
-    level.listCounts[kListNpcs] = n;
-    std::vector<Npc*> crowd;
+    level.lists[k] = list;
+    level.listCounts[k] = n;
+    std::vector<Entity*> objects;
     for (int32_t i = 0; i < n; i++) {
-        Npc* npc = createZeroed<Npc>();
-        if (!npc) std::abort();
-        npc->listIndex = kListNpcs;
-        npc->listSlot = i;
-        list[i] = npc;
-        crowd.push_back(npc);
+        Entity* e = make();
+        if (!e) std::abort();
+        e->listIndex = k;
+        e->listSlot = i;
+        list[i] = e;
+        objects.push_back(e);
     }
-    return crowd;
+    return objects;
 }
+
+std::vector<Npc*> makeBenchCrowd(Level& level, int32_t n) { return makeBenchObjects<Npc>(level, kListNpcs, n); }
 
 void openBenchFloor(Level& level, const std::vector<ObjectLibraryItem>& models) {
     static TempDir folder;
@@ -254,6 +256,22 @@ void openBenchFloor(Level& level, const std::vector<ObjectLibraryItem>& models) 
     level.hero->physPosition = Vec3{};
     level.alarm = createZeroed<AlarmState>();
     if (!level.alarm) std::abort();
+}
+
+Bytes benchBodyModel(int32_t animations) {
+    KeyframeModelLayout layout;
+    KeyframePartLayout part;
+    part.vertexCount = 3;
+    part.flags = 0x01;
+    part.faces.push_back(KeyframeFaceLayout{});
+    layout.parts.push_back(part);
+    for (int32_t a = 0; a < animations; a++) {
+        KeyframeAnimationLayout animation;
+        for (int32_t f = 0; f < (a == 52 ? 12 : 8); f++)
+            animation.frames.push_back({0, static_cast<int16_t>(-f * 16), 0, 0, 0, 0, 100, 0, 0, 0, 100, 0});
+        layout.animations.push_back(animation);
+    }
+    return writeKeyframeModel(layout);
 }
 
 BenchGame startPlayBenchGame(uint16_t* frame) {

@@ -3,6 +3,8 @@
 // (every vertex transformed, the reject test, then drawPrimitive).
 #pragma once
 
+#include "characters/Entity.h"
+#include "core/Memory.h"
 #include "graphics/Renderer.h"
 #include "tools/formats/ModelWriter.h"
 
@@ -62,10 +64,22 @@ BenchGame startBenchGame(uint16_t* frame);
 // The same with a progress record of the full health level and the time
 // step at normal speed: what a level with the hero in it needs.
 BenchGame startPlayBenchGame(uint16_t* frame);
-// n characters made as the level's character list, numbered in it, not set
-// up. Aborts when memory runs out.
+// n objects of `make` as the level's list k, numbered in it, not set up.
+// Aborts when memory runs out.
+std::vector<Entity*> makeBenchList(Level& level, int32_t k, int32_t n, Entity* (*make)());
+template <class T>
+std::vector<T*> makeBenchObjects(Level& level, int32_t k, int32_t n) {
+    std::vector<T*> objects;
+    for (Entity* e : makeBenchList(level, k, n, [] { return static_cast<Entity*>(createZeroed<T>()); }))
+        objects.push_back(static_cast<T*>(e));
+    return objects;
+}
+// n characters made as the level's character list.
 std::vector<Npc*> makeBenchCrowd(Level& level, int32_t n);
 // The object library of these models (written to a folder that lasts the
 // run) opened, a floor of 40 x 40 m around the origin, the hero made and
 // standing at the origin, and the alarm. Aborts when a part fails.
 void openBenchFloor(Level& level, const std::vector<ObjectLibraryItem>& models);
+// The body every benchmark character shares: one triangle, eight frames an
+// animation with a step of root motion, twelve for the knock-down (52).
+Bytes benchBodyModel(int32_t animations);

@@ -4,8 +4,11 @@
 #include "tools/sampledata/SampleData.h"
 #include "tools/sampledata/SampleFigures.h"
 #include "tools/sampledata/SampleIds.h"
+#include "tools/sampledata/SampleMissions.h"
 #include "tools/sampledata/SampleModels.h"
 #include "tools/sampledata/SampleProps.h"
+
+#include "actors/npc/Npc.h"
 
 #include "characters/Character.h"
 #include "core/Game.h"
@@ -18,6 +21,8 @@
 #include "core/sound/SoundVoice.h"
 #include "core/text/LanguagePack.h"
 #include "frontend/Progress.h"
+#include "frontend/gameplay/GameplayScreen.h"
+#include "frontend/menus/LevelSelectScreen.h"
 #include "frontend/menus/IntroTextScreen.h"
 #include "frontend/minigames/InterrogationScreen.h"
 #include "frontend/minigames/UncoverScreen.h"
@@ -27,9 +32,11 @@
 #include "graphics/models/Model.h"
 #include "graphics/models/SkeletalModel.h"
 #include "graphics/models/SkeletalPlayer.h"
+#include "level/EntityList.h"
 #include "level/Level.h"
 #include "level/collision/CollisionWorld.h"
 #include "level/data/LevelData.h"
+#include "level/scripts/ScriptOp.h"
 #include "tests/support/MissionBlock.h"
 #include "tests/support/RenderScenes.h"
 #include "tests/support/TempDir.h"
@@ -57,7 +64,7 @@ uint64_t setHash(const std::vector<SampleFile>& files) {
 // The hash of the set as make_sample_data writes it, its files taken by
 // name. Any change of the sample data changes it: pin the new value when
 // the change is meant.
-constexpr uint64_t kPinnedSampleDataHash = 0x91e2da5a0cae9b96ull;
+constexpr uint64_t kPinnedSampleDataHash = 0x0fd573636767412cull;
 
 // The tool run as a program of its own writes the pinned bytes, and the set
 // made in this process is the same, file for file.
@@ -629,19 +636,26 @@ TEST_F(SampleFigureTest, TheAnimationsLastAndMoveAsTheHerosStatesExpect) {
     }
 }
 
-TEST_F(SampleDataTest, LevelOneOpensWithItsMissionTable) {
-    openLevelOne();
-    const LevelArchive* record = gGame->levelArchives[1];
-    EXPECT_EQ(record->missionCount, 1);
-    EXPECT_GE(record->valueCount, 12);
-    EXPECT_EQ(record->valueTypes[0], 3);
-    EXPECT_EQ(record->missionRecords[0].words[0], 37);  // level 1's music
-    // The mission's texture list names no texture the town or the hero uses.
-    for (uint16_t i = 0; i < record->listCounts[1][0]; i++) {
-        const uint16_t id = record->lists[1][0][i];
-        for (uint16_t used : sampleTextureIds()) EXPECT_NE(id, used);
+TEST_F(SampleDataTest, LevelsOneAndTwoOpenWithTheirMissionTables) {
+    for (int32_t number : {1, 2}) {
+        SCOPED_TRACE(number);
+        gGame->currentLevel = number;
+        gGame->currentMission = 0;
+        ASSERT_EQ(gGame->openLevelArchive(number), 0);
+        const LevelArchive* record = gGame->levelArchives[number];
+        EXPECT_EQ(record->missionCount, kSampleLevelMissions);
+        EXPECT_GE(record->valueCount, 12 * kSampleLevelMissions);
+        EXPECT_EQ(record->valueTypes[0], 3);
+        for (int32_t m = 0; m < kSampleLevelMissions; m++) {
+            EXPECT_EQ(record->missionRecords[m].words[0], number == 1 ? 37 : 38) << m;  // the level's music
+            // The mission's texture list names no texture the town or the hero uses.
+            for (uint16_t i = 0; i < record->listCounts[1][m]; i++) {
+                const uint16_t id = record->lists[1][m][i];
+                for (uint16_t used : sampleTextureIds()) EXPECT_NE(id, used);
+            }
+            for (int list : {0, 2, 3}) EXPECT_EQ(record->listCounts[list][m], 0) << list;
+        }
     }
-    for (int list : {0, 2, 3}) EXPECT_EQ(record->listCounts[list][0], 0) << list;
 }
 
 TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
@@ -682,24 +696,64 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
 
     LevelData data;
     ASSERT_EQ(data.read(in), 0);
-    int32_t starts = 0, zones = 0, waypoints = 0;
+    int32_t starts = 0, notices = 0, ends = 0, bombZones = 0, slabZones = 0, waypoints = 0, ropes = 0, pathItems = 0, lifts = 0,
+            pendulums = 0, chests = 0;
     for (int32_t i = 0; i < data.itemCount; i++) {
         const LevelItem& item = data.items[i];
         starts += item.type == 6;
         waypoints += item.waypointCount;
+        ropes += item.type == 9 && itemValueA(item, 0) > 0;
+        pathItems += item.type == 13;
+        lifts += item.type == 13 && (item.flags & 1);
+        // The pendulum is harmless.
+        pendulums += item.type == 14 && !(item.flags & 1);
+        if (item.type == 24) {
+            chests++;
+            ASSERT_GE(item.countB, 1);
+            ASSERT_GE(item.listB[0], 0);
+            ASSERT_LT(item.listB[0], data.itemCount) << "its waypoint";
+        }
         if (item.type != 4) continue;
-        zones++;
-        // Its script shows a message that the mission's section holds.
+        // A zone's script shows a message that the mission's section
+        // holds, leads on to mission 1, drops a bomb or gives the lift its slab.
         const LevelScript* script = data.findScript(0, item.script);
         ASSERT_NE(script, nullptr);
         ASSERT_GE(script->commandCount, 1);
-        EXPECT_EQ(script->commands[0].opcode, 304);
-        EXPECT_FALSE(textOf(0, script->commands[0].arguments[0]).empty());
-        EXPECT_EQ(script->commands[0].arguments[0] / 1024, 3);
+        const ScriptCommand& first = script->commands[0];
+        if (first.opcode == 319) {
+            bombZones++;
+            continue;
+        }
+        if (first.opcode == 314) {
+            slabZones++;
+            continue;
+        }
+        if (first.opcode == kOpLeaveLevel) {
+            ends++;
+            EXPECT_EQ(item.x, sampleEndZone(0).x);
+            EXPECT_EQ(item.y, sampleEndZone(0).y);
+            EXPECT_EQ(first.arguments[0], 1);
+            EXPECT_EQ(first.arguments[1], 2);
+            continue;
+        }
+        notices++;
+        EXPECT_EQ(first.opcode, kOpShowMessage);
+        EXPECT_FALSE(textOf(0, first.arguments[0]).empty());
+        EXPECT_EQ(first.arguments[0] / 1024, 3);
     }
     EXPECT_EQ(starts, 1);
-    EXPECT_EQ(zones, 1);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(ends, 1);
     EXPECT_GT(waypoints, 0);
+    // The level objects, and the models they make.
+    EXPECT_EQ(bombZones, 1);
+    EXPECT_EQ(slabZones, 1);
+    EXPECT_EQ(ropes, 1);
+    EXPECT_EQ(pathItems, 3);
+    EXPECT_EQ(lifts, 1);
+    EXPECT_EQ(pendulums, 1);
+    EXPECT_EQ(chests, 1);
+    for (uint16_t model : {160, 164, 69, 51, 52, 29}) EXPECT_GE(level().objectLibrary.entryOf(model), 0) << model;
 
     // The props of the east side, by item type and prop kind (the first
     // two words of type 8's kind).
@@ -722,6 +776,67 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
     for (int32_t type : {11, 17, 19, 20}) EXPECT_EQ(types[type], 1) << type;
     const std::map<int32_t, int32_t> placed = {{0x1, 1}, {0x2, 2}, {0x8, 1}, {0x80, 1}, {0x100, 4}, {0x200, 1}, {0x200000, 1}};
     EXPECT_EQ(propKinds, placed);
+}
+
+// Every cell of the level select on the cards of the sample levels starts
+// its mission as the screen starts it: the town loads with the hero, the
+// guard and the townsman, the mission's notice in the mission's own texts,
+// and an end zone that leads to the next mission, or ends the game after
+// level 2's last.
+TEST_F(SampleDataTest, EveryCellTheLevelSelectStartsLoads) {
+    bootToTheMainMenu();
+    ASSERT_FALSE(HasFatalFailure());
+    gGame->progress->allLevelsOpen = 1;
+    for (int32_t card = 0; card < 2; card++)
+        for (int32_t cell = 0; cell < LevelSelectScreen::cellCount(card); cell++) {
+            const int32_t levelNumber = card + 1, mission = LevelSelectScreen::missionOf(card, cell);
+            SCOPED_TRACE(testing::Message() << "level " << levelNumber << " mission " << mission);
+            LevelSelectScreen* select = createZeroed<LevelSelectScreen>(gGame);
+            ASSERT_NE(select, nullptr);
+            // Over the main menu, or in place of the last cell's play.
+            if (onTop<GameplayScreen>()) gGame->screenStack.replaceTop(gGame, select);
+            else gGame->screenStack.push(gGame, select);
+            run(2);
+            ASSERT_EQ(top(), select);
+            select->selected = card;
+            select->cell = cell;
+            select->onItemActivated(0, 0);
+            runUntil<GameplayScreen>(100);
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_EQ(level().loadedLevel, levelNumber);
+            EXPECT_EQ(level().loadedMission, mission);
+            ASSERT_NE(level().hero, nullptr);
+            int32_t guards = 0, civilians = 0;
+            for (int32_t i = 0; i < level().listCounts[kListNpcs]; i++) {
+                const Npc* npc = static_cast<const Npc*>(level().lists[kListNpcs][i]);
+                if (!npc->isLive()) continue;
+                guards += npc->classMask == kNpcSwordGuard;
+                civilians += npc->classMask == kNpcCivilian;
+            }
+            EXPECT_GE(guards, 1);
+            EXPECT_GE(civilians, 1);
+            const SampleNextMission next = sampleNextMission(levelNumber, mission);
+            const int32_t section = sampleMissionSection(levelNumber, mission);
+            int32_t ends = 0, notices = 0;
+            for (int32_t i = 0; i < level().levelData.itemCount; i++) {
+                const LevelItem& item = level().levelData.items[i];
+                const LevelScript* script = item.type == kTriggerZoneType ? level().levelData.findScript(0, item.script) : nullptr;
+                if (!script || script->commandCount < 1) continue;
+                const ScriptCommand& first = script->commands[0];
+                if (first.opcode == kOpShowMessage) {
+                    notices++;
+                    EXPECT_EQ(first.arguments[0] / 1024, section);
+                    EXPECT_STRNE(getText(first.arguments[0]), "");
+                } else if (first.opcode == kOpLeaveLevel) {
+                    ends++;
+                    EXPECT_EQ(item.x, sampleEndZone(mission).x);
+                    EXPECT_EQ(first.arguments[0], next.level);
+                    EXPECT_EQ(first.arguments[1], next.mission + 1);
+                }
+            }
+            EXPECT_EQ(notices, 1);
+            EXPECT_EQ(ends, 1);
+        }
 }
 
 TEST_F(SampleDataTest, EveryNamedSoundIsAWave) {

@@ -2,32 +2,49 @@
 // through the start-up screens, the menus and the loading of the level to
 // a few hundred frames with the pad and the jump key held. Frames are left
 // for a person to look at: sample_play_last_frame.bmp, the hero mid-stride
-// in the walk (sample_play_walk_frame.bmp) and mid-jump
-// (sample_play_jump_frame.bmp).
+// in the walk (sample_play_walk_frame.bmp), mid-jump
+// (sample_play_jump_frame.bmp) and hanging from a ledge
+// (sample_play_hang_frame.bmp).
+#include "tools/sampledata/SampleCharacters.h"
 #include "tools/sampledata/SampleIds.h"
+#include "tools/sampledata/SampleMissions.h"
+#include "tools/sampledata/SampleObjects.h"
 #include "tools/sampledata/SampleProps.h"
 
+#include "actors/controllers/BehaviourController.h"
+#include "actors/controllers/CombatGroupController.h"
+#include "actors/npc/Npc.h"
+#include "actors/objects/FallingBomb.h"
+#include "actors/objects/MovingPlatform.h"
+#include "actors/objects/Pendulum.h"
 #include "actors/objects/Prop.h"
 #include "actors/objects/PropPool.h"
+#include "actors/objects/Rope.h"
 #include "actors/objects/ShootableTrap.h"
-#include "characters/hero/Hero.h"
+#include "actors/objects/TreasureChest.h"
 #include "frontend/Progress.h"
 #include <cstdio>
 
+#include "actors/npc/Npc.h"
 #include "characters/Character.h"
 #include "characters/hero/Hero.h"
+#include "characters/hero/HeroActionRows.h"
 #include "characters/hero/HeroState.h"
 #include "core/SharedRuntime.h"
+#include "core/screens/Input.h"
 #include "frontend/gameplay/GameplayScreen.h"
 #include "frontend/gameplay/InLevelQuestionScreens.h"
 #include "frontend/gameplay/LoadingScreen.h"
 #include "frontend/gameplay/PauseMenuScreen.h"
 #include "frontend/gameplay/ShopScreens.h"
+#include "frontend/menus/EndOfGameScreen.h"
+#include "frontend/menus/LevelSelectScreen.h"
 #include "frontend/minigames/InterrogationScreen.h"
 #include "frontend/minigames/UncoverScreen.h"
 #include "frontend/Progress.h"
 #include "graphics/scene/ModelObject.h"
 #include "level/EntityList.h"
+#include "level/collision/CollisionMath.h"
 #include "level/collision/CollisionWorld.h"
 #include "level/data/LevelData.h"
 #include "level/data/LevelItem.h"
@@ -39,6 +56,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 
 namespace hl = platform::headless;
 
@@ -63,6 +82,7 @@ protected:
     // In play the action key is a jump key, and Star the walk key.
     static constexpr uint32_t kJumpKey = kEnterKey;
     static constexpr uint32_t kWalkKey = 0x10;
+    static constexpr uint32_t kContextKey = 0x38;
     // From the first tick to the gameplay screen over level 1, checking
     // each screen on the way.
     void newGameToLevelOne() {
@@ -162,6 +182,56 @@ protected:
         for (int i = 0; i < hl::displayWidth() * hl::displayHeight(); i++) black += hl::displayPixels()[i] == 0;
         return black;
     }
+    // The character that the sample data places at (x, y).
+    Npc* npcPlacedAt(int16_t x, int16_t y) {
+        Entity** list = level().lists[kListNpcs];
+        for (int32_t i = 0; list && i < level().listCounts[kListNpcs]; i++) {
+            Npc* npc = static_cast<Npc*>(list[i]);
+            const LevelItem* item = npc && npc->itemIndex >= 0 ? &level().levelData.items[npc->itemIndex] : nullptr;
+            if (item && item->x == x && item->y == y) return npc;
+        }
+        return nullptr;
+    }
+    // Put into the current mission's end zone, the hero ends the mission:
+    // play goes on until the next screen T is on top. An unlock that the
+    // mission gave holds the end until the player has looked at the
+    // unlock pages.
+    template <class T>
+    void endTheMission() {
+        const SampleEndZone zone = sampleEndZone(gGame->currentMission);
+        teleportHero(zone.x, zone.y, 0);
+        ASSERT_FALSE(HasFatalFailure());
+        playFrame();
+        EXPECT_NE(level().levelEndCode, 0);
+        for (int f = 0; f < 200 && !onTop<T>() && !HasFatalFailure(); f++) {
+            if (onTop<GameplayScreen>() && level().newUnlockPending) {
+                tapZone(GameplayZone::Unlocks);
+                ASSERT_TRUE(onTop<UnlocksTabAScreen>());
+                tapKey(kRightSoftKey);
+                ASSERT_TRUE(onTop<GameplayScreen>());
+                EXPECT_EQ(level().newUnlockPending, 0);
+            }
+            playFrame();
+        }
+        ASSERT_TRUE(onTop<T>());
+    }
+    // The level and mission loaded and played.
+    void expectPlaying(int32_t levelNumber, int32_t mission) {
+        runUntil<GameplayScreen>(100);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(gGame->currentLevel, levelNumber);
+        EXPECT_EQ(gGame->currentMission, mission);
+        EXPECT_EQ(level().loadedLevel, levelNumber);
+        EXPECT_EQ(level().loadedMission, mission);
+        ASSERT_NE(hero(), nullptr);
+        // Until the level has faded in: the fade starts a few frames in.
+        for (int f = 0; f < 5; f++) playFrame();
+        for (int f = 0; f < 200 && gGame->fade.direction != 0; f++) playFrame();
+        EXPECT_EQ(gGame->fade.direction, 0);
+        playFrame();
+    }
+    // Level 1's sword guard beyond the beam's pillar.
+    Npc* sampleGuard() { return npcPlacedAt(kSampleGuardX, kSampleGuardY); }
     int64_t distanceFrom(const LevelItem& item) {
         const int64_t dx = hero()->x - item.x, dy = hero()->y - item.y;
         return static_cast<int64_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
@@ -370,6 +440,151 @@ TEST_F(SamplePlayTest, ThePauseMenuVisitsTheOptionsAndRestartsTheMission) {
     // The main menu is below play again, and play goes on.
     EXPECT_TRUE(gGame->screenStack.screens[gGame->screenStack.topIndex - 1]->isKind(KindMainMenu));
     playFrames(20);
+}
+
+// The level's objects as the hero meets them: the rope sways, and swings
+// with him on it; the lift carries him up; the pendulum knocks him back;
+// the bomb that the zone drops glows, falls and blasts beside him; the
+// chest opens and throws five collectibles. A frame of the swing is left
+// in sample_rope.bmp, the one after the chest opens in
+// sample_level_objects.bmp.
+TEST_F(SamplePlayTest, TheHeroMeetsTheLevelObjects) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    Hero& hero = *level().hero;
+    ASSERT_EQ(level().listCounts[kListRopes], 1);
+    ASSERT_EQ(level().listCounts[kListPlatforms], 1);
+    ASSERT_EQ(level().listCounts[kListPendulums], 1);
+    ASSERT_EQ(level().treasureChestCount, 1);
+    Rope& rope = *static_cast<Rope*>(level().lists[kListRopes][0]);
+    MovingPlatform& lift = *static_cast<MovingPlatform*>(level().lists[kListPlatforms][0]);
+    Pendulum& pendulum = *static_cast<Pendulum*>(level().lists[kListPendulums][0]);
+    TreasureChest& chest = level().treasureChests[0];
+    auto teleport = [&](int32_t x, int32_t y, int32_t z) {
+        int16_t at[3] = {static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(z)};
+        ScriptCommand command{kOpTeleportHero, 3, at};
+        ASSERT_TRUE(runHeroCommand(level(), kOpTeleportHero, ScriptArgs{&command}));
+    };
+
+    // Left alone, the rope sways and the lift goes up with its slab.
+    bool swayed = false, slabFollows = true;
+    int32_t highest = 0;
+    for (int f = 0; f < 200; f++) {
+        playFrame();
+        swayed = swayed || rope.swingAngle != 0;
+        highest = std::max(highest, lift.current.z);
+        slabFollows = slabFollows && lift.attached && lift.attached->z() == lift.z;
+    }
+    EXPECT_TRUE(swayed);
+    EXPECT_EQ(highest, worldToFixed(200));
+    ASSERT_NE(lift.attached, nullptr);
+    EXPECT_EQ(lift.attached->idWord & 0xFFFF, kSampleLiftModel);
+    EXPECT_TRUE(slabFollows);
+
+    // On the lift's slab while it waits at the bottom, he rides it up.
+    for (int f = 0; f < 400 && !(lift.current.z == 0 && lift.wait > 0); f++) playFrame();
+    ASSERT_EQ(lift.current.z, 0);
+    teleport(kSampleLiftX, kSampleLiftY, 0);
+    int32_t rodeTo = 0;
+    for (int f = 0; f < 70; f++) {
+        playFrame();
+        rodeTo = std::max(rodeTo, hero.z);
+    }
+    EXPECT_GT(rodeTo, 150) << "carried up with the slab";
+
+    // On the rope, pushed off as a jump onto it pushes it, it swings with
+    // him: his own hold on it keeps it his.
+    teleport(kSampleRopeX, kSampleRopeY, 0);
+    playFrame();
+    rope.swingAngle = rope.swingVelocity = 0;
+    rope.grab(&hero, 5, 0);
+    rope.swingVelocity = 30 * 65536;
+    hero.heldRope = &rope;
+    hero.setState(HeroOnRope);
+    hero.setAnimation(130, kPlayLoopForward);
+    int32_t widest = 0;
+    for (int f = 0; f < 30; f++) {
+        playFrame();
+        widest = std::max(widest, std::abs(rope.swingAngle >> 16));
+    }
+    EXPECT_EQ(rope.holder, &hero);
+    EXPECT_GT(widest, 100);
+    saveDisplay("sample_rope.bmp");
+    rope.holder = nullptr;
+    hero.heldRope = nullptr;
+    hero.setState(HeroStand);
+
+    // Under the pendulum he is knocked back, unhurt: turned away from its
+    // swing.
+    teleport(kSamplePendulumX, kSamplePendulumY, 0);
+    hero.facing = hero.targetHeading = 0;
+    const int32_t health = hero.health;
+    bool knocked = false;
+    for (int f = 0; f < 60 && !knocked; f++) {
+        playFrame();
+        knocked = hero.facing == ((pendulum.heading + 2048) & 4095);
+    }
+    EXPECT_TRUE(knocked);
+    EXPECT_EQ(hero.health, health);
+
+    // In the zone a bomb is dropped beside him: its glow grows on the
+    // ground, it falls onto it and blasts.
+    teleport(kSampleBombZoneX, kSampleBombZoneY, 0);
+    playFrame();
+    FallingBomb* bomb = level().fallingBombs[0];
+    ASSERT_NE(bomb, nullptr);
+    ASSERT_EQ(bomb->active, 1);
+    const int32_t before = hero.health;
+    int32_t glowFrames = 0, fallFrames = 0, lastHeight = INT32_MAX;
+    bool fellDown = true;
+    for (int f = 0; f < 60 && bomb->active; f++) {
+        playFrame();
+        if (bomb->fuse > 0) glowFrames++;
+        if (bomb->fuse > 0 && bomb->fuse < bomb->fuseTotal * 70 / 100) {
+            fallFrames++;
+            fellDown = fellDown && bomb->height < lastHeight;
+            lastHeight = bomb->height;
+        }
+    }
+    EXPECT_GT(glowFrames, 20);
+    EXPECT_GT(fallFrames, 15);
+    EXPECT_TRUE(fellDown);
+    EXPECT_LE(bomb->fuse, 0);
+    EXPECT_EQ(bomb->height, bomb->groundZ);
+    EXPECT_EQ(bomb->active, 0);
+    EXPECT_LT(hero.health, before);
+
+    // At the chest the prompt shows; the action key walks him to its
+    // waypoint and he opens it.
+    hero.setHealth(hero.maxHealth());
+    teleport(kSampleChestX, kSampleChestY - 100, 0);
+    playFrame();
+    EXPECT_EQ(chest.state, kChestHeroNear);
+    tapKey(0x38, 1);
+    for (int f = 0; f < 40 && chest.state != kChestHeroOpening; f++) playFrame();
+    ASSERT_EQ(chest.state, kChestHeroOpening);
+    // He opens it from the spot in front of it, facing it.
+    EXPECT_EQ(chest.usePoint.x, kSampleChestX);
+    EXPECT_EQ(chest.usePoint.y, kSampleChestY - 90);
+    EXPECT_NEAR(fixedToWorld(hero.physPosition.y), kSampleChestY - 90, 1);
+    EXPECT_EQ(hero.facing, (atan2Fixed(0, 1) + 1024) & 4095);
+    // His own opening's end stands in for the state that ends it.
+    hero.setState(HeroEndOfUse);
+    auto flying = [&] {
+        int32_t n = 0;
+        for (int32_t i = 15; i < 35; i++)
+            n += level().propPool->props[i].isLive() && level().propPool->props[i].state == kPropFlyToPoint ? 1 : 0;
+        return n;
+    };
+    const int32_t flyingBefore = flying();
+    const uint16_t collected = gGame->progress->collectedTotal;
+    for (int f = 0; f < 40 && chest.state != kChestOpen; f++) playFrame();
+    EXPECT_EQ(chest.state, kChestOpen);
+    EXPECT_EQ(flying(), flyingBefore + 5);
+    saveDisplay("sample_level_objects.bmp");
+    // Out of the fan they fly into him.
+    for (int f = 0; f < 60 && gGame->progress->collectedTotal < collected + 5; f++) playFrame();
+    EXPECT_EQ(gGame->progress->collectedTotal, collected + 5);
 }
 
 // The lane of props on the east side: the hero runs north into the jar,
@@ -658,4 +873,344 @@ TEST_F(SamplePlayTest, LevelFifteenPlaysARoundOfTheUncoverGame) {
     EXPECT_EQ(following->phase, UncoverScreen::Intro);
 }
 
+// Level 1's guard and townsman stand in the square's east half, set up
+// with their looks, bodies and the guard's sword. Far from the hero along
+// x they hold still in the state they were made in; when he comes over
+// they think: they take up their stand and its animation plays, and when
+// he leaves they hold still again. A frame of the two ahead of him is left
+// in sample_play_characters.bmp.
+TEST_F(SamplePlayTest, TheGuardAndTheTownsmanThinkWhenTheHeroComesNear) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    Npc* guard = npcPlacedAt(kSquareGuardX, kSquareGuardY);
+    Npc* civilian = npcPlacedAt(kSquareCivilianX, kSquareCivilianY);
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(civilian, nullptr);
+    struct Expected {
+        Npc* npc;
+        int32_t type, kind, look;
+    };
+    const Expected both[] = {{guard, kSquareGuardType, kNpcSwordGuard, 1}, {civilian, kSquareCivilianType, kNpcCivilian, 3}};
+    for (const Expected& e : both) {
+        SCOPED_TRACE(e.type);
+        EXPECT_TRUE(e.npc->isLive());
+        EXPECT_EQ(e.npc->npcType, e.type);
+        EXPECT_EQ(e.npc->classMask, e.kind);
+        EXPECT_EQ(e.npc->variant, e.look);
+        EXPECT_GT(e.npc->meshCount, 0);
+        EXPECT_GT(e.npc->health, 0);
+        EXPECT_NE(e.npc->controller, nullptr);
+        // Far from the hero's start: made, and still.
+        EXPECT_EQ(e.npc->nearHero, 0);
+        EXPECT_EQ(e.npc->state, kNpcCreated);
+    }
+    EXPECT_EQ(guard->attachmentCount, kNpcAttachmentSlots);
+    EXPECT_EQ(civilian->variant, 3);
+
+    // He comes over, south of both, and faces north along their line.
+    teleportHero(3500, 150, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    // The frame's drawing finds them near; the next tick they think.
+    playFrame();
+    playFrame();
+    std::vector<int32_t> times;
+    for (const Expected& e : both) {
+        EXPECT_EQ(e.npc->nearHero, 1);
+        EXPECT_NE(e.npc->state, kNpcCreated) << e.type;
+        EXPECT_FALSE(isDeadOrDyingState(e.npc->state)) << e.type;
+        ASSERT_NE(e.npc->animation, nullptr);
+        times.push_back(e.npc->animation->time);
+    }
+    for (int f = 0; f < 20; f++) playFrame();
+    saveDisplay("sample_play_characters.bmp");
+    for (size_t i = 0; i < 2; i++) EXPECT_NE(both[i].npc->animation->time, times[i]) << both[i].type;
+
+    // He goes back west: they hold still where they are.
+    teleportHero(1000, 1300, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    playFrame();
+    times.clear();
+    std::vector<int32_t> states;
+    for (const Expected& e : both) {
+        EXPECT_EQ(e.npc->nearHero, 0);
+        times.push_back(e.npc->animation->time);
+        states.push_back(e.npc->state);
+    }
+    for (int f = 0; f < 10; f++) playFrame();
+    for (size_t i = 0; i < 2; i++) {
+        EXPECT_EQ(both[i].npc->animation->time, times[i]) << both[i].type;
+        EXPECT_EQ(both[i].npc->state, states[i]) << both[i].type;
+    }
+}
+
+// Level 1's two sword guards walk their route: each comes to the far end,
+// waits and plays the route's animation. A guard who sees the hero draw
+// his sword calls the combat group, which gathers and draws (the frame is
+// left in sample_play_guard_draws.bmp); with the hero out of sight, after
+// 121 ticks unseen the guard walks home and patrols again, unaware.
+TEST_F(SamplePlayTest, TheGuardsPatrolFightTheHeroTheySeeAndWalkHomeWhenHeHides) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    Npc* guards[] = {npcPlacedAt(kSquareGuardX, kSquareGuardY), npcPlacedAt(kRouteNodeX, kRouteNodeY)};
+    for (Npc* guard : guards) {
+        ASSERT_NE(guard, nullptr);
+        EXPECT_EQ(guard->classMask, kNpcSwordGuard);
+        ASSERT_NE(guard->controller, nullptr);
+        EXPECT_EQ(guard->controller->kind(), kControllerPatrol);
+    }
+    // Near enough for them to think, and out of their sight.
+    teleportHero(3100, 300, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    const int32_t startY[] = {guards[0]->y, guards[1]->y};
+    bool waited[] = {false, false}, swapped[] = {false, false};
+    for (int f = 0; f < 900 && !(waited[0] && waited[1] && swapped[0] && swapped[1]); f++) {
+        playFrame();
+        for (int i = 0; i < 2; i++) {
+            EXPECT_EQ(guards[i]->controller->kind(), kControllerPatrol);
+            waited[i] = waited[i] || guards[i]->state == kNpcScriptedWait;
+            swapped[i] = swapped[i] || std::abs(guards[i]->y - startY[i]) > 300;
+        }
+    }
+    for (int i = 0; i < 2; i++) {
+        EXPECT_TRUE(swapped[i]) << i << " walks the route";
+        EXPECT_TRUE(waited[i]) << i << " waits at its end";
+    }
+
+    // He stands where the first guard looks as the guard walks.
+    Npc* guard = guards[0];
+    for (int f = 0; f < 600 && guard->state != kNpcWalk; f++) {
+        playFrame();
+    }
+    ASSERT_EQ(guard->state, kNpcWalk);
+    bool placed = false;
+    for (int32_t a = 0; a < 4096 && !placed; a += 256) {
+        const int32_t px = guard->x + static_cast<int32_t>(250 * std::sin(a * 3.14159265 / 2048));
+        const int32_t py = guard->y + static_cast<int32_t>(250 * std::cos(a * 3.14159265 / 2048));
+        if (guard->perceive(px, py, guard->z, 0) != 1) continue;
+        teleportHero(px, py, guard->z);
+        placed = true;
+    }
+    ASSERT_TRUE(placed);
+    // He draws his sword in the guard's sight and steps toward him.
+    gGame->keyDownEvents |= ActionButtonTable[kRowSword];
+    bool grouped = false, drawn = false;
+    for (int f = 0; f < 300 && !(grouped && drawn); f++) {
+        if (f == 10) keyDown(kRightKey);
+        if (f == 14) keyUp(kRightKey);
+        playFrame();
+        grouped = guard->controller && guard->controller->kind() == kControllerCombatGroup;
+        drawn = grouped && guard->weaponDrawn;
+    }
+    EXPECT_TRUE(grouped) << "the guard who sees him calls the group";
+    EXPECT_TRUE(drawn) << "and draws";
+    saveDisplay("sample_play_guard_draws.bmp");
+
+    // Up on the east house's roof he is out of their sight: 121 ticks
+    // unseen send the guard home, and there he patrols again, unaware.
+    teleportHero(3150, 3150, 570);
+    ASSERT_FALSE(HasFatalFailure());
+    int32_t unseen = 0;
+    for (int f = 0; f < 1500 && guard->controller && guard->controller->kind() == kControllerCombatGroup; f++) {
+        auto* group = static_cast<CombatGroupController*>(guard->controller);
+        const int32_t i = group->indexOf(guard);
+        if (i >= 0) unseen = std::max(unseen, group->slots[i].unseenTicks);
+        playFrame();
+    }
+    ASSERT_NE(guard->controller, nullptr);
+    EXPECT_EQ(guard->controller->kind(), kControllerPatrol);
+    EXPECT_GT(unseen, 120) << "it gives up only once it has missed him 121 ticks";
+    EXPECT_EQ(guard->awareness, 0);
+    const int32_t x = guard->x, y = guard->y;
+    bool moved = false;
+    for (int f = 0; f < 900 && !moved; f++) {
+        playFrame();
+        moved = std::abs(guard->x - x) + std::abs(guard->y - y) > 100;
+    }
+    EXPECT_TRUE(moved) << "it patrols again";
+    EXPECT_EQ(guard->controller->kind(), kControllerPatrol);
+}
+
+// The end zones lead through level 1's three missions into level 2, whose
+// story shows first, and through its second mission, which has a story
+// too, to its last. Back on the main menu the level select starts that
+// mission again from level 2's second cell; its end is the end of the
+// game: the closing screen, then the main menu on new game and the
+// progress in "data.sav". The level select and the closing screen are
+// left in sample_level_select.bmp and sample_end_of_game.bmp.
+TEST_F(SamplePlayTest, TheEndZonesLeadIntoLevelTwoAndItsLastEndsTheGame) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    for (int32_t m = 0; m + 1 < kSampleLevelMissions; m++) {
+        endTheMission<LoadingScreen>();
+        ASSERT_FALSE(HasFatalFailure());
+        expectPlaying(1, m + 1);
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    endTheMission<IntroTextScreen>();
+    ASSERT_FALSE(HasFatalFailure());
+    pressAction();
+    runUntil<LoadingScreen>(40);
+    expectPlaying(2, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    Progress& progress = *gGame->progress;
+    EXPECT_EQ(progress.highestLevel, 1);
+    EXPECT_EQ(progress.highestMission, 2);
+    // Level 2's second mission has a story of its own.
+    endTheMission<IntroTextScreen>();
+    ASSERT_FALSE(HasFatalFailure());
+    pressAction();
+    runUntil<LoadingScreen>(40);
+    expectPlaying(2, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    endTheMission<LoadingScreen>();
+    ASSERT_FALSE(HasFatalFailure());
+    expectPlaying(2, 2);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(progress.highestLevel, 2);
+    EXPECT_EQ(progress.highestMission, 1);
+
+    // The pause menu's main menu row, answered yes.
+    tapKey(kLeftSoftKey, 12);
+    ASSERT_TRUE(onTop<PauseMenuScreen>());
+    for (int i = 0; i < 5; i++) tapKey(kDownKey);
+    tapKey(kEnterKey, 10);
+    tapKey(kLeftKey);
+    tapKey(kEnterKey);
+    runUntil<MainMenuScreen>(60);
+    MainMenuScreen* menu = dynamic_cast<MainMenuScreen*>(top());
+    constexpr int32_t kLevelSelectRow = 1027;
+    for (int i = 0; i < 8 && menu->items[menu->selected].id != kLevelSelectRow; i++) tapKey(kDownKey);
+    ASSERT_EQ(menu->items[menu->selected].id, kLevelSelectRow);
+    tapKey(kEnterKey, 10);
+    LevelSelectScreen* select = dynamic_cast<LevelSelectScreen*>(top());
+    ASSERT_NE(select, nullptr);
+    // Level 1's three cells, then level 2's first and second.
+    for (int i = 0; i < 4; i++) tapKey(kRightKey, 4);
+    EXPECT_EQ(select->selected, 1);
+    EXPECT_EQ(select->cell, 1);
+    saveDisplay("sample_level_select.bmp");
+    tapKey(kEnterKey);
+    runUntil<LoadingScreen>(20);
+    expectPlaying(2, 2);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const std::string save = folder.path() + "/data.sav";
+    std::remove(save.c_str());
+    endTheMission<EndOfGameScreen>();
+    ASSERT_FALSE(HasFatalFailure());
+    run(5, kFrameMs);
+    saveDisplay("sample_end_of_game.bmp");
+    tapKey(kEnterKey, 4);
+    runUntil<MainMenuScreen>(60);
+    EXPECT_TRUE(std::filesystem::exists(save));
+    EXPECT_NE(progress.unlockBits & kProgressGameCompleted, 0u);
+    menu = dynamic_cast<MainMenuScreen*>(top());
+    ASSERT_NE(menu, nullptr);
+    constexpr int32_t kNewGameRow = 1;
+    EXPECT_EQ(menu->selected, kNewGameRow);
+}
+
 }  // namespace
+
+// With the pad's up held from 1.5 m before the low wall, the jump key is
+// tapped as a player would, whenever the hero stands stopped at a wall or
+// hangs: he climbs onto the low wall, runs off its far side, catches the
+// ledge of the wall beyond from his jump, and with the next tap vaults
+// onto its top. Each grab holds the box the probes found; the hang is left
+// in sample_play_hang_frame.bmp.
+TEST_F(SamplePlayTest, TheHeroVaultsOntoTheLowWallAndClimbsTheLedge) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    Hero* h = level().hero;
+    ASSERT_NE(h, nullptr);
+    teleportHero(1000, 150, 0);
+    for (int f = 0; f < 5; f++) playFrame();
+    const int32_t lowTop = 100 * 65536 / 100, ledgeTop = 220 * 65536 / 100;
+    keyDown(kUpKey);
+    std::vector<int32_t> states;
+    int32_t lastY = h->y, jumpFrames = 0;
+    bool onLowWall = false, onLedgeWall = false, hangSaved = false;
+    for (int f = 0; f < 150 && !onLedgeWall; f++) {
+        const bool stopped = (h->state == HeroRun && h->y == lastY) || h->state == HeroHang;
+        if (jumpFrames == 0 && stopped) {
+            keyDown(kJumpKey);
+            jumpFrames = 1;
+        } else if (jumpFrames > 0 && ++jumpFrames > 3) {
+            keyUp(kJumpKey);
+            jumpFrames = 0;
+        }
+        lastY = h->y;
+        playFrame();
+        if (states.empty() || states.back() != h->state) states.push_back(h->state);
+        const bool standing = h->state == HeroStand || h->state == HeroRun;
+        if (h->state == HeroClimbOntoBeam) {
+            ASSERT_NE(h->standingNode, nullptr);
+            EXPECT_EQ(h->standingNode->maxZ, lowTop);
+        }
+        if (h->state == HeroHang) {
+            ASSERT_NE(h->standingNode, nullptr);
+            EXPECT_EQ(h->standingNode->maxZ, ledgeTop);
+            EXPECT_EQ(h->physPosition.z, ledgeTop - 123863) << "his hands on the edge";
+            if (!hangSaved) saveDisplay("sample_play_hang_frame.bmp");
+            hangSaved = true;
+        }
+        onLowWall = onLowWall || (standing && h->z == 100);
+        onLedgeWall = standing && h->z >= 215 && h->y > 600 && h->y < 800;
+    }
+    keyUp(kUpKey);
+    keyUp(kJumpKey);
+    EXPECT_TRUE(onLowWall);
+    EXPECT_TRUE(onLedgeWall);
+    // The climb onto the low wall, then the hang and the vault.
+    const auto at = [&](int32_t state) { return std::find(states.begin(), states.end(), state) - states.begin(); };
+    EXPECT_LT(at(HeroClimbOntoBeam), at(HeroHang));
+    EXPECT_LT(at(HeroHang), at(HeroVaultUp));
+    EXPECT_LT(at(HeroVaultUp), static_cast<std::ptrdiff_t>(states.size()));
+}
+
+// On the terrace with the walk key and the pad's right held, the hero
+// walks onto the beam and along it, balancing, to the pillar at its end.
+TEST_F(SamplePlayTest, TheHeroWalksTheBeam) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    Hero* h = level().hero;
+    ASSERT_NE(h, nullptr);
+    teleportHero(1900, 2500, 100);
+    for (int f = 0; f < 5; f++) playFrame();
+    keyDown(kWalkKey);
+    keyDown(kRightKey);
+    int32_t balancing = 0, fromX = 0, toX = 0;
+    for (int f = 0; f < 100 && h->x < 2850; f++) {
+        playFrame();
+        if (h->state != HeroBalance) continue;
+        ASSERT_NE(h->standingNode, nullptr);
+        EXPECT_EQ(h->standingNode->kind, 4);
+        EXPECT_EQ(h->z, 100);
+        if (!balancing++) fromX = h->x;
+        toX = h->x;
+    }
+    keyUp(kRightKey);
+    keyUp(kWalkKey);
+    EXPECT_GT(balancing, 20);
+    EXPECT_LT(fromX, 2300);
+    EXPECT_GT(toX, 2700);
+    EXPECT_GE(h->x, 2850) << "on the pillar";
+    EXPECT_EQ(h->z, 100);
+    // Down the beam stands the guard. He is the hook's lock-on target once
+    // the level allows the lock-on, as the levels from 7 on do (level 1
+    // does not); the context key throws the hook at him.
+    Npc* guard = sampleGuard();
+    ASSERT_NE(guard, nullptr);
+    EXPECT_TRUE(guard->isLive());
+    EXPECT_EQ(guard->classMask, kNpcSwordGuard);
+    playFrame();
+    EXPECT_EQ(h->targetSlots[4], nullptr);
+    h->areaFlag = 1;
+    playFrame();
+    EXPECT_EQ(h->targetSlots[4], guard);
+    EXPECT_EQ(level().promptIconRequested, 20);
+    tapKey(kContextKey, 1);
+    EXPECT_EQ(h->state, HeroGrapple);
+    EXPECT_EQ(h->grappleTarget, guard);
+    EXPECT_EQ(h->ropeAnchor, &h->grappleAnchor);
+}

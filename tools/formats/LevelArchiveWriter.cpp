@@ -109,8 +109,8 @@ Bytes keyframeModelStream(int32_t frames, int32_t animations) {
 std::vector<ObjectLibraryItem> levelLoadModels() {
     std::vector<ObjectLibraryItem> items;
     // The shadow, the checkpoint markers, the objective arrow, the overhead
-    // icons and the hit and weapon effects.
-    for (uint16_t id : {22, 36, 167, 168, 169, 65, 67, 68, 87, 88, 89, 90, 91, 149, 163, 170, 55, 54})
+    // icons, the hit and weapon effects, and the falling bombs and their blasts.
+    for (uint16_t id : {22, 36, 167, 168, 169, 65, 67, 68, 87, 88, 89, 90, 91, 149, 163, 170, 55, 54, 52, 29})
         items.push_back(ObjectLibraryItem{id, keyframeModelStream(1)});
     // The hero is made at the first load step: his body and attachments.
     for (uint16_t id : heroModelIds()) items.push_back(ObjectLibraryItem{id, stillKeyframeModel()});

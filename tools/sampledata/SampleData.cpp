@@ -9,6 +9,7 @@ std::vector<SampleFile> sampleDataSet() {
         {"textureslib.bar", sampleTextureLibrary()},
         {"objectslib.bar", sampleObjectLibrary()},
         {"level01.bar", sampleLevel01()},
+        {"level02.bar", sampleLevel02()},
         {"level14.bar", sampleLevel14()},
         {"level15.bar", sampleLevel15()},
         {"data.bar", sampleUncoverMaps()},

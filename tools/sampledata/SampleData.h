@@ -28,8 +28,10 @@ std::vector<SampleFile> sampleLanguagePacks();
 Bytes sampleTextureLibrary();
 // "objectslib.bar".
 Bytes sampleObjectLibrary();
-// "level01.bar": the town block of level 1.
+// "level01.bar" and "level02.bar": three missions of the town each
+// (SampleMissions.cpp).
 Bytes sampleLevel01();
+Bytes sampleLevel02();
 // "data.bar": the uncover game's maps, the tutorial's first.
 Bytes sampleUncoverMaps();
 // "interrogation_configs.bar": entry 0 the tutorial, 1 to 5 short rounds.

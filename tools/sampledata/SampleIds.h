@@ -11,6 +11,8 @@ constexpr int32_t kMissionText = kMissionSection * 1024;
 constexpr int32_t kNoticeText = kMissionText + 0;
 // Frames the notice stays up.
 constexpr int16_t kNoticeFrames = 90;
+// Where level 1's sword guard stands (world units).
+constexpr int16_t kSampleGuardX = 3200, kSampleGuardY = 2500;
 
 // The hero's texture: material 1 of model 0, his variant's filter.
 constexpr uint16_t kHeroTexture = 1;
@@ -30,3 +32,10 @@ constexpr uint16_t kShadowTexture = 208;
 // The town's second plaster and the outskirts' slate roofs.
 constexpr uint16_t kOchreTexture = 209;
 constexpr uint16_t kSlateTexture = 210;
+// The icons' and pickups' checkers: ids of the spawner's set no figure wears.
+constexpr uint16_t kIconTextureA = 122;
+constexpr uint16_t kIconTextureB = 123;
+
+// The chest of level 1 and the marker over it.
+constexpr uint16_t kSampleChestModel = 160;
+constexpr uint16_t kSampleChestMarkerModel = 164;

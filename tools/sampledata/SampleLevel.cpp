@@ -1,14 +1,20 @@
-// "level01.bar": a walled town square of 40 x 40 m with two houses, steps
-// up to a terrace, a beam across to a pillar, a wall with a ledge to hang
-// from and two crates, and round it the town beyond the walls: streets,
+// The town of level 1 mission 0, of which every mission of the sample
+// levels is a variant (SampleMissions.cpp): a walled town square of 40 x
+// 40 m with two houses, steps up to a terrace, a beam across to a pillar
+// with a guard beyond it, a low wall to vault onto before a wall with a
+// ledge to hang from, two crates, two guards on a patrol route and a
+// townsman (SampleCharacters.cpp), and round it the town beyond the walls: streets,
 // rows of houses and a tower, and the sky over the hills. The follow
 // camera trails the hero toward -y and passes through walls, so the south
 // wall shows only its inner side, and every view from the square over a
 // wall finds roofs and sky. One description of the town gives both its
 // scenery models and its collision boxes.
+#include "tools/sampledata/SampleCharacters.h"
 #include "tools/sampledata/SampleData.h"
 #include "tools/sampledata/SampleIds.h"
+#include "tools/sampledata/SampleMissions.h"
 #include "tools/sampledata/SampleModels.h"
+#include "tools/sampledata/SampleObjects.h"
 #include "tools/sampledata/SampleProps.h"
 
 #include "tools/formats/CollisionBlockWriter.h"
@@ -154,20 +160,31 @@ const std::vector<TownPiece>& townPieces() {
         {Beam,
          {{{0, -10, 80, 600, 10, 100, kTimberTexture, 100}, kBeam},
           {{600, -150, 0, 900, 150, 100, kStoneTexture, 200}}}},
-        {LedgeWall, {{{-400, -100, 0, 400, 100, 220, kStoneTexture, 200}, kLedge}}},
+        // A wall whose ledge he catches from a jump, and 2 m before it a low
+        // wall 1 m high that he vaults onto.
+        {LedgeWall,
+         {{{-400, -100, 0, 400, 100, 220, kStoneTexture, 200}, kLedge},
+          {{-300, -400, 0, 300, -300, 100, kStoneTexture, 200}, kLedge}}},
         {Crate, {{{-50, -50, 0, 50, 50, 100, kTimberTexture, 100}}}},
         outskirts(North), outskirts(South), outskirts(West), outskirts(East),
     };
     return pieces;
 }
 
-const std::vector<ScenePlacement>& placements() {
+// The town's own placements; the level objects' follow them.
+const std::vector<ScenePlacement>& townPlacements() {
     static const std::vector<ScenePlacement> list = {
         {Ground, 0, 0, 0},        {Walls, 0, 0, 0},          {House, 700, 3100, 0},     {House, 3150, 3150, 0, kQuarterTurn},
         {Steps, 1800, 2300, 0},   {Beam, 2200, 2500, 0},     {LedgeWall, 1000, 700, 0}, {Crate, 2700, 700, 0},
         {Crate, 2700, 820, 0},    {North, 0, 0, 0},          {South, 0, 0, 0},          {West, 0, 0, 0},
         {East, 0, 0, 0},
     };
+    return list;
+}
+
+std::vector<ScenePlacement> placements() {
+    std::vector<ScenePlacement> list = townPlacements();
+    for (const ScenePlacement& at : levelObjectPlacements()) list.push_back(at);
     return list;
 }
 
@@ -186,7 +203,7 @@ CollisionBlock townCollision() {
     constexpr int kCells = (kTownSize + 2 * kOutskirts) / kCell;
     CollisionBlock block =
         gridBlock(kCells, kCells, toMetres(kCell), [](int, int) { return 0; }, toMetres(-kOutskirts), toMetres(-kOutskirts));
-    for (const ScenePlacement& at : placements())
+    for (const ScenePlacement& at : townPlacements())
         for (const TownBlock& piece : pieceOf(at.model).blocks) {
             if (!piece.solid) continue;
             const SampleBlock& b = piece.block;
@@ -200,6 +217,7 @@ CollisionBlock townCollision() {
             box.kind = piece.kind;
             block.boxes.push_back(box);
         }
+    addLevelObjectBoxes(block);
     sortBoxesByMinX(block);
     return block;
 }
@@ -208,6 +226,8 @@ CollisionBlock townCollision() {
 constexpr int16_t kMarkerPath = 1;
 constexpr int16_t kTriggerZone = 4;
 constexpr int16_t kHeroStart = 6;
+constexpr int16_t kSwordGuard = 0;
+constexpr int16_t kSpawnHere = 0x2;  // a character's waypoint that he starts at
 constexpr int16_t kShowMessage = 304;
 constexpr int16_t kDisableItem = 101;
 constexpr int16_t kHeroInside = 0x4;
@@ -303,31 +323,27 @@ LevelDataFile townData() {
     path.x = 2000;
     path.y = 3300;
     path.waypoints = {{0, -500, -500, 0}, {0, 500, -500, 0}, {0, 500, 500, 0}, {0, -500, 500, 0}};
-    data.items = {start, notice, path};
+    // A sword guard on the ground past the pillar, down the beam: coming
+    // off the pillar the hero has him straight ahead.
+    LevelDataFile::Item guard;
+    guard.id = 3;
+    guard.type = kSwordGuard;
+    guard.x = kSampleGuardX;
+    guard.y = kSampleGuardY;
+    guard.listA = {0, 0};  // the first guard look, of the lowest skill
+    guard.waypoints = {{kSpawnHere, 0, 0, 0}};
+    data.items = {start, notice, path, guard};
     // Entering the zone shows the notice for its 90 frames, once.
     LevelDataFile::Script script;
     script.id = 0;
     script.weight = 1;
     script.commands = {{kShowMessage, {static_cast<int16_t>(kNoticeText), 0, 10, kNoticeFrames}, {}}, {kDisableItem, {kNoticeZone}, {}}};
     data.scripts = {script};
+    addLevelObjects(data, static_cast<int16_t>(townPlacements().size()));
     placeTownProps(data);
+    addSquareCharacters(data);
     return data;
 }
-
-// Mission 0's block: its directory of three parts, then the parts.
-Bytes missionBlock() {
-    MissionContent mission;
-    mission.collision = townCollision();
-    mission.placements = placements();
-    mission.data = townData();
-    return missionBlockBytes(mission);
-}
-
-// The mission's setup: no animation, material or part group dropped from
-// the hero's model; an excluded texture the town never uses.
-constexpr uint16_t kUnusedTexture = 999;
-constexpr int32_t kDuskFog = 0x607890;
-constexpr int32_t kLevelMusic = 37;
 
 }  // namespace
 
@@ -341,13 +357,10 @@ std::map<uint16_t, Bytes> townModels() {
     return models;
 }
 
-Bytes sampleLevel01() {
-    LevelFileLayout layout;
-    MissionSetup setup;
-    setup.lists[1] = {kUnusedTexture};
-    layout.setups = {setup};
-    layout.values = missionValues(kDuskFog, {0, 0, 0, 0}, 0, {kLevelMusic, 0, 0, 0, 0}, 0);
-    layout.rawBlocks = {Bytes{'t', 'o', 'w', 'n'}};
-    layout.missionBlocks = {missionBlock()};
-    return levelArchiveFile(layout);
+MissionContent sampleTownMission() {
+    MissionContent mission;
+    mission.collision = townCollision();
+    mission.placements = placements();
+    mission.data = townData();
+    return mission;
 }

@@ -272,10 +272,6 @@ Bytes swellingModel(const std::vector<Block>& blocks, int frames, int from, int 
 
 // ---- the library ------------------------------------------------------------
 
-// The icons' and pickups' checkers: ids of the spawner's set no figure wears.
-constexpr uint16_t kIconTextureA = 122;
-constexpr uint16_t kIconTextureB = 123;
-
 std::map<uint16_t, Bytes> objectModels() {
     std::map<uint16_t, Bytes> models;
     models[kHeroModel] = figureModel();
@@ -329,6 +325,7 @@ std::map<uint16_t, Bytes> objectModels() {
     models[152] = swellingModel({cube(10, 0, kIconTextureA)}, 6, 50, 150);
     for (auto& [id, bytes] : samplePropModels()) models[id] = bytes;
     for (auto& [id, bytes] : townModels()) models[id] = bytes;
+    for (auto& [id, bytes] : levelObjectModels()) models[id] = bytes;
     return models;
 }
 

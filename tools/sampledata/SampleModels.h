@@ -49,6 +49,9 @@ using SamplePose = std::function<std::array<int, 3>(int animation, int frame, in
 // A model of parts, each of boxes, with `animations` animations of `frames`
 // frames posed by `pose`.
 Bytes samplePartsModel(const std::vector<std::vector<SampleBlock>>& parts, int animations, int frames, const SamplePose& pose);
+// The level objects' models by id: the chest and its marker, the
+// pendulums' bobs and the lift's slab (SampleObjects.cpp).
+std::map<uint16_t, Bytes> levelObjectModels();
 // The town's scenery models by id (made with the town, SampleLevel.cpp).
 std::map<uint16_t, Bytes> townModels();
 

@@ -4,6 +4,7 @@
 #include "tools/sampledata/GlyphArt.h"
 #include "tools/sampledata/SampleData.h"
 #include "tools/sampledata/SampleIds.h"
+#include "tools/sampledata/SampleMissions.h"
 
 #include "core/text/LanguagePack.h"
 #include "tools/formats/LanguagePackWriter.h"
@@ -250,6 +251,7 @@ std::vector<std::vector<std::string>> sampleSections(const std::string& legal) {
     };
     put(0, legal);
     for (const auto& [id, text] : kTexts) put(id, text);
+    for (const auto& [id, text] : sampleMissionTexts()) put(id, text);
     // The sixteen unlocks: names 12 to 27, what they give 31 to 46.
     for (int n = 0; n < 16; n++) {
         put(12 + n, "Unlock " + std::to_string(n + 1));

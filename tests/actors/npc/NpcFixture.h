@@ -6,6 +6,7 @@
 #include "actors/controllers/BehaviourController.h"
 #include "actors/npc/Npc.h"
 #include "actors/objects/Prop.h"
+#include "actors/objects/PropPool.h"
 #include "characters/hero/Hero.h"
 #include "core/sound/SoundPlayer.h"
 #include "frontend/Progress.h"
@@ -17,6 +18,49 @@
 #include "tools/formats/ModelWriter.h"
 
 #include <algorithm>
+#include <vector>
+
+// A controller that keeps what its members tell it and answers as it is
+// told; it is no pool's, and its last member leaving only clears it.
+struct RecordingController : BehaviourController {
+    struct Call {
+        const char* what;
+        int32_t index, a, b;
+    };
+    explicit RecordingController(int32_t k = kControllerTrail) : answer(k) {}
+    ~RecordingController() override { clear(); }
+    int32_t kind() const override { return answer; }
+    void jitterMember(int32_t index, int32_t x, int32_t y) override { calls.push_back({"jitter", index, x, y}); }
+    void moveMemberToward(int32_t index, const Character& c) override {
+        calls.push_back({"toward", index, c.x, c.y});
+    }
+    void onObstacle(int32_t index, const CollisionHit&, int32_t side) override {
+        calls.push_back({"obstacle", index, side, 0});
+    }
+    void onLedge(int32_t index, const CollisionHit&, int32_t side) override { calls.push_back({"ledge", index, side, 0}); }
+    void onDrop(int32_t index, int32_t drop) override { calls.push_back({"drop", index, drop, 0}); }
+    void onScriptCommand13(const ScriptCommand&) override { calls.push_back({"command13", -1, 0, 0}); }
+    void onScriptCommand14(const ScriptCommand&) override { calls.push_back({"command14", -1, 0, 0}); }
+    void onMemberLeaving(int32_t index) override { calls.push_back({"leaving", index, 0, 0}); }
+    int32_t acceptsTakedown(int32_t) override { return takedowns; }
+
+    // Takes the character as its member.
+    void join(Npc& npc) {
+        ASSERT_EQ(addMember(&npc), 1);
+        npc.controller = this;
+    }
+    // The calls of one kind, in order.
+    std::vector<Call> of(const char* what) const {
+        std::vector<Call> found;
+        for (const Call& c : calls)
+            if (std::string(c.what) == what) found.push_back(c);
+        return found;
+    }
+
+    int32_t answer;
+    int32_t takedowns = 1;
+    std::vector<Call> calls;
+};
 
 class NpcTest : public CharacterTest {
 protected:
@@ -72,6 +116,26 @@ protected:
     // Models a derived fixture adds to the library (ids the characters do not use).
     virtual std::vector<ObjectLibraryItem> moreModels() const { return {}; }
 
+    // The fixture's floor at height 0 with boxes standing on it.
+    void floorWith(std::vector<CollisionBlock::Box> boxes) {
+        CollisionBlock block = gridBlock(1, 1, metres(40), [](int, int) { return 0; }, -metres(20), -metres(20));
+        block.boxes = std::move(boxes);
+        sortBoxesByMinX(block);
+        destroyZeroed(level().collision);
+        level().collision = createZeroed<CollisionWorld>();
+        ASSERT_NE(level().collision, nullptr);
+        ASSERT_EQ(loadWorld(*level().collision, collisionBlockBytes(block)), 0);
+    }
+    // A box with the side kinds of its faces (-x, +x, -y, +y).
+    static CollisionBlock::Box sidedBox(int32_t minX, int32_t maxX, int32_t minY, int32_t maxY, int32_t minZ,
+                                        int32_t maxZ, int8_t kind, int8_t sides) {
+        CollisionBlock::Box b = boxOf(minX, maxX, minY, maxY, minZ, maxZ, kind);
+        b.sides = {0, sides, sides, sides, sides};
+        return b;
+    }
+    // The 16.16 height whose world units are exactly v (v >= 0).
+    static constexpr int32_t exactly(int32_t v) { return static_cast<int32_t>((static_cast<int64_t>(v) * 65536 + 99) / 100); }
+
     Hero& hero() { return *level().hero; }
     void placeHero(int32_t px, int32_t py, int32_t pz = 0) {
         hero().x = px;
@@ -95,4 +159,26 @@ protected:
         for (int32_t t = 0; t < ticks; t++) npc.update();
     }
     static int32_t animationTime(const Npc& npc) { return npc.animation ? npc.animation->time : -1; }
+
+    // The level's pool, made and set up on first use.
+    PropPool& propPool() {
+        if (!level().propPool) {
+            level().propPool = createZeroed<PropPool>();
+            EXPECT_NE(level().propPool, nullptr);
+            level().propPool->init();
+        }
+        return *level().propPool;
+    }
+    // Live collectibles (slots 15 to 34) of the pool at or above a height.
+    static int32_t liveCollectibles(const PropPool& pool, int32_t minZ) {
+        int32_t n = 0;
+        for (int32_t i = kPoolCollectibleFirst; i < kPoolCollectibleFirst + kPoolCollectibleCount; i++)
+            n += pool.props[i].isLive() && pool.props[i].z >= minZ ? 1 : 0;
+        return n;
+    }
+    static int32_t liveHealthPickups(const PropPool& pool) {
+        int32_t n = 0;
+        for (int32_t i = kPoolHealthFirst; i < kPoolHealthFirst + kPoolHealthCount; i++) n += pool.props[i].isLive() ? 1 : 0;
+        return n;
+    }
 };

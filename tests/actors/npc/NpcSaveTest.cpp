@@ -109,7 +109,7 @@ TEST_F(NpcSaveTest, ARecordComesBackByteForByte) {
     EXPECT_EQ(npc->animationQueueCount, 2);
     EXPECT_EQ(npc->currentAnimationId(), 169);
     ASSERT_NE(npc->controller, nullptr);
-    ASSERT_EQ(npc->controller->kind(), kPatrolControllers);
+    ASSERT_EQ(npc->controller->kind(), kControllerPatrol);
     const PatrolController& patrol = *static_cast<PatrolController*>(npc->controller);
     EXPECT_EQ(patrol.watchTimer, 17);
     EXPECT_EQ(patrol.mode, 4);

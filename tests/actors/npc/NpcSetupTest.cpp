@@ -256,7 +256,7 @@ TEST_F(NpcSetupTest, ALastMemberSendsItsPatrolBackToThePool) {
     ASSERT_EQ(a->setController(1), 1);
     BehaviourController* patrol = a->controller;
     ASSERT_EQ(a->setController(0), 0);
-    const ControllerPool& pool = gGame->sharedRuntime->controllerPools[kPatrolControllers - 1];
+    const ControllerPool& pool = gGame->sharedRuntime->controllerPools[kControllerPatrol - 1];
     EXPECT_EQ(pool.spare, patrol);
     EXPECT_NE(pool.active, patrol);
     ASSERT_EQ(b->setController(1), 1);

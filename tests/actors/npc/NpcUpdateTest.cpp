@@ -54,12 +54,13 @@ TEST_F(NpcUpdateTest, FarCharactersFreezeWhileTheDyingGoOn) {
     EXPECT_EQ(frozen->state, kNpcIdle);
     EXPECT_EQ(animationTime(*frozen), 0) << "its animation stands still too";
     EXPECT_GT(animationTime(*near), 0);
-    EXPECT_EQ(dying->calls.times(NpcCall::CheckTriggerZones), 1) << "it died to a corpse";
-    EXPECT_EQ(dying->calls.times(NpcCall::Remove), 1) << "and the corpse faded out";
-    EXPECT_FALSE(dying->isLive());
+    EXPECT_EQ(dying->state, kNpcCorpse) << "it died to a corpse";
+    EXPECT_FALSE(dying->isLive()) << "and the corpse faded out";
+    EXPECT_EQ(dying->animation, nullptr) << "removed";
 }
 
 TEST_F(NpcUpdateTest, WalkersFollowTheGroundDownWhileOthersFall) {
+    // A fall's first tick takes it 8 units down.
     struct Case {
         int32_t state, height;
         int32_t after;
@@ -67,8 +68,8 @@ TEST_F(NpcUpdateTest, WalkersFollowTheGroundDownWhileOthersFall) {
     };
     const Case cases[] = {
         {kNpcWalk, 90, 0, false},       {kNpcRun, 90, 0, false},     {kNpcBeamWalk, 90, 0, false},
-        {kNpcWalk, 31457, 0, false},    {kNpcWalk, 31458, 31458, true}, {kNpcIdle, 90, 90, true},
-        {kNpcFacing, 90, 90, true},     {kNpcWalk, 0, 0, false},     {kNpcIdle, 0, 0, false},
+        {kNpcWalk, 31457, 0, false},    {kNpcWalk, 31458, 31450, true}, {kNpcIdle, 90, 82, true},
+        {kNpcFacing, 90, 82, true},     {kNpcWalk, 0, 0, false},     {kNpcIdle, 0, 0, false},
     };
     for (const Case& c : cases) {
         Npc* npc = spawn(2, 0, 0, 0, c.height);
@@ -77,7 +78,7 @@ TEST_F(NpcUpdateTest, WalkersFollowTheGroundDownWhileOthersFall) {
         npc->moveTarget = Vec3{1500, 0, 0};
         think(*npc);
         EXPECT_EQ(npc->z, c.after) << c.state << " " << c.height;
-        EXPECT_EQ(npc->calls.times(NpcCall::StartFall) > 0, c.falls) << c.state << " " << c.height;
+        EXPECT_EQ(npc->state == kNpcFall, c.falls) << c.state << " " << c.height;
         npc->flags &= ~kEntityLive;
     }
 }
@@ -100,10 +101,7 @@ TEST_F(NpcUpdateTest, AKnockedDownCharacterLiesWhileTheHeroStandsOverIt) {
         EXPECT_EQ(npc->knockPhase, slid ? 1 : 15) << slid;
         EXPECT_EQ(npc->knockSlide, 0);
         EXPECT_EQ(npc->knockSpeed, 0);
-        EXPECT_EQ(npc->calls.times(NpcCall::MoveWithCollision), slid ? 5 : 0) << "the slide moves it";
-        if (slid) {
-            EXPECT_EQ(npc->calls.last(NpcCall::MoveWithCollision, 2), 512) << "backwards";
-        }
+        EXPECT_EQ(npc->y, slid ? 5 * 32 : 0) << "the slide moves it backwards, 32 units a tick";
         const int32_t lyingTime = animationTime(*npc);
 
         // The hero over it: it stays down (after its slide's wait).
@@ -123,7 +121,7 @@ TEST_F(NpcUpdateTest, AKnockedDownCharacterLiesWhileTheHeroStandsOverIt) {
         think(*npc, 2);
         EXPECT_EQ(npc->knockPhase, 0) << "up at the end of the animation";
         EXPECT_EQ(npc->orderHeld, 0);
-        EXPECT_EQ(npc->calls.times(NpcCall::StartScream), 1);
+        EXPECT_EQ(npc->state, kNpcScream);
         npc->flags &= ~kEntityLive;
     }
 }
@@ -165,7 +163,6 @@ TEST_F(NpcUpdateTest, TheArcherShootsOnceFromFrameThree) {
     EXPECT_EQ(liveArrows(), 1);
     EXPECT_EQ(archer->state, kNpcArcherAfterShot);
     EXPECT_EQ(gPendingSoundId.load(), 32);
-    EXPECT_EQ(archer->calls.times(NpcCall::AimProjectile), 1);
     think(*archer, 3);
     EXPECT_EQ(liveArrows(), 1) << "one shot only";
 }
@@ -185,11 +182,13 @@ TEST_F(NpcUpdateTest, AnArcherWithoutATargetLowersItsAim) {
 }
 
 TEST_F(NpcUpdateTest, CorpsesFadeOutAndOnlyACorpseLeavesLoot) {
+    // A heavy fighter's loot scatters collectibles high above it.
     struct Case {
-        int32_t state, loot;
+        int32_t state, scattered;
     };
-    for (const Case c : {Case{kNpcCorpse, 1}, Case{kNpcRemoved, 0}, Case{kNpcDead, 0}}) {
-        Npc* npc = spawn(0, 0, 0, 0);
+    for (const Case c : {Case{kNpcCorpse, 3}, Case{kNpcRemoved, 0}, Case{kNpcDead, 0}}) {
+        PropPool& pool = propPool();
+        Npc* npc = spawn(15, 0, 0, 0);
         npc->state = c.state;
         npc->attachmentBones[0] = 1;
         think(*npc);
@@ -197,13 +196,16 @@ TEST_F(NpcUpdateTest, CorpsesFadeOutAndOnlyACorpseLeavesLoot) {
         EXPECT_EQ(npc->attachmentBones[0], kHiddenBone);
         think(*npc, 14);
         EXPECT_EQ(npc->fadeLevel, 256);
-        EXPECT_EQ(npc->calls.times(NpcCall::Remove), 0);
+        EXPECT_TRUE(npc->isLive());
         think(*npc);
-        EXPECT_EQ(npc->calls.times(NpcCall::Remove), 1) << c.state;
-        EXPECT_EQ(npc->calls.last(NpcCall::Remove, 0), c.loot) << c.state;
+        EXPECT_FALSE(npc->isLive()) << c.state;
+        EXPECT_EQ(liveCollectibles(pool, 100), c.scattered) << c.state;
+        if (!c.scattered) {
+            EXPECT_EQ(liveHealthPickups(pool), 0) << c.state;
+        }
         EXPECT_EQ(npc->fadeLevel, kFadeOpaque);
         EXPECT_EQ(npc->fadeStep, 0);
-        EXPECT_FALSE(npc->isLive());
+        pool.init();
     }
 }
 
@@ -220,11 +222,12 @@ TEST_F(NpcUpdateTest, APendingAreaKindKeepsTheCharacterInactive) {
     Npc* npc = spawn(0, 0, 0, 0);
     npc->state = kNpcCreated;
     npc->pendingControllerKind = 5;
+    npc->drawWeapon();
     think(*npc, 10);
     EXPECT_EQ(npc->state, kNpcCreated);
     EXPECT_EQ(npc->controller, nullptr);
     EXPECT_EQ(animationTime(*npc), 0);
-    EXPECT_EQ(npc->calls.times(NpcCall::UpdateCombat), 0) << "the tick ends before the fight";
+    EXPECT_TRUE(npc->isWeaponDrawn()) << "the tick ends before the fight, which would hide the sword";
 
     npc->pendingControllerKind = 1;
     think(*npc);
@@ -243,10 +246,9 @@ TEST_F(NpcUpdateTest, ACharacterWithoutHealthDiesWhereItStands) {
         npc->health = 0;
         think(*npc);
         const bool dies = state != kNpcStaggered;
-        EXPECT_EQ(npc->calls.times(NpcCall::Die), dies ? 1 : 0) << state;
+        EXPECT_EQ(npc->state, dies ? kNpcDying : kNpcStaggered) << state;
         if (dies) {
-            EXPECT_EQ(npc->calls.last(NpcCall::Die, 0), 227);
-            EXPECT_EQ(npc->state, kNpcDying);
+            EXPECT_EQ(npc->currentAnimationId(), 227);
         }
         npc->flags &= ~kEntityLive;
     }
@@ -313,8 +315,7 @@ TEST_F(NpcUpdateTest, WalkingAndRunningGoAtTheirSpeedsForTheGameStep) {
         gGame->sharedRuntime->timeStep = c.step;
         think(*npc);
         gGame->sharedRuntime->timeStep = 1706;
-        EXPECT_EQ(npc->calls.last(NpcCall::MoveWithCollision, 2), c.forward)
-            << c.kind << " " << c.state << " " << c.animation << " " << c.step;
+        EXPECT_EQ(npc->y, c.forward / 16) << c.kind << " " << c.state << " " << c.animation << " " << c.step;
         EXPECT_EQ(npc->heading, 1024 + 3072) << "facing the target, not wrapped";
         npc->flags &= ~kEntityLive;
     }
@@ -327,7 +328,6 @@ TEST_F(NpcUpdateTest, AWalkerArrivesIdle) {
     think(*npc);
     EXPECT_EQ(npc->state, kNpcIdle);
     EXPECT_EQ(npc->currentAnimationId(), 1);
-    EXPECT_EQ(npc->calls.times(NpcCall::ReturnToIdle), 1);
 
     npc->state = kNpcWalk;
     npc->moveTarget = Vec3{0, -20, 250};
@@ -343,8 +343,7 @@ TEST_F(NpcUpdateTest, AClimbWithoutItsBoxFalls) {
     npc->state = kNpcClimbBox;
     npc->ledgeBox = nullptr;
     think(*npc);
-    EXPECT_EQ(npc->state, kNpcIdle);
-    EXPECT_GE(npc->calls.times(NpcCall::StartFall), 1);
+    EXPECT_EQ(npc->state, kNpcFall) << "it lets go and falls";
 
     // With its box it climbs 0.18 m a tick, then pulls up within 1.98 m of the top.
     auto world = worldOf(block);
@@ -396,13 +395,12 @@ TEST_F(NpcUpdateTest, AThrowAtItsPointThrowsOnce) {
     thrower->setAnimation(330, kPlayForward);
     thrower->animation->time = 4 * 1024 + 1023;
     think(*thrower);
-    EXPECT_EQ(thrower->calls.times(NpcCall::ThrowAtTarget), 0) << "frame 4";
+    EXPECT_EQ(thrower->shotReleased, 0) << "frame 4";
     EXPECT_EQ(thrower->state, kNpcIdle) << "the throw ended";
     thrower->state = kNpcThrowAtPoint;
     thrower->setAnimation(331, kPlayForward);
     thrower->animation->time = 2 * 1024;
     think(*thrower, 3);
-    EXPECT_EQ(thrower->calls.times(NpcCall::ThrowAtTarget), 1) << "once from frame 5";
     EXPECT_EQ(thrower->shotReleased, 1) << "even with no knife to throw";
     EXPECT_EQ(thrower->state, kNpcIdle);
 }
@@ -446,6 +444,9 @@ TEST_F(NpcUpdateTest, TheWatchIconShowsOnlyWhileTheWatcherStandsUnaware) {
 
 TEST_F(NpcUpdateTest, ADisarmedFighterGoesOnAsASwordGuard) {
     Npc* fighter = spawn(18, 2, 0, 0);
+    // A levelled fighter facing it sees the disarming and joins the fight.
+    Npc* watcher = spawn(18, 0, 0, 300);
+    watcher->heading = 0;
     fighter->state = kNpcDisarmed;
     fighter->setAnimation(350, kPlayForward);
     think(*fighter, 6);
@@ -454,7 +455,7 @@ TEST_F(NpcUpdateTest, ADisarmedFighterGoesOnAsASwordGuard) {
     EXPECT_EQ(fighter->skill, 0);
     EXPECT_EQ(fighter->variant, 1);
     EXPECT_EQ(fighter->currentAnimationId(), 272);
-    EXPECT_EQ(fighter->calls.times(NpcCall::AlertKind64Near), 1);
+    EXPECT_TRUE(watcher->isInCombatMode());
     EXPECT_EQ(noisesOf(4), 1) << "the clatter 50 units ahead";
     EXPECT_EQ(level().alarm->noises[0].y, -50);
 }
@@ -470,7 +471,7 @@ TEST_F(NpcUpdateTest, AProvokableGuardTurnsHostileAsItRecovers) {
     EXPECT_NE(guard->flags & kEntityProvoked, 0u);
     EXPECT_EQ(guard->attachmentBones[0], kHiddenBone);
     ASSERT_NE(guard->controller, nullptr);
-    EXPECT_EQ(guard->controller->kind(), kCombatGroupControllers);
+    EXPECT_EQ(guard->controller->kind(), kControllerCombatGroup);
     EXPECT_EQ(guard->heading, 2048) << "facing the hero, as a signed angle";
 }
 

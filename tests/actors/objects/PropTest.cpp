@@ -290,7 +290,8 @@ TEST_F(PropBehaviourTest, AThrownCrateBreaksJarsAndSnakesAndCrushesACharacter) {
     EXPECT_EQ(prop(2)->state, kPropPlayThenLeave) << "the snake dies";
     EXPECT_FALSE(prop(3)->flags & kEntityTakenOut) << "out of reach";
     EXPECT_EQ(guard->health, 0);
-    EXPECT_EQ(guard->calls.last(NpcCall::TakeDamage, 1), kDamageCrushing);
+    EXPECT_EQ(guard->state, kNpcDying);
+    EXPECT_EQ(guard->currentAnimationId(), 103) << "crushed";
 }
 
 TEST_F(PropBehaviourTest, AThrownCrateSlowsThenStopsAtAWall) {
@@ -436,10 +437,7 @@ TEST_F(PropBehaviourTest, WhatAnArrowOrAKnifeDoesToACharacter) {
         EXPECT_EQ(p.isLive(), !c.stops);
         p.leavePlay();
         const int32_t taken = c.damage < 0 ? health : c.damage;
-        EXPECT_EQ(target->calls.times(NpcCall::TakeDamage), c.damage == 0 ? 0 : 1);
-        if (c.damage != 0) {
-            EXPECT_EQ(target->calls.last(NpcCall::TakeDamage, 0), taken);
-        }
+        EXPECT_EQ(target->health, std::max(0, health - taken));
         EXPECT_EQ((target->flags & kEntityProjectileHit) != 0, c.marked);
         ASSERT_EQ(level().alarm->count, c.noise ? 1 : 0);
         if (c.noise) {
@@ -510,20 +508,21 @@ TEST_F(PropBehaviourTest, ASnakeThatBitAGuardKeepsHimAsItsTarget) {
     ASSERT_EQ(guard->health, 0);
     EXPECT_EQ(snake.owner, guard);
     EXPECT_EQ(guard->weaponDrawn, 0);
-    EXPECT_EQ(guard->calls.last(NpcCall::TakeDamage, 1), kDamagePlain);
+    EXPECT_EQ(guard->state, kNpcDying);
+    EXPECT_EQ(guard->currentAnimationId(), 64) << "the plain death";
 
     // The hero steps in front of it: its strikes still go to the guard.
     for (int32_t t = 0; t < 60 && snake.state != kPropSnakeRaised; t++) snake.update();
     placeHero(50, 10);
     hero().setHealth(hero().maxHealth());
-    const int32_t strikes = guard->calls.times(NpcCall::TakeDamage);
+    guard->setHealth(guard->maxHealth());
     int32_t striking = 0;
     for (int32_t t = 0; t < 40; t++) {
         if (snake.state == kPropSnakeStriking) striking++;
         snake.update();
     }
     EXPECT_GT(striking, 0);
-    EXPECT_GT(guard->calls.times(NpcCall::TakeDamage), strikes) << "bitten again";
+    EXPECT_EQ(guard->health, 0) << "bitten again";
     EXPECT_EQ(snake.owner, guard);
     // Only the drain of each striking tick, never the bite of 50.
     EXPECT_EQ(hero().health, std::max(0, hero().maxHealth() - 10 * striking));

@@ -158,7 +158,6 @@ TEST_F(SmallObjectsTest, ASetOffTrapHurtsBy2ATickAlsoThoseWhoComeLater) {
     EXPECT_EQ(trap.mechanism->player->animationId, 0);
     for (int32_t t = 0; t < 3; t++) trap.update();
     EXPECT_EQ(inside->health, health - 6);
-    EXPECT_EQ(inside->calls.last(NpcCall::TakeDamage, 1), kDamageBlast);
     EXPECT_EQ(above->health, health) << "60 above the trap is out of it";
     EXPECT_EQ(later->health, health);
     later->x = 450;

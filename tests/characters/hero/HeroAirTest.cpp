@@ -155,29 +155,39 @@ TEST_F(HeroAirTest, JumpLandingAnimations) {
     }
 }
 
+// Stopped in z, the jump takes a beam just below his feet.
 TEST_F(HeroAirTest, JumpStoppedInZTriesAHang) {
-    enter(7, 21, false);
-    metFace(nullptr, -1, -1, 4);
-    hero().probeAnswers.hangWhenSteppingOff = 1;
-    hero().updateAirState();
-    EXPECT_EQ(hero().probeAnswers.hangWhenSteppingOffCalls, 1);
-    EXPECT_EQ(hero().state, 7);
+    for (bool beam : {false, true}) {
+        SCOPED_TRACE(beam);
+        useBoxes(beam ? std::vector<CollisionBlock::Box>{boxOf(-metres(2), metres(2), -cmFixed(10), cmFixed(10),
+                                                               metres(1), metres(1) + cmFixed(20), kBoxKindBeam)}
+                      : std::vector<CollisionBlock::Box>{});
+        enter(7, 21, false);
+        face(1024);
+        placeHero(0, cmFixed(5), metres(1) + cmFixed(40));
+        metFace(nullptr, -1, -1, 4);
+        hero().updateAirState();
+        EXPECT_EQ(hero().state, beam ? HeroBalance : HeroJump);
+        if (beam) {
+            EXPECT_EQ(animationNow(), 121);
+            EXPECT_EQ(hero().physPosition.z, metres(1) + cmFixed(20));
+        }
+    }
 }
 
 class HeroCatchTest : public HeroAirTest {
 protected:
-    // Caught on a ledge whose top is 3 m up, after a fall from `drop` above
-    // it; the probe leaves him in hangState (-1: as he was).
-    void catchAfter(int32_t drop, int32_t hangState = -1) {
-        useBoxes({boxOf(metres(2), metres(3), -metres(1), metres(1), 0, metres(3), kBoxKindLedge)});
+    // Falling past the -x edge of a ledge whose top is 6 m up, after a fall
+    // from `drop` above it: the stepping-off probe lowers him onto it.
+    void catchAfter(int32_t drop) {
+        useBoxes({boxOf(metres(2), metres(3), -metres(1), metres(1), 0, metres(6), kBoxKindLedge)});
         enter(9, 19, false);
         Hero& h = hero();
         h.previousState = 9;
         h.health = h.maxHealth();
-        h.standingNode = worldBox(0);
-        h.fallStartZ = metres(3) + drop;
-        h.probeAnswers.hangWhenSteppingOff = 1;
-        h.probeAnswers.hangState = hangState;
+        face(1024);
+        placeHero(metres(2) - cmFixed(30), 0, metres(6) - cmFixed(10));
+        h.fallStartZ = metres(6) + drop;
         h.updateAirState();
     }
 };
@@ -198,20 +208,21 @@ TEST_F(HeroCatchTest, CatchCostsHealthByWholeMetresFallen) {
         catchAfter(c.drop);
         Hero& h = hero();
         EXPECT_EQ(h.maxHealth() - h.health, c.loss);
-        EXPECT_EQ(h.state, 9) << "the catch keeps the state it set";
+        EXPECT_EQ(h.state, HeroLowerToLedge) << "the catch keeps the state it set";
+        EXPECT_EQ(h.standingNode, worldBox(0));
     }
 }
 
 TEST_F(HeroCatchTest, ACostlyCatchKeepsHimOnTheLedge) {
-    // The probe hangs him on the ledge (state 18); the drop of 5 m costs
+    // The probe lowers him onto the ledge (state 20); the drop of 5 m costs
     // health, and no hit's reaction knocks him off again.
     gGame->progress->difficulty = 0;
     gGame->progress->healthLevel = 10;
-    catchAfter(metres(5), HeroHang);
+    catchAfter(metres(5));
     Hero& h = hero();
     EXPECT_EQ(h.maxHealth() - h.health, 40);
-    EXPECT_EQ(h.state, HeroHang);
-    EXPECT_EQ(h.fallStartZ, metres(8)) << "a knock-off would start a new fall";
+    EXPECT_EQ(h.state, HeroLowerToLedge);
+    EXPECT_EQ(h.fallStartZ, metres(11)) << "a knock-off would start a new fall";
 }
 
 TEST_F(HeroCatchTest, FatalCatchDies) {
@@ -231,30 +242,46 @@ TEST_F(HeroCatchTest, FatalCatchDies) {
 // A fall just after a jump tries the ledge 1.12 m further on, and steps
 // back when it finds none there.
 TEST_F(HeroAirTest, FallAfterAJumpRetriesTheLedgeAhead) {
+    const int32_t start = metres(1), top = metres(3) + cmFixed(190);
+    const int32_t wall = start + cmFixed(112) + cmFixed(30);
     const struct {
-        int32_t facing, grab;
-        int32_t dx, dy;
+        int32_t facing;
+        bool ledge;
+        CollisionBlock::Box box;
+        int32_t x, y;  // hanging, or where he was
     } cases[] = {
-        {1024, 0, 0, 0}, {1024, 1, cmFixed(112), 0}, {1600, 1, 0, cmFixed(112)}, {300, 1, 0, -cmFixed(112)},
+        {1024, false, boxOf(metres(8), metres(9), 0, metres(1), 0, top, kBoxKindLedge), start, start},
+        {1024, true, boxOf(wall, wall + metres(1), 0, metres(2), 0, top, kBoxKindLedge), wall - cmFixed(8), start},
+        {1600, true, boxOf(0, metres(2), wall, wall + metres(1), 0, top, kBoxKindLedge), start, wall - cmFixed(8)},
+        {300, true, boxOf(0, metres(2), -metres(1), start - cmFixed(142), 0, top, kBoxKindLedge), start,
+         start - cmFixed(142) + cmFixed(8)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.facing);
+        useBoxes({c.box});
         enter(9, 19, false);
         Hero& h = hero();
         h.previousState = 7;
         h.facing = c.facing;
-        placeHero(metres(1), metres(1), metres(3));
-        h.probeAnswers.grabLedgeAhead = c.grab;
+        placeHero(start, start, metres(3));
         h.updateAirState();
-        EXPECT_EQ(h.probeAnswers.grabLedgeAheadCalls, 1);
-        EXPECT_EQ(h.physPosition.x, metres(1) + c.dx);
-        EXPECT_EQ(h.physPosition.y, metres(1) + c.dy);
+        EXPECT_EQ(h.physPosition.x, c.x);
+        EXPECT_EQ(h.physPosition.y, c.y);
+        EXPECT_EQ(h.state, c.ledge ? HeroHang : HeroFall);
+        if (c.ledge) {
+            EXPECT_EQ(h.physPosition.z, top - cmFixed(189));
+            EXPECT_EQ(animationNow(), 24);
+        }
     }
     // Not after anything else.
+    useBoxes({boxOf(wall, wall + metres(1), 0, metres(2), 0, top, kBoxKindLedge)});
     enter(9, 19, false);
     hero().previousState = 4;
+    hero().facing = 1024;
+    placeHero(start, start, metres(3));
     hero().updateAirState();
-    EXPECT_EQ(hero().probeAnswers.grabLedgeAheadCalls, 0);
+    EXPECT_EQ(hero().state, HeroFall);
+    EXPECT_EQ(hero().physPosition.x, start);
 }
 
 TEST_F(HeroAirTest, StuckFallGetsARandomShove) {
@@ -336,15 +363,28 @@ TEST_F(HeroAirTest, LandingRollsOnAndStands) {
     EXPECT_EQ(h.physPosition.y, 0);
     EXPECT_EQ(h.state, 0);
 
-    // Walked off during the landing: a hang on turning back, else a fall.
-    enter(10, 22, false);
-    h.probeAnswers.hangOnTurnBack = 1;
-    h.updateAirState();
-    EXPECT_EQ(h.state, 10);
-    h.probeAnswers.hangOnTurnBack = 0;
-    h.updateAirState();
-    EXPECT_EQ(h.state, 9);
-    EXPECT_EQ(animationNow(), 11);
+    // Walked off the +x edge of a ledge during the landing: with the pad
+    // pulled back he lowers himself onto it, else he falls.
+    useBoxes({boxOf(-metres(3), 0, -metres(1), metres(1), 0, cmFixed(250), kBoxKindLedge)});
+    for (uint8_t back : {1, 0}) {
+        SCOPED_TRACE(int(back));
+        enter(10, 22, false);
+        face(1024);
+        placeHero(cmFixed(5), 0, cmFixed(245));
+        h.padOpposite = back;
+        h.updateAirState();
+        EXPECT_EQ(h.padOpposite, 0);
+        if (back) {
+            EXPECT_EQ(h.state, HeroLowerToLedge);
+            EXPECT_EQ(animationNow(), 26);
+            EXPECT_EQ(h.facing, 3072);
+            EXPECT_EQ(h.physPosition.x, -cmFixed(28));
+            EXPECT_EQ(h.physPosition.z, cmFixed(250));
+        } else {
+            EXPECT_EQ(h.state, 9);
+            EXPECT_EQ(animationNow(), 11);
+        }
+    }
 }
 
 // The run up a wall goes on to its target height, 2.0 m above the start.

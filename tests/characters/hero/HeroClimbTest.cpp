@@ -11,9 +11,8 @@ constexpr int32_t cmFixed(int32_t v) { return static_cast<int32_t>(static_cast<i
 class HeroClimbTest : public HeroStateTest {
 protected:
     // A beam 4 m long along x (from x = -2 m), `width` wide about y = 0, its top 3 m up.
-    void useBeamAlongX(int32_t width = cmFixed(40)) {
-        useBoxes({boxOf(-metres(2), metres(2), -width / 2, width / 2, metres(3) - cmFixed(20), metres(3),
-                        kBoxKindBeam)});
+    void useBeamAlongX(int32_t width = cmFixed(40), int32_t top = metres(3)) {
+        useBoxes({boxOf(-metres(2), metres(2), -width / 2, width / 2, top - cmFixed(20), top, kBoxKindBeam)});
     }
     // A beam along y (from y = -2 m), 0.4 m wide about x = 0.
     void useBeamAlongY() {
@@ -28,7 +27,8 @@ protected:
     }
 };
 
-// Off the end of a beam with nothing to catch: 0.96 m on and a fall.
+// Off the end of a beam, beyond the reach of the beam search below him,
+// with nothing to catch: 0.96 m on and a fall.
 TEST_F(HeroClimbTest, SteppingOffABeamEndFalls) {
     useBeamAlongX();
     const struct {
@@ -40,23 +40,26 @@ TEST_F(HeroClimbTest, SteppingOffABeamEndFalls) {
         Hero& h = hero();
         h.stateTimer = 10;
         h.facing = c.facing;
-        placeHero(metres(2) + cmFixed(10), 0, metres(3));
+        placeHero(metres(2) + cmFixed(70), 0, metres(3));
         h.updateClimbState();
         EXPECT_EQ(h.state, 9);
         EXPECT_EQ(animationNow(), 19);
-        EXPECT_EQ(h.physPosition.x, metres(2) + cmFixed(10) + c.dx);
+        EXPECT_EQ(h.physPosition.x, metres(2) + cmFixed(70) + c.dx);
         EXPECT_EQ(h.physPosition.y, c.dy);
         EXPECT_EQ(h.fallStartZ, metres(3));
         EXPECT_EQ(h.stateTimer, 9);
     }
-    // A hang that keeps him on the beam leaves him there.
+    // Off the ground just above the beam, he lands on it again and stays.
     enterOnBox(15, 89, false);
     hero().stateTimer = 10;
-    hero().probeAnswers.hangWhenSteppingOff = 1;
-    const Vec3 before = hero().physPosition;
+    hero().facing = 1024;
+    placeHero(cmFixed(50), cmFixed(5), metres(3) + cmFixed(10));
     hero().updateClimbState();
     EXPECT_EQ(hero().state, 15);
-    EXPECT_EQ(hero().physPosition.x, before.x);
+    EXPECT_EQ(animationNow(), 121);
+    EXPECT_EQ(hero().physPosition.x, cmFixed(50));
+    EXPECT_EQ(hero().physPosition.y, 0) << "centred on the beam";
+    EXPECT_EQ(hero().physPosition.z, metres(3));
 }
 
 TEST_F(HeroClimbTest, BalancePosesAndTheBalanceWalk) {
@@ -113,30 +116,48 @@ TEST_F(HeroClimbTest, StopOnANarrowBeamTriesToHang) {
     h.updateClimbState();
     ASSERT_EQ(h.state, 16);
 
-    h.probeAnswers.hangWhenSteppingOff = 1;
-    h.animationEnded = 1;
-    h.updateClimbState();
-    EXPECT_EQ(h.probeAnswers.hangWhenSteppingOffCalls, 1);
-    EXPECT_EQ(h.state, 16) << "the hang takes over";
-
-    // Nothing to hang from: three tries, then the fall beside the beam.
+    // A beam only 1.5 m up leaves no room to hang below it: three tries, then
+    // the fall beside the beam.
+    useBeamAlongX(cmFixed(15), cmFixed(150));
     enterOnBox(16, 120, true);
     h.stateTimer = 1;
     h.facing = 1100;
-    placeHero(metres(2) + cmFixed(30), cmFixed(3), metres(3));
+    placeHero(metres(2) + cmFixed(30), cmFixed(3), cmFixed(150));
     h.velocity[0] = 5000;
     h.updateClimbState();
-    EXPECT_EQ(h.probeAnswers.hangWhenSteppingOffCalls, 3);
     EXPECT_EQ(h.velocity[0], 0);
     EXPECT_EQ(h.facing, 1024) << "squared, the quarter turn undone";
     EXPECT_EQ(h.targetHeading, 1024);
     EXPECT_EQ(h.physPosition.x, metres(2) - cmFixed(64)) << "kept 0.64 m inside the end";
     EXPECT_EQ(h.physPosition.y, cmFixed(3));
-    EXPECT_EQ(h.physPosition.z, metres(3) - cmFixed(244));
+    EXPECT_EQ(h.physPosition.z, cmFixed(150) - cmFixed(244));
     EXPECT_EQ(h.standingNode, nullptr);
     EXPECT_EQ(h.state, 9);
     EXPECT_EQ(animationNow(), 19);
     EXPECT_EQ(h.fallStartZ, h.physPosition.z);
+}
+
+// With room below, the stop finds the side of the beam to hang from, narrow
+// or wide: the quarter turn to his right, lowered 0.16 m inside the -y face.
+TEST_F(HeroClimbTest, StopOnABeamHangsFromItsSide) {
+    for (int32_t width : {cmFixed(15), cmFixed(40)}) {
+        SCOPED_TRACE(width);
+        useBeamAlongX(width);
+        enterOnBox(16, 120, true);
+        Hero& h = hero();
+        h.stateTimer = 1;
+        h.facing = 1024;
+        placeHero(0, 0, metres(3));
+        h.updateClimbState();
+        EXPECT_EQ(h.state, HeroLowerToLedge);
+        EXPECT_EQ(animationNow(), 90);
+        EXPECT_EQ(h.wallHeading, 2048);
+        EXPECT_EQ(h.facing, 1024);
+        EXPECT_EQ(h.physPosition.x, 0);
+        EXPECT_EQ(h.physPosition.y, -width / 2 + cmFixed(16));
+        EXPECT_EQ(h.physPosition.z, metres(3));
+        EXPECT_EQ(h.standingNode, worldBox(0));
+    }
 }
 
 TEST_F(HeroClimbTest, StopWaitsForItsTimerOrAnimation) {
@@ -144,9 +165,11 @@ TEST_F(HeroClimbTest, StopWaitsForItsTimerOrAnimation) {
     enterOnBox(16, 120, true);
     Hero& h = hero();
     h.stateTimer = 5;
+    placeHero(0, 0, metres(3));
     h.updateClimbState();
     EXPECT_EQ(h.stateTimer, 4);
-    EXPECT_EQ(h.probeAnswers.hangWhenSteppingOffCalls, 0);
+    EXPECT_EQ(h.state, 16);
+    EXPECT_EQ(h.physPosition.z, metres(3));
 }
 
 // A hang-face climb: over the top into the vault, below the bottom (or
@@ -272,16 +295,27 @@ TEST_F(HeroClimbTest, ClimbOntoABeamOrALowLedge) {
     EXPECT_EQ(animationNow(), 1);
 }
 
+// Stepping onto the beam's end he balances on it; short of the end he falls.
 TEST_F(HeroClimbTest, StepOntoABeamEndOnFallsWithoutAHang) {
     useBeamAlongX();
-    enterOnBox(14, 87, false);
-    Hero& h = hero();
-    placeHero(-metres(2), 0, metres(3));
-    h.animationEnded = 1;
-    h.updateClimbState();
-    EXPECT_EQ(h.state, 9);
-    EXPECT_EQ(h.physPosition.z, metres(3) - cmFixed(180));
-    EXPECT_EQ(h.fallStartZ, h.physPosition.z);
+    for (int32_t x : {-metres(2), -metres(2) - cmFixed(70)}) {
+        SCOPED_TRACE(x);
+        enterOnBox(14, 87, false);
+        Hero& h = hero();
+        h.facing = 1024;
+        placeHero(x, cmFixed(5), metres(3));
+        h.animationEnded = 1;
+        h.updateClimbState();
+        if (x == -metres(2)) {
+            EXPECT_EQ(h.state, 15);
+            EXPECT_EQ(h.physPosition.z, metres(3));
+            EXPECT_EQ(h.physPosition.y, 0);
+        } else {
+            EXPECT_EQ(h.state, 9);
+            EXPECT_EQ(h.physPosition.z, metres(3) - cmFixed(180));
+            EXPECT_EQ(h.fallStartZ, h.physPosition.z);
+        }
+    }
 }
 
 TEST_F(HeroClimbTest, HangDropsWithoutItsNodeOrWhenPushed) {
@@ -295,11 +329,13 @@ TEST_F(HeroClimbTest, HangDropsWithoutItsNodeOrWhenPushed) {
         enterOnBox(18, 24, false);
         Hero& h = hero();
         if (!c.node) h.standingNode = nullptr;
+        h.facing = 2048;
+        placeHero(0, -cmFixed(28), metres(1));
         h.forceVolumePush[0] = c.pushX;
         h.forceVolumePush[1] = c.pushY;
         h.updateClimbState();
-        EXPECT_EQ(h.probeAnswers.dropOffEdgeCalls, c.drops ? 1 : 0);
         EXPECT_EQ(h.state, c.drops ? 9 : 18);
+        EXPECT_EQ(h.physPosition.y, c.drops ? -cmFixed(28) - cmFixed(32) : -cmFixed(28));
         h.forceVolumePush[0] = h.forceVolumePush[1] = 0;
     }
 }
@@ -314,16 +350,23 @@ TEST_F(HeroClimbTest, LowerOntoALedgeHangsUnlessAFaceIsGrabbed) {
     h.updateClimbState();
     EXPECT_EQ(h.physPosition.x, metres(1) + cmFixed(28) + cmFixed(36)) << "0.36 m back";
     EXPECT_EQ(h.physPosition.z, metres(3) - cmFixed(189));
-    EXPECT_EQ(h.probeAnswers.grabWallInAirCalls, 1);
     EXPECT_EQ(h.state, 18);
     EXPECT_EQ(animationNow(), 24);
     EXPECT_EQ(h.onGroundByte, 1);
 
+    // Lowered in front of a hang face, he holds on to the face instead.
+    CollisionBlock::Box face = boxOf(metres(1), metres(2), -metres(1), metres(1), 0, metres(3), kBoxKindLedge);
+    face.sides = {0, 5, 0, 0, 0};
+    useBoxes({face});
     enterOnBox(20, 26, false);
-    h.probeAnswers.grabWallInAir = 1;
+    h.facing = h.targetHeading = 1024;
+    placeHero(metres(1) + cmFixed(28), cmFixed(40), metres(3));
     h.animationEnded = 1;
     h.updateClimbState();
-    EXPECT_EQ(h.state, 20) << "the grab took over";
+    EXPECT_EQ(h.state, HeroHangFaceHold) << "the grab took over";
+    EXPECT_EQ(animationNow(), 77);
+    EXPECT_EQ(h.physPosition.x, metres(1) - cmFixed(32));
+    EXPECT_EQ(h.physPosition.y, 0) << "centred on the face";
 
     // Lowering onto a beam turns him to the hang heading the probe kept.
     useBeamAlongX();
@@ -341,31 +384,32 @@ TEST_F(HeroClimbTest, LowerOntoALedgeHangsUnlessAFaceIsGrabbed) {
 }
 
 TEST_F(HeroClimbTest, SideJumpKeepsItsHandsOnTheLedge) {
-    useBeamAlongX();
+    // A ledge whose -y face is at y = 0, its top 3 m up.
+    const CollisionBlock::Box ledge = boxOf(-metres(2), metres(2), 0, metres(1), 0, metres(3), kBoxKindLedge);
+    useBoxes({ledge});
     enterOnBox(21, 27, false);
     Hero& h = hero();
     h.facing = 2048;
     placeHero(0, -cmFixed(28), metres(1));
     h.velocity[0] = 3932;
-    h.probeAnswers.ledgeAhead = 1;
-    h.probeAnswers.ledgeProbe.found = 1;
-    h.probeAnswers.ledgeProbe.box = worldBox(0);
     h.standingNode = nullptr;
     h.updateClimbState();
-    EXPECT_EQ(h.probeAnswers.ledgeAheadPoint.x, 3932);
-    EXPECT_EQ(h.probeAnswers.ledgeAheadPoint.y, -cmFixed(28) - cmFixed(8));
-    EXPECT_EQ(h.probeAnswers.ledgeAheadPoint.z, metres(1) + 5899);
-    EXPECT_EQ(h.probeAnswers.ledgeAheadDirection[1], 1);
     EXPECT_EQ(h.physPosition.x, 3932);
     EXPECT_EQ(h.standingNode, worldBox(0));
+    EXPECT_EQ(h.ledgeNode, worldBox(0));
     EXPECT_EQ(h.state, 21);
 
-    // Room for only a short hang, or none: he hangs where he is.
-    for (int32_t found : {2, 1}) {
+    // Room for only a short hang (a block below the edge), or no ledge at
+    // all: he hangs where he is.
+    const std::vector<CollisionBlock::Box> worlds[] = {
+        {ledge, boxOf(-metres(2), metres(2), -cmFixed(60), -cmFixed(10), 0, metres(3) - cmFixed(140))},
+        {boxOf(-metres(2), metres(2), 0, metres(1), 0, metres(3))},
+    };
+    for (const auto& boxes : worlds) {
+        useBoxes(boxes);
         enterOnBox(21, 27, false);
-        h.probeAnswers.ledgeProbe.found = found;
-        h.probeAnswers.ledgeAhead = found == 2 ? 1 : 0;
-        placeHero(0, 0, metres(1));
+        h.facing = 2048;
+        placeHero(0, -cmFixed(28), metres(1));
         h.velocity[0] = 3932;
         h.updateClimbState();
         EXPECT_EQ(h.state, 18);
@@ -401,16 +445,19 @@ TEST_F(HeroClimbTest, HangFacesAndWallsLoopAndStep) {
     EXPECT_EQ(animationNow(), 237);
 
     // A side leap lands on the wall when it can be climbed there.
-    for (int32_t answer : {0, -1}) {
+    for (int8_t faceKind : {8, 0}) {
+        CollisionBlock::Box wall = boxOf(metres(1), metres(2), -metres(1), metres(1), 0, metres(4));
+        wall.sides = {0, faceKind, 0, 0, 0};
+        useBoxes({wall});
         enterOnBox(27, 244, false);
-        placeHero(0, 0, metres(1));
+        h.facing = 1024;
+        placeHero(metres(1) - cmFixed(32), 0, metres(1));
         h.velocity[1] = 6000;
-        h.probeAnswers.climbWallAt = answer;
         h.animationEnded = 1;
         h.updateClimbState();
         EXPECT_EQ(h.physPosition.y, 6000);
-        EXPECT_EQ(h.state, answer == 0 ? 25 : 9);
-        EXPECT_EQ(h.velocity[1], answer == 0 ? 6000 : 0);
+        EXPECT_EQ(h.state, faceKind == 8 ? 25 : 9);
+        EXPECT_EQ(h.velocity[1], faceKind == 8 ? 6000 : 0);
     }
 }
 

@@ -356,7 +356,7 @@ TEST_F(HeroDamageTest, NarrowSweepPassesCharactersItMustNotStrike) {
         npc->flags |= c.flag;
         npc->state = c.state;
         h.sweepNearby(false);
-        const bool struck = c.kind == 1 ? npc->calls.times(NpcCall::KnockDown) == 1 : npc->state == 64;
+        const bool struck = npc->state == (c.kind == 1 ? kNpcKnockedDown : 64);
         EXPECT_EQ(struck, c.struck) << c.distance << " " << c.kind << " " << c.flag << " " << c.state;
         npc->flags &= ~kEntityLive;
     }

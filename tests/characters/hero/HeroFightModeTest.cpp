@@ -90,7 +90,7 @@ TEST_F(HeroFightModeTest, AfterFortyEightCalmFramesTheSwordGoesAway) {
         EXPECT_EQ(h.weaponDrawSync, 0);
     }
     // A guard of a fighting group near him keeps the count at 0.
-    Npc* guard = npcAt(1400, 0, kCombatGroupControllers);
+    Npc* guard = npcAt(1400, 0, kControllerCombatGroup);
     fightStance();
     hero().counterFrames = 48;
     tick();
@@ -338,7 +338,6 @@ TEST_F(HeroFightModeTest, FightStatesByTheirTable) {
         h.pendingFightAction = c.pending;
         h.weaponDrawSync = c.sync;
         h.stateTimer = 0;
-        h.probeAnswers = HeroProbeAnswers{};
         if (c.state == HeroDraw) h.sheatheWeapon();
         const int32_t healthBefore = h.health;
         h.updateFightMode();
@@ -354,17 +353,21 @@ TEST_F(HeroFightModeTest, FightStatesByTheirTable) {
         if (c.state == 62) {
             EXPECT_EQ(h.health, std::min(healthBefore + 10, h.maxHealth())) << "the hold heals";
         }
-        if (!c.onGround) {
-            EXPECT_EQ(h.probeAnswers.hangWhenSteppingOffCalls, 1);
-        }
     }
-    // A ledge below catches him in the air.
+    // In the air over the floor nothing catches him and he falls; a beam
+    // just below his feet catches him, and he balances on it.
+    const int32_t beamTop = -metres(1) / 10;
+    useBoxes({boxOf(-metres(1), metres(1), -metres(1) / 10, metres(1) / 10, 3 * beamTop, beamTop, kBoxKindBeam)});
     fightStance();
-    hero().state = HeroFightRun;
-    hero().onGroundByte = 0;
-    hero().probeAnswers.hangWhenSteppingOff = 1;
-    hero().updateFightMode();
-    EXPECT_EQ(hero().state, HeroFightRun);
+    Hero& h = hero();
+    h.state = HeroFightRun;
+    h.onGroundByte = 0;
+    h.updateFightMode();
+    EXPECT_EQ(h.state, HeroBalance);
+    EXPECT_EQ(animationNow(), 121);
+    EXPECT_EQ(h.standingNode, worldBox(0));
+    EXPECT_EQ(h.physPosition.z, beamTop);
+    EXPECT_EQ(h.onGroundByte, 1);
 }
 
 TEST_F(HeroFightModeTest, OutOfFightModeTheSwordIsPutAway) {

@@ -71,6 +71,8 @@ TEST_F(HeroFightStepTest, StepsByStateButtonAndGrade) {
         Npc* guard = foe(100, 0);
         fightStance();
         Hero& h = hero();
+        // The last case's guard, still within reach, is no opponent of this one.
+        h.opponent = nullptr;
         h.state = c.state;
         h.pairedMove = c.after;
         h.abilityGrade = c.grade;
@@ -326,7 +328,7 @@ TEST_F(HeroFightHitTest, TheHeavyFightersChargeIsCaughtFromTheFront) {
 
 TEST_F(HeroFightHitTest, AGrapplerReachingOutIsThrown) {
     Npc* grappler = foe(150, 0, kNpcSwordGuard, 0, 46);
-    controllers.push_back(std::make_unique<KindController>(kGrappleControllers));
+    controllers.push_back(std::make_unique<KindController>(kControllerGrapple));
     grappler->controller = controllers.back().get();
     fightStance();
     EXPECT_EQ(hero().startAttackStep(2, 1), 1);

@@ -16,9 +16,14 @@ constexpr int32_t cmFixed(int32_t v) { return static_cast<int32_t>(static_cast<i
 class HeroGroundTest : public HeroStateTest {
 protected:
     // Running along +x at a box that starts 1.0 m ahead of the origin and
-    // is 0.4 m deep; he stands 0.32 m off its face.
-    void runAtBox(int32_t top, int32_t faceKind, int32_t floorEnd = 20 * 65536) {
-        useBoxes({boxOf(cmFixed(100), cmFixed(140), -cmFixed(100), cmFixed(100), 0, top)}, floorEnd);
+    // is 0.4 m deep; he stands 0.32 m off its face. The room beyond it: 2
+    // free, 1 a wall 1.4 m on that leaves room only just past it, 0 a wall
+    // right behind it.
+    void runAtBox(int32_t top, int32_t faceKind, int32_t floorEnd = 20 * 65536, int32_t room = 2) {
+        std::vector<CollisionBlock::Box> boxes{boxOf(cmFixed(100), cmFixed(140), -cmFixed(100), cmFixed(100), 0, top)};
+        if (room == 1) boxes.push_back(boxOf(cmFixed(240), cmFixed(300), -metres(1), metres(1), -metres(1), metres(4)));
+        if (room == 0) boxes.push_back(boxOf(cmFixed(180), cmFixed(200), -metres(1), metres(1), -metres(1), metres(4)));
+        useBoxes(boxes, floorEnd);
         enter(4, 5);
         Hero& h = hero();
         h.facing = h.targetHeading = 1000;
@@ -58,8 +63,7 @@ TEST_F(HeroGroundTest, ObstacleMountByHeightAndRoom) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        runAtBox(c.top, c.kind, c.floorEnd);
-        hero().probeAnswers.besideNarrowBox = c.room;
+        runAtBox(c.top, c.kind, c.floorEnd, c.room);
         Hero& h = hero();
         h.updateGroundState();
         EXPECT_EQ(h.state, 5);
@@ -162,7 +166,7 @@ TEST_F(HeroGroundTest, StepUpOverNothingFallsAtOnce) {
     h.updateGroundState();
     EXPECT_EQ(h.state, 9);
     EXPECT_EQ(animationNow(), 19);
-    EXPECT_EQ(h.probeAnswers.hangWhenSteppingOffCalls, 1) << "the fall's own body ran in the same tick";
+    EXPECT_LT(h.physPosition.z, 0) << "the fall's frame ran in the same tick";
 }
 
 TEST_F(HeroGroundTest, StepUpEndsStandingWithoutThePad) {
@@ -201,12 +205,15 @@ TEST_F(HeroGroundTest, LeavingTheGround) {
         EXPECT_EQ(h.velocity[0], c.vx);
         EXPECT_EQ(h.velocity[1], -c.vx);
     }
-    // A hang caught when stepping off leaves the state to it.
+    // A beam caught just below when stepping off leaves the state to it.
+    useBoxes({boxOf(-metres(2), metres(2), -cmFixed(10), cmFixed(10), 0, cmFixed(20), kBoxKindBeam)});
     enter(3, 3, false);
-    hero().probeAnswers.hangWhenSteppingOff = 1;
+    face(1024);
+    placeHero(0, cmFixed(5), cmFixed(30));
     hero().updateGroundState();
-    EXPECT_EQ(hero().state, 3);
-    EXPECT_EQ(hero().probeAnswers.hangWhenSteppingOffCalls, 1);
+    EXPECT_EQ(hero().state, HeroBalance);
+    EXPECT_EQ(hero().physPosition.z, cmFixed(20));
+    EXPECT_EQ(hero().standingNode, worldBox(0));
 }
 
 TEST_F(HeroGroundTest, WalkAndRunSwapByWalkMode) {

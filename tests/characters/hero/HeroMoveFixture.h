@@ -10,10 +10,12 @@
 
 #include <cmath>
 
-// A controller that answers one kind.
+// A controller that answers one kind; as a patrol it lets the hero's
+// pushes and takedowns through.
 struct KindController : BehaviourController {
     explicit KindController(int32_t k) : answer(k) {}
     int32_t kind() const override { return answer; }
+    int32_t acceptsTakedown(int32_t) override { return answer == kControllerPatrol ? 1 : 0; }
     int32_t answer;
 };
 

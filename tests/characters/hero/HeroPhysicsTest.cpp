@@ -41,6 +41,29 @@ TEST_P(HeroForceVolume, PushesWhileHeStandsInItsWidenedBox) {
     frame();
     EXPECT_EQ(hero().forceVolumeByte, GetParam().acts ? 1 : 0);
     EXPECT_EQ(hero().acceleration[0], GetParam().acts ? 6553 : 0);
+    EXPECT_EQ(hero().forceVolumePush[0], GetParam().acts ? 6553 : 0);
+    EXPECT_EQ(hero().forceVolumePush[1], 0);
+}
+
+// The pushes are recorded in every state, so that a hang, which is no
+// integrated state, is pushed off by a volume that holds him.
+TEST_F(HeroMoveTest, AForceVolumePushesAHangingHeroOff) {
+    for (int16_t strength : {0, 10}) {
+        SCOPED_TRACE(strength);
+        useWorld(floorWith({boxOf(metres(1) / 2, metres(2), -metres(2), metres(2), 0, metres(5) / 2, kBoxKindLedge)}));
+        TriggerVolume* volume = place<TriggerVolume>(kListTriggerVolumes, 0, 0);
+        const int16_t values[6] = {200, 200, 200, strength, 1024, 7};
+        ASSERT_GE(volume->setBox(0, 0, 0, values), 0);
+        Hero& h = hero();
+        placeHero(metres(1) / 2 - 5242, 0, metres(5) / 2 - 123863);
+        face(1024);
+        h.setState(HeroHang);
+        h.standingNode = boxAt(metres(1) / 2);
+        h.nodeLastPosition = Vec3{h.standingNode->minX, h.standingNode->minY, h.standingNode->minZ};
+        frame();
+        EXPECT_EQ(h.forceVolumePush[0], strength ? 6553 : 0);
+        EXPECT_EQ(h.state, strength ? HeroFall : HeroHang);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, HeroForceVolume,
@@ -109,6 +132,22 @@ TEST(HeroSpeedRootTest, RootsA16Point16Value) {
     EXPECT_EQ(heroSpeedRoot(2 * 65536), 92681);
     // 8 m a frame squared: the value x 65536 needs 64 bits.
     EXPECT_EQ(heroSpeedRoot(int64_t{64} * 65536), 8 * 65536);
+}
+
+// The whole speed that a rope grab and the hook are given: the squares of
+// a fast fall pass 32 bits, and so does their sum.
+TEST(HeroSpeedRootTest, TheWholeSpeedOfAVelocity) {
+    const struct {
+        int32_t v[3];
+        int32_t speed;
+    } cases[] = {
+        {{0, 0, 0}, 0},
+        {{3 * 65536, 0, -4 * 65536}, 5 * 65536},
+        {{2 * 65536, 2 * 65536, -2 * 65536}, 227023},  // the root of 12
+        {{0, 0, -12 * 65536}, 12 * 65536},
+        {{-46341, -46341, -46341}, 80264},  // each square alone passes 31 bits
+    };
+    for (const auto& c : cases) EXPECT_EQ(heroSpeed(c.v), c.speed) << c.v[0] << " " << c.v[2];
 }
 
 struct StepCase {
@@ -465,7 +504,7 @@ struct BumpCase {
 class HeroBumpsCombatGuard : public HeroMoveTest, public ::testing::WithParamInterface<BumpCase> {};
 
 TEST_P(HeroBumpsCombatGuard, HeStopsOrFallsOver) {
-    npcAt(50, 0, kCombatGroupControllers);
+    npcAt(50, 0, kControllerCombatGroup);
     standAt(0, 0, 0);
     face(1024);
     hero().setState(GetParam().state);
@@ -493,7 +532,7 @@ INSTANTIATE_TEST_SUITE_P(States, HeroBumpsCombatGuard,
                                            BumpCase{HeroJump, 207, HeroKnockedDown}, BumpCase{HeroFall, 207, HeroKnockedDown}));
 
 TEST_F(HeroMoveTest, MovingAwayFromACharacterBumpsNothing) {
-    npcAt(50, 0, kCombatGroupControllers);
+    npcAt(50, 0, kControllerCombatGroup);
     standAt(worldToFixed(20), 0, 0);
     hero().setState(HeroRun);
     Vec3 p{worldToFixed(15), 0, 0};
@@ -505,7 +544,7 @@ TEST_F(HeroMoveTest, MovingAwayFromACharacterBumpsNothing) {
 }
 
 TEST_F(HeroMoveTest, ACharacterThatNeitherMovesNorChangesIsMetOnceAFrame) {
-    StubbornNpc* npc = npcAt<StubbornNpc>(50, 0, kPatrolControllers);
+    StubbornNpc* npc = npcAt<StubbornNpc>(50, 0, kControllerPatrol);
     npc->heading = 3072;  // facing the hero: no knock-over from behind
     standAt(0, 0, 0);
     face(1024);
@@ -536,7 +575,7 @@ TEST_F(HeroMoveTest, ACharacterWithoutAControllerDoesNotGiveWay) {
 }
 
 TEST_F(HeroMoveTest, JumpingIntoACharacterKnocksItDown) {
-    Npc* npc = npcAt(50, 0, kPatrolControllers);
+    Npc* npc = npcAt(50, 0, kControllerPatrol);
     standAt(0, 0, 0);
     face(1024);
     hero().setState(HeroJump);
@@ -544,14 +583,14 @@ TEST_F(HeroMoveTest, JumpingIntoACharacterKnocksItDown) {
     Vec3 v{2000, 0, 0};
     int32_t speed = 2000;
     hero().handleCharacterBump(p, v, speed);
-    EXPECT_EQ(npc->calls.times(NpcCall::KnockDown), 1);
-    EXPECT_EQ(npc->calls.last(NpcCall::KnockDown, 0), 1024);
+    EXPECT_EQ(npc->state, kNpcKnockedDown);
+    EXPECT_EQ(npc->heading, 3072) << "knocked over away from him";
 }
 
 TEST_F(HeroMoveTest, ACharacterInTheCarryPathOfAHeldCharacterIsKnockedDown) {
     Npc* carried = npcAt(0, 0);
     carried->flags &= ~kEntityLive;
-    Npc* npc = npcAt(130, 0, kPatrolControllers);
+    Npc* npc = npcAt(130, 0, kControllerPatrol);
     standAt(0, 0, 0);
     face(1024);
     hero().setState(HeroCarryWalk);
@@ -563,8 +602,8 @@ TEST_F(HeroMoveTest, ACharacterInTheCarryPathOfAHeldCharacterIsKnockedDown) {
     int32_t speed = 2000;
     EXPECT_EQ(hero().characterInTheWay(Vec3{5, 0, 0}), npc);
     hero().handleCharacterBump(p, v, speed);
-    EXPECT_EQ(npc->calls.times(NpcCall::KnockDown), 1);
-    EXPECT_EQ(npc->calls.last(NpcCall::KnockDown, 0), 1024);
+    EXPECT_EQ(npc->state, kNpcKnockedDown);
+    EXPECT_EQ(npc->heading, 3072);
     hero().heldObject = nullptr;
     EXPECT_EQ(hero().characterInTheWay(Vec3{5, 0, 0}), nullptr);
 }
@@ -577,7 +616,7 @@ struct SidestepCase {
 class HeroSidestepWatch : public HeroMoveTest, public ::testing::WithParamInterface<SidestepCase> {};
 
 TEST_P(HeroSidestepWatch, ACharacterMetHeadOnStepsAsideInItsWindow) {
-    Npc* npc = npcAt(GetParam().dx, GetParam().dy, kPatrolControllers);
+    Npc* npc = npcAt(GetParam().dx, GetParam().dy, kControllerPatrol);
     npc->heading = 3072;
     npc->state = 1;
     standAt(0, 0, 0);
@@ -612,7 +651,7 @@ INSTANTIATE_TEST_SUITE_P(Distances, HeroSidestepWatch,
                                            SidestepCase{244, 0, true}, SidestepCase{245, 0, false}));
 
 TEST_F(HeroMoveTest, TheSidestepWaitsForTheCooldownAndANewWatch) {
-    Npc* npc = npcAt(150, 0, kPatrolControllers);
+    Npc* npc = npcAt(150, 0, kControllerPatrol);
     npc->heading = 3072;
     standAt(0, 0, 0);
     face(1024);

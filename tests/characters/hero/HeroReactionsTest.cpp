@@ -336,12 +336,14 @@ TEST_F(HeroReactionsTest, ClimbingMovesPlaceHim) {
     input(0);
     EXPECT_EQ(h.state, HeroHang);
     EXPECT_EQ(h.physPosition.z, metres(3) - cmFixed(180));
-    // Hanging from a ledge, the pad pressed away drops him off.
+    // Hanging from a ledge, the pad pressed away drops him off, a step back.
     enter(HeroHang, 24, false);
     face(1024);
+    placeHero(0, 0, metres(2));
     input(Button::Left, Button::Left);
-    EXPECT_EQ(h.probeAnswers.dropOffEdgeCalls, 1);
     EXPECT_EQ(h.state, HeroFall);
+    EXPECT_EQ(h.physPosition.x, -cmFixed(32));
+    EXPECT_EQ(h.fallStartZ, metres(2));
 }
 
 TEST_F(HeroReactionsTest, WallJumpsNeedTheLevelsLeave) {
@@ -742,6 +744,7 @@ TEST_F(HeroReactionsTest, TheFinishingBlowKillsTheTarget) {
         EXPECT_EQ(hero().state, c.finishes ? 60 : c.state);
         EXPECT_EQ(hero().attacker, c.finishes ? nullptr : foe);
         EXPECT_EQ(foe->health, c.finishes ? 0 : 100);
+        EXPECT_EQ(foe->state, c.finishes ? kNpcDying : kNpcCreated) << "killed by the finish";
         if (c.finishes) {
             EXPECT_EQ(animationNow(), 338);
             EXPECT_EQ(lastSound(), 16);
@@ -754,39 +757,55 @@ TEST_F(HeroReactionsTest, TheFinishingBlowKillsTheTarget) {
 namespace {
 
 TEST_F(HeroReactionsTest, OnAWallThePadStepsAndTheJumpLeapsSideways) {
+    // A climbable wall whose -x face is 0.32 m ahead, from y = -4 m to the
+    // wall's end.
+    const auto useWall = [&](int32_t end) {
+        CollisionBlock::Box wall = boxOf(cmFixed(32), metres(2), -metres(4), end, 0, metres(8));
+        wall.sides = {0, 8, 0, 0, 0};
+        useBoxes({wall});
+    };
     const struct {
         const char* what;
         ButtonMask held;
-        int32_t climbWall, stateAfter, animationAfter, vx, vy, vz;
+        int32_t wallEnd, stateAfter, animationAfter, vx, vy, vz;
     } cases[] = {
-        {"a step to the side", Button::Up, 0, HeroWallClimb, 237, 0, cmFixed(64), 0},
-        {"a leap to that side", Button::Up | Button::Action, 0, HeroWallSideLeap, 245, 0, cmFixed(128), 0},
-        {"a leap to the other side", Button::Down | Button::Action, 0, HeroWallSideLeap, 244, 0, -cmFixed(128), 0},
-        {"no leap where the wall ends", Button::Up | Button::Action, -1, HeroWallClimb, 237, 0, 0, 0},
-        {"a step up", Button::Right, 0, HeroWallClimb, 237, 0, 0, cmFixed(64)},
+        {"a step to the side", Button::Up, metres(4), HeroClimbStep, 158, 0, cmFixed(64), 0},
+        {"a leap to that side", Button::Up | Button::Action, metres(4), HeroWallSideLeap, 245, 0, cmFixed(128), 0},
+        {"a leap to the other side", Button::Down | Button::Action, metres(4), HeroWallSideLeap, 244, 0, -cmFixed(128), 0},
+        {"no leap where the wall ends", Button::Up | Button::Action, metres(1), HeroWallClimb, 237, 0, 0, 0},
+        {"no step where the wall ends", Button::Up, cmFixed(30), HeroWallClimb, 237, 0, cmFixed(64), 0},
+        {"a step up", Button::Right, metres(4), HeroClimbStep, 157, 0, 0, cmFixed(64)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        useWall(c.wallEnd);
         enter(HeroWallClimb, 237, false);
         face(1024);
         setVelocity(0, 0, 0);
         placeHero(0, 0, metres(2));
         hero().jumpLatch = 0;
-        hero().probeAnswers.climbWallAt = c.climbWall;
-        hero().probeAnswers.startClimb = 1;
+        hero().stateTimer = 0;
         input(c.held);
         EXPECT_EQ(hero().state, c.stateAfter);
         EXPECT_EQ(animationNow(), c.animationAfter);
         EXPECT_EQ(hero().velocity[0], c.vx);
         EXPECT_EQ(hero().velocity[1], c.vy);
         EXPECT_EQ(hero().velocity[2], c.vz);
+        if (c.stateAfter == HeroClimbStep) {
+            EXPECT_EQ(hero().standingNode, worldBox(0));
+        }
     }
     // Each step up flips the timer that picks the step's animation.
+    useWall(metres(4));
     hero().stateTimer = 0;
-    input(Button::Right);
-    EXPECT_EQ(hero().stateTimer, 1);
-    input(Button::Right);
-    EXPECT_EQ(hero().stateTimer, 0);
+    for (int32_t timer : {1, 0}) {
+        enter(HeroWallClimb, 237, false);
+        face(1024);
+        placeHero(0, 0, metres(2));
+        input(Button::Right);
+        EXPECT_EQ(hero().stateTimer, timer);
+        EXPECT_EQ(animationNow(), timer ? 157 : 156);
+    }
 }
 
 }  // namespace

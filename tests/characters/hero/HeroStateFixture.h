@@ -32,7 +32,8 @@ protected:
         h.modeFlags = 0;
         h.collisionStatus = 0;
         h.wallProbe[0] = h.wallProbe[1] = -1;
-        h.probeAnswers = HeroProbeAnswers{};
+        h.padOpposite = 0;
+        h.standingGroundHeight = 0;
     }
     // The last physics step met this box's face.
     void metFace(CollisionBox* box, int32_t faceHeading, int32_t faceKind, int32_t status = 3) {

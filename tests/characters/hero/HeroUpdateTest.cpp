@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr int32_t cmFixed(int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 65536 / 100); }
+
 struct SpeedCase {
     int32_t state;
     int32_t target;
@@ -66,50 +68,48 @@ TEST_F(HeroMoveTest, ANodeFallenOutOfTheWorldDropsHim) {
 }
 
 struct HangCase {
-    int32_t answer;
-    int32_t found;
+    const char* what;
+    int8_t kind;
+    bool blockBelow;
     bool drops;
 };
 
 class HeroHangOnMovingNode : public HeroMoveTest, public ::testing::WithParamInterface<HangCase> {};
 
+// Hanging 0.08 m off the -x face of a box 3 m high that moves along y: the
+// hands must still find the edge with room to hang below it.
 TEST_P(HeroHangOnMovingNode, AMoveLeavingNoLedgeIsUndone) {
-    useWorld(floorWith({boxOf(metres(1), metres(3), metres(-2), metres(2), 0, metres(3))}));
+    std::vector<CollisionBlock::Box> boxes{boxOf(metres(1), metres(3), metres(-2), metres(2), 0, metres(3), GetParam().kind)};
+    // A slab against the wall below the edge, clear of where a drop lands.
+    if (GetParam().blockBelow)
+        boxes.push_back(boxOf(metres(1) - cmFixed(30), metres(1) - cmFixed(10), metres(-2), metres(2), 0, cmFixed(150)));
+    useWorld(floorWith(boxes));
     CollisionBox* box = boxAt(metres(1));
     ASSERT_NE(box, nullptr);
     Hero& h = hero();
-    placeHero(metres(1) - 20000, 0, metres(1));
+    placeHero(metres(1) - cmFixed(8), 0, metres(3) - cmFixed(189));
     face(1024);
     h.setState(HeroHang);
     h.standingNode = box;
     h.nodeLastPosition = Vec3{box->minX, box->minY, box->minZ};
-    h.probeAnswers.ledgeAhead = GetParam().answer;
-    h.probeAnswers.ledgeProbe.found = GetParam().found;
     const Vec3 before = h.physPosition;
     box->minY += 5000, box->maxY += 5000;
     frame();
-    EXPECT_EQ(h.probeAnswers.ledgeAheadCalls, 1);
-    // Asked 0.08 m back from the hands along the facing's quadrant and 0.09 m up.
-    EXPECT_EQ(h.probeAnswers.ledgeAheadPoint.x, before.x - 5242);
-    EXPECT_EQ(h.probeAnswers.ledgeAheadPoint.y, before.y + 5000);
-    EXPECT_EQ(h.probeAnswers.ledgeAheadPoint.z, before.z + 5899);
-    EXPECT_EQ(h.probeAnswers.ledgeAheadDirection[0], 1);
-    EXPECT_EQ(h.probeAnswers.ledgeAheadDirection[1], 0);
     if (GetParam().drops) {
-        EXPECT_EQ(h.probeAnswers.dropOffEdgeCalls, 1);
         EXPECT_EQ(h.state, HeroFall);
-        EXPECT_EQ(h.physPosition.x, before.x - 20971);
+        EXPECT_EQ(h.physPosition.x, before.x - cmFixed(32));
         EXPECT_EQ(h.physPosition.y, before.y);
     } else {
-        EXPECT_EQ(h.probeAnswers.dropOffEdgeCalls, 0);
         EXPECT_EQ(h.state, HeroHang);
         EXPECT_EQ(h.physPosition.y, before.y + 5000);
+        EXPECT_EQ(h.ledgeNode, box);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, HeroHangOnMovingNode,
-                         ::testing::Values(HangCase{0, 1, true}, HangCase{1, 2, true}, HangCase{1, 0, true},
-                                           HangCase{1, 1, false}));
+INSTANTIATE_TEST_SUITE_P(Ledges, HeroHangOnMovingNode,
+                         ::testing::Values(HangCase{"a ledge", kBoxKindLedge, false, false},
+                                           HangCase{"a plain box", 0, false, true},
+                                           HangCase{"room for a short hang only", kBoxKindLedge, true, true}));
 
 class HeroTrapArea : public HeroMoveTest {
 protected:

@@ -1,0 +1,230 @@
+// The moving platform: its segments and steps, the box and the prop it
+// carries, the end of a path, the crush, the falling hero and its record.
+#include "actors/objects/MovingPlatform.h"
+#include "core/files/MemoryStream.h"
+#include "tests/actors/objects/LevelObjectFixture.h"
+
+namespace {
+
+constexpr uint32_t kStart = 0x1, kCrushes = 0x2, kAlongY = 0x4, kLethal = 0x8, kSolid = 0x10;
+
+class MovingPlatformTest : public LevelObjectTest {
+protected:
+    // Path A (0, 0, 0) -> B (300, 0, 0) -> C (300, 0, 300) -> A at a speed,
+    // C waiting 3 ticks and running script 0; the platform's box is 2 m
+    // square around A and 20 cm deep under it.
+    MovingPlatform& platform(uint32_t startFlags, int16_t speed = 100, std::vector<int16_t> nextOfB = {2}) {
+        std::vector<Item> items = {itemOf(13, 0, 0, 0, {9, 0, speed}, {1}), itemOf(13, 300, 0, 0, {0, 0, speed}, nextOfB),
+                                   itemOf(13, 300, 0, 300, {0, 3, speed}, {0})};
+        items[0].flags = static_cast<int16_t>(kStart | startFlags);
+        items[0].script = items[1].script = -1;
+        items[2].script = 0;
+        useItems(items, {{0, 0, 0, -1, {{217, {1}}}}});
+        useWorld({boxOf(-metres(1), metres(1), -metres(1), metres(1), -13107, 0)});
+        MovingPlatform* p = place<MovingPlatform>(kListPlatforms, 0, 0);
+        EXPECT_EQ(p->init(9, 0, startFlags & kCrushes, startFlags & kAlongY, startFlags & kLethal), 0);
+        return *p;
+    }
+    static void tick(MovingPlatform& p, int32_t n = 1) {
+        for (int32_t i = 0; i < n; i++) p.update();
+    }
+    bool boxBlocks() {
+        const AxisBox probe{-6554, 6554, -6554, 6554, -6554, -3277};
+        return level().collision->collideBox(probe) != 0;
+    }
+};
+
+TEST_F(MovingPlatformTest, InitTakesTheBoxAtTheStart) {
+    MovingPlatform& p = platform(0);
+    ASSERT_NE(p.box, nullptr);
+    EXPECT_EQ(p.boxOffset[0], -metres(1));
+    EXPECT_EQ(p.boxOffset[5], 0);
+    EXPECT_EQ(p.itemIndex, 0);
+    EXPECT_EQ(p.tag, 9);
+    // Without a box at its start it has nothing to move.
+    useWorld({});
+    MovingPlatform* stray = place<MovingPlatform>(kListPlatforms, 0, 0);
+    EXPECT_EQ(stray->init(9, 0, 0, 0, 0), -1);
+}
+
+TEST_F(MovingPlatformTest, ASegmentTakesItsLengthOverItsSpeedInSteps) {
+    const struct {
+        int16_t speed, bx;
+        int32_t steps;
+    } cases[] = {
+        {0, 300, 1},     // no speed: crossed in one step
+        {1000, 300, 1},  // shorter than half its speed
+        {100, 300, 3},
+        {60, 300, 5},
+        {0, 0, 1},       // no length and no speed
+        {100, 0, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<Item> items = {itemOf(13, 0, 0, 0, {9, 0, c.speed}, {1}), itemOf(13, c.bx, 0, 0, {0, 0, 0}, {0})};
+        items[0].flags = kStart;
+        useItems(items);
+        useWorld({boxOf(-metres(1), metres(1), -metres(1), metres(1), -13107, 0)});
+        MovingPlatform* p = place<MovingPlatform>(kListPlatforms, 0, 0);
+        ASSERT_EQ(p->init(9, 0, 0, 0, 0), 0);
+        EXPECT_EQ(p->stepCount, c.steps) << c.speed << " over " << c.bx;
+    }
+}
+
+TEST_F(MovingPlatformTest, ItMovesStepByStepAndRunsTheArrivalScript) {
+    MovingPlatform& p = platform(0);
+    ASSERT_EQ(p.stepCount, 3);
+    const int32_t bx = worldToFixed(300);
+    for (int32_t s = 0; s < 3; s++) {
+        tick(p);
+        EXPECT_EQ(p.current.x, static_cast<int32_t>((int64_t{bx} * ((int64_t{s} << 16) / 3)) >> 16)) << s;
+        EXPECT_EQ(p.box->minX, p.current.x - metres(1));
+        EXPECT_EQ(p.x, fixedToWorld(p.current.x));
+    }
+    // At B the segment up to C starts from B itself.
+    tick(p);
+    EXPECT_EQ(p.itemIndex, 1);
+    EXPECT_EQ(p.current.x, bx);
+    EXPECT_EQ(level().scriptFlagByte, 0);
+    tick(p, 3);
+    // Arrived at C: its script runs, and it waits three ticks there.
+    EXPECT_EQ(p.itemIndex, 2);
+    EXPECT_EQ(level().scriptFlagByte, 1);
+    EXPECT_EQ(p.current.z, worldToFixed(300));
+    const Vec3 atC = p.current;
+    tick(p, 3);
+    EXPECT_EQ(p.current.z, atC.z);
+    tick(p, 2);
+    EXPECT_LT(p.current.z, atC.z) << "on its way back to A";
+}
+
+TEST_F(MovingPlatformTest, APathThatLeadsNowhereStopsThePlatform) {
+    for (const std::vector<int16_t>& next : {std::vector<int16_t>{99}, std::vector<int16_t>{-1}, std::vector<int16_t>{}}) {
+        MovingPlatform& p = platform(0, 100, next);
+        tick(p, 4);
+        EXPECT_EQ(p.itemIndex, 1);
+        EXPECT_EQ(p.wait, -1);
+        const Vec3 at = p.current;
+        tick(p, 10);
+        EXPECT_EQ(p.current.x, at.x);
+        EXPECT_EQ(p.current.x, worldToFixed(300));
+    }
+}
+
+TEST_F(MovingPlatformTest, ACrusherHurtsByHowMuchOfTheHeroItCatches) {
+    const struct {
+        const char* name;
+        uint32_t flags;
+        int32_t heroX, heroY;
+        int32_t lost, push;
+    } cases[] = {
+        {"inside", kSolid, 0, 0, 1000, -1},
+        {"past max x", kSolid, 100, 0, 5, 1024},
+        {"past min x", kSolid, -95, 0, 5, 3072},
+        {"past min x, lethal", kSolid | kLethal, -95, 0, 1000, 3072},
+        {"beside on y", kSolid, 0, 150, 0, -1},
+        {"along y, past max y", kSolid | kAlongY, 0, 100, 5, 2048},
+        {"along y, past min y", kSolid | kAlongY, 0, -100, 5, 0},
+        {"along y, inside", kAlongY, 0, 0, 1000, -1},
+        {"along y, beside on x", kAlongY, 150, 0, 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MovingPlatform& p = platform(kCrushes | c.flags);
+        hero().setHealth(1000);
+        hero().setState(HeroStand);
+        hero().pushHeading = -1;
+        // Far enough below for no height to count.
+        placeHero(c.heroX, c.heroY, -400);
+        const int32_t before = hero().health;
+        tick(p);
+        EXPECT_EQ(before - hero().health, std::min(c.lost, before));
+        EXPECT_EQ(hero().pushHeading, c.push);
+    }
+}
+
+TEST_F(MovingPlatformTest, OnlyASolidCrusherKeepsItsBoxRaised) {
+    MovingPlatform& open = platform(kCrushes);
+    EXPECT_FALSE(boxBlocks()) << "lowered at its set-up";
+    placeHero(2000, 2000);
+    tick(open);
+    EXPECT_FALSE(boxBlocks()) << "raised for its own test only";
+    MovingPlatform& solid = platform(kCrushes | kSolid);
+    tick(solid);
+    EXPECT_TRUE(boxBlocks());
+}
+
+TEST_F(MovingPlatformTest, ItCarriesTheHeroOnlyWhileHeFalls) {
+    MovingPlatform& p = platform(0);
+    placeHero(150, 0, -50);
+    const Vec3 before = hero().physPosition;
+    hero().setState(HeroStand);
+    tick(p, 2);
+    EXPECT_EQ(hero().physPosition.x, before.x) << "standing, his own update follows the box";
+    hero().setState(HeroFall);
+    tick(p);
+    EXPECT_EQ(hero().physPosition.x, before.x + static_cast<int32_t>((int64_t{worldToFixed(300)} * (65536 / 3)) >> 16));
+    EXPECT_EQ(hero().physPosition.z, before.z);
+}
+
+TEST_F(MovingPlatformTest, TheAttachedPropRidesAlong) {
+    MovingPlatform& p = platform(0);
+    EXPECT_EQ(p.attachObject(-1), 0);
+    EXPECT_EQ(p.attachObject(0), -1) << "no level props";
+    level().levelProps = allocZeroedArray<ModelObject*>(1);
+    level().levelPropCount = 1;
+    ModelObject* prop = createZeroed<ModelObject>(uint16_t{7}, 0);
+    level().levelProps[0] = prop;
+    prop->transform.m[9] = toSixteenths(20);
+    prop->transform.m[11] = toSixteenths(-30);
+    EXPECT_EQ(p.attachObject(1), -1);
+    ASSERT_EQ(p.attachObject(0), 0);
+    EXPECT_EQ(p.attachedOffset.x, 20);
+    EXPECT_EQ(p.attachedOffset.z, -30);
+    prop->flags &= ~kSceneDirty;
+    tick(p, 3);
+    EXPECT_EQ(prop->transform.m[9], toSixteenths(20 + p.x));
+    EXPECT_NE(prop->flags & kSceneDirty, 0u);
+}
+
+TEST_F(MovingPlatformTest, ALoadedPlatformResumesItsSegment) {
+    MovingPlatform& p = platform(0, 60);
+    tick(p, 2);
+    std::vector<uint8_t> bytes(128);
+    MemoryStream out(bytes.data(), static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(p.save(out), 1);
+    EXPECT_EQ(out.tell(), 4 * 17);
+    tick(p);
+    const Vec3 next = p.current;
+
+    auto loaded = [&](std::vector<uint8_t> record) -> MovingPlatform& {
+        // The level's box back at the start, as a fresh load leaves it.
+        useWorld({boxOf(-metres(1), metres(1), -metres(1), metres(1), -13107, 0)});
+        MovingPlatform* q = place<MovingPlatform>(kListPlatforms, 0, 0);
+        EXPECT_EQ(q->init(9, 0, 0, 0, 0), 0);
+        MemoryStream in(record.data(), static_cast<int32_t>(record.size()));
+        q->load(in);
+        return *q;
+    };
+    MovingPlatform& q = loaded(bytes);
+    EXPECT_EQ(q.step, 2);
+    EXPECT_EQ(q.stepCount, 5);
+    EXPECT_EQ(q.box->minX, q.current.x - metres(1)) << "the box placed at once";
+    tick(q);
+    EXPECT_EQ(q.current.x, next.x);
+
+    // Stored values the level cannot have are held to it.
+    auto patched = [&](int32_t word, int32_t value) {
+        std::vector<uint8_t> b = bytes;
+        for (int k = 0; k < 4; k++) b[static_cast<size_t>(4 * word + k)] = static_cast<uint8_t>(value >> (8 * k));
+        return b;
+    };
+    EXPECT_EQ(loaded(patched(3, 0)).stepCount, 1);
+    EXPECT_EQ(loaded(patched(4, 9)).step, 5);
+    EXPECT_EQ(loaded(patched(4, -3)).step, 0);
+    MovingPlatform& lost = loaded(patched(1, 99));
+    EXPECT_EQ(lost.wait, -1) << "a path item the level lacks: stopped";
+    tick(lost, 10);
+    EXPECT_EQ(lost.wait, -1);
+}
+
+}  // namespace

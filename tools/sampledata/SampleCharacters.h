@@ -1,0 +1,27 @@
+// The characters of level 1's square: a sword guard and a townsman in its
+// east half, where the hero, who starts in the middle, comes on them. Both
+// wear the figures of model 0 (SampleFigures.h) and play its motions.
+#pragma once
+
+#include "tools/formats/LevelDataWriter.h"
+
+#include <cstdint>
+
+// Where they stand (world units). Both lie more than 16 m along x from
+// the hero's start, so that they hold still until he walks over to them.
+constexpr int16_t kSquareGuardX = 3750, kSquareGuardY = 1650;
+constexpr int16_t kSquareCivilianX = 3700, kSquareCivilianY = 600;
+// Their types and variants: the first guard look, of the lowest skill, and
+// the first civilian look.
+constexpr int16_t kSquareGuardType = 0, kSquareGuardVariant = 0;
+constexpr int16_t kSquareCivilianType = 2, kSquareCivilianVariant = 0;
+
+// The guards' route: the square guard's spot and a node south of it, where
+// a second sword guard starts. At the node a guard waits, then plays an
+// animation; then the two swap ends.
+constexpr int16_t kRouteNodeX = 3750, kRouteNodeY = 1150;
+constexpr int16_t kRouteWaitTicks = 40;
+constexpr int16_t kRouteAnimation = 2;
+
+// Adds them, the route node and its script to a mission.
+void addSquareCharacters(LevelDataFile& data);

@@ -1,0 +1,37 @@
+// The missions of the sample levels 1 and 2: three each, every one a
+// variant of the town whose end zone leads on to the next; the last one
+// of level 2 ends the game.
+#pragma once
+
+#include "tools/formats/LevelArchiveWriter.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Level 1 mission 0's town (SampleLevel.cpp): its collision, its scenery
+// and its items.
+MissionContent sampleTownMission();
+
+constexpr int32_t kSampleLevelMissions = 3;
+// The level that follows the last mission: the game is over.
+constexpr int16_t kGameOverLevel = 255;
+
+// A mission's end zone: a circle by the square's north wall, west of the
+// terrace in odd missions and east of it in even ones, clear of the hero's
+// way north from his start.
+struct SampleEndZone {
+    int16_t x, y, radius;
+};
+SampleEndZone sampleEndZone(int32_t mission);
+// Where a mission's end leads: the level and mission started next.
+struct SampleNextMission {
+    int16_t level, mission;
+};
+SampleNextMission sampleNextMission(int32_t level, int32_t mission);
+
+// The language section of a sample mission's own texts.
+int32_t sampleMissionSection(int32_t level, int32_t mission);
+// The texts of those sections, each mission's notice first, by id.
+std::vector<std::pair<int32_t, std::string>> sampleMissionTexts();

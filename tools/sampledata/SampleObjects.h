@@ -1,0 +1,28 @@
+// The level objects of level 1, on the square's west side: a hanging rope,
+// a lift on three path items with its slab, a harmless pendulum, a zone
+// whose script drops a bomb, and a chest with a waypoint in front of it.
+#pragma once
+
+#include "tools/formats/CollisionBlockWriter.h"
+#include "tools/formats/LevelArchiveWriter.h"
+#include "tools/formats/LevelDataWriter.h"
+
+#include <vector>
+
+// The lift's slab, a scenery model that the lift carries.
+constexpr uint16_t kSampleLiftModel = 320;
+
+// The objects' scenery placements: the lift's slab.
+std::vector<ScenePlacement> levelObjectPlacements();
+// Appends the objects' items and scripts to the level's data; the
+// objects' placements follow the town's first `townPlacements`.
+void addLevelObjects(LevelDataFile& data, int16_t townPlacements);
+// Appends the lift's collision box.
+void addLevelObjectBoxes(CollisionBlock& block);
+
+// Where the objects stand (world units), for the play checks.
+constexpr int16_t kSampleRopeX = 700, kSampleRopeY = 1300, kSampleRopeZ = 450;
+constexpr int16_t kSampleLiftX = 1300, kSampleLiftY = 2100;
+constexpr int16_t kSamplePendulumX = 1200, kSamplePendulumY = 1500, kSamplePendulumZ = 350;
+constexpr int16_t kSampleBombZoneX = 500, kSampleBombZoneY = 2000;
+constexpr int16_t kSampleChestX = 800, kSampleChestY = 2400;
