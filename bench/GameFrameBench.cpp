@@ -8,6 +8,7 @@
 //   GameFrameBench --frames=N [--bmp=FILE]
 //       plays N frames once in measuredGameFrames and ends, for instruction
 //       counts (bench/README); FILE takes the display after the last one.
+//   MORVANE_LANES=generic in the environment: on the generic lanes.
 #include "tools/sampledata/SampleData.h"
 
 #include "characters/hero/Hero.h"
@@ -19,6 +20,7 @@
 #include "frontend/gameplay/LoadingScreen.h"
 #include "level/Level.h"
 #include "platform/Headless.h"
+#include "tests/support/RenderScenes.h"
 #include "tests/support/TempDir.h"
 #include "tools/formats/BmpWriter.h"
 
@@ -166,6 +168,9 @@ BENCHMARK(BM_GameFrames)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before the game makes its renderer: MORVANE_LANES=generic measures
+    // the generic fillers and blit.
+    chooseLanesFromEnvironment();
     std::vector<char*> rest;
     int frames = 0;
     const char* picture = nullptr;

@@ -1,7 +1,9 @@
 // Renderer figures: the fill rate of each span filler family on the
 // 400 x 240 frame, two whole frames through the pipeline (the synthetic
 // grid, and 2,000 small textured triangles as the level draws its objects)
-// and the blit of the frame to the 800 x 480 display in both layouts.
+// and the blit of the frame to the 800 x 480 display in both layouts. The
+// fillers and the blit run on eight lanes where the processor has them;
+// MORVANE_LANES=generic measures the generic x86-64 ones.
 //
 //   RendererBench [--ppm=frame.ppm] [benchmark options]
 //       writes the triangle scene's frame as a PPM picture before measuring;
@@ -13,6 +15,7 @@
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "core/Shell.h"
+#include "core/VectorLanes.h"
 #include "graphics/Camera.h"
 #include "graphics/Renderer.h"
 #include "graphics/Texture.h"
@@ -46,6 +49,7 @@ struct Scene {
 };
 
 Scene* buildScene() {
+    chooseLanesFromEnvironment();
     gLogicalWidth = kWidth;
     gLogicalHeight = kHeight;
     void* memory = allocPlain(sizeof(Game));
@@ -141,11 +145,15 @@ int64_t pixelsWritten(Scene& s, SpanFunction span, bool perspective) {
     return written;
 }
 
+const char* lanesLabel() { return wideLanes() ? "eight lanes" : "generic lanes"; }
+
 // Every run starts from a cleared depth buffer, so the opaque members draw
 // rather than fail the depth test; the figure is pixels written a second.
-void fillRate(benchmark::State& state, SpanFunction span, bool alphaTexture, bool perspective) {
+// The filler is the span table's entry, on the lanes installed.
+void fillRate(benchmark::State& state, int entry, bool alphaTexture, bool perspective) {
     Scene& s = scene();
     Renderer& r = *s.renderer;
+    const SpanFunction span = r.spanTable[entry];
     r.currentTexture = alphaTexture ? s.alpha : s.opaque;
     r.polygonAlpha = 24;
     const int64_t written = pixelsWritten(s, span, perspective);
@@ -158,7 +166,7 @@ void fillRate(benchmark::State& state, SpanFunction span, bool alphaTexture, boo
     }
     state.SetItemsProcessed(state.iterations() * written);
     state.counters["written"] = static_cast<double>(written) / (kWidth * kHeight);
-    state.SetLabel("pixels written/s");
+    state.SetLabel(std::string("pixels written/s, ") + lanesLabel());
 }
 
 void frameThroughPipeline(benchmark::State& state, RenderScene Scene::*which) {
@@ -170,7 +178,7 @@ void frameThroughPipeline(benchmark::State& state, RenderScene Scene::*which) {
         benchmark::DoNotOptimize(s.frame.data());
     }
     state.SetItemsProcessed(state.iterations() * written);
-    state.SetLabel("pixels written/s");
+    state.SetLabel(std::string("pixels written/s, ") + lanesLabel());
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["triangles"] = static_cast<double>(drawn.triangles.size());
     state.counters["drawn"] = static_cast<double>(s.renderer->trianglesDrawn);
@@ -194,7 +202,7 @@ void blit(benchmark::State& state, bool portrait) {
         benchmark::DoNotOptimize(s.display.data());
     }
     state.SetItemsProcessed(state.iterations() * kDisplayWidth * kDisplayHeight);
-    state.SetLabel("output pixels/s");
+    state.SetLabel(std::string("output pixels/s, ") + lanesLabel());
 }
 
 void BM_BlitLandscape(benchmark::State& state) { blit(state, false); }
@@ -203,30 +211,30 @@ BENCHMARK(BM_BlitLandscape)->Unit(benchmark::kMicrosecond);
 void BM_BlitPortrait(benchmark::State& state) { blit(state, true); }
 BENCHMARK(BM_BlitPortrait)->Unit(benchmark::kMicrosecond);
 
-#define FILL(name, span, alpha, perspective)                                           \
-    void BM_Fill_##name(benchmark::State& state) { fillRate(state, span, alpha, perspective); } \
+#define FILL(name, entry, alpha, perspective)                                                    \
+    void BM_Fill_##name(benchmark::State& state) { fillRate(state, entry, alpha, perspective); } \
     BENCHMARK(BM_Fill_##name)->Unit(benchmark::kMicrosecond);
 
-FILL(Gouraud, Renderer::spanGouraud, false, false)
-FILL(GouraudTranslucent, Renderer::spanGouraudTranslucent, false, false)
-FILL(TexturedAffineLit, Renderer::spanTexturedAffineLit, false, false)
-FILL(TexturedAffine, Renderer::spanTexturedAffine, false, false)
-FILL(TexturedPerspectiveLit, Renderer::spanTexturedPerspectiveLit, false, true)
-FILL(TexturedPerspective, Renderer::spanTexturedPerspective, false, true)
-FILL(TexturedAffineLitKeyed, Renderer::spanTexturedAffineLitKeyed, false, false)
-FILL(TexturedAffineKeyed, Renderer::spanTexturedAffineKeyed, false, false)
-FILL(TexturedPerspectiveLitKeyed, Renderer::spanTexturedPerspectiveLitKeyed, false, true)
-FILL(TexturedPerspectiveKeyed, Renderer::spanTexturedPerspectiveKeyed, false, true)
-FILL(AlphaAffineLit, Renderer::spanAlphaAffineLit, true, false)
-FILL(AlphaPerspectiveLit, Renderer::spanAlphaPerspectiveLit, true, true)
-FILL(AlphaAffineLitKeyed, Renderer::spanAlphaAffineLitKeyed, true, false)
-FILL(AlphaPerspectiveLitKeyed, Renderer::spanAlphaPerspectiveLitKeyed, true, true)
-FILL(AlphaAffine, Renderer::spanAlphaAffine, true, false)
-FILL(AlphaPerspective, Renderer::spanAlphaPerspective, true, true)
-FILL(AlphaAffineKeyed, Renderer::spanAlphaAffineKeyed, true, false)
-FILL(AlphaPerspectiveKeyed, Renderer::spanAlphaPerspectiveKeyed, true, true)
+FILL(Gouraud, 4, false, false)
+FILL(GouraudTranslucent, 2, false, false)
+FILL(TexturedAffineLit, 6, false, false)
+FILL(TexturedAffine, 7, false, false)
+FILL(TexturedPerspectiveLit, 8, false, true)
+FILL(TexturedPerspective, 9, false, true)
+FILL(TexturedAffineLitKeyed, 10, false, false)
+FILL(TexturedAffineKeyed, 11, false, false)
+FILL(TexturedPerspectiveLitKeyed, 12, false, true)
+FILL(TexturedPerspectiveKeyed, 13, false, true)
+FILL(AlphaAffineLit, 14, true, false)
+FILL(AlphaPerspectiveLit, 15, true, true)
+FILL(AlphaAffineLitKeyed, 16, true, false)
+FILL(AlphaPerspectiveLitKeyed, 17, true, true)
+FILL(AlphaAffine, 18, true, false)
+FILL(AlphaPerspective, 19, true, true)
+FILL(AlphaAffineKeyed, 20, true, false)
+FILL(AlphaPerspectiveKeyed, 21, true, true)
 // An alpha filler over an opaque-format texture: the polygon alpha alone.
-FILL(AlphaAffineOverOpaqueTexture, Renderer::spanAlphaAffine, false, false)
+FILL(AlphaAffineOverOpaqueTexture, 18, false, false)
 
 #undef FILL
 
@@ -285,7 +293,8 @@ int main(int argc, char** argv) {
             clearDepth(r);
             measuredFill(r, r.spanTable[entry], perspective);
         }
-        std::printf("%d fills of span %d, %lld pixels written each\n", fills, entry, static_cast<long long>(written));
+        std::printf("%d fills of span %d, %lld pixels written each, %s\n", fills, entry, static_cast<long long>(written),
+                    lanesLabel());
         return 0;
     }
     if (frames > 0 || blits > 0) {
@@ -294,8 +303,8 @@ int main(int argc, char** argv) {
         drawFrame(s, which);  // warm
         if (frames > 0) measuredFrames(s, which, frames);
         if (blits > 0) measuredBlits(s, portrait, blits);
-        std::printf("%d frames (%d of %zu triangles drawn), %d blits\n", frames, s.renderer->trianglesDrawn,
-                    which.triangles.size(), blits);
+        std::printf("%d frames (%d of %zu triangles drawn), %d blits, %s\n", frames, s.renderer->trianglesDrawn,
+                    which.triangles.size(), blits, lanesLabel());
         return 0;
     }
     int count = static_cast<int>(rest.size());

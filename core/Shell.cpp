@@ -1,6 +1,8 @@
 #include "core/Shell.h"
 
 #include "core/Game.h"
+#include "core/ShellBlitWide.h"
+#include "core/VectorLanes.h"
 #include "core/files/FileStream.h"
 #include "core/screens/Input.h"
 #include "core/sound/SoundPlayer.h"
@@ -210,11 +212,18 @@ void scaleFrame(const uint16_t* frame, int32_t frameWidth, int32_t frameHeight, 
     uint16_t runStart[kRowRoom];
     int32_t runCount = 0, wholeRuns = 0, tail = 0;
     const bool mapped = stepX != 128 && frameWidth <= kRowRoom && bitmapWidth <= 2 * kRowRoom;
-    const bool inRuns = mapped && stepX >= 64 && stepX < 256;
     if (mapped) {
         int32_t accX = 0;
         for (int32_t col = 0; col < bitmapWidth; col++, accX += stepX) columns[col] = static_cast<uint16_t>(accX >> 8);
     }
+    // On eight lanes the columns are taken sixteen at a time from windows
+    // of the converted row, whose eight pixels past its end are cleared.
+    const bool wide = wideLanes();
+    ColumnWindows windows;
+    const bool windowed = wide && mapped && frameWidth + 8 <= kRowRoom && planColumnWindows(columns, bitmapWidth, windows);
+    if (windowed)
+        for (int32_t i = 0; i < 8; i++) converted[frameWidth + i] = 0;
+    const bool inRuns = mapped && !windowed && stepX >= 64 && stepX < 256;
     if (inRuns && bitmapWidth > 0) {
         runCount = columns[bitmapWidth - 1] + 1;
         for (int32_t k = 0; k < runCount; k++) runs[k] = 0;
@@ -237,8 +246,19 @@ void scaleFrame(const uint16_t* frame, int32_t frameWidth, int32_t frameHeight, 
         previous = sourceRow;
         const uint16_t* line = frame + static_cast<ptrdiff_t>(sourceRow) * frameWidth;
         if (stepX == 128) {
-            convertRow<2>(line, out, bitmapWidth >> 1);
+            // On eight lanes the row below is written at once when it
+            // shows the same frame row.
+            uint16_t* below = nullptr;
+            if (wide && row + 1 < bitmapHeight && ((accY + stepY) >> 8) == sourceRow) below = out + bitmapWidth;
+            const int32_t done = wide ? convertRowTwiceWide(line, out, below, bitmapWidth >> 1) : 0;
+            convertRow<2>(line + done, out + 2 * done, (bitmapWidth >> 1) - done);
             if (bitmapWidth & 1) out[bitmapWidth - 1] = displayPixel(line[((bitmapWidth - 1) * 128) >> 8]);
+            if (below) {
+                if (2 * done < bitmapWidth)
+                    std::memcpy(below + 2 * done, out + 2 * done, sizeof(uint16_t) * static_cast<size_t>(bitmapWidth - 2 * done));
+                row++;
+                accY += stepY;
+            }
             continue;
         }
         if (inRuns) {
@@ -249,6 +269,13 @@ void scaleFrame(const uint16_t* frame, int32_t frameWidth, int32_t frameHeight, 
             for (; k + 4 <= wholeRuns; k += 4) put(k), put(k + 1), put(k + 2), put(k + 3);
             for (; k < wholeRuns; k++) put(k);
             for (int32_t col = tail; col < bitmapWidth; col++) out[col] = quads[4 * columns[col]];
+            continue;
+        }
+        if (windowed) {
+            const int32_t done = convertRowWide(line, converted, frameWidth);
+            convertRow<1>(line + done, converted + done, frameWidth - done);
+            takeColumnWindows(converted, windows, out);
+            for (int32_t col = 16 * windows.steps; col < bitmapWidth; col++) out[col] = converted[columns[col]];
             continue;
         }
         if (mapped) {

@@ -86,6 +86,18 @@ struct SpanSteps {
     int32_t z, u, v, r, g, b;
 };
 
+// The lower trapezoid of the triangle being set up, offered to the span
+// filler of its upper one: a filler that draws it too, in the same call,
+// sets rows to 0 and the setup makes no second call. Rows is 0 whenever no
+// setup is calling a filler.
+struct LowerTrapezoid {
+    EdgeRecord* left;
+    const EdgeRecord* leftStep;
+    int32_t* rightX;
+    int32_t rightStep;
+    int32_t rows;
+};
+
 struct CornerOrder {
     TriangleCorner* top;
     TriangleCorner* middle;
@@ -293,4 +305,5 @@ public:
     EdgeRecord upperEdge{}, upperStep{};
     EdgeRecord lowerEdge{}, lowerStep{};
     SpanSteps spanSteps{};
+    LowerTrapezoid lowerTrapezoid{};
 };

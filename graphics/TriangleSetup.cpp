@@ -114,8 +114,8 @@ void advance(EdgeRecord& e, int64_t rows, const EdgeRecord& s) {
 }
 
 template <bool kColour, Mapping kMap>
-void setupTriangle(Renderer& r, const TriangleCorner& top, const TriangleCorner& middle, const TriangleCorner& bottom,
-                   SpanFunction span, const CornerDepths& z) {
+MORVANE_INLINE void setupTriangle(Renderer& r, const TriangleCorner& top, const TriangleCorner& middle,
+                                  const TriangleCorner& bottom, SpanFunction span, const CornerDepths& z) {
     if (!span) return;
     const CornerValues T = cornerValues<kColour, kMap>(top, z.top), M = cornerValues<kColour, kMap>(middle, z.middle),
                        B = cornerValues<kColour, kMap>(bottom, z.bottom);
@@ -213,19 +213,28 @@ void setupTriangle(Renderer& r, const TriangleCorner& top, const TriangleCorner&
     }
     const int32_t j = M.y < h ? M.y : h;
     const int32_t k = B.y < h ? B.y : h;
-    if (!shortLeft) {
-        if (first < j) {
-            span(r, longEdge, longStep, first, j - first, upper.x, upperStep.x);
-            first = j;
-        }
-        if (first < k) span(r, longEdge, longStep, first, k - first, lower.x, lowerStep.x);
-    } else {
-        if (first < j) {
-            span(r, upper, upperStep, first, j - first, longEdge.x, longStep.x);
-            first = j;
-        }
-        if (first < k) span(r, lower, lowerStep, first, k - first, longEdge.x, longStep.x);
+    // Long edge on the left: the upper short edge's x and then the lower's
+    // on the right. Short edges on the left: the upper and then the lower
+    // one beside the long edge's x. The second span continues on the long
+    // edge where the first one left it.
+    EdgeRecord* const upperLeft = shortLeft ? &upper : &longEdge;
+    const EdgeRecord* const upperLeftStep = shortLeft ? &upperStep : &longStep;
+    int32_t* const upperRight = shortLeft ? &longEdge.x : &upper.x;
+    const int32_t upperRightStep = shortLeft ? longStep.x : upperStep.x;
+    EdgeRecord* const lowerLeft = shortLeft ? &lower : &longEdge;
+    const EdgeRecord* const lowerLeftStep = shortLeft ? &lowerStep : &longStep;
+    int32_t* const lowerRight = shortLeft ? &longEdge.x : &lower.x;
+    const int32_t lowerRightStep = shortLeft ? longStep.x : lowerStep.x;
+    if (first < j) {
+        LowerTrapezoid& offer = r.lowerTrapezoid;
+        offer = LowerTrapezoid{lowerLeft, lowerLeftStep, lowerRight, lowerRightStep, k > j ? k - j : 0};
+        span(r, *upperLeft, *upperLeftStep, first, j - first, *upperRight, upperRightStep);
+        const bool drawn = offer.rows == 0;
+        offer.rows = 0;
+        if (drawn) return;
+        first = j;
     }
+    if (first < k) span(r, *lowerLeft, *lowerLeftStep, first, k - first, *lowerRight, lowerRightStep);
 }
 
 // Perspective is skipped when the three reciprocal depths lie within 32.

@@ -1,6 +1,8 @@
 #include "GameFixture.h"
 #include "TestScreens.h"
+#include "core/VectorLanes.h"
 #include "core/screens/Input.h"
+#include "tests/support/RenderScenes.h"
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
@@ -367,28 +369,38 @@ TEST_F(ShellTest, PortraitLayoutStretchesWithSteps76And213) {
     for (const BlitCase& c : cases) EXPECT_EQ(px[c.y * 800 + c.x], c.expected) << c.x << "," << c.y;
 }
 
-// Every bitmap pixel of stretches that show a frame column in runs of one
-// to four bitmap columns, against the scaling taken pixel by pixel.
+// Every bitmap pixel of stretches in both layouts, others that show a
+// frame column in runs of one to four bitmap columns, shrinks, and rows
+// too wide for the blit's row buffers, against the scaling taken pixel by
+// pixel, on the generic and (where the processor has them) the eight-lane
+// rows.
 TEST(ScaleFrameTest, StretchesMatchThePixelByPixelScaling) {
     struct Size {
         int32_t frameWidth, frameHeight, bitmapWidth, bitmapHeight;
-    } sizes[] = {{240, 400, 800, 480}, {300, 200, 400, 300}, {100, 50, 399, 77}, {7, 3, 27, 5}, {9, 9, 10, 9}};
-    for (const Size& z : sizes) {
-        std::vector<uint16_t> frame(static_cast<size_t>(z.frameWidth) * z.frameHeight);
-        uint32_t seed = 99;
-        for (uint16_t& p : frame) p = static_cast<uint16_t>((seed = seed * 1103515245u + 12345u) >> 12);
-        std::vector<uint16_t> bitmap(static_cast<size_t>(z.bitmapWidth) * z.bitmapHeight + 4, 0x1234);
-        scaleFrame(frame.data(), z.frameWidth, z.frameHeight, bitmap.data(), z.bitmapWidth, z.bitmapHeight);
-        const int32_t stepX = z.frameWidth * 256 / z.bitmapWidth, stepY = z.frameHeight * 256 / z.bitmapHeight;
-        for (int32_t y = 0; y < z.bitmapHeight; y++)
-            for (int32_t x = 0; x < z.bitmapWidth; x++) {
-                const uint32_t s = frame[static_cast<size_t>((y * stepY) >> 8) * z.frameWidth + ((x * stepX) >> 8)];
-                const uint16_t expected = static_cast<uint16_t>(((s & 0x7C00u) >> 10) | (((s & 0x03E0u) | (s << 10)) << 1));
-                ASSERT_EQ(bitmap[static_cast<size_t>(y) * z.bitmapWidth + x], expected) << z.bitmapWidth << ": " << x << "," << y;
-            }
-        // Nothing past the bitmap is written.
-        for (size_t i = bitmap.size() - 4; i < bitmap.size(); i++) EXPECT_EQ(bitmap[i], 0x1234);
+    } sizes[] = {{240, 400, 800, 480}, {400, 240, 800, 480}, {401, 240, 802, 481}, {300, 200, 400, 300}, {100, 50, 399, 77},
+                 {7, 3, 27, 5},       {9, 9, 10, 9},       {1000, 10, 1200, 20}, {1020, 4, 1100, 4},  {800, 20, 400, 10},
+                 {200, 100, 217, 300}};
+    for (bool wide : {false, true}) {
+        useWideLanes(wide);
+        for (const Size& z : sizes) {
+            std::vector<uint16_t> frame(static_cast<size_t>(z.frameWidth) * z.frameHeight);
+            uint32_t seed = 99;
+            for (uint16_t& p : frame) p = static_cast<uint16_t>((seed = seed * 1103515245u + 12345u) >> 12);
+            std::vector<uint16_t> bitmap(static_cast<size_t>(z.bitmapWidth) * z.bitmapHeight + 4, 0x1234);
+            scaleFrame(frame.data(), z.frameWidth, z.frameHeight, bitmap.data(), z.bitmapWidth, z.bitmapHeight);
+            const int32_t stepX = z.frameWidth * 256 / z.bitmapWidth, stepY = z.frameHeight * 256 / z.bitmapHeight;
+            for (int32_t y = 0; y < z.bitmapHeight; y++)
+                for (int32_t x = 0; x < z.bitmapWidth; x++) {
+                    const uint32_t s = frame[static_cast<size_t>((y * stepY) >> 8) * z.frameWidth + ((x * stepX) >> 8)];
+                    const uint16_t expected = static_cast<uint16_t>(((s & 0x7C00u) >> 10) | (((s & 0x03E0u) | (s << 10)) << 1));
+                    ASSERT_EQ(bitmap[static_cast<size_t>(y) * z.bitmapWidth + x], expected)
+                        << z.bitmapWidth << ": " << x << "," << y << (wide ? " on eight lanes" : "");
+                }
+            // Nothing past the bitmap is written.
+            for (size_t i = bitmap.size() - 4; i < bitmap.size(); i++) EXPECT_EQ(bitmap[i], 0x1234);
+        }
     }
+    chooseLanesFromEnvironment();
 }
 
 TEST_F(ShellTest, BlitWithoutFrameBufferDrawsNothing) {

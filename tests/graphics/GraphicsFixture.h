@@ -6,6 +6,7 @@
 #include "core/Memory.h"
 #include "core/Shell.h"
 #include "graphics/Renderer.h"
+#include "tests/support/RenderScenes.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ class RendererFixture : public BareGame {
 protected:
     void SetUp() override {
         BareGame::SetUp();
+        chooseLanesFromEnvironment();
         renderer = createZeroed<Renderer>();
         ASSERT_NE(renderer, nullptr);
         ASSERT_EQ(renderer->init(), 0);

@@ -1,3 +1,4 @@
+#include "core/VectorLanes.h"
 #include "graphics/Texture.h"
 #include "tests/graphics/GraphicsFixture.h"
 #include "tools/formats/TextureWriter.h"
@@ -270,13 +271,34 @@ TEST_F(SpanTest, EveryEntryOfTheSpanTable) {
     }
 }
 
+// The generic table names the fillers; the eight-lane one puts their twins
+// in entries 2 to 21, where the processor has them, and keeps the rest.
 TEST_F(SpanTest, SpanTableNamesEveryFiller) {
+    const SpanFunction named[22] = {
+        Renderer::spanNothing, Renderer::spanNothing, Renderer::spanGouraudTranslucent, Renderer::spanGouraudTranslucent,
+        Renderer::spanGouraud, Renderer::spanGouraud, Renderer::spanTexturedAffineLit, Renderer::spanTexturedAffine,
+        Renderer::spanTexturedPerspectiveLit, Renderer::spanTexturedPerspective, Renderer::spanTexturedAffineLitKeyed,
+        Renderer::spanTexturedAffineKeyed, Renderer::spanTexturedPerspectiveLitKeyed, Renderer::spanTexturedPerspectiveKeyed,
+        Renderer::spanAlphaAffineLit, Renderer::spanAlphaPerspectiveLit, Renderer::spanAlphaAffineLitKeyed,
+        Renderer::spanAlphaPerspectiveLitKeyed, Renderer::spanAlphaAffine, Renderer::spanAlphaPerspective,
+        Renderer::spanAlphaAffineKeyed, Renderer::spanAlphaPerspectiveKeyed};
+    const bool wasWide = wideLanes();
+    useWideLanes(false);
+    renderer->installSpanFunctions();
+    for (int entry = 0; entry < kSpanTableSize; entry++)
+        EXPECT_EQ(renderer->spanTable[entry], entry < 22 ? named[entry] : Renderer::spanNothing) << "entry " << entry;
+    useWideLanes(true);
+    EXPECT_EQ(wideLanes(), wideLanesAvailable());
+    renderer->installSpanFunctions();
+    for (int entry = 0; entry < kSpanTableSize; entry++) {
+        const bool twin = wideLanesAvailable() && entry >= 2 && entry < 22;
+        if (twin) EXPECT_NE(renderer->spanTable[entry], named[entry]) << "entry " << entry;
+        else EXPECT_EQ(renderer->spanTable[entry], entry < 22 ? named[entry] : Renderer::spanNothing) << "entry " << entry;
+    }
     EXPECT_EQ(renderer->spanTable[2], renderer->spanTable[3]);
-    EXPECT_EQ(renderer->spanTable[4], Renderer::spanGouraud);
-    EXPECT_EQ(renderer->spanTable[17], Renderer::spanAlphaPerspectiveLitKeyed);
-    EXPECT_EQ(renderer->spanTable[21], Renderer::spanAlphaPerspectiveKeyed);
-    EXPECT_EQ(renderer->spanTable[31], Renderer::spanNothing);
+    EXPECT_EQ(renderer->spanTable[4], renderer->spanTable[5]);
     EXPECT_EQ(renderer->setupTable[3], Renderer::drawSpriteRect);
+    useWideLanes(wasWide);
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(QueueTest, SubmittedTrianglesAreQueuedAndCounted) {
     renderer->flushQueue();
     EXPECT_EQ(gDrawn.size(), 1u);
     EXPECT_EQ(renderer->trianglesDrawn, 1);
-    EXPECT_EQ(renderer->currentAffineSpan, Renderer::spanGouraud);
+    EXPECT_EQ(renderer->currentAffineSpan, renderer->spanTable[4]);
 }
 
 }  // namespace

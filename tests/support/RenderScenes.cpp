@@ -5,6 +5,7 @@
 #include "core/Memory.h"
 #include "core/SharedRuntime.h"
 #include "core/Shell.h"
+#include "core/VectorLanes.h"
 #include "frontend/Progress.h"
 #include "graphics/Camera.h"
 #include "graphics/FixedMath.h"
@@ -187,6 +188,11 @@ void drawScene(Renderer& r, RenderScene& s, uint16_t* frame, int32_t pixelCount)
     }
 }
 
+void chooseLanesFromEnvironment() {
+    const char* lanes = std::getenv("MORVANE_LANES");
+    useWideLanes(!(lanes && std::strcmp(lanes, "generic") == 0));
+}
+
 uint64_t hashBytes(const void* data, size_t size) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     uint64_t h = 0xCBF29CE484222325ull;
@@ -195,6 +201,7 @@ uint64_t hashBytes(const void* data, size_t size) {
 }
 
 BenchGame startBenchGame(uint16_t* frame) {
+    chooseLanesFromEnvironment();
     gLogicalWidth = 400;
     gLogicalHeight = 240;
     void* memory = allocPlain(sizeof(Game));

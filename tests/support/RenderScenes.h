@@ -43,6 +43,12 @@ void buildTriangleScene(RenderScene& scene, Texture* texture, uint32_t seed = 20
 // the current view, every triangle that no plane rejects drawn.
 void drawScene(Renderer& renderer, RenderScene& scene, uint16_t* frame, int32_t pixelCount);
 
+// Turns the eight-lane paths of the fillers and the blit off when the
+// environment holds MORVANE_LANES=generic, so that a test or benchmark run
+// checks or measures the generic paths; call it before the renderer is
+// made. Only tests and benchmarks read the variable.
+void chooseLanesFromEnvironment();
+
 // FNV-1a over a block of bytes, for pinning whole frames.
 uint64_t hashBytes(const void* data, size_t size);
 
