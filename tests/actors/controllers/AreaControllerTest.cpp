@@ -9,6 +9,7 @@
 #include "core/SharedRuntime.h"
 #include "level/data/LevelItem.h"
 #include "tests/actors/npc/NpcFixture.h"
+#include "tests/support/RandomSeeds.h"
 
 #include <random>
 #include <set>
@@ -358,7 +359,10 @@ TEST_F(AreaControllerTest, AReactingMemberOnItsSpotGesturesAtTheHero) {
         uint32_t seed;
         int32_t timer, mode;
     };
-    const Case cases[] = {{1, 0, 2}, {2, 0, 2}, {77, 0, 1}, {5000, 0, 3}, {123457, 0, 2}, {99, 5, 2}, {7, 1, 1}};
+    // Rolls of 24 and 25 on either side of the first gesture's odds, and
+    // other seeds.
+    const Case cases[] = {{seedForDraw(24, 0, 100), 0, 2}, {seedForDraw(25, 0, 100), 0, 1}, {1, 0, 2}, {77, 0, 1},
+                          {5000, 0, 3}, {123457, 0, 2}, {99, 5, 2}, {7, 1, 1}};
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "seed " << k.seed << " timer " << k.timer);
         areaLevel(kReact, 2, 2);
