@@ -92,20 +92,24 @@ int32_t BehaviourController::isMemberAvailable(int32_t index) {
 }
 
 void BehaviourController::update() {
-    for (int32_t i = 0; i < memberCount; i++) {
-        Npc* npc = members[i];
-        if (!npc || !pendingOrder[i]) continue;
-        const int32_t s = npc->state;
-        // Only a member standing free again takes its real order back.
-        if (npc->health <= 0 || isDeadOrDyingState(s) || (s != kNpcIdle && s != kNpcFacing && s != kNpcLookAround)) {
-            npc->orderHeld = 1;
-            continue;
-        }
-        pendingOrder[i] = 0;
-        npc->orderHeld = 0;
-        if (runOrder[i]) npc->runTo(targetX[i], targetY[i], targetZ[i]);
-        else npc->walkTo(targetX[i], targetY[i], targetZ[i]);
+    for (int32_t i = 0; i < memberCount; i++)
+        if (members[i] && pendingOrder[i]) giveHeldOrder(i);
+}
+
+int32_t BehaviourController::giveHeldOrder(int32_t index) {
+    Npc* npc = memberAt(index);
+    if (!npc) return 0;
+    const int32_t s = npc->state;
+    // Only a member standing free again takes its real order back.
+    if (npc->health <= 0 || isDeadOrDyingState(s) || (s != kNpcIdle && s != kNpcFacing && s != kNpcLookAround)) {
+        npc->orderHeld = 1;
+        return 0;
     }
+    pendingOrder[index] = 0;
+    npc->orderHeld = 0;
+    if (runOrder[index]) npc->runTo(targetX[index], targetY[index], targetZ[index]);
+    else npc->walkTo(targetX[index], targetY[index], targetZ[index]);
+    return 1;
 }
 
 void BehaviourController::reset() {

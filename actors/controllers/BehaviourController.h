@@ -116,6 +116,10 @@ protected:
     // The pooled kinds' release: cleared, then from the active list to the
     // head of the free list.
     void returnToFreeList();
+    // A member on a detour takes its remembered order back once it is alive
+    // and stands, faces a point or looks around: 1 when it was given, 0
+    // while it waits with its orders held.
+    int32_t giveHeldOrder(int32_t index);
 };
 
 // Members in these states fight the hero (58 to 71).

@@ -164,8 +164,9 @@ TEST_F(ScriptTest, ItemsAndFlow) {
          }},
         {"143 stores its value; 339 does nothing", {Command{339, {8}}, Command{143, {-7}}},
          [this] { return level().scriptValue == -7; }},
-        {"112 tells the area's controllers", {Command{112, {kArea, 6}}, Command{112, {kZone, 9}}},
-         [this] { return level().areaControllers[0]->lastEvent == 6; }},
+        {"112 tells the area's controllers; an event it has no row for changes nothing",
+         {Command{112, {kArea, 3}}, Command{112, {kArea, 6}}, Command{112, {kZone, 0}}},
+         [this] { return level().areaControllers[0]->mode == kAreaGatheredLastFree; }},
     };
     for (const auto& c : cases) {
         // Each case on the level as it loads.

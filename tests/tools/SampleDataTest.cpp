@@ -64,7 +64,7 @@ uint64_t setHash(const std::vector<SampleFile>& files) {
 // The hash of the set as make_sample_data writes it, its files taken by
 // name. Any change of the sample data changes it: pin the new value when
 // the change is meant.
-constexpr uint64_t kPinnedSampleDataHash = 0x426c0cafee7f61eeull;
+constexpr uint64_t kPinnedSampleDataHash = 0x2888f29a4660dee0ull;
 
 // The tool run as a program of its own writes the pinned bytes, and the set
 // made in this process is the same, file for file.
@@ -698,6 +698,7 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
     ASSERT_EQ(data.read(in), 0);
     int32_t starts = 0, notices = 0, ends = 0, bombZones = 0, slabZones = 0, waypoints = 0, ropes = 0, pathItems = 0, lifts = 0,
             pendulums = 0, chests = 0;
+    std::set<int32_t> crowdEvents;
     for (int32_t i = 0; i < data.itemCount; i++) {
         const LevelItem& item = data.items[i];
         starts += item.type == 6;
@@ -728,6 +729,15 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
             slabZones++;
             continue;
         }
+        if (first.opcode == kOpAreaEvent) {
+            // The crowd's zones: one gathers its area, one disperses it.
+            ASSERT_EQ(first.argumentCount, 2);
+            ASSERT_GE(first.arguments[0], 0);
+            ASSERT_LT(first.arguments[0], data.itemCount);
+            EXPECT_EQ(data.items[first.arguments[0]].type, kAreaItemType);
+            crowdEvents.insert(first.arguments[1]);
+            continue;
+        }
         if (first.opcode == kOpLeaveLevel) {
             ends++;
             EXPECT_EQ(item.x, sampleEndZone(0).x);
@@ -753,6 +763,7 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
     EXPECT_EQ(lifts, 1);
     EXPECT_EQ(pendulums, 1);
     EXPECT_EQ(chests, 1);
+    EXPECT_EQ(crowdEvents, (std::set<int32_t>{0, 1}));
     for (uint16_t model : {160, 164, 69, 51, 52, 29}) EXPECT_GE(level().objectLibrary.entryOf(model), 0) << model;
 
     // The props of the east side, by item type and prop kind (the first
@@ -773,7 +784,7 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
         EXPECT_EQ(save->commands[0].opcode, 684);
         EXPECT_EQ(save->commands[0].arguments[0], i);
     }
-    for (int32_t type : {11, 17, 19, 20}) EXPECT_EQ(types[type], 1) << type;
+    for (int32_t type : {10, 11, 17, 19, 20}) EXPECT_EQ(types[type], 1) << type;
     const std::map<int32_t, int32_t> placed = {{0x1, 1}, {0x2, 2}, {0x8, 1}, {0x80, 1}, {0x100, 4}, {0x200, 1}, {0x200000, 1}};
     EXPECT_EQ(propKinds, placed);
 }

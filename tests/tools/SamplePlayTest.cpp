@@ -6,11 +6,13 @@
 // (sample_play_jump_frame.bmp) and hanging from a ledge
 // (sample_play_hang_frame.bmp).
 #include "tools/sampledata/SampleCharacters.h"
+#include "tools/sampledata/SampleCrowd.h"
 #include "tools/sampledata/SampleIds.h"
 #include "tools/sampledata/SampleMissions.h"
 #include "tools/sampledata/SampleObjects.h"
 #include "tools/sampledata/SampleProps.h"
 
+#include "actors/controllers/AreaController.h"
 #include "actors/controllers/BehaviourController.h"
 #include "actors/controllers/CombatGroupController.h"
 #include "actors/npc/Npc.h"
@@ -1027,6 +1029,97 @@ TEST_F(SamplePlayTest, TheGuardsPatrolFightTheHeroTheySeeAndWalkHomeWhenHeHides)
     }
     EXPECT_TRUE(moved) << "it patrols again";
     EXPECT_EQ(guard->controller->kind(), kControllerPatrol);
+}
+
+// Level 1's crowd: three townsfolk stand on their patrols until the hero
+// steps into the gathering zone; then they run to the area's spots and, on
+// them, gesture at him, facing his way (the frame is left in
+// sample_play_crowd.bmp). In the second zone the crowd disperses: they are
+// back on their patrols at once and walk home to where they stood.
+TEST_F(SamplePlayTest, TheCrowdGathersAtItsSpotsGesturesAtTheHeroAndDispersesAgain) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    Npc* people[3];
+    for (int i = 0; i < 3; i++) {
+        people[i] = npcPlacedAt(kCrowdX[i], kCrowdY[i]);
+        ASSERT_NE(people[i], nullptr) << i;
+        EXPECT_EQ(people[i]->classMask, kNpcCivilian);
+        ASSERT_NE(people[i]->controller, nullptr);
+        EXPECT_EQ(people[i]->controller->kind(), kControllerPatrol);
+    }
+    AreaController* area = nullptr;
+    for (int32_t i = 0; i < level().areaControllerCount; i++) {
+        const LevelItem* it = level().areaControllers[i]->item();
+        if (it && it->x == kCrowdAreaX && it->y == kCrowdAreaY) area = level().areaControllers[i];
+    }
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->kind(), kControllerAreaReact);
+    EXPECT_EQ(area->slotCount, 3);
+    // Near them, in neither zone: they keep to their patrols.
+    teleportHero(kGatherZoneX + 500, kGatherZoneY, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    for (int f = 0; f < 20; f++) playFrame();
+    EXPECT_EQ(area->mode, kAreaDispersed);
+    for (Npc* npc : people) EXPECT_EQ(npc->controller->kind(), kControllerPatrol);
+
+    teleportHero(kGatherZoneX, kGatherZoneY, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto onSpot = [&](int i) {
+        const int64_t dx = people[i]->x - (kCrowdAreaX + kCrowdSpotDx[i]);
+        const int64_t dy = people[i]->y - (kCrowdAreaY + kCrowdSpotDy[i]);
+        return dx * dx + dy * dy <= 30 * 30;
+    };
+    const auto gesturing = [&](const Npc* npc) {
+        const int32_t id = npc->currentAnimationId();
+        return npc->state == kNpcScriptedAnimation && (id == 56 || id == 57);
+    };
+    bool ran[3] = {}, all = false;
+    for (int f = 0; f < 300 && !all; f++) {
+        playFrame();
+        all = true;
+        for (int i = 0; i < 3; i++) {
+            ran[i] = ran[i] || people[i]->state == kNpcRun;
+            all = all && onSpot(i) && gesturing(people[i]);
+        }
+    }
+    EXPECT_EQ(area->mode, kAreaGatheredAll);
+    EXPECT_EQ(area->memberCount, 3);
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(people[i]->controller, area);
+        EXPECT_TRUE(ran[i]) << "it runs to its spot";
+        EXPECT_TRUE(onSpot(i));
+        EXPECT_TRUE(gesturing(people[i]));
+        // It faces the hero's side: he lies ahead of it.
+        const int64_t ahead = static_cast<int64_t>(sinFixed(people[i]->heading)) * (hero()->x - people[i]->x) -
+                              static_cast<int64_t>(cosFixed(people[i]->heading)) * (hero()->y - people[i]->y);
+        EXPECT_GT(ahead, 0);
+    }
+    for (int f = 0; f < 6; f++) playFrame();
+    saveDisplay("sample_play_crowd.bmp");
+
+    // The second zone disperses them: back to their patrols, home again.
+    teleportHero(kDisperseZoneX, kDisperseZoneY, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    playFrame();
+    EXPECT_EQ(area->mode, kAreaDispersed);
+    EXPECT_EQ(area->memberCount, 0);
+    for (Npc* npc : people) {
+        ASSERT_NE(npc->controller, nullptr);
+        EXPECT_EQ(npc->controller->kind(), kControllerPatrol);
+        EXPECT_FALSE(gesturing(npc));
+    }
+    bool home = false;
+    for (int f = 0; f < 400 && !home; f++) {
+        playFrame();
+        home = true;
+        for (int i = 0; i < 3; i++) {
+            const int64_t dx = people[i]->x - kCrowdX[i], dy = people[i]->y - kCrowdY[i];
+            home = home && dx * dx + dy * dy <= 50 * 50;
+        }
+    }
+    EXPECT_TRUE(home) << "they walk back to where they stood";
+    for (Npc* npc : people) EXPECT_EQ(npc->controller->kind(), kControllerPatrol);
 }
 
 // The end zones lead through level 1's three missions into level 2, whose

@@ -3,13 +3,16 @@
 // 40 m with two houses, steps up to a terrace, a beam across to a pillar
 // with a guard beyond it, a low wall to vault onto before a wall with a
 // ledge to hang from, two crates, two guards on a patrol route, a
-// townsman and a thrower on the terrace (SampleCharacters.cpp), and round it the town beyond the walls: streets,
-// rows of houses and a tower, and the sky over the hills. The follow
-// camera trails the hero toward -y and passes through walls, so the south
-// wall shows only its inner side, and every view from the square over a
-// wall finds roofs and sky. One description of the town gives both its
-// scenery models and its collision boxes.
+// townsman and a thrower on the terrace (SampleCharacters.cpp), a crowd of
+// three townsfolk that two zones gather and disperse (SampleCrowd.cpp),
+// and round it the town beyond the walls: streets, rows of houses and a
+// tower, and the sky over the hills. The follow camera trails the hero
+// toward -y and passes through walls, so the south wall shows only its
+// inner side, and every view from the square over a wall finds roofs and
+// sky. One description of the town gives both its scenery models and its
+// collision boxes.
 #include "tools/sampledata/SampleCharacters.h"
+#include "tools/sampledata/SampleCrowd.h"
 #include "tools/sampledata/SampleData.h"
 #include "tools/sampledata/SampleIds.h"
 #include "tools/sampledata/SampleMissions.h"
@@ -343,6 +346,7 @@ LevelDataFile townData() {
     placeTownProps(data);
     addSquareCharacters(data);
     addTerraceThrower(data);
+    addSquareCrowd(data);
     return data;
 }
 

@@ -229,13 +229,14 @@ TEST_F(HeroFightHitTest, AnOpponentLostToItsOwnScriptEndsTheStepSafely) {
     Npc* civilian = foe(100, 0, kNpcCivilian, 0, kNpcHitReaction);
     civilian->setHealth(10);
     RemovingAreaController area(hero());
+    area.mode = kAreaGatheredAll;
     civilian->controller = &area;
     Hero& h = hero();
     h.state = HeroFightFirstMove;
     h.pairedMove = 1;
     h.opponent = civilian;
     h.updateOpponent();
-    EXPECT_EQ(area.lastEvent, 0);
+    EXPECT_EQ(area.mode, kAreaDispersed) << "the struck civilian's crowd disperses";
     EXPECT_EQ(h.opponent, nullptr);
     EXPECT_EQ(h.state, HeroFightStand);
     EXPECT_EQ(animationNow(), 105);
