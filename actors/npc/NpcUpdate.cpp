@@ -733,7 +733,11 @@ void Npc::thinkArcherShot() {
     }
     aimPoint = Vec3{aimTarget->x, aimTarget->y, wrapAdd(aimTarget->z, kAimRaise)};
     heading = headingTo(aimPoint.x, aimPoint.y) & 4095;
-    if (!reachedFrame(3)) return;
+    // The draw plays on to frame 3, where the arrow leaves: one step a tick.
+    if (!reachedFrame(3)) {
+        advanceAnimation(1, 0);
+        return;
+    }
     aimProjectile();
     // An archer whose place asks for it shoots what the hero carries.
     const Hero* hero = levelHero(level);

@@ -329,6 +329,7 @@ LevelDataFile townData() {
     addLevelObjects(data, static_cast<int16_t>(townPlacements().size()));
     placeTownProps(data);
     addSquareCharacters(data);
+    addGuardWatchAndArcher(data);
     return data;
 }
 
