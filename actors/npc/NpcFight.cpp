@@ -28,8 +28,6 @@ namespace {
 // The sword is shown, or hidden, once the animation passes these times.
 constexpr int32_t kDrawnAt = 6400;
 constexpr int32_t kSheathedAt = 9200;
-// A one-animation move resolves its hit here.
-constexpr int32_t kFollowUpAt = 3072;
 constexpr int32_t kDrawSound = 26;
 constexpr int32_t kDrawAnimation = 99;
 constexpr int32_t kSheatheAnimation = 100;
@@ -364,14 +362,7 @@ void Npc::updateCombat() {
                 if (s.sound == kClashSound && inSoundWindow(*this, s)) requestSound(kClashSound);
             const int32_t before = sequencePos;
             const bool over = stepSequence(ended != 0);
-            if (pairedMove == 15 || pairedMove == 11) {
-                if (pairFollowUp && animationTime(*this) > kFollowUpAt) {
-                    pairFollowUp = 0;
-                    updatePairedMove();
-                }
-            } else if (before == 0 && sequencePos == 1) {
-                updatePairedMove();
-            }
+            if (pairedHitDue(*this, before)) updatePairedMove();
             // The hit may have sent it into another state.
             if (state != kNpcPairedMove && state != kNpcCountering) break;
             if (!over) {

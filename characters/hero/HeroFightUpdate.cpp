@@ -22,8 +22,6 @@ namespace {
 // The sword is drawn, or put away, once the animation passes these times.
 constexpr int32_t kDrawnAt = 6400;
 constexpr int32_t kSheathedAt = 9200;
-// A one-animation step resolves its hit here.
-constexpr int32_t kFollowUpAt = 3072;
 constexpr int32_t kPendingBow = 95;
 
 // The guard's clash while animation 195 plays.
@@ -224,14 +222,7 @@ void Hero::updateFightMode() {
             const bool over = sequenceOver();
             const int32_t playing = currentAnimationId();
             if (playing == 240 || playing == 280) sweepNearby(true);
-            if (pairedMove == 11 || pairedMove == 15) {
-                if (pairFollowUp && animationTime(*this) > kFollowUpAt) {
-                    pairFollowUp = 0;
-                    updateOpponent();
-                }
-            } else if (before == 0 && sequencePos == 1) {
-                updateOpponent();
-            }
+            if (pairedHitDue(*this, before)) updateOpponent();
             if (over && state != 61 && state != 62) {
                 dropEachOther(*this);
                 backToFightStand(*this);

@@ -113,3 +113,11 @@ bool inSoundWindow(const Character& c, const SwingSound& s) {
     const int64_t p = -static_cast<int64_t>(c.animation->animationParameter());
     return p >= s.from && p <= s.to;
 }
+
+bool pairedHitDue(Character& c, int32_t before) {
+    constexpr int32_t kFollowUpAt = 3072;
+    if (c.pairedMove != 11 && c.pairedMove != 15) return before == 0 && c.sequencePos == 1;
+    if (!c.pairFollowUp || !c.animation || c.animation->time <= kFollowUpAt) return false;
+    c.pairFollowUp = 0;
+    return true;
+}

@@ -39,6 +39,11 @@ extern const SwingSound kSwingSounds[kSwingSoundCount];
 class Character;
 // Whether the character plays the sound's animation inside its window.
 bool inSoundWindow(const Character& c, const SwingSound& s);
+// Whether a partner's running paired move resolves its hit on this tick,
+// its sequence having stood at `before` as the tick began: moves 11 and 15
+// once their follow-up cue is set and the animation passes 3072 (the cue
+// is then spent), every other move as its second animation starts.
+bool pairedHitDue(Character& c, int32_t before);
 
 // The row of a step; the empty row 0 for a number outside the table.
 const PairedMoveRow& pairedMoveRow(int32_t step);
