@@ -49,6 +49,14 @@ void addSquareCharacters(LevelDataFile& data) {
     data.scripts.push_back(script);
 }
 
+void addTerraceThrower(LevelDataFile& data) {
+    // Its look comes with its type; the variant is not read.
+    LevelDataFile::Item thrower = character(kThrowerType, 0, kTerraceThrowerX, kTerraceThrowerY);
+    thrower.z = kTerraceThrowerZ;
+    thrower.id = static_cast<int16_t>(data.items.size());
+    data.items.push_back(thrower);
+}
+
 void addGuardWatchAndArcher(LevelDataFile& data) {
     for (size_t i = 0; i < data.items.size(); i++) {
         const LevelDataFile::Item& item = data.items[i];

@@ -252,6 +252,9 @@ TEST_F(HeroMoveTest, TheFlyingHookLineCarriesTheEmbeddedAnchorToItsTarget) {
 }
 
 TEST_F(HeroMoveTest, DyingOnTheGroundAndDeathInTheAir) {
+    // A body whose dying animation outlasts the frame that starts it.
+    writeAnimatedHeroModels();
+    ASSERT_EQ(hero().loadModel(0), 0);
     standAt(0, 0, 0);
     hero().health = 0;
     frame();
