@@ -28,11 +28,7 @@ namespace {
 // The sword is shown, or hidden, once the animation passes these times.
 constexpr int32_t kDrawnAt = 6400;
 constexpr int32_t kSheathedAt = 9200;
-// A one-animation move resolves its hit here.
-constexpr int32_t kFollowUpAt = 3072;
 constexpr int32_t kDrawSound = 26;
-constexpr int32_t kClashSound = 34;
-constexpr int32_t kBlockSound = 31;
 constexpr int32_t kDrawAnimation = 99;
 constexpr int32_t kSheatheAnimation = 100;
 constexpr int32_t kRecoverAnimation = 277;
@@ -65,16 +61,8 @@ constexpr int32_t kHeroKnockedDown = 51;
 // Move kinds that the attack sequence and the controllers ask for.
 constexpr int32_t kGrabKind = 5;
 
-// A clash while the negated animation parameter lies in the window.
-struct ClashWindow {
-    int32_t animation;
-    int32_t from, to;
-};
-constexpr ClashWindow kClashWindows[] = {
-    {191, 444520, 444651}, {192, 444015, 444175}, {193, 443356, 443505}, {230, 373847, 374016},
-    {231, 372560, 372729}, {238, 354167, 354320}, {240, 350272, 350439}, {241, 347589, 347739},
-};
-constexpr ClashWindow kBlockClash{195, 437619, 437815};
+// The block's clash while animation 195 plays.
+constexpr SwingSound kBlockClash{195, 437619, 437815, 31};
 
 // The animations whose frame motion moves the paired fighter for good.
 constexpr int32_t kRootMovingAnimations[] = {260, 261, 262, 271, 361, 362, 363, 364, 365, 366, 367, 399, 400, 401,
@@ -85,12 +73,6 @@ bool inRange(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
 
 Hero* levelHero(const Level* level) { return level ? level->hero : nullptr; }
 bool cutsceneRunning(const Level* level) { return level && level->cutscenePlayer.running; }
-
-bool inClashWindow(const Npc& npc, const ClashWindow& w) {
-    if (!npc.animation || npc.currentAnimationId() != w.animation) return false;
-    const int64_t p = -static_cast<int64_t>(npc.animation->animationParameter());
-    return p >= w.from && p <= w.to;
-}
 
 int32_t animationTime(const Npc& npc) { return npc.animation ? npc.animation->time : 0; }
 
@@ -375,18 +357,12 @@ void Npc::updateCombat() {
             break;
         case kNpcPairedMove:
         case kNpcCountering: {
-            for (const ClashWindow& w : kClashWindows)
-                if (inClashWindow(*this, w)) requestSound(kClashSound);
+            // The attack animations' clashes; their swishes are the hero's alone.
+            for (const SwingSound& s : kSwingSounds)
+                if (s.sound == kClashSound && inSoundWindow(*this, s)) requestSound(kClashSound);
             const int32_t before = sequencePos;
             const bool over = stepSequence(ended != 0);
-            if (pairedMove == 15 || pairedMove == 11) {
-                if (pairFollowUp && animationTime(*this) > kFollowUpAt) {
-                    pairFollowUp = 0;
-                    updatePairedMove();
-                }
-            } else if (before == 0 && sequencePos == 1) {
-                updatePairedMove();
-            }
+            if (pairedHitDue(*this, before)) updatePairedMove();
             // The hit may have sent it into another state.
             if (state != kNpcPairedMove && state != kNpcCountering) break;
             if (!over) {
@@ -404,7 +380,7 @@ void Npc::updateCombat() {
                 break;
             }
             applyRootMotion();
-            if (inClashWindow(*this, kBlockClash)) requestSound(kBlockSound);
+            if (inSoundWindow(*this, kBlockClash)) requestSound(kBlockClash.sound);
             break;
         case kNpcHitReaction:
             if (stepSequence(ended != 0)) standUp(*this, weaponDrawn ? kNpcArmedReadyAnimation : kNpcStandAnimation);

@@ -9,6 +9,7 @@
 #include "core/SharedRuntime.h"
 #include "core/sound/SoundPlayer.h"
 #include "frontend/gameplay/NpcEncounterScreen.h"
+#include "graphics/FixedMath.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/GameSpeed.h"
 #include "level/Level.h"
@@ -27,10 +28,11 @@ constexpr int32_t kStepDownLimit = 31457;
 constexpr int32_t kBeamBox = 4;
 constexpr int32_t kWatchIcon = 8;
 constexpr int32_t kWatchIconTicks = 30;
-constexpr int32_t kStuckDistance = 450;
-constexpr int32_t kStuckProgress = 400;
+// Squared: far from the target (3D), and the progress that counts.
+constexpr uint64_t kStuckDistanceSquared = 450 * 450;
+constexpr uint64_t kStuckProgressSquared = 400 * 400;
 constexpr int32_t kStuckTicks = 15;
-constexpr int32_t kArrivalDistance = 30;
+constexpr uint64_t kArrivalDistanceSquared = 30 * 30;
 constexpr int32_t kArrivalHeight = 200;
 // Ground speeds in sixteenths of a world unit per tick at normal speed.
 constexpr int32_t kWalkSpeed = 256;
@@ -52,6 +54,7 @@ constexpr uint64_t kCarryReachSquared = 22499;
 constexpr int32_t kCarryBehind = 100;
 constexpr int32_t kGrabHeight = 50;
 constexpr int32_t kGrabReach = 120;
+constexpr uint64_t kGrabReachSquared = uint64_t{kGrabReach} * kGrabReach;
 constexpr int32_t kGrabArc = 682;
 constexpr int32_t kAimRaise = 120;
 constexpr int32_t kCarriedAimRaise = 40;
@@ -68,9 +71,6 @@ constexpr int32_t kHeroBlocking = 47;
 constexpr int32_t kHeroBlockReaction = 48;
 constexpr int32_t kHeroKnockedDown = 51;
 constexpr int32_t kHeroKnockedDownAnimation = 207;
-
-// Squares of s32 differences, summed without overflow even three at a time.
-constexpr uint64_t squared(int32_t d) { return static_cast<uint64_t>(static_cast<int64_t>(d) * d); }
 
 // An angle turned into -2047..2048.
 int32_t signedAngle(int32_t a) {
@@ -498,9 +498,8 @@ void Npc::thinkMoving() {
 
     // Far from its target and making no progress: the controller hears of it.
     const int32_t tx = wrapSub(moveTarget.x, x), ty = wrapSub(moveTarget.y, y), tz = wrapSub(moveTarget.z, z);
-    if (squared2D(tx, ty) + squared(tz) > squared(kStuckDistance) &&
-        !orderHeld) {
-        if (squared2D(wrapSub(x, stuckProbe.x), wrapSub(y, stuckProbe.y)) > squared(kStuckProgress)) {
+    if (squaredLength(tx, ty, tz) > kStuckDistanceSquared && !orderHeld) {
+        if (squared2D(wrapSub(x, stuckProbe.x), wrapSub(y, stuckProbe.y)) > kStuckProgressSquared) {
             stuckProbe = Vec3{x, y, z};
             stuckTicks = 0;
         } else if (++stuckTicks > kStuckTicks) {
@@ -542,7 +541,7 @@ void Npc::thinkMoving() {
     }
 
     const bool moving = state == kNpcWalk || state == kNpcRun || state == kNpcBeamWalk;
-    if (moving && squared2D(wrapSub(moveTarget.x, x), wrapSub(moveTarget.y, y)) < squared(kArrivalDistance) &&
+    if (moving && squared2D(wrapSub(moveTarget.x, x), wrapSub(moveTarget.y, y)) < kArrivalDistanceSquared &&
         rise < kArrivalHeight && rise > -kArrivalHeight) {
         returnToIdle(1);
         state = kNpcIdle;
@@ -733,7 +732,11 @@ void Npc::thinkArcherShot() {
     }
     aimPoint = Vec3{aimTarget->x, aimTarget->y, wrapAdd(aimTarget->z, kAimRaise)};
     heading = headingTo(aimPoint.x, aimPoint.y) & 4095;
-    if (!reachedFrame(3)) return;
+    // The draw plays on to frame 3, where the arrow leaves: one step a tick.
+    if (!reachedFrame(3)) {
+        advanceAnimation(1, 0);
+        return;
+    }
     aimProjectile();
     // An archer whose place asks for it shoots what the hero carries.
     const Hero* hero = levelHero(level);
@@ -768,7 +771,7 @@ void Npc::thinkGrab() {
             const int32_t dx = wrapSub(hero->x, x), dy = wrapSub(hero->y, y), dz = wrapSub(hero->z, z);
             const bool close = dz <= kGrabHeight && dz >= -kGrabHeight && dx <= kGrabReach && dx >= -kGrabReach &&
                                dy <= kGrabReach && dy >= -kGrabReach &&
-                               squared2D(dx, dy) < squared(kGrabReach);
+                               squared2D(dx, dy) < kGrabReachSquared;
             const int32_t off = signedAngle(atan2Fixed(dx, dy) + 1024 - heading);
             if (close && off <= kGrabArc && off >= -kGrabArc) {
                 const int32_t toNpc = (atan2Fixed(-dx, -dy) + 1024) & 4095;

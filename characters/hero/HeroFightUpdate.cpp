@@ -22,21 +22,8 @@ namespace {
 // The sword is drawn, or put away, once the animation passes these times.
 constexpr int32_t kDrawnAt = 6400;
 constexpr int32_t kSheathedAt = 9200;
-// A one-animation step resolves its hit here.
-constexpr int32_t kFollowUpAt = 3072;
 constexpr int32_t kPendingBow = 95;
 
-// A sound while the negated animation parameter lies in the window.
-struct SwingSound {
-    int32_t animation;
-    int32_t from, to;
-    int32_t sound;
-};
-constexpr SwingSound kSwingSounds[] = {
-    {191, 444520, 444651, 34}, {192, 444015, 444175, 34}, {193, 443659, 443808, 9}, {193, 443356, 443505, 34},
-    {230, 373847, 374016, 34}, {231, 372901, 373069, 9},  {231, 372560, 372729, 34}, {238, 354167, 354320, 34},
-    {240, 350862, 351029, 9},  {240, 350272, 350439, 34}, {241, 347817, 347966, 9},  {241, 347589, 347739, 34},
-};
 // The guard's clash while animation 195 plays.
 constexpr SwingSound kGuardClash{195, 437815, 438011, 31};
 
@@ -53,10 +40,8 @@ constexpr SpecialMove kSpecialMoves[] = {
 
 int32_t animationTime(const Hero& h) { return h.animation ? h.animation->time : 0; }
 
-void requestInWindow(Hero& h, const SwingSound& s) {
-    if (!h.animation || h.currentAnimationId() != s.animation) return;
-    const int64_t p = -static_cast<int64_t>(h.animation->animationParameter());
-    if (p >= s.from && p <= s.to) requestSound(s.sound);
+void requestInWindow(const Hero& h, const SwingSound& s) {
+    if (inSoundWindow(h, s)) requestSound(s.sound);
 }
 
 void putSwordAway(Hero& h) {
@@ -237,14 +222,7 @@ void Hero::updateFightMode() {
             const bool over = sequenceOver();
             const int32_t playing = currentAnimationId();
             if (playing == 240 || playing == 280) sweepNearby(true);
-            if (pairedMove == 11 || pairedMove == 15) {
-                if (pairFollowUp && animationTime(*this) > kFollowUpAt) {
-                    pairFollowUp = 0;
-                    updateOpponent();
-                }
-            } else if (before == 0 && sequencePos == 1) {
-                updateOpponent();
-            }
+            if (pairedHitDue(*this, before)) updateOpponent();
             if (over && state != 61 && state != 62) {
                 dropEachOther(*this);
                 backToFightStand(*this);

@@ -100,3 +100,24 @@ int32_t Hero::alignToPartnerBone(Character* partner, int32_t tag) {
                       static_cast<int32_t>((static_cast<int64_t>(turned.m[1]) * 1000) >> 8)) +
            1024;
 }
+
+const SwingSound kSwingSounds[kSwingSoundCount] = {
+    {191, 444520, 444651, kClashSound}, {192, 444015, 444175, kClashSound}, {193, 443659, 443808, 9},
+    {193, 443356, 443505, kClashSound}, {230, 373847, 374016, kClashSound}, {231, 372901, 373069, 9},
+    {231, 372560, 372729, kClashSound}, {238, 354167, 354320, kClashSound}, {240, 350862, 351029, 9},
+    {240, 350272, 350439, kClashSound}, {241, 347817, 347966, 9},           {241, 347589, 347739, kClashSound},
+};
+
+bool inSoundWindow(const Character& c, const SwingSound& s) {
+    if (!c.animation || c.currentAnimationId() != s.animation) return false;
+    const int64_t p = -static_cast<int64_t>(c.animation->animationParameter());
+    return p >= s.from && p <= s.to;
+}
+
+bool pairedHitDue(Character& c, int32_t before) {
+    constexpr int32_t kFollowUpAt = 3072;
+    if (c.pairedMove != 11 && c.pairedMove != 15) return before == 0 && c.sequencePos == 1;
+    if (!c.pairFollowUp || !c.animation || c.animation->time <= kFollowUpAt) return false;
+    c.pairFollowUp = 0;
+    return true;
+}

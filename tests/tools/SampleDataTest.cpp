@@ -1,6 +1,7 @@
 // The sample data set: the bytes pinned here on every run of the tool, and
 // every file taken by the game's own readers; the figures of model 0 stand,
 // walk, hold and play as the game expects.
+#include "tools/sampledata/SampleCharacters.h"
 #include "tools/sampledata/SampleData.h"
 #include "tools/sampledata/SampleFigures.h"
 #include "tools/sampledata/SampleIds.h"
@@ -696,8 +697,8 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
 
     LevelData data;
     ASSERT_EQ(data.read(in), 0);
-    int32_t starts = 0, notices = 0, ends = 0, bombZones = 0, slabZones = 0, waypoints = 0, ropes = 0, pathItems = 0, lifts = 0,
-            pendulums = 0, chests = 0;
+    int32_t starts = 0, notices = 0, ends = 0, bombZones = 0, slabZones = 0, watchZones = 0, waypoints = 0, ropes = 0,
+            pathItems = 0, lifts = 0, pendulums = 0, chests = 0;
     std::set<int32_t> crowdEvents;
     for (int32_t i = 0; i < data.itemCount; i++) {
         const LevelItem& item = data.items[i];
@@ -716,7 +717,8 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
         }
         if (item.type != 4) continue;
         // A zone's script shows a message that the mission's section
-        // holds, leads on to mission 1, drops a bomb or gives the lift its slab.
+        // holds, leads on to mission 1, drops a bomb, gives the lift its
+        // slab or sets the beam guard's hearing rule.
         const LevelScript* script = data.findScript(0, item.script);
         ASSERT_NE(script, nullptr);
         ASSERT_GE(script->commandCount, 1);
@@ -736,6 +738,17 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
             ASSERT_LT(first.arguments[0], data.itemCount);
             EXPECT_EQ(data.items[first.arguments[0]].type, kAreaItemType);
             crowdEvents.insert(first.arguments[1]);
+            continue;
+        }
+        if (first.opcode == kOpCharsHearingRule) {
+            watchZones++;
+            ASSERT_GE(first.arguments[0], 0);
+            ASSERT_LT(first.arguments[0], data.itemCount);
+            const LevelItem& guard = data.items[first.arguments[0]];
+            EXPECT_EQ(guard.type, 0);
+            EXPECT_EQ(guard.x, kSampleGuardX);
+            EXPECT_EQ(guard.y, kSampleGuardY);
+            EXPECT_EQ(first.arguments[1], kGuardWatchHearingRule);
             continue;
         }
         if (first.opcode == kOpLeaveLevel) {
@@ -758,6 +771,7 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
     // The level objects, and the models they make.
     EXPECT_EQ(bombZones, 1);
     EXPECT_EQ(slabZones, 1);
+    EXPECT_EQ(watchZones, 1);
     EXPECT_EQ(ropes, 1);
     EXPECT_EQ(pathItems, 3);
     EXPECT_EQ(lifts, 1);
@@ -784,7 +798,7 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
         EXPECT_EQ(save->commands[0].opcode, 684);
         EXPECT_EQ(save->commands[0].arguments[0], i);
     }
-    for (int32_t type : {10, 11, 17, 19, 20}) EXPECT_EQ(types[type], 1) << type;
+    for (int32_t type : {10, 11, 17, 19, 20, int32_t{kArcherType}}) EXPECT_EQ(types[type], 1) << type;
     const std::map<int32_t, int32_t> placed = {{0x1, 1}, {0x2, 2}, {0x8, 1}, {0x80, 1}, {0x100, 4}, {0x200, 1}, {0x200000, 1}};
     EXPECT_EQ(propKinds, placed);
 }

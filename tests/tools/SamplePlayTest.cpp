@@ -1361,3 +1361,166 @@ TEST_F(SamplePlayTest, TheThrowerRunsAtTheHeroFromAfarAndThrowsFromSevenToNineMe
     EXPECT_TRUE(thrown) << "and throws it";
     EXPECT_EQ(thrower->controller->kind(), kControllerThrower);
 }
+
+namespace {
+
+// The 6 key: it draws the hero's sword, and with the sword drawn it strikes.
+constexpr uint32_t kSwordKey = 0x36;
+// The arrows: the level's second spare group of props.
+constexpr int32_t kArrowGroup = 1;
+
+// The first flying arrow of the level's arrow group, or null.
+Prop* flyingArrow(Level& level) {
+    const SparePropGroup& arrows = level.spareProps[kArrowGroup];
+    Entity** props = level.lists[kListProps];
+    for (int32_t k = 0; props && k < arrows.count; k++) {
+        Entity* e = props[arrows.first + k];
+        if (e && (e->flags & kEntityLive)) return static_cast<Prop*>(e);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// Once the hero has walked into the watch zone east of the guard down the
+// beam, the guard watches him: the hero walks on into his sight, and the
+// guard, growing suspicious, looks round and, still seeing him, calls the
+// combat group. The hero draws with the sword key and waits; the guard
+// draws, comes over and strikes first. Then the hero answers with the
+// sword key as a player would, until the guard falls, dies and fades from
+// the square. A frame of the fight is left in sample_play_guard_fight.bmp.
+TEST_F(SamplePlayTest, TheBeamGuardNoticesTheHeroWalkingInAndFallsToHisSword) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    Npc* guard = sampleGuard();
+    ASSERT_NE(guard, nullptr);
+    Hero* h = level().hero;
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(guard->hearingRule, 0);
+    teleportHero(kGuardWatchZoneX, kGuardWatchZoneY, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    for (int f = 0; f < 3; f++) playFrame();
+    EXPECT_EQ(guard->hearingRule, kGuardWatchHearingRule);
+    EXPECT_EQ(guard->perceive(h->x, h->y, h->z, 0), 0) << "out of his sight yet";
+
+    // North-west, walking, toward him.
+    keyDown(kWalkKey);
+    keyDown(kLeftKey);
+    keyDown(kUpKey);
+    bool suspicious = false, walkedInSight = true;
+    int f = 0;
+    for (; f < 200 && !(guard->controller && guard->controller->kind() == kControllerCombatGroup); f++) {
+        playFrame();
+        if (f > 5 && h->state != HeroWalk) walkedInSight = false;
+        if (guard->awareness == 1 && !suspicious) {
+            suspicious = true;
+            EXPECT_EQ(guard->perceive(h->x, h->y, h->z, 0), 1) << "he sees him";
+            EXPECT_EQ(guard->state, kNpcLookAround);
+        }
+    }
+    keyUp(kLeftKey);
+    keyUp(kUpKey);
+    keyUp(kWalkKey);
+    EXPECT_TRUE(suspicious);
+    EXPECT_TRUE(walkedInSight) << "the hero only walked";
+    ASSERT_NE(guard->controller, nullptr);
+    ASSERT_EQ(guard->controller->kind(), kControllerCombatGroup) << f;
+    EXPECT_EQ(guard->awareness, 2);
+
+    // The hero draws and stands; the guard draws and strikes first.
+    playFrame();
+    tapKey(kSwordKey, 1);
+    bool guardDrew = false;
+    for (f = 0; f < 300 && guard->state != kNpcPairedMove; f++) {
+        playFrame();
+        guardDrew = guardDrew || guard->state == kNpcDrawingSword;
+    }
+    EXPECT_TRUE(h->weaponDrawn);
+    EXPECT_TRUE(guardDrew);
+    ASSERT_EQ(guard->state, kNpcPairedMove) << "the guard attacks";
+    EXPECT_EQ(h->opponent, guard);
+    const int32_t before = h->health;
+    for (f = 0; f < 30 && guard->state == kNpcPairedMove; f++) playFrame();
+    EXPECT_EQ(h->health, before - 10) << "his first move's hit";
+
+    // The hero's strokes, a press every six ticks, until the guard falls.
+    int32_t hits = 0, lastHealth = guard->health;
+    bool saved = false;
+    for (f = 0; f < 600 && guard->health > 0; f++) {
+        if (f % 6 == 0) keyDown(kSwordKey);
+        if (f % 6 == 1) keyUp(kSwordKey);
+        playFrame();
+        if (guard->health < lastHealth) hits++;
+        lastHealth = guard->health;
+        if (!saved && guard->state == kNpcHitReaction && h->state == HeroFightFirstMove && hits > 0) {
+            saveDisplay("sample_play_guard_fight.bmp");
+            saved = true;
+        }
+    }
+    keyUp(kSwordKey);
+    EXPECT_LE(guard->health, 0);
+    EXPECT_GT(hits, 2) << "more than a blow or two";
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(isDeadOrDyingState(guard->state));
+    EXPECT_GT(h->health, 0);
+    for (f = 0; f < 200 && guard->isLive(); f++) playFrame();
+    EXPECT_FALSE(guard->isLive()) << "dead and faded";
+    EXPECT_EQ(guard->state, kNpcCorpse);
+}
+
+// The archer on the north wall holds still while the hero is away. Once
+// the hero stands on the ground in front of the wall, the archer raises
+// his bow from his back to his hand and shoots: the arrow leaves the wall
+// above the archer's feet, flies down at the hero and hits him. A frame
+// with the arrow in flight is left in sample_play_arrow.bmp.
+TEST_F(SamplePlayTest, TheArcherOnTheNorthWallShootsTheHeroBelow) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    Npc* archer = npcPlacedAt(kArcherAreaX, kArcherAreaY);
+    ASSERT_NE(archer, nullptr);
+    Hero* h = level().hero;
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(archer->classMask, kNpcProvokableGuard);
+    EXPECT_EQ(archer->y, kArcherY);
+    EXPECT_EQ(archer->z, kArcherZ) << "on the wall's top";
+    ASSERT_GT(archer->attachmentCount, 0);
+    const int32_t onTheBack = archer->attachmentBones[0];
+    for (int f = 0; f < 20; f++) playFrame();
+    EXPECT_EQ(archer->state, kNpcIdle) << "the hero is far";
+    EXPECT_EQ(flyingArrow(level()), nullptr);
+
+    teleportHero(kArcherAreaX, kArcherAreaY, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    const int32_t before = h->health;
+    bool raised = false, inHand = false, saved = false;
+    std::vector<Vec3> flight;
+    for (int f = 0; f < 150 && h->health == before; f++) {
+        playFrame();
+        raised = raised || archer->state == kNpcArcherRaise;
+        inHand = inHand || archer->attachmentBones[0] != onTheBack;
+        if (const Prop* arrow = flyingArrow(level())) {
+            flight.push_back(Vec3{arrow->x, arrow->y, arrow->z});
+            if (!saved && arrow->y < archer->y) {
+                saveDisplay("sample_play_arrow.bmp");
+                saved = true;
+            }
+        }
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_TRUE(inHand) << "the bow in his hand";
+    EXPECT_TRUE(saved);
+    ASSERT_FALSE(flight.empty()) << "an arrow flew";
+    EXPECT_EQ(flight.front().x, archer->x);
+    EXPECT_EQ(flight.front().y, archer->y) << "off the wall";
+    EXPECT_GT(flight.front().z, kArcherZ);
+    // It leaves on the tick after the shot, then comes down at him.
+    for (size_t i = 1; i < flight.size(); i++) {
+        EXPECT_LE(flight[i].y, flight[i - 1].y) << "toward the hero";
+        EXPECT_LE(flight[i].z, flight[i - 1].z) << "and down";
+    }
+    ASSERT_GT(flight.size(), 2u);
+    EXPECT_LT(flight.back().y, flight.front().y);
+    EXPECT_LT(flight.back().z, flight.front().z);
+    EXPECT_LT(h->health, before) << "it hit him";
+    EXPECT_EQ(flyingArrow(level()), nullptr) << "and is spent";
+}

@@ -152,3 +152,22 @@ LevelDataFile::Item propItem(int16_t x, int16_t y, int16_t z, uint16_t model, in
                       {static_cast<int16_t>(model), variant, second, static_cast<int16_t>(kind & 0xFFFF),
                        static_cast<int16_t>(kind >> 16)});
 }
+
+int16_t addOneShotZone(LevelDataFile& file, int16_t x, int16_t y, int16_t radius, int16_t band,
+                       std::vector<LevelDataFile::Command> commands) {
+    constexpr int16_t kTriggerZoneType = 4, kHeroInside = 0x4, kCircle = 1, kDisableItem = 101;
+    const auto zone = static_cast<int16_t>(file.items.size());
+    LevelDataFile::Item item = placedItem(kTriggerZoneType, x, y, 0, {0, 0, band});
+    item.script = static_cast<int16_t>(file.scripts.size());
+    item.flags = kHeroInside;
+    item.shape = kCircle;
+    item.size1 = radius;
+    file.items.push_back(item);
+    LevelDataFile::Script script;
+    script.id = item.script;
+    script.weight = 1;
+    script.commands = std::move(commands);
+    script.commands.push_back({kDisableItem, {zone}, {}});
+    file.scripts.push_back(script);
+    return zone;
+}

@@ -86,3 +86,9 @@ LevelDataFile::Item placedItem(int16_t type, int16_t x, int16_t y, int16_t z, st
 // second value and the two halves of the kind.
 LevelDataFile::Item propItem(int16_t x, int16_t y, int16_t z, uint16_t model, int32_t kind, int16_t variant = 0,
                              int16_t second = 0);
+// A trigger zone (type 4) that the hero sets off by walking into its
+// circle, in a band `band` high: its script, of weight 1, runs the commands
+// once and then disables the zone. Both are appended to the file; the
+// zone's item index is returned.
+int16_t addOneShotZone(LevelDataFile& file, int16_t x, int16_t y, int16_t radius, int16_t band,
+                       std::vector<LevelDataFile::Command> commands);

@@ -1,12 +1,17 @@
 #include "tools/sampledata/SampleCharacters.h"
 
+#include "tools/sampledata/SampleIds.h"
+
 #include "level/data/LevelItem.h"
+#include "level/scripts/ScriptOp.h"
 
 namespace {
 
 // A route script's kind and its wait and animation steps.
 constexpr int16_t kRouteScriptKind = 2;
 constexpr int16_t kRouteStepWait = 1, kRouteStepAnimation = 2;
+// The watch zone's band.
+constexpr int16_t kZoneBand = 300;
 
 LevelDataFile::Item character(int16_t type, int16_t variant, int16_t x, int16_t y) {
     LevelDataFile::Item item;
@@ -50,4 +55,23 @@ void addTerraceThrower(LevelDataFile& data) {
     thrower.z = kTerraceThrowerZ;
     thrower.id = static_cast<int16_t>(data.items.size());
     data.items.push_back(thrower);
+}
+
+void addGuardWatchAndArcher(LevelDataFile& data) {
+    for (size_t i = 0; i < data.items.size(); i++) {
+        const LevelDataFile::Item& item = data.items[i];
+        if (item.type != kSquareGuardType || item.x != kSampleGuardX || item.y != kSampleGuardY) continue;
+        const auto guard = static_cast<int16_t>(i);
+        const int16_t zone = addOneShotZone(data, kGuardWatchZoneX, kGuardWatchZoneY, kGuardWatchZoneRadius, kZoneBand,
+                                            {{kOpCharsHearingRule, {guard, kGuardWatchHearingRule}, {}}});
+        data.items[static_cast<size_t>(zone)].id = zone;
+        break;
+    }
+    LevelDataFile::Item archer = character(kArcherType, kArcherVariant, kArcherAreaX, kArcherAreaY);
+    archer.waypoints[0].y = kArcherY - kArcherAreaY;
+    archer.z = kArcherZ;
+    archer.shape = kItemShapeCircle;
+    archer.size1 = kArcherAreaRadius;
+    archer.id = static_cast<int16_t>(data.items.size());
+    data.items.push_back(archer);
 }

@@ -35,3 +35,22 @@ constexpr int16_t kThrowerType = 23;
 
 // Adds the thrower to a mission.
 void addTerraceThrower(LevelDataFile& data);
+
+// The guard down the beam (SampleIds.h) watches his ground: once the hero
+// has walked into the watch zone east of him, a hero he sees walking
+// raises his suspicion. A zone 1.5 m round its middle.
+constexpr int16_t kGuardWatchZoneX = 3700, kGuardWatchZoneY = 2100, kGuardWatchZoneRadius = 150;
+// The hearing rule the zone gives him: all but a standing hero count.
+constexpr int16_t kGuardWatchHearingRule = 2;
+
+// An archer on top of the town's north wall, facing south over the square
+// (heading 0): a provokable guard with his bow. His item marks his area,
+// the ground in front of the wall: he raises the bow at a hero within 3 m
+// of it and shoots at one inside it. He stands on the wall behind it.
+constexpr int16_t kArcherAreaX = 1600, kArcherAreaY = 3550, kArcherAreaRadius = 350;
+constexpr int16_t kArcherY = 3975, kArcherZ = 300;
+constexpr int16_t kArcherType = 12, kArcherVariant = 0;
+
+// Adds the beam guard's watch zone and the archer to a mission that holds
+// the beam guard.
+void addGuardWatchAndArcher(LevelDataFile& data);

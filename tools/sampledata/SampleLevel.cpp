@@ -227,15 +227,12 @@ CollisionBlock townCollision() {
 
 // Item types and the script command the town uses.
 constexpr int16_t kMarkerPath = 1;
-constexpr int16_t kTriggerZone = 4;
 constexpr int16_t kHeroStart = 6;
 constexpr int16_t kSwordGuard = 0;
 constexpr int16_t kSpawnHere = 0x2;  // a character's waypoint that he starts at
 constexpr int16_t kShowMessage = 304;
-constexpr int16_t kDisableItem = 101;
-constexpr int16_t kHeroInside = 0x4;
-constexpr int16_t kCircle = 1;
-constexpr int16_t kNoticeZone = 1;  // the trigger zone's item index
+// The notice's zone: a circle 1.5 m round its middle, in a band 3 m high.
+constexpr int16_t kNoticeRadius = 150, kNoticeBand = 300;
 
 // ---- The props of the square's east side ----------------------------------------------------
 
@@ -310,16 +307,6 @@ LevelDataFile townData() {
     start.type = kHeroStart;
     start.x = 1800;
     start.y = 1300;
-    LevelDataFile::Item notice;
-    notice.id = 1;
-    notice.script = 0;
-    notice.type = kTriggerZone;
-    notice.x = 1800;
-    notice.y = 1700;
-    notice.flags = kHeroInside;
-    notice.shape = kCircle;
-    notice.size1 = 150;
-    notice.listA = {0, 0, 300};  // parameter 2: the height of the band
     LevelDataFile::Item path;
     path.id = 2;
     path.type = kMarkerPath;
@@ -335,18 +322,19 @@ LevelDataFile townData() {
     guard.y = kSampleGuardY;
     guard.listA = {0, 0};  // the first guard look, of the lowest skill
     guard.waypoints = {{kSpawnHere, 0, 0, 0}};
-    data.items = {start, notice, path, guard};
+    data.items = {start};
     // Entering the zone shows the notice for its 90 frames, once.
-    LevelDataFile::Script script;
-    script.id = 0;
-    script.weight = 1;
-    script.commands = {{kShowMessage, {static_cast<int16_t>(kNoticeText), 0, 10, kNoticeFrames}, {}}, {kDisableItem, {kNoticeZone}, {}}};
-    data.scripts = {script};
+    const int16_t notice = addOneShotZone(data, 1800, 1700, kNoticeRadius, kNoticeBand,
+                                          {{kShowMessage, {static_cast<int16_t>(kNoticeText), 0, 10, kNoticeFrames}, {}}});
+    data.items[static_cast<size_t>(notice)].id = notice;
+    data.items.push_back(path);
+    data.items.push_back(guard);
     addLevelObjects(data, static_cast<int16_t>(townPlacements().size()));
     placeTownProps(data);
     addSquareCharacters(data);
     addTerraceThrower(data);
     addSquareCrowd(data);
+    addGuardWatchAndArcher(data);
     return data;
 }
 

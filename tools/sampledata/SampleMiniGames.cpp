@@ -34,28 +34,40 @@ std::vector<uint8_t> round(Size s) {
 // Wandering rules: 0 a random way, 1 down, 2 right, 3 up, 4 left, 5 none.
 enum Wander : int32_t { Random = 0, Down = 1, Rightward = 2, Up = 3, Leftward = 4 };
 
-void placePurse(UncoverMap& map, int32_t x, int32_t y) {
-    map.placeBlock(UncoverCode::block(4, Random, false), x, y, kPurse.w, kPurse.h, round(kPurse));
+// The objects, by their module of bank 22: the fixed stall, the purse and
+// the blocks that wander by their rule; a turned block lies with its sides
+// swapped, and the barrel and the purse are round.
+enum Object : int32_t { Stall = 0, Barrel = 1, Crate = 2, Sack = 3, Purse = 4, Bench = 5 };
+constexpr Size kObjectSizes[] = {kStall, kBarrel, kCrate, kSack, kPurse, kBench};
+struct Placed {
+    Object object;
+    int32_t x, y;
+    Wander rule = Random;
+    bool turned = false;
+};
+
+void placeObjects(UncoverMap& map, std::initializer_list<Placed> objects) {
+    for (const Placed& p : objects) {
+        const Size s = kObjectSizes[p.object];
+        const int8_t code = p.object == Stall ? UncoverCode::FixedBlock : UncoverCode::block(p.object, p.rule, p.turned);
+        const bool isRound = p.object == Barrel || p.object == Purse;
+        map.placeBlock(code, p.x, p.y, p.turned ? s.h : s.w, p.turned ? s.w : s.h,
+                       isRound ? round(s) : std::vector<uint8_t>{});
+    }
 }
 
 // Puzzle 0, the tutorial of level 1: the purse and two objects.
 UncoverMap tutorialMap() {
     UncoverMap map;
-    placePurse(map, 20, 18);
-    map.placeBlock(UncoverCode::block(1, Down, false), 50, 12, kBarrel.w, kBarrel.h, round(kBarrel));
-    map.placeBlock(UncoverCode::block(2, Rightward, false), 66, 36, kCrate.w, kCrate.h);
+    placeObjects(map, {{Purse, 20, 18}, {Barrel, 50, 12, Down}, {Crate, 66, 36, Rightward}});
     return map;
 }
 
 // Puzzle 1: the purse hides in the corner among all six objects.
 UncoverMap marketMap() {
     UncoverMap map;
-    placePurse(map, 20, 18);
-    map.placeBlock(UncoverCode::FixedBlock, 60, 30, kStall.w, kStall.h);
-    map.placeBlock(UncoverCode::block(1, Down, false), 38, 8, kBarrel.w, kBarrel.h, round(kBarrel));
-    map.placeBlock(UncoverCode::block(2, Rightward, false), 62, 12, kCrate.w, kCrate.h);
-    map.placeBlock(UncoverCode::block(3, Random, false), 45, 36, kSack.w, kSack.h);
-    map.placeBlock(UncoverCode::block(5, Leftward, true), 85, 40, kBench.h, kBench.w);
+    placeObjects(map, {{Purse, 20, 18}, {Stall, 60, 30}, {Barrel, 38, 8, Down}, {Crate, 62, 12, Rightward},
+                       {Sack, 45, 36, Random}, {Bench, 85, 40, Leftward, true}});
     return map;
 }
 
@@ -63,12 +75,8 @@ UncoverMap marketMap() {
 // the bottom left takes it too.
 UncoverMap hallMap() {
     UncoverMap map;
-    placePurse(map, 70, 40);
-    map.placeBlock(UncoverCode::FixedBlock, 30, 10, kStall.w, kStall.h);
-    map.placeBlock(UncoverCode::block(1, Random, false), 55, 22, kBarrel.w, kBarrel.h, round(kBarrel));
-    map.placeBlock(UncoverCode::block(2, Up, false), 84, 30, kCrate.w, kCrate.h);
-    map.placeBlock(UncoverCode::block(3, Leftward, false), 45, 44, kSack.w, kSack.h);
-    map.placeBlock(UncoverCode::block(5, Random, false), 80, 12, kBench.w, kBench.h);
+    placeObjects(map, {{Purse, 70, 40}, {Stall, 30, 10}, {Barrel, 55, 22, Random}, {Crate, 84, 30, Up},
+                       {Sack, 45, 44, Leftward}, {Bench, 80, 12, Random}});
     std::vector<uint8_t> mask(static_cast<size_t>(kUncoverExitWidth * kUncoverExitHeight), 0);
     for (int32_t j = 10; j < kUncoverExitHeight; j++)
         for (int32_t i = 0; i < 12; i++) mask[static_cast<size_t>(j * kUncoverExitWidth + i)] = 1;

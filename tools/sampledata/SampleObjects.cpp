@@ -14,12 +14,8 @@ constexpr int16_t kPathItem = 13;
 constexpr int16_t kPendulumItem = 14;
 constexpr int16_t kChestItem = 24;
 constexpr int16_t kWaypointItem = 5;
-constexpr int16_t kTriggerZone = 4;
 constexpr int16_t kPathStart = 0x1;
-constexpr int16_t kHeroInside = 0x4;
-constexpr int16_t kCircle = 1;
 constexpr int16_t kDropBomb = 319;
-constexpr int16_t kDisableItem = 101;
 constexpr int16_t kAttachToPlatform = 314;
 
 constexpr int16_t kRopeSegments = 10;
@@ -171,32 +167,10 @@ void addLevelObjects(LevelDataFile& data, int16_t townPlacements) {
                            {kPendulumLinks, 0, kPendulumGravity, 0, kPendulumDegrees}));
 
     // As the level starts the lift takes its slab, once.
-    const int16_t slabZone = static_cast<int16_t>(items.size());
-    LevelDataFile::Item square = itemOf(kTriggerZone, kSquareCentre, kSquareCentre, 0, {0, 0, kZoneBand});
-    square.script = static_cast<int16_t>(data.scripts.size());
-    square.flags = kHeroInside;
-    square.shape = kCircle;
-    square.size1 = kSquareRadius;
-    items.push_back(square);
-    LevelDataFile::Script attach;
-    attach.id = square.script;
-    attach.weight = 1;
-    attach.commands = {{kAttachToPlatform, {kLiftTag, townPlacements}, {}}, {kDisableItem, {slabZone}, {}}};
-    data.scripts.push_back(attach);
-
+    addOneShotZone(data, kSquareCentre, kSquareCentre, kSquareRadius, kZoneBand, {{kAttachToPlatform, {kLiftTag, townPlacements}, {}}});
     // Walking into the zone drops a bomb beside the hero, once.
-    const int16_t zone = static_cast<int16_t>(items.size());
-    LevelDataFile::Item bombZone = itemOf(kTriggerZone, kSampleBombZoneX, kSampleBombZoneY, 0, {0, 0, kZoneBand});
-    bombZone.script = static_cast<int16_t>(data.scripts.size());
-    bombZone.flags = kHeroInside;
-    bombZone.shape = kCircle;
-    bombZone.size1 = kBombZoneRadius;
-    items.push_back(bombZone);
-    LevelDataFile::Script drop;
-    drop.id = bombZone.script;
-    drop.weight = 1;
-    drop.commands = {{kDropBomb, {-1, kBombFuse, kBombRadius, kBombDamage}, {}}, {kDisableItem, {zone}, {}}};
-    data.scripts.push_back(drop);
+    addOneShotZone(data, kSampleBombZoneX, kSampleBombZoneY, kBombZoneRadius, kZoneBand,
+                   {{kDropBomb, {-1, kBombFuse, kBombRadius, kBombDamage}, {}}});
 
     // The chest, and the spot in front of it the hero walks to first.
     const int16_t chest = static_cast<int16_t>(items.size());

@@ -167,6 +167,27 @@ TEST_F(NpcUpdateTest, TheArcherShootsOnceFromFrameThree) {
     EXPECT_EQ(liveArrows(), 1) << "one shot only";
 }
 
+// Told to aim, the archer draws on to frame 3 by himself and shoots once;
+// the bow comes back to the ready after the shot.
+TEST_F(NpcUpdateTest, AnArcherToldToAimDrawsAndShootsByHimself) {
+    makeArrows();
+    Npc* archer = spawn(12, 0, 0, 0);
+    placeHero(0, -800);
+    archer->aimAt(&hero(), Vec3{0, -800, 120});
+    ASSERT_EQ(archer->state, kNpcArcherShoot);
+    int32_t ticks = 0;
+    while (archer->state == kNpcArcherShoot && ticks < 100) {
+        think(*archer);
+        ticks++;
+    }
+    EXPECT_EQ(archer->state, kNpcArcherAfterShot);
+    EXPECT_EQ(liveArrows(), 1);
+    EXPECT_LE(ticks, 10) << "the draw reaches frame 3 within its first keys";
+    for (int t = 0; t < 100 && archer->state != kNpcArcherReady; t++) think(*archer);
+    EXPECT_EQ(archer->state, kNpcArcherReady);
+    EXPECT_EQ(liveArrows(), 1) << "one shot only";
+}
+
 TEST_F(NpcUpdateTest, AnArcherWithoutATargetLowersItsAim) {
     makeArrows();
     Npc* archer = spawn(12, 0, 0, 0);

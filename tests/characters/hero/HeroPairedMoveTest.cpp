@@ -100,4 +100,38 @@ TEST_F(HeroPairedMoveTest, WithoutTheTagTheHeroStaysAndKeepsHisHeading) {
     }
 }
 
+// Both partners resolve a move's hit on the same rule: moves 11 and 15 on
+// their follow-up cue once the animation passes 3072, which spends the cue;
+// every other move on the tick its sequence steps from the first animation
+// to the second.
+TEST_F(HeroPairedMoveTest, AMoveResolvesItsHitOnItsCueOrItsSecondAnimation) {
+    struct Case {
+        const char* what;
+        int32_t move, before, position, cue, time;
+        bool due;
+    };
+    const Case cases[] = {
+        {"second animation starts", 1, 0, 1, 0, 0, true},
+        {"still in the first", 4, 0, 0, 0, 9000, false},
+        {"already past it", 2, 1, 2, 0, 0, false},
+        {"a cue does not count for move 1", 1, 1, 1, 1, 5000, false},
+        {"move 15 on its cue past 3072", 15, 0, 1, 1, 3073, true},
+        {"move 15 at 3072", 15, 0, 1, 1, 3072, false},
+        {"move 11 without its cue", 11, 0, 1, 0, 5000, false},
+        {"move 11 on its cue", 11, 1, 1, 1, 4000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Npc* partner = foe(300, 200);
+        partner->pairedMove = c.move;
+        partner->sequencePos = c.position;
+        partner->pairFollowUp = static_cast<uint8_t>(c.cue);
+        partner->animation->time = c.time;
+        EXPECT_EQ(pairedHitDue(*partner, c.before), c.due);
+        const bool cueKept = c.cue && !(c.due && (c.move == 11 || c.move == 15));
+        EXPECT_EQ(partner->pairFollowUp != 0, cueKept) << "a cue that fires is spent";
+        partner->flags &= ~kEntityLive;
+    }
+}
+
 }  // namespace
