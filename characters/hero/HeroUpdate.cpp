@@ -88,6 +88,13 @@ void Hero::runStateBody() {
     case 6: case 7: case 8: case 9: case 10: case 11:
         updateAirState();
         break;
+    case HeroDying:
+        if (animationEnded) die();
+        break;
+    case HeroDead: case HeroFailed:
+        // The wait before the level restarts.
+        if (stateTimer > 0) stateTimer--;
+        break;
     default:
         if (state >= 12 && state <= 29) updateClimbState();
         break;
