@@ -144,11 +144,13 @@ protected:
     }
     // One frame: the input, the tick, the checks.
     void randomFrame() {
-        // The platform's records of sleeps, debug lines and file calls
-        // are the test's, and would grow with the run.
+        // The platform's records of sleeps (the game's and the sound
+        // worker's), debug lines and file calls are the test's, and would
+        // grow with the run.
         platform::headless::clearSleeps();
         platform::headless::clearDebugLines();
         platform::headless::clearFileCalls();
+        platform::headless::clearOtherThreadSleeps();
         randomInput();
         while (platform::headless::pendingMessages() > 0) ASSERT_TRUE(runLoopPass()) << "the game quit";
         platform::headless::advanceClock(kFrameMs);
