@@ -1103,3 +1103,58 @@ TEST_F(SamplePlayTest, TheHeroWalksTheBeam) {
     EXPECT_EQ(h->grappleTarget, guard);
     EXPECT_EQ(h->ropeAnchor, &h->grappleAnchor);
 }
+
+// The thrower on the terrace: the hero comes from the square's south side
+// and runs north at it. While he is 9 m away or more it runs at him; from
+// 7 to 9 m it stands, takes a projectile into its hand and throws it at
+// him. The throw is left in sample_play_thrower.bmp.
+TEST_F(SamplePlayTest, TheThrowerRunsAtTheHeroFromAfarAndThrowsFromSevenToNineMetres) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    Npc* thrower = npcPlacedAt(kTerraceThrowerX, kTerraceThrowerY);
+    ASSERT_NE(thrower, nullptr);
+    EXPECT_EQ(thrower->classMask, kNpcThrower);
+    EXPECT_GT(thrower->meshCount, 0);
+    ASSERT_NE(thrower->controller, nullptr);
+    EXPECT_EQ(thrower->controller->kind(), kControllerThrower);
+    EXPECT_EQ(thrower->z, kTerraceThrowerZ) << "up on the terrace";
+    Hero* h = level().hero;
+    ASSERT_NE(h, nullptr);
+    auto apart = [&] {
+        const double dx = h->x - thrower->x, dy = h->y - thrower->y;
+        return std::sqrt(dx * dx + dy * dy);
+    };
+    teleportHero(kTerraceThrowerX, 200, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    for (int f = 0; f < 3; f++) playFrame();
+    // He runs north until he is 11 m away, and stops.
+    bool ranAtHim = false;
+    const int32_t startY = thrower->y;
+    keyDown(kUpKey);
+    for (int f = 0; f < 200 && apart() > 1100; f++) {
+        playFrame();
+        ranAtHim = ranAtHim || (thrower->state == kNpcRun && apart() >= 900 && thrower->moveTarget.y < startY);
+    }
+    keyUp(kUpKey);
+    EXPECT_LE(apart(), 1100);
+    EXPECT_TRUE(ranAtHim) << "it runs at him while he is far";
+    // It comes on until it stands within throwing range, takes one into
+    // its hand and throws it at him.
+    bool held = false, thrown = false;
+    double heldAt = 0;
+    for (int f = 0; f < 300 && !thrown; f++) {
+        Entity* inHand = thrower->heldObject;
+        playFrame();
+        if (thrower->state == kNpcHoldProjectile && thrower->heldObject && !held) {
+            held = true;
+            heldAt = apart();
+        }
+        thrown = held && inHand && !thrower->heldObject && inHand->isLive();
+        if (thrown) saveDisplay("sample_play_thrower.bmp");
+    }
+    EXPECT_TRUE(held) << "it takes a projectile";
+    EXPECT_GE(heldAt, 698) << "from 7 m on";
+    EXPECT_LT(heldAt, 900) << "within 9 m";
+    EXPECT_TRUE(thrown) << "and throws it";
+    EXPECT_EQ(thrower->controller->kind(), kControllerThrower);
+}

@@ -43,3 +43,11 @@ void addSquareCharacters(LevelDataFile& data) {
     script.commands = {{kRouteStepWait, {kRouteWaitTicks, -1}, {}}, {kRouteStepAnimation, {kRouteAnimation}, {}}};
     data.scripts.push_back(script);
 }
+
+void addTerraceThrower(LevelDataFile& data) {
+    // Its look comes with its type; the variant is not read.
+    LevelDataFile::Item thrower = character(kThrowerType, 0, kTerraceThrowerX, kTerraceThrowerY);
+    thrower.z = kTerraceThrowerZ;
+    thrower.id = static_cast<int16_t>(data.items.size());
+    data.items.push_back(thrower);
+}

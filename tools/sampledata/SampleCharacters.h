@@ -1,6 +1,7 @@
 // The characters of level 1's square: a sword guard and a townsman in its
-// east half, where the hero, who starts in the middle, comes on them. Both
-// wear the figures of model 0 (SampleFigures.h) and play its motions.
+// east half, where the hero, who starts in the middle, comes on them, and a
+// thrower on the terrace. All wear the figures of model 0 (SampleFigures.h)
+// and play its motions.
 #pragma once
 
 #include "tools/formats/LevelDataWriter.h"
@@ -25,3 +26,12 @@ constexpr int16_t kRouteAnimation = 2;
 
 // Adds them, the route node and its script to a mission.
 void addSquareCharacters(LevelDataFile& data);
+
+// A thrower on the terrace, at its west end on its top, 1 m up: it runs at
+// a distant hero, throws from 7 to 9 m, side-steps a nearer one and turns
+// sword guard when he comes within a metre. It wears model 0 as well.
+constexpr int16_t kTerraceThrowerX = 1500, kTerraceThrowerY = 2650, kTerraceThrowerZ = 100;
+constexpr int16_t kThrowerType = 23;
+
+// Adds the thrower to a mission.
+void addTerraceThrower(LevelDataFile& data);

@@ -2,8 +2,8 @@
 // levels is a variant (SampleMissions.cpp): a walled town square of 40 x
 // 40 m with two houses, steps up to a terrace, a beam across to a pillar
 // with a guard beyond it, a low wall to vault onto before a wall with a
-// ledge to hang from, two crates, two guards on a patrol route and a
-// townsman (SampleCharacters.cpp), and round it the town beyond the walls: streets,
+// ledge to hang from, two crates, two guards on a patrol route, a
+// townsman and a thrower on the terrace (SampleCharacters.cpp), and round it the town beyond the walls: streets,
 // rows of houses and a tower, and the sky over the hills. The follow
 // camera trails the hero toward -y and passes through walls, so the south
 // wall shows only its inner side, and every view from the square over a
@@ -342,6 +342,7 @@ LevelDataFile townData() {
     addLevelObjects(data, static_cast<int16_t>(townPlacements().size()));
     placeTownProps(data);
     addSquareCharacters(data);
+    addTerraceThrower(data);
     return data;
 }
 

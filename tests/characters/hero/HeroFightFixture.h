@@ -7,6 +7,7 @@
 #include "graphics/models/AnimationPlayer.h"
 #include "tests/characters/hero/HeroStateFixture.h"
 #include "tests/graphics/ModelFixture.h"
+#include "tests/support/RandomSeeds.h"
 
 #include <algorithm>
 #include <map>
@@ -165,11 +166,7 @@ protected:
         frame();
     }
     // A seed whose next draw of Level::random(0, 1000) is `value`.
-    static uint32_t seedForDraw(int32_t value) {
-        uint32_t seed = 0;
-        while (static_cast<int32_t>(((seed * 1664525u + 1013904223u) >> 16) % 1001) != value) seed++;
-        return seed;
-    }
+    static uint32_t seedForDraw(int32_t value) { return ::seedForDraw(value, 0, 1000); }
     int32_t animationOf(const Character& c) { return c.currentAnimationId(); }
 };
 
