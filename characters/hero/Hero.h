@@ -296,6 +296,19 @@ struct Hero : Character {
     void updateGroundState();
     void updateAirState();
     void updateClimbState();
+    // On a rope and throwing the hook (HeroRope.cpp).
+    void updateRopeState();
+    void updateHookState();
+    // Items and objects in his hands (HeroItems.cpp).
+    void updateCarryState();
+    // Takedowns, the leap kill, the start of an interrogation, the shove
+    // and the paired sequences (HeroTakedown.cpp).
+    void updateTakedownState();
+    // Dying, dead and failed, and the poses of the shop and the level
+    // objects (HeroTerminal.cpp).
+    void updateTerminalState();
+    // Set when the leap kill's crouch ends, until he leaps.
+    uint8_t leapStart = 0;
     // Moves a proposed position (16.16) and its velocity to where he really
     // ends up: 0 moved, 1 stuck.
     int32_t stepPhysics(Vec3& proposed, Vec3& velocityOut);
@@ -390,6 +403,9 @@ struct Hero : Character {
     // Takes the selected bomb or fireball into the hand and starts the
     // throw's state: false when none can be thrown now.
     bool startItemThrow(int32_t throwState, int32_t animationId);
+    // The speed a bomb or fireball leaves his hand with toward the throw
+    // target (16.16 m a frame).
+    int32_t itemThrowSpeed() const;
 
 private:
     // Steps of the frame.

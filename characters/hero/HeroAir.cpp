@@ -45,9 +45,9 @@ void updateWindUp(Hero& h) {
     h.fallStartZ = h.physPosition.z;
 }
 
-// A jump into a wall of kind 3 turns into a run along it; any other wall
-// ends the jump in a fall.
-void hitWallInJump(Hero& h) {
+}  // namespace
+
+void hitWallInFlight(Hero& h) {
     CollisionBox* wall = h.wallHit.box;
     if (h.wallProbe[1] != 3 || h.wallProbe[0] < 0 || !wall) {
         startFall(h, 19);
@@ -62,9 +62,11 @@ void hitWallInJump(Hero& h) {
     h.setState(HeroWallRun);
 }
 
+namespace {
+
 void updateJump(Hero& h) {
     if (h.collisionStatus == kStoppedInY || h.collisionStatus == kStoppedInX) {
-        hitWallInJump(h);
+        hitWallInFlight(h);
         return;
     }
     if (h.collisionStatus == kStoppedInZ && h.tryHangWhenSteppingOff(1)) return;

@@ -52,7 +52,6 @@ constexpr int32_t kCatchReach = 40000;
 constexpr int32_t kSpecialThrowTag = 8;
 constexpr int32_t kCounterThrowTag = 12;
 constexpr int32_t kSpecialStrongHealth = 40;
-constexpr int32_t kMusicHold = 815;
 constexpr int32_t kBufferedFrames = 6;
 
 int32_t clampIndex(int32_t v, int32_t count) { return std::clamp(v, 0, count - 1); }
@@ -284,7 +283,7 @@ int32_t Hero::startAttackStep(int32_t type, int32_t fresh) {
                 // The level keeps no combat-music word of its own: its music follows the alarm.
                 if (level) {
                     if (level->alarm) level->alarm->timer = 0;
-                    level->musicHoldFrames = kMusicHold;
+                    level->musicHoldFrames = kKillMusicHold;
                 }
             }
             return 0;

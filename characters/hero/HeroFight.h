@@ -15,6 +15,9 @@ int32_t blockChance(int32_t difficulty, int32_t skill);
 int32_t hitDamage(int32_t difficulty, int32_t step);
 int32_t upgradeBonus(int32_t difficulty, int32_t upgrade);
 
+// The ticks after a kill during which the level does not start its music again.
+constexpr int32_t kKillMusicHold = 815;
+
 // The heading that faces `to` from `from` (world positions), 0..4095.
 inline int32_t bearingTo(const Entity& from, const Entity& to) {
     const int64_t dx = static_cast<int64_t>(to.x) - from.x, dy = static_cast<int64_t>(to.y) - from.y;

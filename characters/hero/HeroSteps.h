@@ -38,6 +38,10 @@ inline void startFall(Hero& h, int32_t animation) {
     h.fallStartZ = h.physPosition.z;
 }
 
+// A jump or a leap into a wall of kind 3 turns into a run along it; any
+// other wall ends it in a fall (HeroAir.cpp).
+void hitWallInFlight(Hero& h);
+
 // A beam runs along x when it is longer in x than in y.
 inline bool runsAlongX(const CollisionBox& box) {
     return static_cast<int64_t>(box.maxX) - box.minX > static_cast<int64_t>(box.maxY) - box.minY;

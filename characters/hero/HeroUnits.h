@@ -18,6 +18,9 @@ enum HeroCollisionStatus : int32_t {
     kStuck = 5,
 };
 
+// The hook line is held 0.8 m above his feet.
+constexpr int32_t kRopeRise = 52429;
+
 // The speed factors a script can set (a 16-bit percentage of 256).
 constexpr int32_t kHighestSpeedFactor = 32767 * 256 / 100;
 constexpr int32_t kLowestSpeedFactor = -32768 * 256 / 100;

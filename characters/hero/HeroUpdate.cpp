@@ -28,7 +28,6 @@ namespace {
 constexpr int32_t kHangDrop = 123863;      // 1.89 m
 constexpr int32_t kHangBack = 5242;        // 0.08 m
 constexpr int32_t kHangRise = 5899;        // 0.09 m
-constexpr int32_t kRopeRise = 52429;       // 0.8 m
 constexpr int32_t kKnockBackReach = 10486;  // 0.16 m
 // The tags of the sword trail's ends: the sword hand and the blade's tip.
 constexpr int32_t kBladeBaseTag = 1;
@@ -88,12 +87,20 @@ void Hero::runStateBody() {
     case 6: case 7: case 8: case 9: case 10: case 11:
         updateAirState();
         break;
-    case HeroDying:
-        if (animationEnded) die();
+    case 30:
+        updateRopeState();
         break;
-    case HeroDead: case HeroFailed:
-        // The wait before the level restarts.
-        if (stateTimer > 0) stateTimer--;
+    case 31:
+        updateHookState();
+        break;
+    case 81: case 83: case 84: case 86: case 87: case 88: case 92: case 94: case 109:
+        updateCarryState();
+        break;
+    case 13: case 32: case 33: case 34: case 35: case 37: case 38:
+        updateTakedownState();
+        break;
+    case 102: case 103: case 104: case 116: case 117: case 118: case 119: case 120:
+        updateTerminalState();
         break;
     default:
         if (state >= 12 && state <= 29) updateClimbState();

@@ -5,6 +5,7 @@
 #include "tools/formats/LanguagePackWriter.h"
 #include "tools/formats/SpriteBankWriter.h"
 #include "tests/support/Numbered.h"
+#include "tests/support/SoundRequests.h"
 
 #include <algorithm>
 #include <string>
@@ -125,13 +126,9 @@ void ScreenArtFixture::SetUp() {
     ASSERT_EQ(pack->load(), 0);
 }
 
-void ScreenArtFixture::forgetSoundRequests() { platform::headless::clearDebugLines(); }
+void ScreenArtFixture::forgetSoundRequests() { ::forgetSoundRequests(); }
 
-bool ScreenArtFixture::soundRequested(int32_t id) {
-    const std::string line = "Request for play sound id: " + std::to_string(id) + "...\n";
-    const auto& lines = platform::headless::record().debugLines;
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
+bool ScreenArtFixture::soundRequested(int32_t id) { return ::soundRequested(id); }
 
 int ScreenArtFixture::countValue(int x, int y, int w, int h, uint16_t v) {
     int n = 0;

@@ -457,8 +457,6 @@ TEST_F(SamplePlayTest, TheHeroMeetsTheLevelObjects) {
     EXPECT_EQ(chest.usePoint.y, kSampleChestY - 90);
     EXPECT_NEAR(fixedToWorld(hero.physPosition.y), kSampleChestY - 90, 1);
     EXPECT_EQ(hero.facing, (atan2Fixed(0, 1) + 1024) & 4095);
-    // His own opening's end stands in for the state that ends it.
-    hero.setState(HeroEndOfUse);
     auto flying = [&] {
         int32_t n = 0;
         for (int32_t i = 15; i < 35; i++)
@@ -467,7 +465,8 @@ TEST_F(SamplePlayTest, TheHeroMeetsTheLevelObjects) {
     };
     const int32_t flyingBefore = flying();
     const uint16_t collected = gGame->progress->collectedTotal;
-    for (int f = 0; f < 40 && chest.state != kChestOpen; f++) playFrame();
+    // The end of his opening pose lifts the lid.
+    for (int f = 0; f < 120 && chest.state != kChestOpen; f++) playFrame();
     EXPECT_EQ(chest.state, kChestOpen);
     EXPECT_EQ(flying(), flyingBefore + 5);
     saveDisplay("sample_level_objects.bmp");
