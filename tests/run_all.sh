@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the game twice (plain as a Release build, the README's build type,
 # then with AddressSanitizer and UndefinedBehaviourSanitizer), warnings as
-# errors, and runs every test; then builds the core tests with
+# errors, and runs every test (in the sanitizer pass also the missions
+# under random input, MORVANE_RANDOM_FRAMES a mission); then builds the core tests with
 # ThreadSanitizer and runs them, where the game thread and the sound worker
 # meet.
 set -e
@@ -15,6 +16,11 @@ for variant in plain sanitize; do
   cmake --build "$dir" -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  # The missions under random input, shorter than its own 20000 frames each.
+  if [ "$variant" = sanitize ]; then
+    (cd "$dir/tests" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      MORVANE_RANDOM_FRAMES="${MORVANE_RANDOM_FRAMES:-1500}" ./random_playthrough)
+  fi
 done
 
 dir="build-ci-tsan"

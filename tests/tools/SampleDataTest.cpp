@@ -807,7 +807,7 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
 // its mission as the screen starts it: the town loads with the hero, the
 // guard and the townsman, the mission's notice in the mission's own texts,
 // and an end zone that leads to the next mission, or ends the game after
-// level 2's last.
+// level 2's last; level 1 mission 2 has its doors into the mini-games.
 TEST_F(SampleDataTest, EveryCellTheLevelSelectStartsLoads) {
     bootToTheMainMenu();
     ASSERT_FALSE(HasFatalFailure());
@@ -843,6 +843,8 @@ TEST_F(SampleDataTest, EveryCellTheLevelSelectStartsLoads) {
             const SampleNextMission next = sampleNextMission(levelNumber, mission);
             const int32_t section = sampleMissionSection(levelNumber, mission);
             int32_t ends = 0, notices = 0;
+            std::vector<SampleEndZone> doors;
+            std::vector<int16_t> doorLevels;
             for (int32_t i = 0; i < level().levelData.itemCount; i++) {
                 const LevelItem& item = level().levelData.items[i];
                 const LevelScript* script = item.type == kTriggerZoneType ? level().levelData.findScript(0, item.script) : nullptr;
@@ -852,15 +854,28 @@ TEST_F(SampleDataTest, EveryCellTheLevelSelectStartsLoads) {
                     notices++;
                     EXPECT_EQ(first.arguments[0] / 1024, section);
                     EXPECT_STRNE(getText(first.arguments[0]), "");
-                } else if (first.opcode == kOpLeaveLevel) {
+                } else if (first.opcode == kOpLeaveLevel && item.x == sampleEndZone(mission).x &&
+                           item.y == sampleEndZone(mission).y) {
                     ends++;
-                    EXPECT_EQ(item.x, sampleEndZone(mission).x);
                     EXPECT_EQ(first.arguments[0], next.level);
                     EXPECT_EQ(first.arguments[1], next.mission + 1);
+                } else if (first.opcode == kOpLeaveLevel) {
+                    // A door into a mini-game level, at its first round.
+                    doors.push_back({item.x, item.y, static_cast<int16_t>(item.size1)});
+                    EXPECT_EQ(first.arguments[1], 1);
+                    doorLevels.push_back(first.arguments[0]);
                 }
             }
             EXPECT_EQ(notices, 1);
             EXPECT_EQ(ends, 1);
+            const std::vector<SampleMiniGameDoor> expected = sampleMiniGameDoors(levelNumber, mission);
+            ASSERT_EQ(doors.size(), expected.size());
+            for (size_t d = 0; d < doors.size(); d++) {
+                EXPECT_EQ(doors[d].x, expected[d].zone.x);
+                EXPECT_EQ(doors[d].y, expected[d].zone.y);
+                EXPECT_EQ(doors[d].radius, expected[d].zone.radius);
+                EXPECT_EQ(doorLevels[d], expected[d].level);
+            }
         }
 }
 

@@ -19,6 +19,8 @@
 #include "tests/core/GameFixture.h"
 #include "tests/support/TempDir.h"
 
+#include <typeinfo>
+
 class SampleGameFixture : public GameFixture {
 protected:
     void SetUp() override {
@@ -48,7 +50,7 @@ protected:
     template <class T>
     void runUntil(int passes = 600) {
         for (int pass = 0; pass < passes && !onTop<T>() && !HasFatalFailure(); pass++) run(1);
-        ASSERT_TRUE(onTop<T>());
+        ASSERT_TRUE(onTop<T>()) << (top() ? typeid(*top()).name() : "no screen");
     }
     // The key goes down and up between two ticks, once the menus have
     // revealed their rows.

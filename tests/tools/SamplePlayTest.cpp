@@ -54,7 +54,7 @@
 #include "level/scripts/ScriptOp.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "tools/formats/BmpWriter.h"
-#include "tests/tools/SampleGameFixture.h"
+#include "tests/tools/SamplePlayFixture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,37 +76,13 @@ constexpr int32_t kMetre = 100;
 // The hero's start point (the trigger zones' type is the level's).
 constexpr int16_t kHeroStartType = 6;
 
-void keyDown(uint32_t key) { hl::postMessage(platform::Message{platform::MsgKeyDown, key, 0}); }
-void keyUp(uint32_t key) { hl::postMessage(platform::Message{platform::MsgKeyUp, key, 0}); }
-
-class SamplePlayTest : public SampleGameFixture {
+class SamplePlayTest : public SamplePlayFixture {
 protected:
-    // In play the action key is a jump key, and Star the walk key.
-    static constexpr uint32_t kJumpKey = kEnterKey;
-    static constexpr uint32_t kWalkKey = 0x10;
-    static constexpr uint32_t kContextKey = 0x38;
-    // From the first tick to the gameplay screen over level 1, checking
-    // each screen on the way.
-    void newGameToLevelOne() {
-        bootToTheFirstStory();
-        ASSERT_FALSE(HasFatalFailure());
-        ASSERT_EQ(gGame->currentLevel, 1);
-        ASSERT_EQ(gGame->currentMission, 0);
-        pressAction();
-        runUntil<LoadingScreen>(40);
-        runUntil<GameplayScreen>(60);
-    }
     // The first item of `type` in the level's data.
     const LevelItem* firstItem(int16_t type) {
         for (int32_t i = 0; i < level().levelData.itemCount; i++)
             if (level().levelData.items[i].type == type) return &level().levelData.items[i];
         return nullptr;
-    }
-    // The posted keys reach the game's window, then one tick runs: a pass
-    // of the main loop that takes a message runs no tick.
-    static void playFrame() {
-        while (hl::pendingMessages() > 0) ASSERT_TRUE(runLoopPass());
-        run(1, kFrameMs);
     }
     // Frames of play with the pad's up held throughout and the jump key
     // pressed for a part of every period.
@@ -122,61 +98,12 @@ protected:
             ASSERT_NE(gGame->heldButtons & Button::Up, 0u) << f;
         }
     }
-    // A key pressed and let go between two ticks; it is let go in the
-    // second of the `passes` ticks that follow.
-    static void tapKey(uint32_t key, int passes = 2) {
-        keyDown(key);
-        keyUp(key);
-        while (hl::pendingMessages() > 0) ASSERT_TRUE(runLoopPass());
-        run(passes, kFrameMs);
-    }
-    static void saveDisplay(const char* name) {
-        EXPECT_TRUE(writeFileBytes(name, bmpFromRgb565(hl::displayPixels(), hl::displayWidth(), hl::displayHeight())));
-    }
     // Pixels of the display other than black in the rectangle.
     static int litPixels(int x, int y, int w, int h) {
         int lit = 0;
         for (int j = y; j < y + h; j++)
             for (int i = x; i < x + w; i++) lit += hl::displayPixels()[j * hl::displayWidth() + i] != 0;
         return lit;
-    }
-    // A tap of the pen at a point of the logical screen, down and up
-    // between two ticks.
-    static void tapAt(int32_t x, int32_t y) {
-        const uint32_t at = platform::packPosition(2 * x, 2 * y);
-        hl::postMessage(platform::Message{platform::MsgLButtonDown, 1, at});
-        hl::postMessage(platform::Message{platform::MsgLButtonUp, 0, at});
-        while (hl::pendingMessages() > 0) ASSERT_TRUE(runLoopPass());
-        run(2, kFrameMs);
-    }
-    // A tap in the middle of the top screen's zone with this id.
-    void tapZone(int32_t id) {
-        Screen* s = top();
-        for (uint32_t i = 0; i < s->zoneCount; i++) {
-            const TouchZone* z = s->zones[i];
-            if (z->id == id) return tapAt((z->left + z->right) / 2, (z->top + z->bottom) / 2);
-        }
-        ADD_FAILURE() << "no zone " << id;
-    }
-    // From the main menu straight into a mini-game level, as the level
-    // select would start it.
-    void startLevel(int32_t number) {
-        bootToTheMainMenu();
-        ASSERT_FALSE(HasFatalFailure());
-        gGame->currentLevel = number;
-        gGame->currentMission = 0;
-        gGame->screenStack.push(gGame, createZeroed<LoadingScreen>(gGame, 1, 0, 0));
-    }
-    // The hero as the level's hero list holds him.
-    Character* hero() {
-        Entity** list = level().lists[kListHero];
-        return level().hero && list && level().listCounts[kListHero] > 0 ? static_cast<Character*>(list[0]) : nullptr;
-    }
-    // Puts the hero at a point with the scripts' own teleport.
-    void teleportHero(int32_t x, int32_t y, int32_t z) {
-        int16_t at[3] = {static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(z)};
-        ScriptCommand teleport{kOpTeleportHero, 3, at};
-        ASSERT_TRUE(runHeroCommand(level(), kOpTeleportHero, ScriptArgs{&teleport}));
     }
     // Pixels of the display left black: nothing was drawn there.
     static int blackPixels() {
@@ -193,44 +120,6 @@ protected:
             if (item && item->x == x && item->y == y) return npc;
         }
         return nullptr;
-    }
-    // Put into the current mission's end zone, the hero ends the mission:
-    // play goes on until the next screen T is on top. An unlock that the
-    // mission gave holds the end until the player has looked at the
-    // unlock pages.
-    template <class T>
-    void endTheMission() {
-        const SampleEndZone zone = sampleEndZone(gGame->currentMission);
-        teleportHero(zone.x, zone.y, 0);
-        ASSERT_FALSE(HasFatalFailure());
-        playFrame();
-        EXPECT_NE(level().levelEndCode, 0);
-        for (int f = 0; f < 200 && !onTop<T>() && !HasFatalFailure(); f++) {
-            if (onTop<GameplayScreen>() && level().newUnlockPending) {
-                tapZone(GameplayZone::Unlocks);
-                ASSERT_TRUE(onTop<UnlocksTabAScreen>());
-                tapKey(kRightSoftKey);
-                ASSERT_TRUE(onTop<GameplayScreen>());
-                EXPECT_EQ(level().newUnlockPending, 0);
-            }
-            playFrame();
-        }
-        ASSERT_TRUE(onTop<T>());
-    }
-    // The level and mission loaded and played.
-    void expectPlaying(int32_t levelNumber, int32_t mission) {
-        runUntil<GameplayScreen>(100);
-        ASSERT_FALSE(HasFatalFailure());
-        EXPECT_EQ(gGame->currentLevel, levelNumber);
-        EXPECT_EQ(gGame->currentMission, mission);
-        EXPECT_EQ(level().loadedLevel, levelNumber);
-        EXPECT_EQ(level().loadedMission, mission);
-        ASSERT_NE(hero(), nullptr);
-        // Until the level has faded in: the fade starts a few frames in.
-        for (int f = 0; f < 5; f++) playFrame();
-        for (int f = 0; f < 200 && gGame->fade.direction != 0; f++) playFrame();
-        EXPECT_EQ(gGame->fade.direction, 0);
-        playFrame();
     }
     // Level 1's sword guard beyond the beam's pillar.
     Npc* sampleGuard() { return npcPlacedAt(kSampleGuardX, kSampleGuardY); }

@@ -1,7 +1,7 @@
 // "level01.bar" and "level02.bar": the town in three missions each. A
 // mission differs from the town of level 1 mission 0 in its notice, which
-// names the mission and the way on, its end zone, and the dusk of its
-// level.
+// names the mission and the way on, its end zone (and in level 1 mission
+// 2 the doors into the mini-game levels), and the dusk of its level.
 #include "tools/sampledata/SampleMissions.h"
 
 #include "tools/sampledata/SampleData.h"
@@ -33,11 +33,9 @@ void retargetNotice(LevelDataFile& data, int32_t section) {
                 command.arguments[0] = static_cast<int16_t>(section * 1024);
 }
 
-// The zone whose script leaves for the next mission, and turns the zone off
-// so that the hero standing in it does not start the end again.
-void addEndZone(LevelDataFile& data, int32_t level, int32_t mission) {
-    const SampleEndZone at = sampleEndZone(mission);
-    const SampleNextMission next = sampleNextMission(level, mission);
+// A zone whose script leaves for `next`, and turns the zone off so that the
+// hero standing in it does not start the end again.
+void addLeavingZone(LevelDataFile& data, SampleEndZone at, SampleNextMission next) {
     LevelDataFile::Item zone;
     zone.id = static_cast<int16_t>(data.items.size());
     zone.script = static_cast<int16_t>(data.scripts.size());
@@ -56,6 +54,11 @@ void addEndZone(LevelDataFile& data, int32_t level, int32_t mission) {
                       {kOpDisableItem, {zone.id}, {}}};
     data.items.push_back(zone);
     data.scripts.push_back(leave);
+}
+
+void addEndZone(LevelDataFile& data, int32_t level, int32_t mission) {
+    addLeavingZone(data, sampleEndZone(mission), sampleNextMission(level, mission));
+    for (const SampleMiniGameDoor& door : sampleMiniGameDoors(level, mission)) addLeavingZone(data, door.zone, {door.level, 0});
 }
 
 Bytes townLevel(int32_t level) {
@@ -80,6 +83,11 @@ Bytes townLevel(int32_t level) {
 
 SampleEndZone sampleEndZone(int32_t mission) {
     return mission % 2 ? SampleEndZone{1000, 3750, 150} : SampleEndZone{2600, 3750, 150};
+}
+
+std::vector<SampleMiniGameDoor> sampleMiniGameDoors(int32_t level, int32_t mission) {
+    if (level != 1 || mission != 2) return {};
+    return {{{2200, 250, 150}, kSampleInterrogationLevel}, {{2600, 250, 150}, kSampleUncoverLevel}};
 }
 
 SampleNextMission sampleNextMission(int32_t level, int32_t mission) {

@@ -31,6 +31,18 @@ struct SampleNextMission {
 };
 SampleNextMission sampleNextMission(int32_t level, int32_t mission);
 
+// The mini-game levels: nothing but rounds of the interrogation and of the
+// uncover game.
+constexpr int16_t kSampleInterrogationLevel = 14;
+constexpr int16_t kSampleUncoverLevel = 15;
+// Level 1 mission 2 has a door by the south wall into each mini-game
+// level, whose rounds go on until the player leaves by the pause menu.
+struct SampleMiniGameDoor {
+    SampleEndZone zone;
+    int16_t level;
+};
+std::vector<SampleMiniGameDoor> sampleMiniGameDoors(int32_t level, int32_t mission);
+
 // The language section of a sample mission's own texts.
 int32_t sampleMissionSection(int32_t level, int32_t mission);
 // The texts of those sections, each mission's notice first, by id.

@@ -1,0 +1,229 @@
+// The sample game's missions in the game's own order, the mini-game levels
+// after the mission whose doors lead to them, each played with random keys
+// and pen strokes drawn from the game's seeded generator for a number of
+// frames (MORVANE_RANDOM_FRAMES, 20000 by default; MORVANE_RANDOM_SEED
+// seeds it). Whatever the input does, the screen stack is never empty, the
+// game never quits, no state that input cannot reach (a load, a save, a
+// fade, a locked or ending level, a dying hero) lasts more than a minute
+// of game time, and the memory in use stays flat once warmed up.
+#include "tests/tools/SamplePlayFixture.h"
+
+#include "characters/hero/Hero.h"
+#include "characters/hero/HeroState.h"
+#include "frontend/gameplay/InLevelQuestionScreens.h"
+#include "frontend/menus/SaveScreen.h"
+#include "frontend/menus/WaitScreen.h"
+#include "platform/HeadlessAudio.h"
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's own count of the bytes allocated (its runtime has it;
+// its header is not always installed).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
+namespace {
+
+// The bytes the program holds from the allocator.
+int64_t bytesInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+    return static_cast<int64_t>(mallinfo2().uordblks);
+#endif
+}
+
+// What the headless platform keeps of every sound played (a copy of its
+// samples): the test's record, not the game's memory.
+struct PlayRecords {
+    int64_t bytes = 0, slack = 0;
+};
+PlayRecords playRecords() {
+    PlayRecords r;
+    const std::vector<platform::headless::VoicePlay> plays = platform::headless::voicePlays();
+    for (const platform::headless::VoicePlay& p : plays) r.bytes += static_cast<int64_t>(p.data.size());
+    r.bytes += static_cast<int64_t>(plays.size() * sizeof(platform::headless::VoicePlay));
+    // The record's table grows by doubling.
+    r.slack = static_cast<int64_t>(plays.size() * sizeof(platform::headless::VoicePlay));
+    return r;
+}
+
+// The game's bytes: all in use but the sound records.
+int64_t gameBytes(int64_t* slack = nullptr) {
+    const int64_t all = bytesInUse();
+    const PlayRecords r = playRecords();
+    if (slack) *slack = r.slack;
+    return all - r.bytes;
+}
+
+int32_t fromEnvironment(const char* name, int32_t fallback) {
+    const char* text = std::getenv(name);
+    if (!text || !*text) return fallback;
+    const long v = std::strtol(text, nullptr, 10);
+    return v > 0 && v < 100000000 ? static_cast<int32_t>(v) : fallback;
+}
+
+// A minute of game time in ticks.
+constexpr int32_t kMinuteTicks = 60000 / kFrameMs;
+// What a mission may gain between its warm-up and its end, and the main
+// menu between the first mission and the last.
+constexpr int64_t kMissionGrowth = 256 * 1024;
+constexpr int64_t kMenuGrowth = 512 * 1024;
+
+// The keys the player can press: the pad, action, the soft keys, walk,
+// and the digits (crouch, the item, context, attack, the unlock pages).
+constexpr uint32_t kKeys[] = {0x25, 0x26, 0x27, 0x28, 0x0D, 0x70, 0x71, 0x10, 0x30, 0x31,
+                              0x32, 0x36, 0x38, 0x39};
+constexpr int32_t kKeyCount = static_cast<int32_t>(std::size(kKeys));
+
+struct Stop {
+    int32_t level, mission;
+};
+
+// The game's order: level 1 mission 0 on through the end zones; a
+// mission's doors lead into their levels after it.
+std::vector<Stop> gameOrder() {
+    std::vector<Stop> stops;
+    SampleNextMission at{1, 0};
+    while (at.level != kGameOverLevel && stops.size() < 64) {
+        stops.push_back({at.level, at.mission});
+        for (const SampleMiniGameDoor& door : sampleMiniGameDoors(at.level, at.mission)) stops.push_back({door.level, 0});
+        at = sampleNextMission(at.level, at.mission);
+    }
+    return stops;
+}
+
+class RandomPlaythroughTest : public SamplePlayFixture {
+protected:
+    // One frame of random input: keys go down and up, the pen taps or
+    // strokes; a question about quitting is always answered no.
+    void randomInput() {
+        if (onTop<QuitQuestionScreen>()) {
+            releaseAll();
+            keyDown(kRightSoftKey);
+            keyUp(kRightSoftKey);
+            return;
+        }
+        const int32_t draw = gGame->random(0, 99);
+        if (draw < 30) {
+            const int32_t k = gGame->random(0, kKeyCount - 1);
+            held[k] = !held[k];
+            held[k] ? keyDown(kKeys[k]) : keyUp(kKeys[k]);
+        } else if (draw < 40) {
+            const int32_t k = gGame->random(0, kKeyCount - 1);
+            keyDown(kKeys[k]);
+            keyUp(kKeys[k]);
+        } else if (draw < 50) {
+            const uint32_t at = platform::packPosition(gGame->random(0, platform::headless::displayWidth() - 1),
+                                                       gGame->random(0, platform::headless::displayHeight() - 1));
+            const uint32_t message = penDown ? (gGame->random(0, 3) == 0 ? platform::MsgLButtonUp : platform::MsgMouseMove)
+                                             : platform::MsgLButtonDown;
+            platform::headless::postMessage(platform::Message{message, message == platform::MsgLButtonUp ? 0u : 1u, at});
+            penDown = message != platform::MsgLButtonUp;
+        }
+    }
+    void releaseAll() {
+        for (int32_t k = 0; k < kKeyCount; k++)
+            if (held[k]) keyUp(kKeys[k]);
+        for (bool& h : held) h = false;
+        if (penDown) platform::headless::postMessage(platform::Message{platform::MsgLButtonUp, 0, 0});
+        penDown = false;
+    }
+    // A state the player's input cannot reach, which must pass of itself.
+    bool outOfReach() {
+        Screen* s = top();
+        if (dynamic_cast<LoadingScreen*>(s) || dynamic_cast<SaveScreen*>(s) || dynamic_cast<WaitScreen*>(s)) return true;
+        if (!dynamic_cast<GameplayScreen*>(s)) return false;
+        const Level& l = level();
+        return l.inputLockFrames > 0 || l.levelEndCode != 0 || l.cutscenePlayer.running || gGame->fade.direction != 0 ||
+               (l.hero && isDyingOrAfter(l.hero->state));
+    }
+    // One frame: the input, the tick, the checks.
+    void randomFrame() {
+        // The platform's records of sleeps (the game's and the sound
+        // worker's), debug lines and file calls are the test's, and would
+        // grow with the run.
+        platform::headless::clearSleeps();
+        platform::headless::clearDebugLines();
+        platform::headless::clearFileCalls();
+        platform::headless::clearOtherThreadSleeps();
+        randomInput();
+        while (platform::headless::pendingMessages() > 0) ASSERT_TRUE(runLoopPass()) << "the game quit";
+        platform::headless::advanceClock(kFrameMs);
+        ASSERT_TRUE(runLoopPass()) << "the game quit";
+        ASSERT_FALSE(gGame->screenStack.empty());
+        ASSERT_NE(top(), nullptr);
+        if (top() == lastTop && outOfReach())
+            heldTicks++;
+        else
+            heldTicks = 0;
+        lastTop = top();
+        ASSERT_LT(heldTicks, kMinuteTicks) << "a state held a minute out of the input's reach";
+    }
+    // Back to the main menu as the pause menu's main menu row leaves, and
+    // into the stop's mission as the level select starts one.
+    void startStop(const Stop& stop) {
+        releaseAll();
+        while (platform::headless::pendingMessages() > 0) ASSERT_TRUE(runLoopPass());
+        gGame->leaveLevel();
+        ASSERT_NE(MainMenuScreen::returnTo(gGame), nullptr);
+        run(3, kFrameMs);
+        int64_t slack = 0;
+        menuBytes.push_back(gameBytes(&slack));
+        menuSlack = std::max(menuSlack, slack);
+        gGame->level->restartedAfterDeath = 0;
+        gGame->resetLevel(false, false);
+        startMission(stop.level, stop.mission);
+    }
+
+    bool held[kKeyCount] = {};
+    bool penDown = false;
+    Screen* lastTop = nullptr;
+    int32_t heldTicks = 0;
+    std::vector<int64_t> menuBytes;
+    int64_t menuSlack = 0;
+};
+
+TEST_F(RandomPlaythroughTest, EveryMissionTakesRandomInput) {
+    const int32_t frames = fromEnvironment("MORVANE_RANDOM_FRAMES", 20000);
+    gGame->randomSeed = static_cast<uint32_t>(fromEnvironment("MORVANE_RANDOM_SEED", 1));
+    bootToTheMainMenu();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<Stop> stops = gameOrder();
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(testing::Message() << "level " << stop.level << " mission " << stop.mission);
+        startStop(stop);
+        ASSERT_FALSE(HasFatalFailure());
+        int64_t warm = 0;
+        int32_t played = 0;
+        for (int32_t f = 0; f < frames && !HasFatalFailure(); f++) {
+            // Until the mission has loaded no input is given.
+            if (f < 100 && onTop<LoadingScreen>()) {
+                run(1, kFrameMs);
+                continue;
+            }
+            randomFrame();
+            played++;
+            if (f >= frames / 4 && warm == 0) warm = gameBytes();
+        }
+        ASSERT_FALSE(HasFatalFailure());
+        int64_t slack = 0;
+        const int64_t end = gameBytes(&slack);
+        std::printf("level %d mission %d: %d frames, %lld bytes in use after the warm-up, %lld at the end\n", stop.level,
+                    stop.mission, played, static_cast<long long>(warm), static_cast<long long>(end));
+        EXPECT_LT(end - warm, kMissionGrowth + slack);
+    }
+    ASSERT_GE(menuBytes.size(), 2u);
+    for (size_t i = 0; i < menuBytes.size(); i++)
+        std::printf("main menu before stop %zu: %lld bytes in use\n", i, static_cast<long long>(menuBytes[i]));
+    // The first mission warms up what stays for the run.
+    for (size_t i = 2; i < menuBytes.size(); i++) EXPECT_LT(menuBytes[i] - menuBytes[1], kMenuGrowth + menuSlack) << i;
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+// The whole sample game played headless as a player plays it: from the
+// first tick through the start-up screens and a new game, every mission in
+// the game's own order to the end-of-game screen and back to the main
+// menu. On the way the hero saves at level 1's checkpoint, the player
+// quits to the main menu and continues, the hero dies once and starts
+// again at the checkpoint, the shop opens, both mini-game levels are
+// visited through their doors and left by the pause menu, and the level
+// select takes the player back into the town. One frame of every mission
+// is left as playthrough_level<L>_mission<M>.bmp, the end as
+// playthrough_end_of_game.bmp.
+//
+// A mission's own visit goes into `visits` under its level and mission;
+// the walk from mission to mission follows the sample set's end zones.
+#include "tests/tools/SamplePlayFixture.h"
+
+#include "tools/sampledata/SampleProps.h"
+
+#include "actors/objects/Prop.h"
+#include "actors/objects/PropPool.h"
+#include "characters/hero/Hero.h"
+#include "characters/hero/HeroState.h"
+#include "frontend/Progress.h"
+#include "frontend/gameplay/InLevelQuestionScreens.h"
+#include "frontend/gameplay/PauseMenuScreen.h"
+#include "frontend/menus/EndOfGameScreen.h"
+#include "frontend/menus/LevelSelectScreen.h"
+#include "frontend/minigames/InterrogationScreen.h"
+#include "frontend/minigames/UncoverScreen.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace {
+
+// The pause menu's rows from the top: main menu is the sixth.
+constexpr int kPauseMainMenuRow = 5;
+constexpr int32_t kLevelSelectRow = 1027;
+constexpr int32_t kContinueRow = 1026;
+
+// What the checkpoint keeps of the hero and of the mission.
+struct Kept {
+    int32_t x = 0, y = 0, health = 0;
+    std::array<int32_t, kHeroItemCount> items{};
+    uint16_t currency = 0, collected = 0;
+    int32_t liveCollectibles = 0;
+    bool operator==(const Kept&) const = default;
+};
+
+class PlaythroughTest : public SamplePlayFixture {
+protected:
+    using Visit = std::function<void()>;
+
+    void SetUp() override {
+        SamplePlayFixture::SetUp();
+        visits[{1, 0}] = [this] { checkpointContinueAndDeath(); };
+        visits[{1, 1}] = [this] { openTheShop(); };
+        visits[{1, 2}] = [this] { visitTheMiniGames(); };
+    }
+
+    static std::string pictureName(int32_t levelNumber, int32_t mission) {
+        return "playthrough_level" + std::to_string(levelNumber) + "_mission" + std::to_string(mission) + ".bmp";
+    }
+
+    // The live props of the pool's collectibles.
+    int32_t liveCollectibles() {
+        int32_t live = 0;
+        for (int32_t i = kPoolCollectibleFirst; i < kPoolCollectibleFirst + kPoolCollectibleCount; i++)
+            live += level().propPool->props[i].isLive();
+        return live;
+    }
+    Kept kept() {
+        Kept k;
+        const Hero& h = *level().hero;
+        k.x = h.x;
+        k.y = h.y;
+        k.health = h.health;
+        std::copy(h.itemCounts, h.itemCounts + kHeroItemCount, k.items.begin());
+        k.currency = gGame->progress->currency;
+        k.collected = gGame->progress->collectedTotal;
+        k.liveCollectibles = liveCollectibles();
+        return k;
+    }
+    Prop* checkpointMarker() {
+        for (int32_t i = 0; i < level().listCounts[kListProps]; i++) {
+            Prop* p = static_cast<Prop*>(level().lists[kListProps][i]);
+            if (p->classMask == kPropCheckpoint) return p;
+        }
+        return nullptr;
+    }
+
+    // The pause menu's main menu row, answered yes.
+    void quitToTheMainMenu() {
+        tapKey(kLeftSoftKey, 12);
+        ASSERT_TRUE(onTop<PauseMenuScreen>());
+        for (int i = 0; i < kPauseMainMenuRow; i++) tapKey(kDownKey);
+        tapKey(kEnterKey, 10);
+        ASSERT_TRUE(onTop<MainMenuQuestionScreen>());
+        tapKey(kLeftKey);
+        tapKey(kEnterKey);
+        runUntil<MainMenuScreen>(60);
+    }
+    // The main menu's row with this id, chosen with the pad.
+    void chooseMainMenuRow(int32_t id) {
+        // Once the menu has revealed its rows.
+        run(10);
+        MainMenuScreen* menu = dynamic_cast<MainMenuScreen*>(top());
+        ASSERT_NE(menu, nullptr);
+        for (int i = 0; i < 8 && menu->items[menu->selected].id != id; i++) tapKey(kDownKey);
+        for (int i = 0; i < 8 && menu->items[menu->selected].id != id; i++) tapKey(kUpKey);
+        ASSERT_EQ(menu->items[menu->selected].id, id);
+        tapKey(kEnterKey, 10);
+    }
+    // From the main menu through the level select into a mission of
+    // level 1.
+    void selectLevelOneMission(int32_t mission) {
+        chooseMainMenuRow(kLevelSelectRow);
+        LevelSelectScreen* select = dynamic_cast<LevelSelectScreen*>(top());
+        ASSERT_NE(select, nullptr);
+        for (int i = 0; i < mission; i++) tapKey(kRightKey, 4);
+        EXPECT_EQ(select->selected, 0);
+        EXPECT_EQ(select->cell, mission);
+        tapKey(kEnterKey);
+        runUntil<LoadingScreen>(20);
+        expectPlaying(1, mission);
+    }
+
+    // Level 1 mission 0: the hero runs up the lane of props past the
+    // checkpoint marker, which saves; the player quits to the main menu and
+    // continues there with what he held; then he dies and starts again at
+    // the checkpoint with the same.
+    void checkpointContinueAndDeath() {
+        keyDown(kUpKey);
+        for (int f = 0; f < 20; f++) playFrame();
+        keyUp(kUpKey);
+        playFrame();
+        teleportHero(kPropLane, kLaneStartY, 0);
+        ASSERT_FALSE(HasFatalFailure());
+        keyDown(kUpKey);
+        Prop* marker = checkpointMarker();
+        ASSERT_NE(marker, nullptr);
+        for (int f = 0; f < 120 && marker->isLive(); f++) playFrame();
+        keyUp(kUpKey);
+        for (int f = 0; f < 10; f++) playFrame();
+        ASSERT_FALSE(marker->isLive()) << "the hero ran past the checkpoint";
+        ASSERT_EQ(gGame->progress->hasFullLevelSave(), 1);
+        // The save holds the hero standing at the marker.
+        Kept atCheckpoint = kept();
+        atCheckpoint.x = kPropLane;
+        atCheckpoint.y = kMarkerY;
+        EXPECT_GT(atCheckpoint.collected, 0);
+        EXPECT_LT(atCheckpoint.liveCollectibles, static_cast<int32_t>(std::size(kCollectibleRow)));
+
+        quitToTheMainMenu();
+        ASSERT_FALSE(HasFatalFailure());
+        MainMenuScreen* menu = dynamic_cast<MainMenuScreen*>(top());
+        EXPECT_EQ(menu->items[menu->selected].id, kContinueRow);
+        chooseMainMenuRow(kContinueRow);
+        runUntil<LoadingScreen>(20);
+        expectPlaying(1, 0);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(kept(), atCheckpoint);
+        ASSERT_NE(checkpointMarker(), nullptr);
+        EXPECT_FALSE(checkpointMarker()->isLive());
+
+        // Struck down with more than his health (a change of health, so
+        // negative): the scripts' own hurt.
+        int16_t blow[2] = {static_cast<int16_t>(-level().hero->health - 1), 0};
+        ScriptCommand hurt{kOpHurtHero, 2, blow};
+        ASSERT_TRUE(runHeroCommand(level(), kOpHurtHero, ScriptArgs{&hurt}));
+        bool died = false;
+        for (int f = 0; f < 400 && !onTop<LoadingScreen>(); f++) {
+            died = died || isDyingOrAfter(level().hero->state);
+            playFrame();
+        }
+        EXPECT_TRUE(died);
+        ASSERT_TRUE(onTop<LoadingScreen>()) << typeid(*top()).name() << " " << level().hero->state << " " << level().hero->stateTimer;
+        expectPlaying(1, 0);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(level().restartedAfterDeath, 1);
+        EXPECT_FALSE(isDyingOrAfter(level().hero->state));
+        EXPECT_EQ(kept(), atCheckpoint);
+    }
+
+    // Level 1 mission 1: the shop opens from its button and closes.
+    void openTheShop() {
+        tapZone(GameplayZone::Shop);
+        ShopScreen* shop = dynamic_cast<ShopScreen*>(top());
+        ASSERT_NE(shop, nullptr);
+        run(2, kFrameMs);
+        saveDisplay("playthrough_shop.bmp");
+        tapKey(kRightSoftKey);
+        ASSERT_TRUE(onTop<GameplayScreen>());
+    }
+
+    // Level 1 mission 2: through each door into its mini-game level, a
+    // round begun there, out by the pause menu, and back to the mission by
+    // the level select.
+    void visitTheMiniGames() {
+        for (const SampleMiniGameDoor& door : sampleMiniGameDoors(1, 2)) {
+            SCOPED_TRACE(testing::Message() << "level " << door.level);
+            leaveByZone<LoadingScreen>(door.zone);
+            ASSERT_FALSE(HasFatalFailure());
+            const bool interrogation = door.level == kSampleInterrogationLevel;
+            if (interrogation)
+                runUntil<InterrogationScreen>(80);
+            else
+                runUntil<UncoverScreen>(80);
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_EQ(gGame->currentLevel, door.level);
+            Screen* round = top();
+            tapKey(kEnterKey);
+            for (int f = 0; f < 40; f++) playFrame();
+            ASSERT_EQ(top(), round);
+            if (interrogation) {
+                EXPECT_EQ(static_cast<InterrogationScreen*>(round)->phase, 1);
+            } else {
+                EXPECT_EQ(static_cast<UncoverScreen*>(round)->phase, UncoverScreen::Play);
+            }
+            saveDisplay(pictureName(door.level, 0).c_str());
+            quitToTheMainMenu();
+            ASSERT_FALSE(HasFatalFailure());
+            selectLevelOneMission(2);
+            ASSERT_FALSE(HasFatalFailure());
+        }
+    }
+
+    // Into the current mission's end zone and on, through a story when the
+    // next mission has one, until the next mission plays or the game ends.
+    void onToTheNextMission() {
+        const SampleNextMission next = sampleNextMission(gGame->currentLevel, gGame->currentMission);
+        if (next.level == kGameOverLevel) {
+            endTheMission<EndOfGameScreen>();
+            return;
+        }
+        teleportHero(sampleEndZone(gGame->currentMission).x, sampleEndZone(gGame->currentMission).y, 0);
+        ASSERT_FALSE(HasFatalFailure());
+        bool left = false;
+        for (int f = 0; f < 400 && !(left && onTop<GameplayScreen>()) && !HasFatalFailure(); f++) {
+            if (onTop<IntroTextScreen>()) pressAction();
+            if (onTop<GameplayScreen>() && level().newUnlockPending) {
+                tapZone(GameplayZone::Unlocks);
+                tapKey(kRightSoftKey);
+            }
+            playFrame();
+            left = left || !onTop<GameplayScreen>();
+        }
+        expectPlaying(next.level, next.mission);
+    }
+
+    std::map<std::pair<int32_t, int32_t>, Visit> visits;
+};
+
+TEST_F(PlaythroughTest, EveryMissionFromTheBootToTheEndOfTheGame) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    expectPlaying(1, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    int32_t missions = 0;
+    while (!HasFatalFailure()) {
+        const int32_t levelNumber = gGame->currentLevel, mission = gGame->currentMission;
+        SCOPED_TRACE(testing::Message() << "level " << levelNumber << " mission " << mission);
+        missions++;
+        // A few steps into the mission for its picture.
+        keyDown(kUpKey);
+        for (int f = 0; f < 8; f++) playFrame();
+        keyUp(kUpKey);
+        playFrame();
+        saveDisplay(pictureName(levelNumber, mission).c_str());
+        if (auto visit = visits.find({levelNumber, mission}); visit != visits.end()) visit->second();
+        ASSERT_FALSE(HasFatalFailure());
+        onToTheNextMission();
+        if (onTop<EndOfGameScreen>()) break;
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(missions, 2 * kSampleLevelMissions);
+    run(5, kFrameMs);
+    saveDisplay("playthrough_end_of_game.bmp");
+    tapKey(kEnterKey, 4);
+    runUntil<MainMenuScreen>(60);
+    EXPECT_NE(gGame->progress->unlockBits & kProgressGameCompleted, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// The sample game played as a player plays it: keys and pen taps through
+// the headless platform, one tick at a time, with the scripts' own
+// teleport where walking would take long, and frames left as pictures.
+#pragma once
+
+#include "tests/tools/SampleGameFixture.h"
+
+#include "tools/sampledata/SampleMissions.h"
+
+#include "characters/Character.h"
+#include "frontend/gameplay/GameplayScreen.h"
+#include "frontend/gameplay/LoadingScreen.h"
+#include "frontend/gameplay/ShopScreens.h"
+#include "level/EntityList.h"
+#include "level/scripts/ScriptCommands.h"
+#include "level/scripts/ScriptOp.h"
+#include "tools/formats/BmpWriter.h"
+
+class SamplePlayFixture : public SampleGameFixture {
+protected:
+    // In play the action key is a jump key, and Star the walk key.
+    static constexpr uint32_t kJumpKey = kEnterKey;
+    static constexpr uint32_t kWalkKey = 0x10;
+    static constexpr uint32_t kContextKey = 0x38;
+
+    static void keyDown(uint32_t key) { platform::headless::postMessage(platform::Message{platform::MsgKeyDown, key, 0}); }
+    static void keyUp(uint32_t key) { platform::headless::postMessage(platform::Message{platform::MsgKeyUp, key, 0}); }
+    // The posted keys reach the game's window, then one tick runs: a pass
+    // of the main loop that takes a message runs no tick.
+    static void playFrame() {
+        while (platform::headless::pendingMessages() > 0) ASSERT_TRUE(runLoopPass());
+        run(1, kFrameMs);
+    }
+    // A key pressed and let go between two ticks; it is let go in the
+    // second of the `passes` ticks that follow.
+    static void tapKey(uint32_t key, int passes = 2) {
+        keyDown(key);
+        keyUp(key);
+        while (platform::headless::pendingMessages() > 0) ASSERT_TRUE(runLoopPass());
+        run(passes, kFrameMs);
+    }
+    // A tap of the pen at a point of the logical screen, down and up
+    // between two ticks.
+    static void tapAt(int32_t x, int32_t y) {
+        const uint32_t at = platform::packPosition(2 * x, 2 * y);
+        platform::headless::postMessage(platform::Message{platform::MsgLButtonDown, 1, at});
+        platform::headless::postMessage(platform::Message{platform::MsgLButtonUp, 0, at});
+        while (platform::headless::pendingMessages() > 0) ASSERT_TRUE(runLoopPass());
+        run(2, kFrameMs);
+    }
+    // A tap in the middle of the top screen's zone with this id.
+    void tapZone(int32_t id) {
+        Screen* s = top();
+        for (uint32_t i = 0; i < s->zoneCount; i++) {
+            const TouchZone* z = s->zones[i];
+            if (z->id == id) return tapAt((z->left + z->right) / 2, (z->top + z->bottom) / 2);
+        }
+        ADD_FAILURE() << "no zone " << id;
+    }
+    static void saveDisplay(const char* name) {
+        EXPECT_TRUE(writeFileBytes(name, bmpFromRgb565(platform::headless::displayPixels(), platform::headless::displayWidth(),
+                                                       platform::headless::displayHeight())));
+    }
+
+    // From the first tick to the gameplay screen over level 1, checking
+    // each screen on the way.
+    void newGameToLevelOne() {
+        bootToTheFirstStory();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(gGame->currentLevel, 1);
+        ASSERT_EQ(gGame->currentMission, 0);
+        pressAction();
+        runUntil<LoadingScreen>(40);
+        runUntil<GameplayScreen>(60);
+    }
+    // From the main menu straight into a level's mission, as the level
+    // select would start it.
+    static void startMission(int32_t number, int32_t mission) {
+        gGame->currentLevel = number;
+        gGame->currentMission = mission;
+        gGame->screenStack.push(gGame, createZeroed<LoadingScreen>(gGame, 1, 0, 0));
+    }
+    // From the first tick to a mission (at first a mini-game level's round).
+    void startLevel(int32_t number, int32_t mission = 0) {
+        bootToTheMainMenu();
+        ASSERT_FALSE(HasFatalFailure());
+        startMission(number, mission);
+    }
+    // The hero as the level's hero list holds him.
+    Character* hero() {
+        Entity** list = level().lists[kListHero];
+        return level().hero && list && level().listCounts[kListHero] > 0 ? static_cast<Character*>(list[0]) : nullptr;
+    }
+    // Puts the hero at a point with the scripts' own teleport.
+    void teleportHero(int32_t x, int32_t y, int32_t z) {
+        int16_t at[3] = {static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(z)};
+        ScriptCommand teleport{kOpTeleportHero, 3, at};
+        ASSERT_TRUE(runHeroCommand(level(), kOpTeleportHero, ScriptArgs{&teleport}));
+    }
+    // Put into a zone that leaves the level, the hero leaves it: play goes
+    // on until the next screen T is on top. An unlock that the mission
+    // gave holds the end until the player has looked at the unlock pages.
+    template <class T>
+    void leaveByZone(SampleEndZone zone) {
+        teleportHero(zone.x, zone.y, 0);
+        ASSERT_FALSE(HasFatalFailure());
+        playFrame();
+        EXPECT_NE(level().levelEndCode, 0);
+        for (int f = 0; f < 200 && !onTop<T>() && !HasFatalFailure(); f++) {
+            if (onTop<GameplayScreen>() && level().newUnlockPending) {
+                tapZone(GameplayZone::Unlocks);
+                ASSERT_TRUE(onTop<UnlocksTabAScreen>());
+                tapKey(kRightSoftKey);
+                ASSERT_TRUE(onTop<GameplayScreen>());
+                EXPECT_EQ(level().newUnlockPending, 0);
+            }
+            playFrame();
+        }
+        ASSERT_TRUE(onTop<T>());
+    }
+    // The same through the current mission's end zone.
+    template <class T>
+    void endTheMission() {
+        leaveByZone<T>(sampleEndZone(gGame->currentMission));
+    }
+    // The level and mission loaded and played, once the level has faded in.
+    void expectPlaying(int32_t levelNumber, int32_t mission) {
+        runUntil<GameplayScreen>(100);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(gGame->currentLevel, levelNumber);
+        EXPECT_EQ(gGame->currentMission, mission);
+        EXPECT_EQ(level().loadedLevel, levelNumber);
+        EXPECT_EQ(level().loadedMission, mission);
+        ASSERT_NE(hero(), nullptr);
+        // The fade starts a few frames in.
+        for (int f = 0; f < 5; f++) playFrame();
+        for (int f = 0; f < 200 && gGame->fade.direction != 0; f++) playFrame();
+        EXPECT_EQ(gGame->fade.direction, 0);
+        playFrame();
+    }
+};
