@@ -124,9 +124,20 @@ Session* startSession() {
     return s;
 }
 
+Session* gSession = nullptr;
+
 Session& session() {
-    static Session* s = startSession();
-    return *s;
+    if (!gSession) gSession = startSession();
+    return *gSession;
+}
+
+// The shell shut down (its sound thread stopped) before the platform's
+// state goes at exit, and the data folder removed.
+void endSession() {
+    if (!gSession) return;
+    shutdownShell();
+    delete gSession;
+    gSession = nullptr;
 }
 
 // The level back at its checkpoint, as a restart from the checkpoint
@@ -227,11 +238,13 @@ int main(int argc, char** argv) {
                     static_cast<long long>(work.props), static_cast<long long>(work.gatheredFrames));
         if (picture && !writeFileBytes(picture, bmpFromRgb565(hl::displayPixels(), hl::displayWidth(), hl::displayHeight())))
             return 1;
+        endSession();
         return 0;
     }
     int count = static_cast<int>(rest.size());
     benchmark::Initialize(&count, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    endSession();
     return 0;
 }
