@@ -159,7 +159,7 @@ void AreaController::recruit() {
                 onMemberLeaving(indexOf(npc));
                 return;
             }
-            // One fighting in the combat group is left to it for now.
+            // One fighting in the combat group stays there until it leaves.
             if (npc->controller && npc->controller->kind() == kControllerCombatGroup) continue;
             if (indexOf(npc) < 0) {
                 // Only a character this controller takes leaves its old
