@@ -13,12 +13,6 @@ namespace {
 // The checkpoint's sound: the first name of the table.
 constexpr SoundId kSound = 0;
 
-std::string narrowName(const char16_t* wide) {
-    std::string name;
-    for (; *wide; wide++) name.push_back(static_cast<char>(*wide & 0xFF));
-    return name;
-}
-
 // As the sound player gives a voice back: the device closed, the data freed.
 void release(SoundVoice& voice) {
     if (voice.device) {
@@ -36,7 +30,10 @@ void release(SoundVoice& voice) {
 }  // namespace
 
 int fuzzSoundFile(const uint8_t* data, size_t size) {
-    if (!fuzz::game() || !fuzz::putFile(narrowName(soundFileName(kSound)).c_str(), data, size)) return 0;
+    // The table's names are plain ASCII.
+    const std::u16string wide(soundFileName(kSound));
+    const std::string name(wide.begin(), wide.end());
+    if (!fuzz::game() || !fuzz::putFile(name.c_str(), data, size)) return 0;
     // One device that takes every playable format, and no records of the
     // last input's plays.
     platform::headless::resetAudio();
