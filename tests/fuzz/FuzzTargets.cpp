@@ -22,4 +22,5 @@ const FuzzTarget kFuzzTargets[kFuzzTargetCount] = {
     {"cutscene", fuzzCutscene},
     {"uncover_maps", fuzzUncoverMaps},
     {"interrogation_configs", fuzzInterrogationConfigs},
+    {"sound_file", fuzzSoundFile},
 };

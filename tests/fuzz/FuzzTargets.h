@@ -61,10 +61,15 @@ int fuzzUncoverMaps(const uint8_t* data, size_t size);
 // played by the interrogation, the tutorial's among them.
 int fuzzInterrogationConfigs(const uint8_t* data, size_t size);
 
+// A sound file of the program folder started on a voice as the sound
+// worker starts one: its header read, its device opened and its samples
+// played.
+int fuzzSoundFile(const uint8_t* data, size_t size);
+
 struct FuzzTarget {
     const char* name;
     int (*run)(const uint8_t* data, size_t size);
 };
 
-constexpr int kFuzzTargetCount = 21;
+constexpr int kFuzzTargetCount = 22;
 extern const FuzzTarget kFuzzTargets[kFuzzTargetCount];

@@ -18,6 +18,7 @@
 #include "tools/formats/SpriteBankWriter.h"
 #include "tools/formats/TextureWriter.h"
 #include "tools/formats/UncoverMapWriter.h"
+#include "tools/formats/WavWriter.h"
 #include "tools/sampledata/SampleData.h"
 
 #include <cstring>
@@ -588,6 +589,15 @@ std::vector<Bytes> interrogationConfigSeeds() {
     return {interrogationConfigsContent(entries), interrogationConfigsContent({interrogationConfigBytes(tiny)})};
 }
 
+// The sample set's own format, stereo 16-bit, a header that states more
+// samples than the file holds, and one past 64 KiB that states fewer.
+std::vector<Bytes> soundFileSeeds() {
+    const WavFormat mono{};
+    const WavFormat stereo{1, 2, 22050, 16};
+    return {buildWav(mono, wavSamplePattern(800)), buildWav(stereo, wavSamplePattern(400)),
+            buildWav(mono, wavSamplePattern(100), 300), buildWav(mono, wavSamplePattern(65536 + 40), 20)};
+}
+
 }  // namespace
 
 std::vector<Bytes> fuzzSeeds(const char* target) {
@@ -613,5 +623,6 @@ std::vector<Bytes> fuzzSeeds(const char* target) {
     if (name == "cutscene") return cutsceneSeeds();
     if (name == "uncover_maps") return uncoverMapSeeds();
     if (name == "interrogation_configs") return interrogationConfigSeeds();
+    if (name == "sound_file") return soundFileSeeds();
     return {};
 }
