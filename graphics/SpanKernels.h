@@ -455,32 +455,42 @@ MORVANE_INLINE void storePixels(uint16_t* px, __m128i p, uint32_t lanes) {
     }
 }
 
+// A colour's three channels on 16-bit lanes, each in its place and alone.
+struct Channels {
+    __m128i r, g, b;
+};
+
+MORVANE_INLINE Channels channels(__m128i c) {
+    return Channels{_mm_and_si128(c, words(0x001F)), _mm_and_si128(c, words(0x03E0)), _mm_and_si128(c, words(0x7C00))};
+}
+
+MORVANE_INLINE __m128i joined(const Channels& c) { return _mm_or_si128(_mm_or_si128(c.r, c.g), c.b); }
+
 // Palette colours lit by the running colours, eight at a time. r, g and b
 // hold the low 16 bits of colour >> 14: each 5-bit channel c becomes
 // bits 10 to 14 of (colour >> 14) x c, which no higher bit reaches. Red
 // and green are taken from the high half of the product with c moved up.
-MORVANE_INLINE __m128i light16(__m128i s, __m128i r, __m128i g, __m128i b) {
+MORVANE_INLINE Channels light16(__m128i s, __m128i r, __m128i g, __m128i b) {
     const __m128i up = _mm_slli_epi16(s, 6);
     const __m128i red = _mm_and_si128(_mm_mulhi_epu16(r, _mm_and_si128(up, words(0x07C0))), words(0x001F));
     const __m128i green = _mm_and_si128(_mm_mulhi_epu16(g, _mm_and_si128(up, words(0xF800))), words(0x03E0));
     const __m128i blue =
         _mm_and_si128(_mm_mullo_epi16(b, _mm_and_si128(_mm_srli_epi16(s, 10), words(0x001F))), words(0x7C00));
-    return _mm_or_si128(_mm_or_si128(red, green), blue);
+    return Channels{red, green, blue};
 }
 
 // blendPixel eight at a time. With a of 32 or less every channel's result
 // lies between the old and the new value, so no borrow crosses a channel
-// in the spread form and each channel is o + floor(a x (n - o) / 32),
-// taken here from each channel in place.
-MORVANE_INLINE __m128i blend16(__m128i o, __m128i n, __m128i a) {
-    const __m128i redMask = words(0x001F), greenMask = words(0x03E0), blueMask = words(0x7C00);
-    const __m128i ro = _mm_and_si128(o, redMask), go = _mm_and_si128(o, greenMask), bo = _mm_and_si128(o, blueMask);
-    const __m128i red = _mm_add_epi16(ro, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(_mm_and_si128(n, redMask), ro), a), 5));
-    const __m128i green = _mm_add_epi16(
-        go, _mm_slli_epi16(_mm_mulhi_epi16(_mm_sub_epi16(_mm_and_si128(n, greenMask), go), _mm_slli_epi16(a, 6)), 5));
-    const __m128i blue = _mm_add_epi16(
-        bo, _mm_slli_epi16(_mm_mulhi_epi16(_mm_sub_epi16(_mm_and_si128(n, blueMask), bo), _mm_add_epi16(a, a)), 10));
-    return _mm_or_si128(_mm_or_si128(red, green), blue);
+// in the spread form and each channel is o + floor(a x (n - o) / 32): the
+// three channels' moves are taken in place and added to the old colour
+// at once (its top bit dropped, as the spread form drops it).
+MORVANE_INLINE __m128i blend16(__m128i o, const Channels& n, __m128i a) {
+    const __m128i red = _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(n.r, _mm_and_si128(o, words(0x001F))), a), 5);
+    const __m128i green =
+        _mm_slli_epi16(_mm_mulhi_epi16(_mm_sub_epi16(n.g, _mm_and_si128(o, words(0x03E0))), _mm_slli_epi16(a, 6)), 5);
+    const __m128i blue =
+        _mm_slli_epi16(_mm_mulhi_epi16(_mm_sub_epi16(n.b, _mm_and_si128(o, words(0x7C00))), _mm_add_epi16(a, a)), 10);
+    return _mm_add_epi16(_mm_add_epi16(_mm_and_si128(o, words(0x7FFF)), red), _mm_add_epi16(green, blue));
 }
 
 // The Gouraud colour from the colours' 8-bit values: their top five bits.
@@ -734,7 +744,9 @@ struct TexelBlocks {
         if (d.bits == 0) return;
         const typename L::Texels f = L::template fetch<kMap, kNarrow, kIndexMask, kTexels>(s, b.z, b.u, b.v);
         __m128i drawn = d.m16;
-        if constexpr (kKeyed) drawn = _mm_andnot_si128(_mm_cmpeq_epi16(f.texels, _mm_setzero_si128()), drawn);
+        // A split texel of 0 has no alpha: its weight leaves it without the key.
+        if constexpr (kKeyed && !(kAlpha && kSplit != AlphaSplit::Opaque))
+            drawn = _mm_andnot_si128(_mm_cmpeq_epi16(f.texels, _mm_setzero_si128()), drawn);
         __m128i weight = polygon;
         if constexpr (kAlpha) {
             if constexpr (kSplit == AlphaSplit::Six) {
@@ -745,11 +757,13 @@ struct TexelBlocks {
             // Weights of 2 or less leave the pixel.
             drawn = _mm_and_si128(drawn, _mm_cmpgt_epi16(weight, words(2)));
         }
-        __m128i colour = f.colours;
+        Channels lit{};
         if constexpr (kLit)
-            colour = light16(colour, L::template narrow<14>(b.r), L::template narrow<14>(b.g), L::template narrow<14>(b.b));
+            lit = light16(f.colours, L::template narrow<14>(b.r), L::template narrow<14>(b.g), L::template narrow<14>(b.b));
         const __m128i old = loadPixels<kRoom>(px, lanes);
-        if constexpr (kAlpha) colour = blend16(old, colour, weight);
+        __m128i colour;
+        if constexpr (kAlpha) colour = blend16(old, kLit ? lit : channels(f.colours), weight);
+        else colour = kLit ? joined(lit) : f.colours;
         storePixels<kRoom>(px, L::select16(drawn, colour, old), lanes);
         if constexpr (!kAlpha) L::storeDepth(zb, b.z, d, drawn);
     }
