@@ -734,15 +734,47 @@ struct TexelBlocks {
                     t, px, zb, 0, n, from.z, from.u, from.v, static_cast<int32_t>(from.r), static_cast<int32_t>(from.g),
                     static_cast<int32_t>(from.b));
         }
+        if constexpr (kMap == Map::Perspective) {
+            uint32_t q;
+            if (oneReciprocal(b.first().z, n, q)) return affineBlocks<kRoom>(px, zb, n, b, q);
+        }
         eachBlock<kRoom>(*this, px, zb, n, b);
     }
 
+    // Whether every pixel of a row from depth z reads one reciprocal, q:
+    // the depth runs without a wrap from one end to the other, both ends
+    // in one index (as the rule keeps it inside the table).
+    bool oneReciprocal(uint32_t z, int32_t n, uint32_t& q) const {
+        const int64_t last = static_cast<int64_t>(z) + static_cast<int64_t>(static_cast<int32_t>(t.dz)) * (n - 1);
+        if (last < 0 || last > int64_t{UINT32_MAX} || (z >> 12) != (static_cast<uint64_t>(last) >> 12)) return false;
+        const uint32_t index = z >> 12;
+        q = t.recip[index < kReciprocalCount ? index : kReciprocalCount - 1];
+        return true;
+    }
+
+    // Such a row is affine in u x q and v x q, which run by du x q and
+    // dv x q a pixel (wrapping as the products do).
     template <bool kRoom>
+    MORVANE_INLINE void affineBlocks(uint16_t* px, uint32_t* zb, int32_t n, Lanes b, uint32_t q) const {
+        const Six from = b.first();
+        b.u = L::lanesFrom(from.u * q, t.du * q);
+        b.v = L::lanesFrom(from.v * q, t.dv * q);
+        Lanes by = eight;
+        by.u = L::splat(t.du * q * kBlock);
+        by.v = L::splat(t.dv * q * kBlock);
+        for (;; px += kBlock, zb += kBlock) {
+            block<kRoom, Map::Affine>(px, zb, n, b);
+            if ((n -= kBlock) <= 0) return;
+            b.step(by);
+        }
+    }
+
+    template <bool kRoom, Map kAt = kMap>
     MORVANE_INLINE void block(uint16_t* px, uint32_t* zb, int32_t left, const Lanes& b) const {
         const typename L::Depth d = L::nearer(zb, b.z, left);
         const uint32_t lanes = static_cast<uint32_t>(left < kBlock ? left : kBlock);
         if (d.bits == 0) return;
-        const typename L::Texels f = L::template fetch<kMap, kNarrow, kIndexMask, kTexels>(s, b.z, b.u, b.v);
+        const typename L::Texels f = L::template fetch<kAt, kNarrow, kIndexMask, kTexels>(s, b.z, b.u, b.v);
         __m128i drawn = d.m16;
         // A split texel of 0 has no alpha: its weight leaves it without the key.
         if constexpr (kKeyed && !(kAlpha && kSplit != AlphaSplit::Opaque))
@@ -754,8 +786,9 @@ struct TexelBlocks {
             } else if constexpr (kSplit == AlphaSplit::One) {
                 weight = _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(_mm_and_si128(f.texels, words(0xE0)), 3), polygon), 5);
             }
-            // Weights of 2 or less leave the pixel.
+            // Weights of 2 or less leave the pixel; a block of them all is left whole.
             drawn = _mm_and_si128(drawn, _mm_cmpgt_epi16(weight, words(2)));
+            if (_mm_movemask_epi8(drawn) == 0) return;
         }
         Channels lit{};
         if constexpr (kLit)
