@@ -735,56 +735,87 @@ struct TexelBlocks {
                     static_cast<int32_t>(from.b));
         }
         if constexpr (kMap == Map::Perspective) {
-            uint32_t q;
-            if (oneReciprocal(b.first().z, n, q)) return affineBlocks<kRoom>(px, zb, n, b, q);
+            if (inRuns<kRoom>(px, zb, n, b)) return;
         }
-        eachBlock<kRoom>(*this, px, zb, n, b);
+        blocks<kRoom, kMap>(px, zb, n, b, eight);
     }
 
-    // Whether every pixel of a row from depth z reads one reciprocal, q:
-    // the depth runs without a wrap from one end to the other, both ends
-    // in one index (as the rule keeps it inside the table).
-    bool oneReciprocal(uint32_t z, int32_t n, uint32_t& q) const {
-        const int64_t last = static_cast<int64_t>(z) + static_cast<int64_t>(static_cast<int32_t>(t.dz)) * (n - 1);
-        if (last < 0 || last > int64_t{UINT32_MAX} || (z >> 12) != (static_cast<uint64_t>(last) >> 12)) return false;
-        const uint32_t index = z >> 12;
-        q = t.recip[index < kReciprocalCount ? index : kReciprocalCount - 1];
+    // A row's blocks from the lanes of its first one on, moving by the given eight pixels on.
+    template <bool kRoom, Map kAt>
+    MORVANE_INLINE void blocks(uint16_t* px, uint32_t* zb, int32_t n, Lanes b, const Lanes& by) const {
+        // Held here, where no pixel store can reach them.
+        const typename L::Sampler sampler = s;
+        const __m128i weight = polygon;
+        for (;; px += kBlock, zb += kBlock) {
+            block<kRoom, kAt>(px, zb, n, b, sampler, weight);
+            if ((n -= kBlock) <= 0) return;
+            b.step(by);
+        }
+    }
+
+    // Depth steps small enough that a row's runs of one reciprocal index
+    // are long: a run's blocks then need no reciprocal of their own.
+    static constexpr int32_t kRunDepthStep = 128;
+
+    uint32_t reciprocal(int64_t z) const {
+        const int64_t index = z >> 12;
+        return t.recip[index < kReciprocalCount ? index : kReciprocalCount - 1];
+    }
+
+    // A perspective row as runs of pixels that read one reciprocal, each
+    // run affine in u x q and v x q: where the depth runs without a wrap
+    // over the row and its index stays or changes seldom. The blocks of a
+    // run that reach into the next one leave its pixels as they were.
+    template <bool kRoom>
+    MORVANE_INLINE bool inRuns(uint16_t* px, uint32_t* zb, int32_t n, const Lanes& b) const {
+        const int64_t z = b.first().z, dz = static_cast<int32_t>(t.dz);
+        const int64_t last = z + dz * (n - 1);
+        if (last < 0 || last > int64_t{UINT32_MAX}) return false;
+        const bool one = (z >> 12) == (last >> 12);
+        if (!one && (dz > kRunDepthStep || dz < -kRunDepthStep)) return false;
+        int64_t at = z;
+        for (int32_t i = 0; i < n;) {
+            // The pixels before the depth leaves this index.
+            const int64_t index = at >> 12;
+            const int64_t run = one ? n : (dz > 0 ? (((index + 1) << 12) - at + dz - 1) / dz : (at - (index << 12)) / -dz + 1);
+            const int32_t length = run < n - i ? static_cast<int32_t>(run) : n - i;
+            affineBlocks<kRoom>(px + i, zb + i, length, i == 0 ? b : b.movedOn(pixel, i), reciprocal(at));
+            i += length;
+            at += dz * length;
+        }
         return true;
     }
 
     // Such a row is affine in u x q and v x q, which run by du x q and
     // dv x q a pixel (wrapping as the products do).
     template <bool kRoom>
-    MORVANE_INLINE void affineBlocks(uint16_t* px, uint32_t* zb, int32_t n, Lanes b, uint32_t q) const {
+    MORVANE_NOINLINE void affineBlocks(uint16_t* px, uint32_t* zb, int32_t n, Lanes b, uint32_t q) const {
         const Six from = b.first();
         b.u = L::lanesFrom(from.u * q, t.du * q);
         b.v = L::lanesFrom(from.v * q, t.dv * q);
         Lanes by = eight;
         by.u = L::splat(t.du * q * kBlock);
         by.v = L::splat(t.dv * q * kBlock);
-        for (;; px += kBlock, zb += kBlock) {
-            block<kRoom, Map::Affine>(px, zb, n, b);
-            if ((n -= kBlock) <= 0) return;
-            b.step(by);
-        }
+        blocks<kRoom, Map::Affine>(px, zb, n, b, by);
     }
 
-    template <bool kRoom, Map kAt = kMap>
-    MORVANE_INLINE void block(uint16_t* px, uint32_t* zb, int32_t left, const Lanes& b) const {
+    template <bool kRoom, Map kAt>
+    MORVANE_INLINE void block(uint16_t* px, uint32_t* zb, int32_t left, const Lanes& b, const typename L::Sampler& sampler,
+                              __m128i polygonWeight) const {
         const typename L::Depth d = L::nearer(zb, b.z, left);
         const uint32_t lanes = static_cast<uint32_t>(left < kBlock ? left : kBlock);
         if (d.bits == 0) return;
-        const typename L::Texels f = L::template fetch<kAt, kNarrow, kIndexMask, kTexels>(s, b.z, b.u, b.v);
+        const typename L::Texels f = L::template fetch<kAt, kNarrow, kIndexMask, kTexels>(sampler, b.z, b.u, b.v);
         __m128i drawn = d.m16;
         // A split texel of 0 has no alpha: its weight leaves it without the key.
         if constexpr (kKeyed && !(kAlpha && kSplit != AlphaSplit::Opaque))
             drawn = _mm_andnot_si128(_mm_cmpeq_epi16(f.texels, _mm_setzero_si128()), drawn);
-        __m128i weight = polygon;
+        __m128i weight = polygonWeight;
         if constexpr (kAlpha) {
             if constexpr (kSplit == AlphaSplit::Six) {
-                weight = _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(f.texels, 3), polygon), 5);
+                weight = _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(f.texels, 3), polygonWeight), 5);
             } else if constexpr (kSplit == AlphaSplit::One) {
-                weight = _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(_mm_and_si128(f.texels, words(0xE0)), 3), polygon), 5);
+                weight = _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(_mm_and_si128(f.texels, words(0xE0)), 3), polygonWeight), 5);
             }
             // Weights of 2 or less leave the pixel; a block of them all is left whole.
             drawn = _mm_and_si128(drawn, _mm_cmpgt_epi16(weight, words(2)));
