@@ -9,27 +9,27 @@
 
 namespace {
 
-// A corner as the clipper carries it: camera position and corner values.
+// A corner as the clipper carries it: camera position and corner values,
+// each in a word of its own.
 struct ClipPoint {
     int32_t x, y, z;
-    uint16_t u, v;
-    uint8_t r, g, b, anchor;
+    int32_t u, v, r, g, b, anchor;
 };
 
-ClipPoint pointOf(const TriangleCorner& c) {
+MORVANE_INLINE ClipPoint pointOf(const TriangleCorner& c) {
     return ClipPoint{c.vertex->cameraX, c.vertex->cameraY, c.vertex->cameraZ, c.u, c.v, c.r, c.g, c.b, c.anchor};
 }
 
-void store(TriangleCorner& c, const ClipPoint& p) {
+MORVANE_INLINE void store(TriangleCorner& c, const ClipPoint& p) {
     c.vertex->cameraX = p.x;
     c.vertex->cameraY = p.y;
     c.vertex->cameraZ = p.z;
-    c.u = p.u;
-    c.v = p.v;
-    c.r = p.r;
-    c.g = p.g;
-    c.b = p.b;
-    c.anchor = p.anchor;
+    c.u = static_cast<uint16_t>(p.u);
+    c.v = static_cast<uint16_t>(p.v);
+    c.r = static_cast<uint8_t>(p.r);
+    c.g = static_cast<uint8_t>(p.g);
+    c.b = static_cast<uint8_t>(p.b);
+    c.anchor = static_cast<uint8_t>(p.anchor);
 }
 
 inline int32_t lerp14(int32_t a, int32_t b, int64_t t) {
@@ -98,30 +98,21 @@ void Renderer::drawNoPrimitive(Renderer&, Triangle&) {}
 namespace {
 
 // The split of a triangle's edge where the plane cuts it, from the corner
-// inside (distance at most 0) toward the one outside.
-MORVANE_INLINE ClipPoint cutPoint(const Renderer& r, const ClipPoint& a, const ClipPoint& b, int64_t dA, int64_t dB) {
+// inside (distance at most 0) toward the one outside; the corner values are
+// cut to their own widths when stored.
+MORVANE_INLINE ClipPoint cutPoint(const Renderer& r, const TriangleCorner& a, const TriangleCorner& b, int64_t dA,
+                                  int64_t dB) {
     // Keep the reciprocal index inside its table.
     while (dB - dA >= kReciprocalCount) {
         dA >>= 2;
         dB >>= 2;
     }
     const int64_t t = (-(static_cast<int64_t>(r.reciprocal(dB - dA)) * dA)) >> 8;
-    return ClipPoint{lerp14(a.x, b.x, t),
-                     lerp14(a.y, b.y, t),
-                     lerp14(a.z, b.z, t),
-                     static_cast<uint16_t>(lerp14(a.u, b.u, t)),
-                     static_cast<uint16_t>(lerp14(a.v, b.v, t)),
-                     static_cast<uint8_t>(lerp14(a.r, b.r, t)),
-                     static_cast<uint8_t>(lerp14(a.g, b.g, t)),
-                     static_cast<uint8_t>(lerp14(a.b, b.b, t)),
-                     a.anchor};
-}
-
-// The cut point of edge e (corner e to the next), whichever end is inside.
-MORVANE_INLINE ClipPoint cutEdge(const Renderer& r, const ClipPoint* c, const int32_t* d, int e) {
-    const int n = e == 2 ? 0 : e + 1;
-    if (d[e] < d[n]) return cutPoint(r, c[e], c[n], d[e], d[n]);
-    return cutPoint(r, c[n], c[e], d[n], d[e]);
+    const Vertex& va = *a.vertex;
+    const Vertex& vb = *b.vertex;
+    return ClipPoint{lerp14(va.cameraX, vb.cameraX, t), lerp14(va.cameraY, vb.cameraY, t),
+                     lerp14(va.cameraZ, vb.cameraZ, t), lerp14(a.u, b.u, t), lerp14(a.v, b.v, t),
+                     lerp14(a.r, b.r, t), lerp14(a.g, b.g, t), lerp14(a.b, b.b, t), a.anchor};
 }
 
 // Top, middle and bottom corner by the comparisons y0 <= y1 (bit 3),
@@ -307,47 +298,55 @@ void Renderer::clipAgainstSidePlane(Triangle& piece, int32_t a, int32_t b, bool 
 
 // Corners at a distance above 0 are outside. A piece wholly on one side is
 // kept or dropped; otherwise one corner lies alone on its side and the two
-// edges from it are cut: the piece keeps a triangle of what is inside and,
-// when two corners are inside, the rest of the quad becomes a new piece.
+// edges from it are cut, each from its inside end: the piece keeps a
+// triangle of what is inside and, when two corners are inside, the rest of
+// the quad becomes a new piece. Pieces of the pool have a vertex for each
+// corner: only the corners that change are written, once both cuts are
+// known.
 void Renderer::splitPolygon(Triangle& piece, const int32_t distance[3]) {
-    const bool out0 = distance[0] > 0, out1 = distance[1] > 0, out2 = distance[2] > 0;
+    const int32_t d0 = distance[0], d1 = distance[1], d2 = distance[2];
+    const bool out0 = d0 > 0, out1 = d1 > 0, out2 = d2 > 0;
     if (out0 == out1 && out1 == out2) {
         if (out0) piece.flags |= kTriangleDropped;
         return;
     }
-    const ClipPoint c[3] = {pointOf(piece.corners[0]), pointOf(piece.corners[1]), pointOf(piece.corners[2])};
     TriangleCorner* const k = piece.corners;
-    // The new piece when two corners are inside, or null.
+    // The new piece when two corners are inside and the pool has room.
     Triangle* more = clipPieceCount < kClipTriangleCount ? clipTriangles[clipPieceCount] : nullptr;
     if (out1 == out2) {
-        // Corner 0 alone: edges 0 and 2 cut.
-        const ClipPoint p0 = cutEdge(*this, c, distance, 0), p2 = cutEdge(*this, c, distance, 2);
         if (out0) {
-            store(k[0], p0), store(k[1], c[1]), store(k[2], c[2]);
-            if (more) store(more->corners[0], p0), store(more->corners[1], c[2]), store(more->corners[2], p2);
+            // Corner 0 alone outside: the quad p0 c1 c2 p2.
+            const ClipPoint p0 = cutPoint(*this, k[1], k[0], d1, d0), p2 = cutPoint(*this, k[2], k[0], d2, d0);
+            store(k[0], p0);
+            if (more) store(more->corners[0], p0), store(more->corners[1], pointOf(k[2])), store(more->corners[2], p2);
         } else {
-            store(k[0], c[0]), store(k[1], p0), store(k[2], p2);
+            const ClipPoint p0 = cutPoint(*this, k[0], k[1], d0, d1), p2 = cutPoint(*this, k[0], k[2], d0, d2);
+            store(k[1], p0), store(k[2], p2);
             more = nullptr;
         }
     } else if (out0 == out2) {
-        // Corner 1 alone: edges 0 and 1 cut.
-        const ClipPoint p0 = cutEdge(*this, c, distance, 0), p1 = cutEdge(*this, c, distance, 1);
         if (out0) {
-            store(k[0], p0), store(k[1], c[1]), store(k[2], p1);
+            // Corner 1 alone inside.
+            const ClipPoint p0 = cutPoint(*this, k[1], k[0], d1, d0), p1 = cutPoint(*this, k[1], k[2], d1, d2);
+            store(k[0], p0), store(k[2], p1);
             more = nullptr;
         } else {
-            store(k[0], c[0]), store(k[1], p0), store(k[2], p1);
-            if (more) store(more->corners[0], c[0]), store(more->corners[1], p1), store(more->corners[2], c[2]);
+            // Corner 1 alone outside: the quad c0 p0 p1 c2.
+            const ClipPoint p0 = cutPoint(*this, k[0], k[1], d0, d1), p1 = cutPoint(*this, k[2], k[1], d2, d1);
+            if (more) store(more->corners[0], pointOf(k[0])), store(more->corners[1], p1), store(more->corners[2], pointOf(k[2]));
+            store(k[1], p0), store(k[2], p1);
         }
     } else {
-        // Corner 2 alone: edges 1 and 2 cut.
-        const ClipPoint p1 = cutEdge(*this, c, distance, 1), p2 = cutEdge(*this, c, distance, 2);
         if (out0) {
-            store(k[0], p1), store(k[1], c[2]), store(k[2], p2);
+            // Corner 2 alone inside.
+            const ClipPoint p1 = cutPoint(*this, k[2], k[1], d2, d1), p2 = cutPoint(*this, k[2], k[0], d2, d0);
+            store(k[0], p1), store(k[1], pointOf(k[2])), store(k[2], p2);
             more = nullptr;
         } else {
-            store(k[0], c[0]), store(k[1], c[1]), store(k[2], p1);
-            if (more) store(more->corners[0], c[0]), store(more->corners[1], p1), store(more->corners[2], p2);
+            // Corner 2 alone outside: the quad c0 c1 p1 p2.
+            const ClipPoint p1 = cutPoint(*this, k[1], k[2], d1, d2), p2 = cutPoint(*this, k[0], k[2], d0, d2);
+            store(k[2], p1);
+            if (more) store(more->corners[0], pointOf(k[0])), store(more->corners[1], p1), store(more->corners[2], p2);
         }
     }
     if (more) {
