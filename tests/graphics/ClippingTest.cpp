@@ -305,6 +305,8 @@ TEST_F(RendererFixture, OrderEdgesClampsAndDropsByX) {
         {{390, 410, 500}, true, {390, 400, 400}},
         {{-9, -1, -5}, false, {}},
         {{400, 401, 900}, false, {}},
+        {{400, 400, 400}, false, {}},
+        {{399, 400, 400}, true, {399, 400, 400}},
     };
     for (const XCase& c : cases) {
         Vertex v[3]{};
@@ -600,6 +602,9 @@ TEST_F(SubmitPathTest, TableOfTrianglesMatchesThePlainForm) {
         {"two corners level below", {{0, 1600, -16000}, {1600, -1600, -16000}, {-1600, -1600, -16000}}},
         {"on the left edge", {{-11070, 1600, -16000}, {-9000, -1600, -16000}, {-11070, -1600, -16000}}},
         {"on the right edge", {{11070, 1600, -16000}, {11070, -1600, -16000}, {9000, -1600, -16000}}},
+        // Screen x 400, the view's width, at every corner: beside the view.
+        {"a line on the right edge", {{11088, 1600, -16000}, {11088, -1600, -16000}, {11088, 0, -16000}}},
+        {"touching the right edge", {{11088, 1600, -16000}, {11088, -1600, -16000}, {11072, 0, -16000}}},
         {"on the top row", {{0, 6640, -16000}, {1600, 5000, -16000}, {-1600, 5000, -16000}}},
         {"on the bottom row", {{0, -5000, -16000}, {1600, -6640, -16000}, {-1600, -6640, -16000}}},
         {"across the right plane", {{10000, 1600, -16000}, {13000, -1600, -16000}, {9000, -1600, -16000}}},
@@ -678,6 +683,64 @@ TEST_F(SubmitPathTest, RandomTrianglesMatchThePlainForm) {
         renderer->projectionMode = next(0, 9) == 0 ? 1 : 0;
         expectSameAsPlain(corners, shape, "random");
         if (HasFailure()) break;
+    }
+}
+
+TEST_F(SubmitPathTest, SplitsMatchThePlainFormOverRandomDistances) {
+    // Every side pattern, distances at and about 0, and ones wide enough to
+    // need the reciprocal index brought into its table.
+    uint32_t seed = 31;
+    auto next = [&](int32_t lo, int32_t hi) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int32_t>(lo + static_cast<int64_t>((seed >> 8) % static_cast<uint64_t>(int64_t{hi} - lo + 1)));
+    };
+    auto fill = [&](Triangle& p, const int32_t (&values)[3][9]) {
+        for (int k = 0; k < 3; k++) {
+            Vertex& v = *p.corners[k].vertex;
+            v.cameraX = values[k][0], v.cameraY = values[k][1], v.cameraZ = values[k][2];
+            TriangleCorner& c = p.corners[k];
+            c.u = static_cast<uint16_t>(values[k][3]), c.v = static_cast<uint16_t>(values[k][4]);
+            c.r = static_cast<uint8_t>(values[k][5]), c.g = static_cast<uint8_t>(values[k][6]);
+            c.b = static_cast<uint8_t>(values[k][7]), c.anchor = static_cast<uint8_t>(values[k][8]);
+        }
+        p.flags = 1;
+        p.mode = 0x4321;
+        renderer->clipPieceCount = 1;
+    };
+    auto state = [&]() {
+        SubmitRecord out;
+        out.values.push_back(renderer->clipPieceCount);
+        for (int32_t i = 0; i < 2; i++) {
+            const Triangle& p = *renderer->clipTriangles[i];
+            out.values.insert(out.values.end(), {p.flags, p.mode});
+            for (const TriangleCorner& c : p.corners) {
+                out.add(c);
+                out.addVertex(*c.vertex);
+            }
+        }
+        return out.values;
+    };
+    for (int n = 0; n < 3000; n++) {
+        int32_t values[3][9], d[3];
+        for (auto& corner : values) {
+            for (int f = 0; f < 3; f++) corner[f] = next(-2000000, 2000000);
+            for (int f = 3; f < 9; f++) corner[f] = next(0, f < 5 ? 65535 : 255);
+        }
+        const int32_t range = n % 3 == 0 ? 2000000000 : (n % 3 == 1 ? 40 : 70000);
+        for (int32_t& x : d) x = next(-range, range);
+        Triangle& piece = *renderer->clipTriangles[0];
+        Triangle& added = *renderer->clipTriangles[1];
+        auto reset = [&]() {
+            fill(piece, values);
+            added.flags = added.mode = 0;
+            for (TriangleCorner& c : added.corners) c.u = c.v = c.r = c.g = c.b = c.anchor = 0, *c.vertex = Vertex{};
+        };
+        reset();
+        plain::split(*renderer, piece, d);
+        const std::vector<int64_t> expected = state();
+        reset();
+        renderer->splitPolygon(piece, d);
+        ASSERT_EQ(state(), expected) << d[0] << " " << d[1] << " " << d[2];
     }
 }
 
