@@ -140,10 +140,12 @@ MORVANE_INLINE int32_t greatest(int32_t a, int32_t b, int32_t c) {
     const int32_t m = a > b ? a : b;
     return m > c ? m : c;
 }
-// Whether all three lie in 0 .. size - 1 (none when the size is 0 or less).
+// Whether all three lie in 0 .. size - 1 (none when the size is 0 or less):
+// a negative value taken unsigned is past any size.
 MORVANE_INLINE bool allBelow(int32_t a, int32_t b, int32_t c, int32_t size) {
-    const uint32_t n = size > 0 ? static_cast<uint32_t>(size) : 0;
-    return static_cast<uint32_t>(a) < n && static_cast<uint32_t>(b) < n && static_cast<uint32_t>(c) < n;
+    const int64_t n = size;
+    return int64_t{static_cast<uint32_t>(a)} < n && int64_t{static_cast<uint32_t>(b)} < n &&
+           int64_t{static_cast<uint32_t>(c)} < n;
 }
 // std::clamp(x, 0, w), whose form it keeps for any w.
 MORVANE_INLINE int32_t clampColumn(int32_t x, int32_t w) {

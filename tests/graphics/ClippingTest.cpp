@@ -643,6 +643,13 @@ TEST_F(SubmitPathTest, TableOfTrianglesMatchesThePlainForm) {
                 }
             }
         }
+        // Views of no size, or a size never set up, show nothing the same way.
+        for (const int32_t size : {0, 1, -3}) {
+            renderer->viewWidth = renderer->viewHeight = size;
+            expectSameAsPlain(corners, shape, c.what);
+        }
+        renderer->viewWidth = 400;
+        renderer->viewHeight = 240;
     }
 }
 
