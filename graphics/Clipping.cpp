@@ -335,7 +335,11 @@ void Renderer::splitPolygon(Triangle& piece, const int32_t distance[3]) {
         } else {
             // Corner 1 alone outside: the quad c0 p0 p1 c2.
             const ClipPoint p0 = cutPoint(*this, k[0], k[1], d0, d1), p1 = cutPoint(*this, k[2], k[1], d2, d1);
-            if (more) store(more->corners[0], pointOf(k[0])), store(more->corners[1], p1), store(more->corners[2], pointOf(k[2]));
+            if (more) {
+                store(more->corners[0], pointOf(k[0]));
+                store(more->corners[1], p1);
+                store(more->corners[2], pointOf(k[2]));
+            }
             store(k[1], p0), store(k[2], p1);
         }
     } else {

@@ -346,7 +346,9 @@ void store(TriangleCorner& c, const Point& p) {
     c.u = p.u, c.v = p.v, c.r = p.r, c.g = p.g, c.b = p.b, c.anchor = p.anchor;
 }
 
-int32_t lerp(int32_t a, int32_t b, int64_t t) { return static_cast<int32_t>(a + (((static_cast<int64_t>(b) - a) * t) >> 14)); }
+int32_t lerp(int32_t a, int32_t b, int64_t t) {
+    return static_cast<int32_t>(a + (((static_cast<int64_t>(b) - a) * t) >> 14));
+}
 
 void split(Renderer& r, Triangle& piece, const int32_t distance[3]) {
     const Point c[3] = {pointOf(piece.corners[0]), pointOf(piece.corners[1]), pointOf(piece.corners[2])};
@@ -376,14 +378,26 @@ void split(Renderer& r, Triangle& piece, const int32_t distance[3]) {
     const Point* keep[3];
     const Point* extra[3] = {nullptr, nullptr, nullptr};
     if (cut[0] && cut[2]) {
-        if (outside0) keep[0] = &p[0], keep[1] = &c[1], keep[2] = &c[2], extra[0] = &p[0], extra[1] = &c[2], extra[2] = &p[2];
-        else keep[0] = &c[0], keep[1] = &p[0], keep[2] = &p[2];
+        if (outside0) {
+            keep[0] = &p[0], keep[1] = &c[1], keep[2] = &c[2];
+            extra[0] = &p[0], extra[1] = &c[2], extra[2] = &p[2];
+        } else {
+            keep[0] = &c[0], keep[1] = &p[0], keep[2] = &p[2];
+        }
     } else if (cut[0] && cut[1]) {
-        if (outside0) keep[0] = &p[0], keep[1] = &c[1], keep[2] = &p[1];
-        else keep[0] = &c[0], keep[1] = &p[0], keep[2] = &p[1], extra[0] = &c[0], extra[1] = &p[1], extra[2] = &c[2];
+        if (outside0) {
+            keep[0] = &p[0], keep[1] = &c[1], keep[2] = &p[1];
+        } else {
+            keep[0] = &c[0], keep[1] = &p[0], keep[2] = &p[1];
+            extra[0] = &c[0], extra[1] = &p[1], extra[2] = &c[2];
+        }
     } else {
-        if (outside0) keep[0] = &p[1], keep[1] = &c[2], keep[2] = &p[2];
-        else keep[0] = &c[0], keep[1] = &c[1], keep[2] = &p[1], extra[0] = &c[0], extra[1] = &p[1], extra[2] = &p[2];
+        if (outside0) {
+            keep[0] = &p[1], keep[1] = &c[2], keep[2] = &p[2];
+        } else {
+            keep[0] = &c[0], keep[1] = &c[1], keep[2] = &p[1];
+            extra[0] = &c[0], extra[1] = &p[1], extra[2] = &p[2];
+        }
     }
     for (int k = 0; k < 3; k++) store(piece.corners[k], *keep[k]);
     if (extra[0] && r.clipPieceCount < kClipTriangleCount) {
@@ -432,7 +446,10 @@ int32_t order(Renderer& r, Triangle& t, CornerOrder& out) {
 }
 
 void submit(Renderer& r, Triangle& t, uint32_t cullFlags) {
-    for (TriangleCorner& c : t.corners) r.projectVertex(c.vertex->cameraX, c.vertex->cameraY, c.vertex->cameraZ, *c.vertex);
+    for (TriangleCorner& c : t.corners) {
+        Vertex& v = *c.vertex;
+        r.projectVertex(v.cameraX, v.cameraY, v.cameraZ, v);
+    }
     if (cullFlags & kTriangleCullBackFaces) {
         const int64_t x0 = t.corners[0].vertex->screenX, y0 = t.corners[0].vertex->screenY;
         const int64_t x1 = t.corners[1].vertex->screenX, y1 = t.corners[1].vertex->screenY;
@@ -542,7 +559,8 @@ protected:
         out.values.push_back(renderer->queueCount);
         for (int32_t i = 0; i < renderer->queueCount; i++) {
             const QueuedTriangle& q = *renderer->queue[i];
-            out.values.insert(out.values.end(), {q.depthKey, q.setupKind, q.affineSpan, q.perspectiveSpan, q.paletteRow});
+            out.values.insert(out.values.end(),
+                              {q.depthKey, q.setupKind, q.affineSpan, q.perspectiveSpan, q.paletteRow});
             for (const TriangleCorner& c : q.corners) out.add(c);
         }
         for (const Vertex& x : v) out.addVertex(x);
@@ -566,6 +584,16 @@ protected:
     }
 };
 
+// Seeded draws over lo..hi, spans past 31 bits included.
+struct Draws {
+    uint32_t seed;
+    int32_t next(int32_t lo, int32_t hi) {
+        seed = seed * 1103515245u + 12345u;
+        const uint64_t span = static_cast<uint64_t>(int64_t{hi} - lo + 1);
+        return static_cast<int32_t>(lo + static_cast<int64_t>((seed >> 8) % span));
+    }
+};
+
 // Corners given in camera sixteenths; the flags are those the transform
 // gives a vertex there.
 Vertex cameraCorner(const Renderer& r, int32_t x, int32_t y, int32_t z) {
@@ -577,7 +605,8 @@ Vertex cameraCorner(const Renderer& r, int32_t x, int32_t y, int32_t z) {
         return v;
     }
     if (zs > -64) v.clipFlags |= kClipNear;
-    int64_t e = static_cast<int64_t>(zs) * r.horizontalNormal[1], f = static_cast<int64_t>(x >> 4) * r.horizontalNormal[0];
+    int64_t e = static_cast<int64_t>(zs) * r.horizontalNormal[1];
+    int64_t f = static_cast<int64_t>(x >> 4) * r.horizontalNormal[0];
     if (e + f > 0) v.clipFlags |= kClipRight;
     if (e - f > 0) v.clipFlags |= kClipLeft;
     e = static_cast<int64_t>(zs) * r.verticalNormal[1], f = static_cast<int64_t>(y >> 4) * r.verticalNormal[0];
@@ -654,11 +683,8 @@ TEST_F(SubmitPathTest, TableOfTrianglesMatchesThePlainForm) {
 }
 
 TEST_F(SubmitPathTest, RandomTrianglesMatchThePlainForm) {
-    uint32_t seed = 977;
-    auto next = [&](int32_t lo, int32_t hi) {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<int32_t>(lo + static_cast<int64_t>((seed >> 8) % static_cast<uint64_t>(int64_t{hi} - lo + 1)));
-    };
+    Draws draws{977};
+    auto next = [&](int32_t lo, int32_t hi) { return draws.next(lo, hi); };
     for (int n = 0; n < 6000; n++) {
         Vertex corners[3];
         // Mostly small triangles about the view, some huge, some shared corners.
@@ -696,11 +722,8 @@ TEST_F(SubmitPathTest, RandomTrianglesMatchThePlainForm) {
 TEST_F(SubmitPathTest, SplitsMatchThePlainFormOverRandomDistances) {
     // Every side pattern, distances at and about 0, and ones wide enough to
     // need the reciprocal index brought into its table.
-    uint32_t seed = 31;
-    auto next = [&](int32_t lo, int32_t hi) {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<int32_t>(lo + static_cast<int64_t>((seed >> 8) % static_cast<uint64_t>(int64_t{hi} - lo + 1)));
-    };
+    Draws draws{31};
+    auto next = [&](int32_t lo, int32_t hi) { return draws.next(lo, hi); };
     auto fill = [&](Triangle& p, const int32_t (&values)[3][9]) {
         for (int k = 0; k < 3; k++) {
             Vertex& v = *p.corners[k].vertex;
