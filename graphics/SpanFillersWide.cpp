@@ -133,6 +133,7 @@ struct OpaqueEight {
             bv = _mm256_add_epi32(bv, splat(dv * k));
         }
         block<kRoom>(px, zb, n, bz, bu, bv);
+        if (n <= kBlock) return;
         for (int32_t left = n - kBlock; left > 0; left -= kBlock) {
             px += kBlock;
             zb += kBlock;
