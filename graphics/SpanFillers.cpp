@@ -141,6 +141,17 @@ struct OpaqueFour {
         // compare; the moved lanes step along with the plain ones.
         const __m128i bias = lanes(0x80000000u);
         __m128i movedZ = _mm_xor_si128(lz, bias);
+        // Long rows run their whole blocks to an end of their own.
+        if (n >= 16) {
+            for (const uint32_t* const end = zb + (n & ~3); zb != end; zb += 4, px += 4) {
+                block<kShortIndex, false>(px, zb, lz, movedZ, lu, lv, bias);
+                lz = _mm_add_epi32(lz, fourZ);
+                movedZ = _mm_add_epi32(movedZ, fourZ);
+                lu = _mm_add_epi32(lu, fourU);
+                lv = _mm_add_epi32(lv, fourV);
+            }
+            if ((n &= 3) == 0) return;
+        }
         for (;;) {
             if (n < 4) {
                 const __m128i inside = _mm_load_si128(reinterpret_cast<const __m128i*>(kInsideFour[n]));
