@@ -95,22 +95,32 @@ struct OpaqueEight {
         shiftU = splat(at.shiftU);
         shiftV = splat(at.shiftV);
         rowMask = splat(at.rowMask);
-        pixelZ = lanesFrom(0, dz);
-        pixelU = lanesFrom(0, du);
-        pixelV = lanesFrom(0, dv);
-        eightZ = splat(dz * kBlock);
-        eightU = splat(du * kBlock);
-        eightV = splat(dv * kBlock);
+        // The steps in every lane, moved up in the lanes.
+        const __m256i stepZ = splat(static_cast<uint32_t>(ps.z)), stepU = scaled(ps.u), stepV = scaled(ps.v);
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        pixelZ = _mm256_mullo_epi32(stepZ, lane);
+        pixelU = _mm256_mullo_epi32(stepU, lane);
+        pixelV = _mm256_mullo_epi32(stepV, lane);
+        static_assert(kBlock == 1 << 3);
+        eightZ = _mm256_slli_epi32(stepZ, 3);
+        eightU = _mm256_slli_epi32(stepU, 3);
+        eightV = _mm256_slli_epi32(stepV, 3);
         restart(left, st);
+    }
+
+    // A running value in every lane, in the running form.
+    static __m256i scaled(int32_t value) {
+        const __m256i all = splat(static_cast<uint32_t>(value));
+        return kScale == 0 ? all : _mm256_slli_epi32(all, static_cast<int>(kScale));
     }
 
     void restart(const EdgeRecord& left, const EdgeRecord& st) {
         z = _mm256_add_epi32(splat(static_cast<uint32_t>(left.z)), pixelZ);
-        u = _mm256_add_epi32(splat(static_cast<uint32_t>(left.u) << kScale), pixelU);
-        v = _mm256_add_epi32(splat(static_cast<uint32_t>(left.v) << kScale), pixelV);
+        u = _mm256_add_epi32(scaled(left.u), pixelU);
+        v = _mm256_add_epi32(scaled(left.v), pixelV);
         downZ = splat(static_cast<uint32_t>(st.z));
-        downU = splat(static_cast<uint32_t>(st.u) << kScale);
-        downV = splat(static_cast<uint32_t>(st.v) << kScale);
+        downU = scaled(st.u);
+        downV = scaled(st.v);
     }
 
     bool provenOver(int32_t, int64_t) const { return true; }
