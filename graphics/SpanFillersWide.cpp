@@ -144,7 +144,15 @@ struct OpaqueEight {
         }
         block<kRoom>(px, zb, n, bz, bu, bv);
         if (n <= kBlock) return;
-        for (int32_t left = n - kBlock; left > 0; left -= kBlock) {
+        // Most rows that go on end in their second block.
+        bz = _mm256_add_epi32(bz, eightZ);
+        bu = _mm256_add_epi32(bu, eightU);
+        bv = _mm256_add_epi32(bv, eightV);
+        block<kRoom>(px + kBlock, zb + kBlock, n - kBlock, bz, bu, bv);
+        if (n <= 2 * kBlock) return;
+        px += kBlock;
+        zb += kBlock;
+        for (int32_t left = n - 2 * kBlock; left > 0; left -= kBlock) {
             px += kBlock;
             zb += kBlock;
             bz = _mm256_add_epi32(bz, eightZ);
