@@ -133,8 +133,9 @@ struct OpaqueFour {
         blocks<true>(px, zb, n, lz, lu, lv);
     }
 
-    // Whole blocks, then the partial last one in the same loop: a row of
-    // one to three pixels is one pass.
+    // Whole blocks, then the partial last one. The short rows of small
+    // triangles take both in one loop, a row of one to three pixels
+    // straight to its partial block.
     template <bool kShortIndex>
     MORVANE_INLINE void blocks(uint16_t* px, uint32_t* zb, int32_t n, __m128i lz, __m128i lu, __m128i lv) const {
         // Depths compare unsigned: both sides move by 2^31 for a signed

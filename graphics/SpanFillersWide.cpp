@@ -67,8 +67,8 @@ struct WideSampler {
 // The opaque unlit fillers eight pixels a block: the texel gathered for
 // the lanes that pass the depth test, then its palette colour for those
 // that are drawn, the old pixel kept in the others. Only what the rows
-// read is built: the texel addressing (shifts by lane, so that they come
-// from memory), the lanes' running values and their steps.
+// read is built: the texel addressing, the lanes' running values and
+// their steps.
 template <Map kMap, bool kKeyed>
 struct OpaqueEight {
     static constexpr bool kWholeBlocks = true;
@@ -77,7 +77,7 @@ struct OpaqueEight {
     const int* palette;
     const int* recip;
     uint32_t dz, du, dv;                  // one pixel on, in the running forms
-    __m256i shiftU, shiftV, rowMask;      // the Sampler's, in every lane
+    __m256i shiftU, shiftV, rowMask;      // the Sampler's, in every lane (shifted by lane)
     __m256i pixelZ, pixelU, pixelV;       // lanes 0 to 7 of a row from its first pixel
     __m256i eightZ, eightU, eightV;       // eight pixels on
     __m256i z, u, v;                      // pixels 0 to 7 of the row, in the running forms

@@ -180,7 +180,7 @@ MORVANE_INLINE void forEachRow(Renderer& r, EdgeRecord& left, const EdgeRecord& 
 // The trapezoid, and the triangle's lower one when its setup offers it
 // (LowerTrapezoid): the kernel carries on down the long edge, or starts
 // again from the lower short edge; what it built for the triangle stays.
-// One pass of the loop draws each, through the one row loop.
+// Each is one pass of the loop, through the one row loop.
 template <class Kernel>
 MORVANE_INLINE void forTrapezoids(Renderer& r, EdgeRecord& left, const EdgeRecord& step, int32_t row, int32_t count,
                                   int32_t& rightX, int32_t rightStep, Kernel& kernel) {
