@@ -39,6 +39,15 @@ inline __m128i lowWords(__m256i a) {
     return _mm256_castsi256_si128(_mm256_permute4x64_epi64(picked, 0x08));
 }
 
+// In perspective u and v by the reciprocals of their depths, whose indices
+// are kept inside the table, as the pixel-at-a-time rule keeps them.
+inline void byReciprocals(const int* recip, __m256i z, __m256i& u, __m256i& v) {
+    const __m256i index = _mm256_min_epu32(_mm256_srli_epi32(z, 12), splat(kReciprocalCount - 1));
+    const __m256i q = _mm256_i32gather_epi32(recip, index, 4);
+    u = _mm256_mullo_epi32(u, q);
+    v = _mm256_mullo_epi32(v, q);
+}
+
 // Texel addressing on eight lanes.
 struct WideSampler {
     const int* texels;
@@ -50,16 +59,9 @@ struct WideSampler {
         : texels(reinterpret_cast<const int*>(t.s.texels)), palette(reinterpret_cast<const int*>(t.s.palette)),
           recip(reinterpret_cast<const int*>(t.recip)), shiftU(_mm_cvtsi32_si128(static_cast<int32_t>(t.s.shiftU))),
           shiftV(_mm_cvtsi32_si128(static_cast<int32_t>(t.s.shiftV))), rowMask(splat(t.s.rowMask)) {}
-    // In perspective the reciprocal indices are kept inside the table, as
-    // the pixel-at-a-time rule keeps them.
     template <Map kMap>
     __m256i address(__m256i z, __m256i u, __m256i v) const {
-        if constexpr (kMap == Map::Perspective) {
-            const __m256i index = _mm256_min_epu32(_mm256_srli_epi32(z, 12), splat(kReciprocalCount - 1));
-            const __m256i q = _mm256_i32gather_epi32(recip, index, 4);
-            u = _mm256_mullo_epi32(u, q);
-            v = _mm256_mullo_epi32(v, q);
-        }
+        if constexpr (kMap == Map::Perspective) byReciprocals(recip, z, u, v);
         return _mm256_or_si256(_mm256_srl_epi32(u, shiftU), _mm256_and_si256(_mm256_srl_epi32(v, shiftV), rowMask));
     }
 };
@@ -163,14 +165,7 @@ struct OpaqueEight {
     }
 
     __m256i address(__m256i bz, __m256i bu, __m256i bv) const {
-        if constexpr (kMap == Map::Perspective) {
-            // The reciprocal indices are kept inside the table, as the
-            // pixel-at-a-time rule keeps them.
-            const __m256i index = _mm256_min_epu32(_mm256_srli_epi32(bz, 12), splat(kReciprocalCount - 1));
-            const __m256i q = _mm256_i32gather_epi32(recip, index, 4);
-            bu = _mm256_mullo_epi32(bu, q);
-            bv = _mm256_mullo_epi32(bv, q);
-        }
+        if constexpr (kMap == Map::Perspective) byReciprocals(recip, bz, bu, bv);
         return _mm256_or_si256(_mm256_srlv_epi32(bu, shiftU), _mm256_and_si256(_mm256_srlv_epi32(bv, shiftV), rowMask));
     }
 
