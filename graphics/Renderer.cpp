@@ -11,6 +11,7 @@
 #include "graphics/PixelBlend.h"
 #include "graphics/Texture.h"
 #include "graphics/TranslucentQueue.h"
+#include "graphics/VertexTransformLanes.h"
 #include "graphics/VertexTransformWide.h"
 
 #include <algorithm>
@@ -260,13 +261,6 @@ void Renderer::transformVertex(Vertex& v) {
 #if defined(__SSE2__)
 namespace {
 
-static_assert(offsetof(Vertex, modelY) == offsetof(Vertex, modelX) + 4 &&
-              offsetof(Vertex, modelZ) == offsetof(Vertex, modelX) + 8 &&
-              offsetof(Vertex, clipFlags) == offsetof(Vertex, modelX) + 12);
-static_assert(offsetof(Vertex, cameraX) == offsetof(Vertex, depthIndex) + 4 &&
-              offsetof(Vertex, cameraY) == offsetof(Vertex, depthIndex) + 8 &&
-              offsetof(Vertex, cameraZ) == offsetof(Vertex, depthIndex) + 12);
-
 // The even 32-bit words of two registers as four lanes.
 inline __m128i evenWords(__m128i first, __m128i second) {
     return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(first), _mm_castsi128_ps(second), _MM_SHUFFLE(2, 0, 2, 0)));
@@ -343,17 +337,6 @@ struct GenericTransform {
     }
 };
 
-// The clip flags from masks of all ones where each is set: minus their
-// sum, weighted by the flags' bits.
-static_assert(kClipNear == 16 && kClipUpper == 8 && kClipLower == 4 && kClipRight == 2 && kClipLeft == 1);
-inline __m128i clipFlags(__m128i near, __m128i upper, __m128i lower, __m128i right, __m128i left) {
-    __m128i sum = _mm_add_epi32(_mm_add_epi32(near, near), upper);
-    sum = _mm_add_epi32(_mm_add_epi32(sum, sum), lower);
-    sum = _mm_add_epi32(_mm_add_epi32(sum, sum), right);
-    sum = _mm_add_epi32(_mm_add_epi32(sum, sum), left);
-    return _mm_sub_epi32(_mm_setzero_si128(), sum);
-}
-
 // Four vertices a step on the generic lanes; a step with a dropped vertex
 // goes through transformVertex. Gives how many were done.
 int32_t transformFours(Renderer& r, Vertex* v, int32_t n) {
@@ -385,7 +368,7 @@ int32_t transformFours(Renderer& r, Vertex* v, int32_t n) {
         const __m128i sx = _mm_srai_epi32(cx, 4), sy = _mm_srai_epi32(cy, 4);
         const GenericTransform::Planes first = w.sidePlanes(depth, sx, sy);
         const GenericTransform::Planes second = w.sidePlanes(upperHalf(depth), upperHalf(sx), upperHalf(sy));
-        const __m128i flags = clipFlags(_mm_cmpgt_epi32(depth, w.nearDepth), GenericTransform::lanes(first.upper, second.upper),
+        const __m128i flags = clipFlagsFromMasks<FourWords>(_mm_cmpgt_epi32(depth, w.nearDepth), GenericTransform::lanes(first.upper, second.upper),
                                         GenericTransform::lanes(first.lower, second.lower),
                                         GenericTransform::lanes(first.right, second.right),
                                         GenericTransform::lanes(first.left, second.left));

@@ -15,14 +15,9 @@
 
 MORVANE_WIDE_BEGIN
 
-namespace {
+#include "graphics/VertexTransformLanes.h"
 
-static_assert(offsetof(Vertex, modelY) == offsetof(Vertex, modelX) + 4 &&
-              offsetof(Vertex, modelZ) == offsetof(Vertex, modelX) + 8 &&
-              offsetof(Vertex, clipFlags) == offsetof(Vertex, modelX) + 12);
-static_assert(offsetof(Vertex, cameraX) == offsetof(Vertex, depthIndex) + 4 &&
-              offsetof(Vertex, cameraY) == offsetof(Vertex, depthIndex) + 8 &&
-              offsetof(Vertex, cameraZ) == offsetof(Vertex, depthIndex) + 12);
+namespace {
 
 inline __m256i splat(int32_t x) { return _mm256_set1_epi32(x); }
 
@@ -117,17 +112,6 @@ inline PlaneMasks sidePlanes(const WideTransform& w, __m256i depth, __m256i x, _
 // The masks of vertices 0, 2, 4, 6 from the first, of 1, 3, 5, 7 from the second.
 inline __m256i lanes(__m256i evenMask, __m256i oddMask) { return _mm256_blend_epi32(evenMask, oddMask, 0xAA); }
 
-// The clip flags from masks of all ones where each is set: minus their
-// sum, weighted by the flags' bits.
-static_assert(kClipNear == 16 && kClipUpper == 8 && kClipLower == 4 && kClipRight == 2 && kClipLeft == 1);
-inline __m256i clipFlags(__m256i near, __m256i upper, __m256i lower, __m256i right, __m256i left) {
-    __m256i sum = _mm256_add_epi32(_mm256_add_epi32(near, near), upper);
-    sum = _mm256_add_epi32(_mm256_add_epi32(sum, sum), lower);
-    sum = _mm256_add_epi32(_mm256_add_epi32(sum, sum), right);
-    sum = _mm256_add_epi32(_mm256_add_epi32(sum, sum), left);
-    return _mm256_sub_epi32(_mm256_setzero_si256(), sum);
-}
-
 int32_t transformEights(Renderer& r, Vertex* v, int32_t n) {
     const WideTransform w(r.currentMatrix(), r);
     int32_t i = 0;
@@ -146,7 +130,7 @@ int32_t transformEights(Renderer& r, Vertex* v, int32_t n) {
         // Vertices 0, 2, 4, 6 in the even words as they are, 1, 3, 5, 7 moved there.
         const PlaneMasks even = sidePlanes(w, depth, sx, sy);
         const PlaneMasks odd = sidePlanes(w, _mm256_srli_epi64(depth, 32), _mm256_srli_epi64(sx, 32), _mm256_srli_epi64(sy, 32));
-        const __m256i flags = clipFlags(_mm256_cmpgt_epi32(depth, w.nearDepth), lanes(even.upper, odd.upper),
+        const __m256i flags = clipFlagsFromMasks<EightWords>(_mm256_cmpgt_epi32(depth, w.nearDepth), lanes(even.upper, odd.upper),
                                         lanes(even.lower, odd.lower), lanes(even.right, odd.right), lanes(even.left, odd.left));
 
         // Rows of depth index 0 and camera x, y, z.
