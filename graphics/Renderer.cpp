@@ -178,17 +178,17 @@ namespace {
 // by instruction counters.
 void clearBytes(void* block, size_t bytes) {
     uint8_t* p = static_cast<uint8_t*>(block);
-    size_t i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    for (; i + 64 <= bytes; i += 64) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), zero);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 16), zero);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 32), zero);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 48), zero);
+    for (uint8_t* const end = p + (bytes & ~size_t{63}); p != end; p += 64) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 48), zero);
     }
+    bytes &= 63;
 #endif
-    if (i < bytes) std::memset(p + i, 0, bytes - i);
+    if (bytes > 0) std::memset(p, 0, bytes);
 }
 
 }  // namespace
