@@ -269,7 +269,14 @@ inline __m128i evenWords(__m128i first, __m128i second) {
 inline __m128i models(const Vertex& v) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&v.modelX)); }
 
 // Depth index, camera x, y, z.
-inline void storeCamera(Vertex& v, __m128i fields) { _mm_storeu_si128(reinterpret_cast<__m128i*>(&v.depthIndex), fields); }
+inline void storeCamera(Vertex& v, __m128i fields) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&v.depthIndex), fields);
+}
+
+// Lanes 0, 1 of the first double mask and 0, 1 of the second as four lanes.
+inline __m128i lanes(__m128d first, __m128d second) {
+    return _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps(first), _mm_castpd_ps(second), _MM_SHUFFLE(2, 0, 2, 0)));
+}
 
 // Lanes 2 and 3 in lanes 0 and 1.
 inline __m128i upperHalf(__m128i a) { return _mm_shuffle_epi32(a, _MM_SHUFFLE(3, 2, 3, 2)); }
@@ -298,7 +305,8 @@ struct GenericTransform {
             z[axis] = _mm_set1_epi32(m[6 + axis] ^ INT32_MIN);
             const uint32_t factors = static_cast<uint32_t>(m[axis]) + static_cast<uint32_t>(m[3 + axis]) +
                                      static_cast<uint32_t>(m[6 + axis]);
-            translation[axis] = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(m[9 + axis]) - (factors << 23)));
+            const uint32_t t = static_cast<uint32_t>(m[9 + axis]) - (factors << 23);
+            translation[axis] = _mm_set1_epi32(static_cast<int32_t>(t));
         }
         for (int k = 0; k < 2; k++) {
             horizontal[k] = _mm_set1_pd(r.horizontalNormal[k]);
@@ -316,16 +324,12 @@ struct GenericTransform {
         return _mm_srli_epi64(sum, 8);
     }
 
-    // Lanes 0, 1 of the first double mask and 0, 1 of the second as four lanes.
-    static __m128i lanes(__m128d first, __m128d second) {
-        return _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps(first), _mm_castpd_ps(second), _MM_SHUFFLE(2, 0, 2, 0)));
-    }
-
     // The side plane flags of two vertices (camera depth and x, y >> 4 in
-    // the low words), on doubles: z x normal is exact (|z| < 2^13), x x
-    // normal is exact below 2^53 and beyond it outweighs the other term,
-    // so the compares give what the 64-bit ones give (e + f > 0 as e > -f,
-    // e - f > 0 as e > f). All ones in the lane where the flag is set.
+    // the low words), on doubles: depth times its normal is exact (|depth|
+    // < 2^13); x times its normal is exact below 2^53 and beyond it
+    // outweighs the depth term, so the compares give what the 64-bit ones
+    // give (e + f > 0 as e > -f, e - f > 0 as e > f). All ones in the lane
+    // where the flag is set.
     struct Planes {
         __m128d right, left, upper, lower;
     };
@@ -368,10 +372,10 @@ int32_t transformFours(Renderer& r, Vertex* v, int32_t n) {
         const __m128i sx = _mm_srai_epi32(cx, 4), sy = _mm_srai_epi32(cy, 4);
         const GenericTransform::Planes first = w.sidePlanes(depth, sx, sy);
         const GenericTransform::Planes second = w.sidePlanes(upperHalf(depth), upperHalf(sx), upperHalf(sy));
-        const __m128i flags = clipFlagsFromMasks<FourWords>(_mm_cmpgt_epi32(depth, w.nearDepth), GenericTransform::lanes(first.upper, second.upper),
-                                        GenericTransform::lanes(first.lower, second.lower),
-                                        GenericTransform::lanes(first.right, second.right),
-                                        GenericTransform::lanes(first.left, second.left));
+        const __m128i flags =
+            clipFlagsFromMasks<FourWords>(_mm_cmpgt_epi32(depth, w.nearDepth), lanes(first.upper, second.upper),
+                                          lanes(first.lower, second.lower), lanes(first.right, second.right),
+                                          lanes(first.left, second.left));
 
         // Rows of depth index 0 and camera x, y, z.
         const __m128i zero = _mm_setzero_si128();

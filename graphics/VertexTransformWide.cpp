@@ -66,8 +66,8 @@ struct WideTransform {
     // (x m_a + y m_b + z m_c) >> 8 of the vertices in the even words, in
     // the low words of the 64-bit lanes.
     __m256i product(__m256i mx, __m256i my, __m256i mz, int axis) const {
-        const __m256i sum = _mm256_add_epi64(_mm256_add_epi64(_mm256_mul_epi32(mx, x[axis]), _mm256_mul_epi32(my, y[axis])),
-                                             _mm256_mul_epi32(mz, z[axis]));
+        const __m256i xy = _mm256_add_epi64(_mm256_mul_epi32(mx, x[axis]), _mm256_mul_epi32(my, y[axis]));
+        const __m256i sum = _mm256_add_epi64(xy, _mm256_mul_epi32(mz, z[axis]));
         return _mm256_srli_epi64(sum, 8);
     }
 };
@@ -90,7 +90,8 @@ struct WideModels {
 
     // The camera axis of vertices 0 to 7.
     __m256i camera(const WideTransform& w, int axis) const {
-        return _mm256_add_epi32(evenWords(w.product(x0, y0, z0, axis), w.product(x1, y1, z1, axis)), w.translation[axis]);
+        const __m256i shifted = evenWords(w.product(x0, y0, z0, axis), w.product(x1, y1, z1, axis));
+        return _mm256_add_epi32(shifted, w.translation[axis]);
     }
 };
 
@@ -120,7 +121,8 @@ int32_t transformEights(Renderer& r, Vertex* v, int32_t n) {
         const WideModels models(g);
         const __m256i cz = models.camera(w, 2);
         const __m256i depth = _mm256_srai_epi32(cz, 4);
-        const __m256i dropped = _mm256_or_si256(_mm256_cmpgt_epi32(w.farthest, depth), _mm256_cmpgt_epi32(depth, w.behind));
+        const __m256i dropped =
+            _mm256_or_si256(_mm256_cmpgt_epi32(w.farthest, depth), _mm256_cmpgt_epi32(depth, w.behind));
         if (_mm256_movemask_epi8(dropped) != 0) {
             for (int k = 0; k < 8; k++) r.transformVertex(g[k]);
             continue;
@@ -129,9 +131,12 @@ int32_t transformEights(Renderer& r, Vertex* v, int32_t n) {
         const __m256i sx = _mm256_srai_epi32(cx, 4), sy = _mm256_srai_epi32(cy, 4);
         // Vertices 0, 2, 4, 6 in the even words as they are, 1, 3, 5, 7 moved there.
         const PlaneMasks even = sidePlanes(w, depth, sx, sy);
-        const PlaneMasks odd = sidePlanes(w, _mm256_srli_epi64(depth, 32), _mm256_srli_epi64(sx, 32), _mm256_srli_epi64(sy, 32));
-        const __m256i flags = clipFlagsFromMasks<EightWords>(_mm256_cmpgt_epi32(depth, w.nearDepth), lanes(even.upper, odd.upper),
-                                        lanes(even.lower, odd.lower), lanes(even.right, odd.right), lanes(even.left, odd.left));
+        const PlaneMasks odd =
+            sidePlanes(w, _mm256_srli_epi64(depth, 32), _mm256_srli_epi64(sx, 32), _mm256_srli_epi64(sy, 32));
+        const __m256i flags =
+            clipFlagsFromMasks<EightWords>(_mm256_cmpgt_epi32(depth, w.nearDepth), lanes(even.upper, odd.upper),
+                                           lanes(even.lower, odd.lower), lanes(even.right, odd.right),
+                                           lanes(even.left, odd.left));
 
         // Rows of depth index 0 and camera x, y, z.
         const __m256i zero = _mm256_setzero_si256();

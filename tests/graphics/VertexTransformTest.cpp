@@ -20,9 +20,9 @@ constexpr int32_t kBatchLengths[] = {0, 1, 3, 4, 5, 8, 9, 12, 16, 17, 100};
 
 std::string describe(const Vertex& v) {
     std::ostringstream out;
-    out << "model (" << v.modelX << ", " << v.modelY << ", " << v.modelZ << ") screen (" << v.screenX << ", " << v.screenY
-        << ") depth " << v.depthIndex << " camera (" << v.cameraX << ", " << v.cameraY << ", " << v.cameraZ << ") flags "
-        << v.clipFlags;
+    out << "model (" << v.modelX << ", " << v.modelY << ", " << v.modelZ << ") screen (" << v.screenX << ", "
+        << v.screenY << ") depth " << v.depthIndex << " camera (" << v.cameraX << ", " << v.cameraY << ", " << v.cameraZ
+        << ") flags " << v.clipFlags;
     return out.str();
 }
 
@@ -37,7 +37,8 @@ protected:
 
     // A whole 32-bit value from the shared generator.
     int32_t any() {
-        const uint32_t high = static_cast<uint32_t>(gGame->random(0, 65535)), low = static_cast<uint32_t>(gGame->random(0, 65535));
+        const uint32_t high = static_cast<uint32_t>(gGame->random(0, 65535));
+        const uint32_t low = static_cast<uint32_t>(gGame->random(0, 65535));
         return static_cast<int32_t>(high << 16 | low);
     }
 
@@ -78,7 +79,8 @@ protected:
                     const Vertex next = actual[static_cast<size_t>(start + n)];
                     renderer->transformVertices(actual.data() + start, n);
                     ASSERT_TRUE(sameVertex(actual[static_cast<size_t>(start + n)], next))
-                        << what << ": written past a batch of " << n << " at " << start << (wide ? " (wide)" : " (generic)");
+                        << what << ": written past a batch of " << n << " at " << start
+                        << (wide ? " (wide)" : " (generic)");
                 }
                 ASSERT_TRUE(sameVertex(actual.back(), spare)) << what;
                 for (int32_t i = 0; i < size; i++) {
@@ -179,7 +181,8 @@ TEST_F(VertexTransformTest, MatricesOfEveryKind) {
             renderer->currentMatrix() = m;
             std::vector<Vertex> table;
             for (int i = 0; i < 150; i++) {
-                const int32_t z = family.keptDepth ? gGame->random(-130000, 66000) >> (round % 4) : bits(family.modelBits);
+                const int32_t z =
+                    family.keptDepth ? gGame->random(-130000, 66000) >> (round % 4) : bits(family.modelBits);
                 table.push_back(vertexAt(bits(family.modelBits), bits(family.modelBits), z));
             }
             expectBatchesMatch(table, numbered(family.name, round).c_str());
