@@ -28,18 +28,16 @@ inline int32_t wrapAdd(int32_t a, int64_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(static_cast<uint64_t>(b)));
 }
 
-// R[n] of an index known to be at least 1: only the table's end bounds it.
-MORVANE_INLINE int64_t reciprocalAbove0(const Renderer& r, int64_t n) {
-    return r.reciprocalTable[n < kReciprocalCount ? n : kReciprocalCount - 1];
+// Renderer::reciprocal, the index kept inside the table only for the rare
+// one past its ends.
+MORVANE_INLINE int64_t reciprocalOf(const Renderer& r, int64_t n) {
+    if (__builtin_expect(static_cast<uint64_t>(n) < static_cast<uint64_t>(kReciprocalCount), 1)) return r.reciprocalTable[n];
+    return r.reciprocal(n);
 }
 
-// A corner's reciprocal depth, R[depth index] >> 2. Depth indices lie
-// inside the table but for the rare corner far off or behind.
+// A corner's reciprocal depth, R[depth index] >> 2.
 MORVANE_INLINE int32_t cornerDepth(const Renderer& r, const TriangleCorner& c) {
-    const int32_t i = c.vertex->depthIndex;
-    uint32_t at = static_cast<uint32_t>(i);
-    if (__builtin_expect(at >= static_cast<uint32_t>(kReciprocalCount), 0)) at = i < 0 ? 0 : kReciprocalCount - 1;
-    return static_cast<int32_t>(r.reciprocalTable[at] >> 2);
+    return static_cast<int32_t>(reciprocalOf(r, c.vertex->depthIndex) >> 2);
 }
 
 // The corners' reciprocal depths, looked up once per triangle for the
@@ -322,7 +320,7 @@ MORVANE_INLINE void setupTriangle(Renderer& r, const TriangleCorner& top, const 
     const int64_t ty = vt.screenY, my = vm.screenY, by = vb.screenY;
     const int64_t tx = vt.screenX, mx = vm.screenX, bx = vb.screenX;
     Rates q;
-    q.rowsDown = reciprocalAbove0(r, dy);
+    q.rowsDown = reciprocalOf(r, dy);
 
     // Fraction of the long edge at the middle row (16 fraction bits). With a
     // flat bottom the middle row is the long edge's end: the reciprocal's
@@ -340,8 +338,10 @@ MORVANE_INLINE void setupTriangle(Renderer& r, const TriangleCorner& top, const 
         if (side == 0) return;
         w = side > 0 ? 1 : -1;
     }
-    const int64_t wr = reciprocalAbove0(r, w > 0 ? w : -w);
-    q.rw = w > 0 ? wr : -wr;
+    // R[|w|], negative for a negative width.
+    const int64_t sign = w >> 63;
+    const int64_t wr = reciprocalOf(r, (w ^ sign) - sign);
+    q.rw = (wr ^ sign) - sign;
     q.lowerRows = q.upperRows = 0;
 
     // The edges' x steps decide where the short edges lie, and whether a
@@ -353,11 +353,11 @@ MORVANE_INLINE void setupTriangle(Renderer& r, const TriangleCorner& top, const 
     const int32_t h = r.viewHeight;
     const bool upperRuns = my >= 0 && my != ty;
     if (my < h && my != by) {
-        q.lowerRows = r.reciprocal(by - my);
+        q.lowerRows = reciprocalOf(r, by - my);
         const int32_t lowerX = r.lowerStep.x = stepOf(bx - mx, q.lowerRows, 6);
         if (lowerX == longX) return quantities<kColour, kMap, false, false>(r, top, middle, bottom, z, q);
         if (upperRuns) {
-            q.upperRows = r.reciprocal(my - ty);
+            q.upperRows = reciprocalOf(r, my - ty);
             const int32_t upperX = r.upperStep.x = stepOf(mx - tx, q.upperRows, 6);
             if (upperX == longX) return quantities<kColour, kMap, false, false>(r, top, middle, bottom, z, q);
             if (longX >= upperX) return drawTriangle<kColour, kMap, true, true, true>(r, top, middle, bottom, z, q, span);
@@ -367,7 +367,7 @@ MORVANE_INLINE void setupTriangle(Renderer& r, const TriangleCorner& top, const 
         return drawTriangle<kColour, kMap, true, false, false>(r, top, middle, bottom, z, q, span);
     }
     if (upperRuns) {
-        q.upperRows = r.reciprocal(my - ty);
+        q.upperRows = reciprocalOf(r, my - ty);
         const int32_t upperX = r.upperStep.x = stepOf(mx - tx, q.upperRows, 6);
         if (upperX == longX) return quantities<kColour, kMap, false, false>(r, top, middle, bottom, z, q);
         if (longX >= upperX) return drawTriangle<kColour, kMap, false, true, true>(r, top, middle, bottom, z, q, span);
