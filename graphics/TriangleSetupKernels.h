@@ -296,12 +296,17 @@ MORVANE_INLINE void drawTriangle(Renderer& r, const TriangleCorner& t, const Tri
     // Only a running upper edge leaves rows above the middle one.
     if (kUpper && first < j) {
         LowerTrapezoid& offer = r.lowerTrapezoid;
+        // Without a running lower edge no row below the middle one is on
+        // the screen.
         offer = LowerTrapezoid{&lowerLeft, &lowerLeftStep, &lowerRight, kShortLeft ? longStep.x : lowerStep.x,
-                               k > j ? k - j : 0};
+                               kLower && k > j ? k - j : 0};
         if constexpr (kShortLeft) span(r, upper, upperStep, first, j - first, longEdge.x, longStep.x);
         else span(r, longEdge, longStep, first, j - first, upper.x, upperStep.x);
         // Drawn with the upper one, or no rows below: rows is 0 already.
-        if (offer.rows == 0) return;
+        if (!kLower || offer.rows == 0) {
+            offer.rows = 0;
+            return;
+        }
         offer.rows = 0;
         first = j;
     }
