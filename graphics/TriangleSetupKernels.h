@@ -31,7 +31,8 @@ inline int32_t wrapAdd(int32_t a, int64_t b) {
 // Renderer::reciprocal, the index kept inside the table only for the rare
 // one past its ends.
 MORVANE_INLINE int64_t reciprocalOf(const Renderer& r, int64_t n) {
-    if (__builtin_expect(static_cast<uint64_t>(n) < static_cast<uint64_t>(kReciprocalCount), 1)) return r.reciprocalTable[n];
+    if (static_cast<uint64_t>(n) < static_cast<uint64_t>(kReciprocalCount)) [[likely]]
+        return r.reciprocalTable[n];
     return r.reciprocal(n);
 }
 
@@ -191,7 +192,7 @@ MORVANE_INLINE void depthAndCoordinates(Renderer& r, const TriangleCorner& t, co
     const __m256i bt = _mm256_sub_epi64(B, T), mt = _mm256_sub_epi64(M, T), btm = mappedLanes<kMap>(bt);
 
     SpanSteps& ps = r.spanSteps;
-    if (__builtin_expect(static_cast<uint64_t>(q.f) <= uint64_t{1} << 16, 1)) {
+    if (static_cast<uint64_t>(q.f) <= uint64_t{1} << 16) [[likely]] {
         constexpr int64_t kAlong = kPerspective ? 8 : 16;
         const __m256i along =
             _mm256_srlv_epi64(_mm256_mul_epi32(btm, _mm256_set1_epi64x(q.f)), _mm256_setr_epi64x(0, 16, kAlong, kAlong));
@@ -265,7 +266,7 @@ MORVANE_INLINE void drawTriangle(Renderer& r, const TriangleCorner& t, const Tri
     const int64_t ty = t.vertex->screenY, my = m.vertex->screenY, by = b.vertex->screenY;
     if constexpr (kLower) {
         lower.x = static_cast<int32_t>(static_cast<uint32_t>(m.vertex->screenX) << 16);
-        if (__builtin_expect(my < 0, 0)) {
+        if (my < 0) [[unlikely]] {
             if constexpr (kShortLeft) advance<kColour, kMap>(lower, -my, lowerStep);
             else lower.x = wrapAdd(lower.x, -my * lowerStep.x);
         }
@@ -273,13 +274,13 @@ MORVANE_INLINE void drawTriangle(Renderer& r, const TriangleCorner& t, const Tri
     if constexpr (kUpper) {
         if constexpr (kShortLeft) upper = longEdge;
         else upper.x = longEdge.x;
-        if (__builtin_expect(ty < 0, 0)) {
+        if (ty < 0) [[unlikely]] {
             if constexpr (kShortLeft) advance<kColour, kMap>(upper, -ty, upperStep);
             else upper.x = wrapAdd(upper.x, -ty * upperStep.x);
         }
     }
     int32_t first = static_cast<int32_t>(ty);
-    if (__builtin_expect(ty < 0, 0)) {
+    if (ty < 0) [[unlikely]] {
         advance<kColour, kMap>(longEdge, -ty, longStep);
         first = 0;
     }
@@ -334,7 +335,7 @@ MORVANE_INLINE void setupTriangle(Renderer& r, const TriangleCorner& top, const 
     q.f = my == by ? int64_t{1} << 16 : (q.rowsDown * (my - ty)) >> 6;
     const int64_t xl = tx + (((bx - tx) * q.f) >> 16);
     int64_t w = mx - xl;
-    if (__builtin_expect(w == 0, 0)) {
+    if (w == 0) [[unlikely]] {
         // A middle corner on the long edge leaves no area. One less than a
         // pixel from it still covers pixels that its neighbours leave to
         // it; no row of such a sliver is two pixels wide, so a width of one
