@@ -85,10 +85,8 @@ struct Rates {
     int64_t f, rw, rowsDown, lowerRows, upperRows;
 };
 
-// One quantity's per-pixel step, its long edge start and step, and where
-// the short edges lead, the lower edge's start and step and the upper
-// edge's step. Its difference across the middle row runs from the long
-// edge at f to the middle corner.
+// A quantity's per-pixel step: its difference across the middle row, from
+// the long edge at f to the middle corner, over the row's width.
 template <Field kF>
 MORVANE_INLINE int32_t pixelStep(int64_t t, int64_t m, int64_t b, const Rates& q) {
     const int64_t bt = b - t, mt = m - t;
@@ -99,6 +97,9 @@ MORVANE_INLINE int32_t pixelStep(int64_t t, int64_t m, int64_t b, const Rates& q
     return stepOf(across, q.rw, stepShift(kF));
 }
 
+// One quantity's per-pixel step, its long edge start and step, and where
+// the short edges lead, the lower edge's start and step and the upper
+// edge's step.
 template <Field kF, int32_t EdgeRecord::*kEdge, int32_t SpanSteps::*kPixel, bool kLower, bool kUpper>
 MORVANE_INLINE void quantity(Renderer& r, int64_t t, int64_t m, int64_t b, const Rates& q) {
     const int64_t bt = b - t, mt = m - t;
@@ -123,7 +124,7 @@ MORVANE_INLINE int64_t coordinate(uint16_t c, int32_t z) {
 // Every quantity of the triangle's kind but x, one at a time.
 template <bool kColour, Mapping kMap, bool kLower, bool kUpper>
 MORVANE_INLINE void quantitiesEach(Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b,
-                               const CornerDepths& z, const Rates& q) {
+                                   const CornerDepths& z, const Rates& q) {
     quantity<Field::Depth, &EdgeRecord::z, &SpanSteps::z, kLower, kUpper>(r, z.top, z.middle, z.bottom, q);
     if constexpr (kMap == Mapping::Affine) {
         quantity<Field::Affine, &EdgeRecord::u, &SpanSteps::u, kLower, kUpper>(r, t.u, m.u, b.u, q);
@@ -202,9 +203,13 @@ MORVANE_INLINE void depthAndCoordinates(Renderer& r, const TriangleCorner& t, co
                             _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(s, _mm256_setr_epi32(2, 4, 6, 0, 0, 0, 0, 0))));
     } else {
         // Corners out of order, or a triangle taller than the table.
+        const int64_t tu = coordinate<kMap>(t.u, z.top), mu = coordinate<kMap>(m.u, z.middle),
+                      bu = coordinate<kMap>(b.u, z.bottom);
+        const int64_t tv = coordinate<kMap>(t.v, z.top), mv = coordinate<kMap>(m.v, z.middle),
+                      bv = coordinate<kMap>(b.v, z.bottom);
         ps.z = pixelStep<Field::Depth>(z.top, z.middle, z.bottom, q);
-        ps.u = pixelStep<kCoordinates>(coordinate<kMap>(t.u, z.top), coordinate<kMap>(m.u, z.middle), coordinate<kMap>(b.u, z.bottom), q);
-        ps.v = pixelStep<kCoordinates>(coordinate<kMap>(t.v, z.top), coordinate<kMap>(m.v, z.middle), coordinate<kMap>(b.v, z.bottom), q);
+        ps.u = pixelStep<kCoordinates>(tu, mu, bu, q);
+        ps.v = pixelStep<kCoordinates>(tv, mv, bv, q);
     }
     _mm_maskstore_epi32(&r.longEdge.x, edgeLanes, _mm_sllv_epi32(t32, startShifts));
     laneSteps(&r.longStep.x, btm, q.rowsDown, shifts);
@@ -254,7 +259,7 @@ void advance(EdgeRecord& e, int64_t rows, const EdgeRecord& s) {
 // screen) and the span calls, the short edges on the left or the long one.
 // kLower, kUpper: the lower and upper short edges run on the screen.
 template <bool kColour, Mapping kMap, bool kLower, bool kUpper, bool kShortLeft>
-MORVANE_INLINE void drawTriangle(Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b,
+MORVANE_INLINE void finishTriangle(Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b,
                                   const CornerDepths& z, const Rates& q, SpanFunction span) {
     quantities<kColour, kMap, kLower && kShortLeft, kUpper && kShortLeft>(r, t, m, b, z, q);
     EdgeRecord& longEdge = r.longEdge;
@@ -366,27 +371,26 @@ MORVANE_INLINE void setupTriangle(Renderer& r, const TriangleCorner& top, const 
             q.upperRows = reciprocalOf(r, my - ty);
             const int32_t upperX = r.upperStep.x = stepOf(mx - tx, q.upperRows, 6);
             if (upperX == longX) return quantities<kColour, kMap, false, false>(r, top, middle, bottom, z, q);
-            if (longX >= upperX) return drawTriangle<kColour, kMap, true, true, true>(r, top, middle, bottom, z, q, span);
-            return drawTriangle<kColour, kMap, true, true, false>(r, top, middle, bottom, z, q, span);
+            if (longX >= upperX) return finishTriangle<kColour, kMap, true, true, true>(r, top, middle, bottom, z, q, span);
+            return finishTriangle<kColour, kMap, true, true, false>(r, top, middle, bottom, z, q, span);
         }
-        if (lowerX > longX) return drawTriangle<kColour, kMap, true, false, true>(r, top, middle, bottom, z, q, span);
-        return drawTriangle<kColour, kMap, true, false, false>(r, top, middle, bottom, z, q, span);
+        if (lowerX > longX) return finishTriangle<kColour, kMap, true, false, true>(r, top, middle, bottom, z, q, span);
+        return finishTriangle<kColour, kMap, true, false, false>(r, top, middle, bottom, z, q, span);
     }
     if (upperRuns) {
         q.upperRows = reciprocalOf(r, my - ty);
         const int32_t upperX = r.upperStep.x = stepOf(mx - tx, q.upperRows, 6);
         if (upperX == longX) return quantities<kColour, kMap, false, false>(r, top, middle, bottom, z, q);
-        if (longX >= upperX) return drawTriangle<kColour, kMap, false, true, true>(r, top, middle, bottom, z, q, span);
-        return drawTriangle<kColour, kMap, false, true, false>(r, top, middle, bottom, z, q, span);
+        if (longX >= upperX) return finishTriangle<kColour, kMap, false, true, true>(r, top, middle, bottom, z, q, span);
+        return finishTriangle<kColour, kMap, false, true, false>(r, top, middle, bottom, z, q, span);
     }
-    drawTriangle<kColour, kMap, false, false, false>(r, top, middle, bottom, z, q, span);
+    finishTriangle<kColour, kMap, false, false, false>(r, top, middle, bottom, z, q, span);
 }
 
 // Perspective is skipped when the three reciprocal depths lie within 32.
 MORVANE_INLINE bool flatInDepth(const CornerDepths& z) {
     return std::abs(z.bottom - z.top) < 32 && std::abs(z.middle - z.top) < 32 && std::abs(z.bottom - z.middle) < 32;
 }
-
 
 // The setups of the setup table's kinds, on the lanes built here.
 struct Setups {
