@@ -160,40 +160,50 @@ bool MeshInstance::prepareVertices(Renderer& renderer, bool keepPartMatrix) {
     return pushed;
 }
 
-void MeshInstance::drawTriangle(Renderer& renderer, Triangle& t, Texture* texture, uint32_t cullBit, bool tint,
-                                bool unlit, bool translucent, bool alphaTexture) {
-    Vertex* vertices = mesh->vertexArray();
-    const int32_t usable = mesh->usableVertexCount();
-    t.flags = (t.flags & ~kTriangleCullBackFaces) | cullBit;
-    bool lit;
-    if (tint) {
-        for (TriangleCorner& c : t.corners) {
-            c.r = static_cast<uint8_t>(tintRed);
-            c.g = static_cast<uint8_t>(tintGreen);
-            c.b = static_cast<uint8_t>(tintBlue);
+void MeshInstance::drawTriangles(Renderer& renderer, Triangle* triangles, int32_t count, Texture* texture,
+                                 uint32_t cullBit, bool tint, bool unlit, bool translucent, bool alphaTexture) {
+    // What every triangle of the material shares is looked up once.
+    Vertex* const vertices = mesh->vertexArray();
+    const uint32_t usable = static_cast<uint32_t>(mesh->usableVertexCount());
+    const bool keyed = colourKeyed(texture);
+    const SpanChoice litSpans = translucent ? translucentSpans(true, !alphaTexture && keyed) : opaqueSpans(true, keyed);
+    const SpanChoice plainSpans = translucent ? translucentSpans(false, !alphaTexture && keyed) : opaqueSpans(false, keyed);
+    const uint32_t litBits = litSpans.setupKind << 18 | litSpans.affine << 22 | litSpans.perspective << 27;
+    const uint32_t plainBits = plainSpans.setupKind << 18 | plainSpans.affine << 22 | plainSpans.perspective << 27;
+    for (int32_t i = 0; i < count; i++) {
+        Triangle& t = triangles[i];
+        t.flags = (t.flags & ~kTriangleCullBackFaces) | cullBit;
+        bool lit;
+        if (tint) {
+            for (TriangleCorner& c : t.corners) {
+                c.r = static_cast<uint8_t>(tintRed);
+                c.g = static_cast<uint8_t>(tintGreen);
+                c.b = static_cast<uint8_t>(tintBlue);
+            }
+            lit = true;
+        } else {
+            lit = false;
+            for (const TriangleCorner& c : t.corners)
+                if (c.r < kLitThreshold || c.g < kLitThreshold || c.b < kLitThreshold) lit = true;
+            if (unlit) lit = false;
         }
-        lit = true;
-    } else {
-        lit = false;
-        for (const TriangleCorner& c : t.corners)
-            if (c.r < kLitThreshold || c.g < kLitThreshold || c.b < kLitThreshold) lit = true;
-        if (unlit) lit = false;
+        // A triangle naming a vertex past the usable ones is left out.
+        if (t.vertexIndices[0] >= usable) continue;
+        t.corners[0].vertex = vertices + t.vertexIndices[0];
+        if (t.vertexIndices[1] >= usable) continue;
+        t.corners[1].vertex = vertices + t.vertexIndices[1];
+        if (t.vertexIndices[2] >= usable) continue;
+        t.corners[2].vertex = vertices + t.vertexIndices[2];
+        const uint32_t f0 = t.corners[0].vertex->clipFlags, f1 = t.corners[1].vertex->clipFlags,
+                       f2 = t.corners[2].vertex->clipFlags;
+        if ((f0 & f1 & f2) != 0 || ((f0 | f1 | f2) & kClipDropped)) continue;
+        const uint32_t before = t.mode;
+        const uint32_t bits = lit ? litBits : plainBits;
+        t.mode = (before & 0xFFFF) | bits;
+        renderer.currentTexture = texture->frame(before, bits);
+        renderer.currentSprite = texture->spriteInfo();
+        renderer.drawPrimitive(t);
     }
-    const SpanChoice s = translucent ? translucentSpans(lit, !alphaTexture && colourKeyed(texture))
-                                     : opaqueSpans(lit, colourKeyed(texture));
-    for (int k = 0; k < 3; k++) {
-        if (t.vertexIndices[k] >= usable) return;
-        t.corners[k].vertex = vertices + t.vertexIndices[k];
-    }
-    const uint32_t f0 = t.corners[0].vertex->clipFlags, f1 = t.corners[1].vertex->clipFlags,
-                   f2 = t.corners[2].vertex->clipFlags;
-    if ((f0 & f1 & f2) != 0 || ((f0 | f1 | f2) & kClipDropped)) return;
-    const uint32_t before = t.mode;
-    const uint32_t bits = s.setupKind << 18 | s.affine << 22 | s.perspective << 27;
-    t.mode = (before & 0xFFFF) | bits;
-    renderer.currentTexture = texture->frame(before, bits);
-    renderer.currentSprite = texture->spriteInfo();
-    renderer.drawPrimitive(t);
 }
 
 int32_t MeshInstance::draw(Renderer& renderer, uint32_t drawWord, int32_t cullTest, int32_t forceUnlit) {
@@ -233,9 +243,8 @@ int32_t MeshInstance::draw(Renderer& renderer, uint32_t drawWord, int32_t cullTe
         if (!bandVisible(m) || !(mesh->flags & kMeshReady)) continue;
         Texture* texture = materialTexture(m);
         if (!texture || alphaFormat(texture)) continue;
-        Triangle* triangles = mesh->subMeshes[m];
-        for (int32_t i = 0; i < mesh->triangleCounts[m]; i++)
-            drawTriangle(renderer, triangles[i], texture, cullBit, tint, forceUnlit == 1, false, false);
+        drawTriangles(renderer, mesh->subMeshes[m], mesh->triangleCounts[m], texture, cullBit, tint, forceUnlit == 1, false,
+                      false);
     }
     if (pushed) renderer.popMatrix();
     return 1;
@@ -268,9 +277,8 @@ int32_t MeshInstance::drawTranslucent(Renderer& renderer) {
         if (v == 31 && !alphaTexture) continue;
         if (v > 31) v = 31;
         renderer.polygonAlpha = v;
-        Triangle* triangles = mesh->subMeshes[m];
-        for (int32_t i = 0; i < mesh->triangleCounts[m]; i++)
-            drawTriangle(renderer, triangles[i], texture, cullBit, tint, false, true, alphaTexture);
+        drawTriangles(renderer, mesh->subMeshes[m], mesh->triangleCounts[m], texture, cullBit, tint, false, true,
+                      alphaTexture);
     }
     if (pushed) renderer.popMatrix();
     return 1;

@@ -78,7 +78,8 @@ private:
     // and transforms the vertices: whether a matrix was pushed.
     bool prepareVertices(Renderer& renderer, bool keepPartMatrix);
     bool tinted(uint32_t word) const;
-    // Lit, spans and corners of one triangle, then the renderer.
-    void drawTriangle(Renderer& renderer, Triangle& t, Texture* texture, uint32_t cullBit, bool tint, bool unlit,
-                      bool translucent, bool alphaFormat);
+    // Lit, spans and corners of each of a material's triangles, then the
+    // renderer.
+    void drawTriangles(Renderer& renderer, Triangle* triangles, int32_t count, Texture* texture, uint32_t cullBit,
+                       bool tint, bool unlit, bool translucent, bool alphaFormat);
 };
