@@ -321,6 +321,18 @@ MORVANE_INLINE void finishTriangle(Renderer& r, const TriangleCorner& t, const T
         span(r, lowerLeft, lowerLeftStep, first, k - first, lowerRight, kShortLeft ? longStep.x : lowerStep.x);
 }
 
+// A triangle whose upper short edge runs: its x step decides the side.
+template <bool kColour, Mapping kMap, bool kLower>
+MORVANE_INLINE void withUpperEdge(Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b,
+                                  const CornerDepths& z, Rates& q, SpanFunction span, int32_t longX) {
+    const int64_t tx = t.vertex->screenX, ty = t.vertex->screenY;
+    q.upperRows = reciprocalOf(r, m.vertex->screenY - ty);
+    const int32_t upperX = r.upperStep.x = stepOf(m.vertex->screenX - tx, q.upperRows, 6);
+    if (upperX == longX) return quantities<kColour, kMap, false, false>(r, t, m, b, z, q);
+    if (longX >= upperX) return finishTriangle<kColour, kMap, kLower, true, true>(r, t, m, b, z, q, span);
+    finishTriangle<kColour, kMap, kLower, true, false>(r, t, m, b, z, q, span);
+}
+
 template <bool kColour, Mapping kMap>
 MORVANE_INLINE void setupTriangle(Renderer& r, const TriangleCorner& top, const TriangleCorner& middle,
                                   const TriangleCorner& bottom, SpanFunction span, const CornerDepths& z) {
@@ -367,23 +379,11 @@ MORVANE_INLINE void setupTriangle(Renderer& r, const TriangleCorner& top, const 
         q.lowerRows = reciprocalOf(r, by - my);
         const int32_t lowerX = r.lowerStep.x = stepOf(bx - mx, q.lowerRows, 6);
         if (lowerX == longX) return quantities<kColour, kMap, false, false>(r, top, middle, bottom, z, q);
-        if (upperRuns) {
-            q.upperRows = reciprocalOf(r, my - ty);
-            const int32_t upperX = r.upperStep.x = stepOf(mx - tx, q.upperRows, 6);
-            if (upperX == longX) return quantities<kColour, kMap, false, false>(r, top, middle, bottom, z, q);
-            if (longX >= upperX) return finishTriangle<kColour, kMap, true, true, true>(r, top, middle, bottom, z, q, span);
-            return finishTriangle<kColour, kMap, true, true, false>(r, top, middle, bottom, z, q, span);
-        }
+        if (upperRuns) return withUpperEdge<kColour, kMap, true>(r, top, middle, bottom, z, q, span, longX);
         if (lowerX > longX) return finishTriangle<kColour, kMap, true, false, true>(r, top, middle, bottom, z, q, span);
         return finishTriangle<kColour, kMap, true, false, false>(r, top, middle, bottom, z, q, span);
     }
-    if (upperRuns) {
-        q.upperRows = reciprocalOf(r, my - ty);
-        const int32_t upperX = r.upperStep.x = stepOf(mx - tx, q.upperRows, 6);
-        if (upperX == longX) return quantities<kColour, kMap, false, false>(r, top, middle, bottom, z, q);
-        if (longX >= upperX) return finishTriangle<kColour, kMap, false, true, true>(r, top, middle, bottom, z, q, span);
-        return finishTriangle<kColour, kMap, false, true, false>(r, top, middle, bottom, z, q, span);
-    }
+    if (upperRuns) return withUpperEdge<kColour, kMap, false>(r, top, middle, bottom, z, q, span, longX);
     finishTriangle<kColour, kMap, false, false, false>(r, top, middle, bottom, z, q, span);
 }
 
