@@ -469,7 +469,6 @@ inline bool flatInDepth(const CornerDepths& z) {
     return std::abs(z.bottom - z.top) < 32 && std::abs(z.middle - z.top) < 32 && std::abs(z.bottom - z.middle) < 32;
 }
 
-
 void setup(Renderer& r, int kind, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b) {
     const CornerDepths z = cornerDepths(r, t, m, b);
     switch (kind) {
@@ -536,7 +535,8 @@ void recordSpan(Renderer& r, EdgeRecord& left, const EdgeRecord& step, int32_t r
     LowerTrapezoid& lower = r.lowerTrapezoid;
     if (gTakeLower && lower.rows > 0) {
         moveOn(*lower.left, *lower.leftStep, lower.rows);
-        *lower.rightX += lower.rightStep * lower.rows;
+        *lower.rightX = static_cast<int32_t>(static_cast<uint32_t>(*lower.rightX) +
+                                             static_cast<uint32_t>(lower.rightStep) * static_cast<uint32_t>(lower.rows));
         lower.rows = 0;
     }
 }
