@@ -9,27 +9,27 @@
 
 namespace {
 
-// A corner as the clipper carries it: camera position and corner values.
+// A corner as the clipper carries it: camera position and corner values,
+// each in a word of its own.
 struct ClipPoint {
     int32_t x, y, z;
-    uint16_t u, v;
-    uint8_t r, g, b, anchor;
+    int32_t u, v, r, g, b, anchor;
 };
 
-ClipPoint pointOf(const TriangleCorner& c) {
+MORVANE_INLINE ClipPoint pointOf(const TriangleCorner& c) {
     return ClipPoint{c.vertex->cameraX, c.vertex->cameraY, c.vertex->cameraZ, c.u, c.v, c.r, c.g, c.b, c.anchor};
 }
 
-void store(TriangleCorner& c, const ClipPoint& p) {
+MORVANE_INLINE void store(TriangleCorner& c, const ClipPoint& p) {
     c.vertex->cameraX = p.x;
     c.vertex->cameraY = p.y;
     c.vertex->cameraZ = p.z;
-    c.u = p.u;
-    c.v = p.v;
-    c.r = p.r;
-    c.g = p.g;
-    c.b = p.b;
-    c.anchor = p.anchor;
+    c.u = static_cast<uint16_t>(p.u);
+    c.v = static_cast<uint16_t>(p.v);
+    c.r = static_cast<uint8_t>(p.r);
+    c.g = static_cast<uint8_t>(p.g);
+    c.b = static_cast<uint8_t>(p.b);
+    c.anchor = static_cast<uint8_t>(p.anchor);
 }
 
 inline int32_t lerp14(int32_t a, int32_t b, int64_t t) {
@@ -97,6 +97,160 @@ void Renderer::drawNoPrimitive(Renderer&, Triangle&) {}
 
 namespace {
 
+// The split of a triangle's edge where the plane cuts it, from the corner
+// inside (distance at most 0) toward the one outside; the corner values are
+// cut to their own widths when stored.
+MORVANE_INLINE ClipPoint cutPoint(const Renderer& r, const TriangleCorner& a, const TriangleCorner& b, int64_t dA,
+                                  int64_t dB) {
+    // Keep the reciprocal index inside its table.
+    while (dB - dA >= kReciprocalCount) {
+        dA >>= 2;
+        dB >>= 2;
+    }
+    const int64_t t = (-(static_cast<int64_t>(r.reciprocal(dB - dA)) * dA)) >> 8;
+    const Vertex& va = *a.vertex;
+    const Vertex& vb = *b.vertex;
+    return ClipPoint{lerp14(va.cameraX, vb.cameraX, t), lerp14(va.cameraY, vb.cameraY, t),
+                     lerp14(va.cameraZ, vb.cameraZ, t), lerp14(a.u, b.u, t), lerp14(a.v, b.v, t),
+                     lerp14(a.r, b.r, t), lerp14(a.g, b.g, t), lerp14(a.b, b.b, t), a.anchor};
+}
+
+// Top, middle and bottom corner by the comparisons y0 <= y1 (bit 3),
+// y1 <= y2 (bit 2), y0 <= y2 (bit 1) and y2 <= y1 (bit 0): the order, ties
+// included, of a sort that tests y0 <= y1 first, then y1 <= y2 and y0 <= y2
+// when it holds, y2 <= y1 and y2 >= y0 when it does not. Entries are byte
+// offsets of the corners in the triangle's array.
+struct CornerRanks {
+    uint8_t top, middle, bottom, unused;
+};
+constexpr uint8_t kC0 = 0, kC1 = sizeof(TriangleCorner), kC2 = 2 * sizeof(TriangleCorner);
+constexpr CornerRanks kCornerRanks[16] = {
+    {kC1, kC2, kC0, 0}, {kC2, kC1, kC0, 0}, {kC1, kC0, kC2, 0}, {kC2, kC1, kC0, 0},
+    {kC1, kC2, kC0, 0}, {kC2, kC1, kC0, 0}, {kC1, kC0, kC2, 0}, {kC2, kC1, kC0, 0},
+    {kC2, kC0, kC1, 0}, {kC2, kC0, kC1, 0}, {kC0, kC2, kC1, 0}, {kC0, kC2, kC1, 0},
+    {kC0, kC1, kC2, 0}, {kC0, kC1, kC2, 0}, {kC0, kC1, kC2, 0}, {kC0, kC1, kC2, 0},
+};
+
+// Least and greatest of three, kept in registers.
+MORVANE_INLINE int32_t least(int32_t a, int32_t b, int32_t c) {
+    const int32_t m = a < b ? a : b;
+    return m < c ? m : c;
+}
+MORVANE_INLINE int32_t greatest(int32_t a, int32_t b, int32_t c) {
+    const int32_t m = a > b ? a : b;
+    return m > c ? m : c;
+}
+// Whether all three lie in 0 .. size - 1 (none when the size is 0 or less):
+// a negative value taken unsigned is past any size.
+MORVANE_INLINE bool allBelow(int32_t a, int32_t b, int32_t c, int32_t size) {
+    const int64_t n = size;
+    return int64_t{static_cast<uint32_t>(a)} < n && int64_t{static_cast<uint32_t>(b)} < n &&
+           int64_t{static_cast<uint32_t>(c)} < n;
+}
+// std::clamp(x, 0, w), whose form it keeps for any w.
+MORVANE_INLINE int32_t clampColumn(int32_t x, int32_t w) {
+    const int32_t l = x < 0 ? 0 : x;
+    return w < l ? w : l;
+}
+
+// Corner order of a triangle with the given screen positions, or false when
+// it lies beside, above or below the view or has no height. Once it is known
+// to cross the view's columns its corners' screen x are clamped to them
+// (corners inside the view, the common case, keep theirs as they are).
+MORVANE_INLINE bool orderCorners(TriangleCorner* c, Vertex* v0, Vertex* v1, Vertex* v2, int32_t x0, int32_t y0,
+                                 int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t w, int32_t h,
+                                 TriangleCorner*& top, TriangleCorner*& middle, TriangleCorner*& bottom) {
+    if (!allBelow(x0, x1, x2, w)) {
+        if (greatest(x0, x1, x2) < 0 || least(x0, x1, x2) >= w) return false;
+        v0->screenX = clampColumn(x0, w);
+        v1->screenX = clampColumn(x1, w);
+        v2->screenX = clampColumn(x2, w);
+    }
+    if (!allBelow(y0, y1, y2, h) && (least(y0, y1, y2) >= h || greatest(y0, y1, y2) < 0)) return false;
+    if (y0 == y1 && y1 == y2) return false;
+    const uint32_t key = static_cast<uint32_t>(y0 <= y1) * 8 + static_cast<uint32_t>(y1 <= y2) * 4 +
+                         static_cast<uint32_t>(y0 <= y2) * 2 + static_cast<uint32_t>(y2 <= y1);
+    const CornerRanks ranks = kCornerRanks[key];
+    uint8_t* const base = reinterpret_cast<uint8_t*>(c);
+    top = reinterpret_cast<TriangleCorner*>(base + ranks.top);
+    middle = reinterpret_cast<TriangleCorner*>(base + ranks.middle);
+    bottom = reinterpret_cast<TriangleCorner*>(base + ranks.bottom);
+    return true;
+}
+
+// Camera z of a corner beyond 512 world units whose depth index needs no
+// clamping to the reciprocal table.
+MORVANE_INLINE bool farInTable(int32_t z) {
+    constexpr int32_t kNearest = -512 * 16 - 1, kFarthest = -16 * kReciprocalCount + 1;
+    return static_cast<uint32_t>(z) - static_cast<uint32_t>(kFarthest) <= static_cast<uint32_t>(kNearest - kFarthest);
+}
+
+// Perspective projection of such a corner: its depth index is (-z) >> 4.
+MORVANE_INLINE void projectFarInTable(const Renderer& r, Vertex* v, int32_t& sx, int32_t& sy) {
+    const uint32_t index = (0u - static_cast<uint32_t>(v->cameraZ)) >> 4;
+    const int64_t c = (static_cast<int64_t>(r.reciprocalTable[index]) * r.projectionDistance) >> 6;
+    sx = r.centreX + static_cast<int32_t>((static_cast<int64_t>(v->cameraX >> 4) * c) >> 16);
+    sy = r.centreY - static_cast<int32_t>((static_cast<int64_t>(v->cameraY >> 4) * c) >> 16);
+    v->depthIndex = static_cast<int32_t>(index);
+    v->screenX = sx;
+    v->screenY = sy;
+}
+
+// Corners all far, the common case, are projected inline; otherwise each
+// goes through the full projection. The corners are projected in order,
+// each written before the next is read.
+MORVANE_INLINE void projectCorners(Renderer& r, Vertex* v0, Vertex* v1, Vertex* v2, int32_t& x0, int32_t& y0,
+                                   int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
+    if (r.projectionMode == 0 && farInTable(v0->cameraZ) && farInTable(v1->cameraZ) && farInTable(v2->cameraZ)) {
+        projectFarInTable(r, v0, x0, y0);
+        projectFarInTable(r, v1, x1, y1);
+        projectFarInTable(r, v2, x2, y2);
+        return;
+    }
+    projectCorner(r, *v0);
+    projectCorner(r, *v1);
+    projectCorner(r, *v2);
+    x0 = v0->screenX, y0 = v0->screenY;
+    x1 = v1->screenX, y1 = v1->screenY;
+    x2 = v2->screenX, y2 = v2->screenY;
+}
+
+// Projection, back-face rejection, corner order and the hand-over to the
+// setup or the translucent queue, for a triangle that needs no clipping.
+MORVANE_INLINE void submitCorners(Renderer& r, Triangle& t, uint32_t cullFlags) {
+    Vertex* const v0 = t.corners[0].vertex;
+    Vertex* const v1 = t.corners[1].vertex;
+    Vertex* const v2 = t.corners[2].vertex;
+    int32_t x0, y0, x1, y1, x2, y2;
+    projectCorners(r, v0, v1, v2, x0, y0, x1, y1, x2, y2);
+    if ((cullFlags & kTriangleCullBackFaces) &&
+        (static_cast<int64_t>(x0) - x1) * (static_cast<int64_t>(y0) - y2) <
+            (static_cast<int64_t>(x0) - x2) * (static_cast<int64_t>(y0) - y1))
+        return;
+    TriangleCorner *top, *middle, *bottom;
+    if (!orderCorners(t.corners, v0, v1, v2, x0, y0, x1, y1, x2, y2, r.viewWidth, r.viewHeight, top, middle, bottom))
+        return;
+    const uint32_t mode = t.mode;
+    const uint32_t kind = modeSetupKind(mode);
+    if (r.queueTranslucent) {
+        const CornerOrder order{top, middle, bottom};
+        r.queueTriangle(order, r.currentTexture, kind, modeAffineSpan(mode), modePerspectiveSpan(mode), t.paletteRow);
+    } else {
+        r.currentAffineSpan = r.spanTable[modeAffineSpan(mode)];
+        r.currentPerspectiveSpan = r.spanTable[modePerspectiveSpan(mode)];
+        r.selectPaletteRow(t.paletteRow);
+        // Kinds past the table name no setup.
+        if (kind < kSetupKindCount && r.pixels && r.depthBuffer) r.setupTable[kind](r, *top, *middle, *bottom);
+    }
+    r.trianglesDrawn++;
+}
+
+// Every piece of the pool not yet dropped, from the last to the first, cut
+// by one side plane.
+void clipPieces(Renderer& r, int32_t a, int32_t b, bool vertical) {
+    for (int32_t i = r.clipPieceCount - 1; i >= 0; i--) r.clipAgainstSidePlane(*r.clipTriangles[i], a, b, vertical);
+}
+
 // A triangle with corners outside a plane, cut into the clip pool's pieces
 // and each piece submitted; apart from the common path so that this one
 // pays for no set-up.
@@ -112,19 +266,11 @@ MORVANE_NOINLINE void clipAndSubmit(Renderer& r, Triangle& t, uint32_t f) {
         for (int k = 0; k < 3; k++) d[k] = (first.corners[k].vertex->cameraZ >> 4) + 64;
         r.splitPolygon(first, d);
     }
-    struct Plane {
-        uint32_t flag;
-        int32_t a, b;
-        bool vertical;
-    };
-    const Plane planes[4] = {{kClipRight, r.horizontalNormal[0], r.horizontalNormal[1], false},
-                             {kClipLeft, -r.horizontalNormal[0], r.horizontalNormal[1], false},
-                             {kClipUpper, r.verticalNormal[0], r.verticalNormal[1], true},
-                             {kClipLower, -r.verticalNormal[0], r.verticalNormal[1], true}};
-    for (const Plane& p : planes) {
-        if (!(f & p.flag)) continue;
-        for (int32_t i = r.clipPieceCount - 1; i >= 0; i--) r.clipAgainstSidePlane(*r.clipTriangles[i], p.a, p.b, p.vertical);
-    }
+    // The left and lower planes are the right and upper ones mirrored.
+    if (f & kClipRight) clipPieces(r, r.horizontalNormal[0], r.horizontalNormal[1], false);
+    if (f & kClipLeft) clipPieces(r, -r.horizontalNormal[0], r.horizontalNormal[1], false);
+    if (f & kClipUpper) clipPieces(r, r.verticalNormal[0], r.verticalNormal[1], true);
+    if (f & kClipLower) clipPieces(r, -r.verticalNormal[0], r.verticalNormal[1], true);
     for (int32_t i = 0; i < r.clipPieceCount; i++) {
         Triangle& piece = *r.clipTriangles[i];
         piece.paletteRow = t.paletteRow;
@@ -136,7 +282,7 @@ MORVANE_NOINLINE void clipAndSubmit(Renderer& r, Triangle& t, uint32_t f) {
 
 void Renderer::drawPolygon(Renderer& r, Triangle& t) {
     const uint32_t f = t.corners[0].vertex->clipFlags | t.corners[1].vertex->clipFlags | t.corners[2].vertex->clipFlags;
-    if (f == 0) return r.submitTriangle(t, t.flags);
+    if (f == 0) return submitCorners(r, t, t.flags);
     clipAndSubmit(r, t, f);
 }
 
@@ -152,135 +298,80 @@ void Renderer::clipAgainstSidePlane(Triangle& piece, int32_t a, int32_t b, bool 
     splitPolygon(piece, d);
 }
 
+// Corners at a distance above 0 are outside. A piece wholly on one side is
+// kept or dropped; otherwise one corner lies alone on its side and the two
+// edges from it are cut, each from its inside end: the piece keeps a
+// triangle of what is inside and, when two corners are inside, the rest of
+// the quad becomes a new piece. Pieces of the pool have a vertex for each
+// corner: only the corners that change are written, once both cuts are
+// known.
 void Renderer::splitPolygon(Triangle& piece, const int32_t distance[3]) {
-    const ClipPoint c[3] = {pointOf(piece.corners[0]), pointOf(piece.corners[1]), pointOf(piece.corners[2])};
-    ClipPoint p[3]{};
-    bool cut[3];
-    for (int e = 0; e < 3; e++) {
-        const int n = (e + 1) % 3;
-        int64_t d0 = distance[e], d1 = distance[n];
-        cut[e] = (d0 <= 0 && d1 >= 1) || (d1 <= 0 && d0 >= 1);
-        if (!cut[e]) continue;
-        const bool firstInside = d0 < d1;
-        const ClipPoint& A = firstInside ? c[e] : c[n];
-        const ClipPoint& B = firstInside ? c[n] : c[e];
-        int64_t dA = firstInside ? d0 : d1, dB = firstInside ? d1 : d0;
-        // Keep the reciprocal index inside its table.
-        while (dB - dA >= kReciprocalCount) {
-            dA >>= 2;
-            dB >>= 2;
-        }
-        const int64_t t = (-(static_cast<int64_t>(reciprocal(dB - dA)) * dA)) >> 8;
-        p[e] = ClipPoint{lerp14(A.x, B.x, t),
-                         lerp14(A.y, B.y, t),
-                         lerp14(A.z, B.z, t),
-                         static_cast<uint16_t>(lerp14(A.u, B.u, t)),
-                         static_cast<uint16_t>(lerp14(A.v, B.v, t)),
-                         static_cast<uint8_t>(lerp14(A.r, B.r, t)),
-                         static_cast<uint8_t>(lerp14(A.g, B.g, t)),
-                         static_cast<uint8_t>(lerp14(A.b, B.b, t)),
-                         A.anchor};
-    }
-    if (!cut[0] && !cut[1] && !cut[2]) {
-        if (distance[0] > 0) piece.flags |= kTriangleDropped;
+    const int32_t d0 = distance[0], d1 = distance[1], d2 = distance[2];
+    const bool out0 = d0 > 0, out1 = d1 > 0, out2 = d2 > 0;
+    if (out0 == out1 && out1 == out2) {
+        if (out0) piece.flags |= kTriangleDropped;
         return;
     }
-    const bool outside0 = distance[0] > 0;
-    const ClipPoint* keep[3];
-    const ClipPoint* extra[3] = {nullptr, nullptr, nullptr};
-    if (cut[0] && cut[2]) {
-        if (outside0) {
-            keep[0] = &p[0], keep[1] = &c[1], keep[2] = &c[2];
-            extra[0] = &p[0], extra[1] = &c[2], extra[2] = &p[2];
+    TriangleCorner* const k = piece.corners;
+    // The new piece when two corners are inside and the pool has room.
+    Triangle* more = clipPieceCount < kClipTriangleCount ? clipTriangles[clipPieceCount] : nullptr;
+    if (out1 == out2) {
+        if (out0) {
+            // Corner 0 alone outside: the quad p0 c1 c2 p2.
+            const ClipPoint p0 = cutPoint(*this, k[1], k[0], d1, d0), p2 = cutPoint(*this, k[2], k[0], d2, d0);
+            store(k[0], p0);
+            if (more) store(more->corners[0], p0), store(more->corners[1], pointOf(k[2])), store(more->corners[2], p2);
         } else {
-            keep[0] = &c[0], keep[1] = &p[0], keep[2] = &p[2];
+            const ClipPoint p0 = cutPoint(*this, k[0], k[1], d0, d1), p2 = cutPoint(*this, k[0], k[2], d0, d2);
+            store(k[1], p0), store(k[2], p2);
+            more = nullptr;
         }
-    } else if (cut[0] && cut[1]) {
-        if (outside0) {
-            keep[0] = &p[0], keep[1] = &c[1], keep[2] = &p[1];
+    } else if (out0 == out2) {
+        if (out0) {
+            // Corner 1 alone inside.
+            const ClipPoint p0 = cutPoint(*this, k[1], k[0], d1, d0), p1 = cutPoint(*this, k[1], k[2], d1, d2);
+            store(k[0], p0), store(k[2], p1);
+            more = nullptr;
         } else {
-            keep[0] = &c[0], keep[1] = &p[0], keep[2] = &p[1];
-            extra[0] = &c[0], extra[1] = &p[1], extra[2] = &c[2];
+            // Corner 1 alone outside: the quad c0 p0 p1 c2.
+            const ClipPoint p0 = cutPoint(*this, k[0], k[1], d0, d1), p1 = cutPoint(*this, k[2], k[1], d2, d1);
+            if (more) {
+                store(more->corners[0], pointOf(k[0]));
+                store(more->corners[1], p1);
+                store(more->corners[2], pointOf(k[2]));
+            }
+            store(k[1], p0), store(k[2], p1);
         }
     } else {
-        if (outside0) {
-            keep[0] = &p[1], keep[1] = &c[2], keep[2] = &p[2];
+        if (out0) {
+            // Corner 2 alone inside.
+            const ClipPoint p1 = cutPoint(*this, k[2], k[1], d2, d1), p2 = cutPoint(*this, k[2], k[0], d2, d0);
+            store(k[0], p1), store(k[1], pointOf(k[2])), store(k[2], p2);
+            more = nullptr;
         } else {
-            keep[0] = &c[0], keep[1] = &c[1], keep[2] = &p[1];
-            extra[0] = &c[0], extra[1] = &p[1], extra[2] = &p[2];
+            // Corner 2 alone outside: the quad c0 c1 p1 p2.
+            const ClipPoint p1 = cutPoint(*this, k[1], k[2], d1, d2), p2 = cutPoint(*this, k[0], k[2], d0, d2);
+            store(k[2], p1);
+            if (more) store(more->corners[0], pointOf(k[0])), store(more->corners[1], p1), store(more->corners[2], p2);
         }
     }
-    for (int k = 0; k < 3; k++) store(piece.corners[k], *keep[k]);
-    if (extra[0] && clipPieceCount < kClipTriangleCount) {
-        Triangle& added = *clipTriangles[clipPieceCount++];
-        for (int k = 0; k < 3; k++) store(added.corners[k], *extra[k]);
-        added.flags = piece.flags;
-        added.mode = piece.mode;
+    if (more) {
+        clipPieceCount++;
+        more->flags = piece.flags;
+        more->mode = piece.mode;
     }
 }
 
-void Renderer::submitTriangle(Triangle& t, uint32_t cullFlags) {
-    for (TriangleCorner& c : t.corners) projectCorner(*this, *c.vertex);
-    if (cullFlags & kTriangleCullBackFaces) {
-        const int64_t x0 = t.corners[0].vertex->screenX, y0 = t.corners[0].vertex->screenY;
-        const int64_t x1 = t.corners[1].vertex->screenX, y1 = t.corners[1].vertex->screenY;
-        const int64_t x2 = t.corners[2].vertex->screenX, y2 = t.corners[2].vertex->screenY;
-        if ((x0 - x1) * (y0 - y2) < (x0 - x2) * (y0 - y1)) return;
-    }
-    CornerOrder order;
-    if (!orderEdges(t, order)) return;
-    const uint32_t kind = modeSetupKind(t.mode);
-    if (queueTranslucent) {
-        queueTriangle(order, currentTexture, kind, modeAffineSpan(t.mode), modePerspectiveSpan(t.mode), t.paletteRow);
-    } else {
-        currentAffineSpan = spanTable[modeAffineSpan(t.mode)];
-        currentPerspectiveSpan = spanTable[modePerspectiveSpan(t.mode)];
-        selectPaletteRow(t.paletteRow);
-        // Kinds past the table name no setup.
-        if (kind < kSetupKindCount && pixels && depthBuffer) setupTable[kind](*this, *order.top, *order.middle, *order.bottom);
-    }
-    trianglesDrawn++;
-}
+void Renderer::submitTriangle(Triangle& t, uint32_t cullFlags) { submitCorners(*this, t, cullFlags); }
 
 int32_t Renderer::orderEdges(Triangle& t, CornerOrder& out) const {
-    TriangleCorner* c[3] = {&t.corners[0], &t.corners[1], &t.corners[2]};
-    Vertex* v[3] = {c[0]->vertex, c[1]->vertex, c[2]->vertex};
-    const int32_t w = viewWidth, h = viewHeight;
-    const int32_t maxX = std::max({v[0]->screenX, v[1]->screenX, v[2]->screenX});
-    const int32_t minX = std::min({v[0]->screenX, v[1]->screenX, v[2]->screenX});
-    if (maxX < 0 || minX >= w) return 0;
-    for (Vertex* p : v) p->screenX = std::clamp(p->screenX, 0, w);
-    const int32_t y0 = v[0]->screenY, y1 = v[1]->screenY, y2 = v[2]->screenY;
-    int top, middle, bottom;
-    bool dropped;
-    if (y0 <= y1) {
-        if (y1 <= y2) {
-            top = 0, middle = 1, bottom = 2;
-            dropped = y0 >= h || y2 < 0 || y2 <= y0;
-        } else if (y0 <= y2) {
-            top = 0, middle = 2, bottom = 1;
-            dropped = y0 >= h || y1 < 0;
-        } else {
-            top = 2, middle = 0, bottom = 1;
-            dropped = y2 >= h || y1 < 0;
-        }
-    } else {
-        if (y2 <= y1) {
-            top = 2, middle = 1, bottom = 0;
-            dropped = y2 >= h || y0 < 0;
-        } else if (y2 >= y0) {
-            top = 1, middle = 0, bottom = 2;
-            dropped = y1 >= h || y2 < 0;
-        } else {
-            top = 1, middle = 2, bottom = 0;
-            dropped = y1 >= h || y0 < 0;
-        }
-    }
-    if (dropped) return 0;
-    out.top = c[top];
-    out.middle = c[middle];
-    out.bottom = c[bottom];
-    return 1;
+    Vertex* const v0 = t.corners[0].vertex;
+    Vertex* const v1 = t.corners[1].vertex;
+    Vertex* const v2 = t.corners[2].vertex;
+    return orderCorners(t.corners, v0, v1, v2, v0->screenX, v0->screenY, v1->screenX, v1->screenY, v2->screenX,
+                        v2->screenY, viewWidth, viewHeight, out.top, out.middle, out.bottom)
+               ? 1
+               : 0;
 }
 
 void Renderer::drawBillboard(Renderer& r, Triangle& t) {
