@@ -6,6 +6,7 @@
 #include "core/VectorLanes.h"
 #include "graphics/SpanFillersWide.h"
 #include "graphics/SpanKernels.h"
+#include "graphics/TriangleSetupWide.h"
 
 namespace {
 
@@ -133,22 +134,39 @@ struct OpaqueFour {
         blocks<true>(px, zb, n, lz, lu, lv);
     }
 
+    // Whole blocks, then the partial last one. The short rows of small
+    // triangles take both in one loop, a row of one to three pixels
+    // straight to its partial block.
     template <bool kShortIndex>
     MORVANE_INLINE void blocks(uint16_t* px, uint32_t* zb, int32_t n, __m128i lz, __m128i lu, __m128i lv) const {
         // Depths compare unsigned: both sides move by 2^31 for a signed
         // compare; the moved lanes step along with the plain ones.
         const __m128i bias = lanes(0x80000000u);
         __m128i movedZ = _mm_xor_si128(lz, bias);
-        for (const uint32_t* end = zb + (n & ~3); zb != end; zb += 4, px += 4) {
+        // Long rows run their whole blocks to an end of their own.
+        if (n >= 16) {
+            for (const uint32_t* const end = zb + (n & ~3); zb != end; zb += 4, px += 4) {
+                block<kShortIndex, false>(px, zb, lz, movedZ, lu, lv, bias);
+                lz = _mm_add_epi32(lz, fourZ);
+                movedZ = _mm_add_epi32(movedZ, fourZ);
+                lu = _mm_add_epi32(lu, fourU);
+                lv = _mm_add_epi32(lv, fourV);
+            }
+            if ((n &= 3) == 0) return;
+        }
+        for (;;) {
+            if (n < 4) {
+                const __m128i inside = _mm_load_si128(reinterpret_cast<const __m128i*>(kInsideFour[n]));
+                return block<kShortIndex, true>(px, zb, lz, movedZ, lu, lv, bias, inside);
+            }
             block<kShortIndex, false>(px, zb, lz, movedZ, lu, lv, bias);
+            if ((n -= 4) == 0) return;
+            zb += 4;
+            px += 4;
             lz = _mm_add_epi32(lz, fourZ);
             movedZ = _mm_add_epi32(movedZ, fourZ);
             lu = _mm_add_epi32(lu, fourU);
             lv = _mm_add_epi32(lv, fourV);
-        }
-        if (n & 3) {
-            const __m128i inside = _mm_load_si128(reinterpret_cast<const __m128i*>(kInsideFour[n & 3]));
-            block<kShortIndex, true>(px, zb, lz, movedZ, lu, lv, bias, inside);
         }
     }
 
@@ -460,4 +478,5 @@ void Renderer::installSpanFunctions() {
     setupTable[4] = drawSpriteRectAlpha;
     setupTable[5] = setupTexturedPerspective;
     setupTable[6] = setupTexturedAffine;
+    if (wideLanes()) installWideSetupFunctions(setupTable);
 }

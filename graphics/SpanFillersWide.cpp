@@ -39,6 +39,15 @@ inline __m128i lowWords(__m256i a) {
     return _mm256_castsi256_si128(_mm256_permute4x64_epi64(picked, 0x08));
 }
 
+// In perspective u and v by the reciprocals of their depths, whose indices
+// are kept inside the table, as the pixel-at-a-time rule keeps them.
+inline void byReciprocals(const int* recip, __m256i z, __m256i& u, __m256i& v) {
+    const __m256i index = _mm256_min_epu32(_mm256_srli_epi32(z, 12), splat(kReciprocalCount - 1));
+    const __m256i q = _mm256_i32gather_epi32(recip, index, 4);
+    u = _mm256_mullo_epi32(u, q);
+    v = _mm256_mullo_epi32(v, q);
+}
+
 // Texel addressing on eight lanes.
 struct WideSampler {
     const int* texels;
@@ -50,46 +59,70 @@ struct WideSampler {
         : texels(reinterpret_cast<const int*>(t.s.texels)), palette(reinterpret_cast<const int*>(t.s.palette)),
           recip(reinterpret_cast<const int*>(t.recip)), shiftU(_mm_cvtsi32_si128(static_cast<int32_t>(t.s.shiftU))),
           shiftV(_mm_cvtsi32_si128(static_cast<int32_t>(t.s.shiftV))), rowMask(splat(t.s.rowMask)) {}
-    // In perspective the reciprocal indices are kept inside the table, as
-    // the pixel-at-a-time rule keeps them.
     template <Map kMap>
     __m256i address(__m256i z, __m256i u, __m256i v) const {
-        if constexpr (kMap == Map::Perspective) {
-            const __m256i index = _mm256_min_epu32(_mm256_srli_epi32(z, 12), splat(kReciprocalCount - 1));
-            const __m256i q = _mm256_i32gather_epi32(recip, index, 4);
-            u = _mm256_mullo_epi32(u, q);
-            v = _mm256_mullo_epi32(v, q);
-        }
+        if constexpr (kMap == Map::Perspective) byReciprocals(recip, z, u, v);
         return _mm256_or_si256(_mm256_srl_epi32(u, shiftU), _mm256_and_si256(_mm256_srl_epi32(v, shiftV), rowMask));
     }
 };
 
 // The opaque unlit fillers eight pixels a block: the texel gathered for
 // the lanes that pass the depth test, then its palette colour for those
-// that are drawn, the old pixel kept in the others.
+// that are drawn, the old pixel kept in the others. Only what the rows
+// read is built: the texel addressing, the lanes' running values and
+// their steps.
 template <Map kMap, bool kKeyed>
 struct OpaqueEight {
     static constexpr bool kWholeBlocks = true;
     static constexpr uint32_t kScale = kMap == Map::Affine ? 16 : 0;
-    const TexelRule t;
-    const WideSampler s;
+    const int* texels;
+    const int* palette;
+    const int* recip;
+    uint32_t dz, du, dv;                  // one pixel on, in the running forms
+    __m256i shiftU, shiftV, rowMask;      // the Sampler's, in every lane (shifted by lane)
+    __m256i pixelZ, pixelU, pixelV;       // lanes 0 to 7 of a row from its first pixel
+    __m256i eightZ, eightU, eightV;       // eight pixels on
     __m256i z, u, v;                      // pixels 0 to 7 of the row, in the running forms
     __m256i downZ, downU, downV;          // one row down
-    const __m256i eightZ, eightU, eightV;  // eight pixels on
 
-    OpaqueEight(const Renderer& renderer, const Texture& texture, const EdgeRecord& left, const EdgeRecord& st)
-        : t(texelRule(renderer, texture, kMap)), s(t), eightZ(splat(t.dz * kBlock)), eightU(splat(t.du * kBlock)),
-          eightV(splat(t.dv * kBlock)) {
+    OpaqueEight(const Renderer& renderer, const Texture& texture, const EdgeRecord& left, const EdgeRecord& st) {
+        const Sampler at(texture);
+        texels = reinterpret_cast<const int*>(at.texels);
+        palette = reinterpret_cast<const int*>(at.palette);
+        recip = reinterpret_cast<const int*>(renderer.reciprocalTable);
+        const SpanSteps& ps = renderer.spanSteps;
+        dz = static_cast<uint32_t>(ps.z);
+        du = static_cast<uint32_t>(ps.u) << kScale;
+        dv = static_cast<uint32_t>(ps.v) << kScale;
+        shiftU = splat(at.shiftU);
+        shiftV = splat(at.shiftV);
+        rowMask = splat(at.rowMask);
+        // The steps in every lane, moved up in the lanes.
+        const __m256i stepZ = splat(static_cast<uint32_t>(ps.z)), stepU = scaled(ps.u), stepV = scaled(ps.v);
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        pixelZ = _mm256_mullo_epi32(stepZ, lane);
+        pixelU = _mm256_mullo_epi32(stepU, lane);
+        pixelV = _mm256_mullo_epi32(stepV, lane);
+        static_assert(kBlock == 1 << 3);
+        eightZ = _mm256_slli_epi32(stepZ, 3);
+        eightU = _mm256_slli_epi32(stepU, 3);
+        eightV = _mm256_slli_epi32(stepV, 3);
         restart(left, st);
     }
 
+    // A running value in every lane, in the running form.
+    static __m256i scaled(int32_t value) {
+        const __m256i all = splat(static_cast<uint32_t>(value));
+        return kScale == 0 ? all : _mm256_slli_epi32(all, static_cast<int>(kScale));
+    }
+
     void restart(const EdgeRecord& left, const EdgeRecord& st) {
-        z = lanesFrom(static_cast<uint32_t>(left.z), t.dz);
-        u = lanesFrom(static_cast<uint32_t>(left.u) << kScale, t.du);
-        v = lanesFrom(static_cast<uint32_t>(left.v) << kScale, t.dv);
+        z = _mm256_add_epi32(splat(static_cast<uint32_t>(left.z)), pixelZ);
+        u = _mm256_add_epi32(scaled(left.u), pixelU);
+        v = _mm256_add_epi32(scaled(left.v), pixelV);
         downZ = splat(static_cast<uint32_t>(st.z));
-        downU = splat(static_cast<uint32_t>(st.u) << kScale);
-        downV = splat(static_cast<uint32_t>(st.v) << kScale);
+        downU = scaled(st.u);
+        downV = scaled(st.v);
     }
 
     bool provenOver(int32_t, int64_t) const { return true; }
@@ -107,34 +140,51 @@ struct OpaqueEight {
         __m256i bz = z, bu = u, bv = v;
         if constexpr (!kProven) {
             const uint32_t k = static_cast<uint32_t>(skip);
-            bz = _mm256_add_epi32(bz, splat(t.dz * k));
-            bu = _mm256_add_epi32(bu, splat(t.du * k));
-            bv = _mm256_add_epi32(bv, splat(t.dv * k));
+            bz = _mm256_add_epi32(bz, splat(dz * k));
+            bu = _mm256_add_epi32(bu, splat(du * k));
+            bv = _mm256_add_epi32(bv, splat(dv * k));
         }
         block<kRoom>(px, zb, n, bz, bu, bv);
-        for (int32_t i = kBlock; i < n; i += kBlock) {
+        if (n <= kBlock) return;
+        // Most rows that go on end in their second block.
+        bz = _mm256_add_epi32(bz, eightZ);
+        bu = _mm256_add_epi32(bu, eightU);
+        bv = _mm256_add_epi32(bv, eightV);
+        block<kRoom>(px + kBlock, zb + kBlock, n - kBlock, bz, bu, bv);
+        if (n <= 2 * kBlock) return;
+        px += kBlock;
+        zb += kBlock;
+        for (int32_t left = n - 2 * kBlock; left > 0; left -= kBlock) {
+            px += kBlock;
+            zb += kBlock;
             bz = _mm256_add_epi32(bz, eightZ);
             bu = _mm256_add_epi32(bu, eightU);
             bv = _mm256_add_epi32(bv, eightV);
-            block<kRoom>(px + i, zb + i, n - i, bz, bu, bv);
+            block<kRoom>(px, zb, left, bz, bu, bv);
         }
     }
 
+    __m256i address(__m256i bz, __m256i bu, __m256i bv) const {
+        if constexpr (kMap == Map::Perspective) byReciprocals(recip, bz, bu, bv);
+        return _mm256_or_si256(_mm256_srlv_epi32(bu, shiftU), _mm256_and_si256(_mm256_srlv_epi32(bv, shiftV), rowMask));
+    }
+
+    // n: the pixels left in the row from the block's first on.
     template <bool kRoom>
     MORVANE_INLINE void block(uint16_t* px, uint32_t* zb, int32_t n, __m256i bz, __m256i bu, __m256i bv) const {
-        const __m256i bias = splat(0x80000000u);
-        __m256i drawn = _mm256_and_si256(
-            _mm256_cmpgt_epi32(_mm256_xor_si256(bz, bias),
-                               _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(zb)), bias)),
-            _mm256_cmpgt_epi32(splat(static_cast<uint32_t>(n)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+        // Unsigned depths: a lane is behind where the smaller of the two is its own.
+        const __m256i stored = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zb));
+        const __m256i behind = _mm256_cmpeq_epi32(_mm256_min_epu32(bz, stored), bz);
+        __m256i drawn = _mm256_andnot_si256(
+            behind, _mm256_cmpgt_epi32(splat(static_cast<uint32_t>(n)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
         if (_mm256_testz_si256(drawn, drawn)) return;
-        const __m256i at = s.template address<kMap>(bz, bu, bv);
+        const __m256i at = address(bz, bu, bv);
         const __m256i texel =
-            _mm256_and_si256(_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), s.texels, at, drawn, 1), splat(0xFF));
+            _mm256_and_si256(_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), texels, at, drawn, 1), splat(0xFF));
         if constexpr (kKeyed) drawn = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, _mm256_setzero_si256()), drawn);
         const uint32_t lanes = static_cast<uint32_t>(n < kBlock ? n : kBlock);
         const __m256i old = _mm256_cvtepu16_epi32(loadPixels<kRoom>(px, lanes));
-        const __m256i colour = _mm256_mask_i32gather_epi32(old, s.palette, texel, drawn, 2);
+        const __m256i colour = _mm256_mask_i32gather_epi32(old, palette, texel, drawn, 2);
         storePixels<kRoom>(px, lowWords(colour), lanes);
         _mm256_maskstore_epi32(reinterpret_cast<int*>(zb), drawn, bz);
     }

@@ -111,24 +111,28 @@ struct RowWalk {
 // trapezoid's ends lie inside the viewport and the kernel's bounds hold
 // over all its rows. kRoom: a whole block may be read and written back
 // past the row's end (every row but the frame's last has a next row).
+// At least one row.
 template <bool kProven, bool kRoom, class Kernel>
-MORVANE_INLINE void walkRows(Kernel& kernel, RowWalk& w, int32_t rows) {
-    for (; rows > 0; rows--, w.offset += w.stride) {
-        const int32_t l = static_cast<int32_t>(w.x) >> 16, rr = static_cast<int32_t>(w.right) >> 16;
+MORVANE_INLINE void walkRows(Kernel& kernel, const RowWalk& w, int32_t rows) {
+    ptrdiff_t offset = w.offset;
+    uint32_t x = w.x, right = w.right;
+    for (;;) {
+        const int32_t l = static_cast<int32_t>(x) >> 16, rr = static_cast<int32_t>(right) >> 16;
         if constexpr (kProven) {
-            if (l < rr) kernel.template row<true, kRoom>(w.pixels + (w.offset + l), w.depths + (w.offset + l), rr - l, 0);
+            if (l < rr) kernel.template row<true, kRoom>(w.pixels + (offset + l), w.depths + (offset + l), rr - l, 0);
         } else {
             // The corners are clamped to the viewport; the row's ends are
             // kept inside it only against rounding. Pixels cut off at the
             // left are skipped over by the kernel.
             const int32_t from = l > 0 ? l : 0, to = rr < w.width ? rr : w.width;
             if (from < to)
-                kernel.template row<false, kRoom>(w.pixels + (w.offset + from), w.depths + (w.offset + from), to - from,
-                                                  from - l);
+                kernel.template row<false, kRoom>(w.pixels + (offset + from), w.depths + (offset + from), to - from, from - l);
         }
         kernel.next();
-        w.x = add(w.x, w.stepX);
-        w.right = add(w.right, w.rightStep);
+        x = add(x, w.stepX);
+        right = add(right, w.rightStep);
+        offset += w.stride;
+        if (--rows == 0) return;
     }
 }
 
@@ -150,16 +154,18 @@ MORVANE_INLINE void forEachRow(Renderer& r, EdgeRecord& left, const EdgeRecord& 
     // Kernels that write whole blocks keep to the row in the viewport's last one.
     const int32_t tight = !Kernel::kWholeBlocks ? 0 : (stride < kBlock ? count : (row + count >= r.viewHeight ? 1 : 0));
     const int32_t roomy = count - tight;
-    const int64_t lastRow = count - 1;
-    const int64_t l1 = x0 + lastRow * stepX, r1 = right0 + lastRow * rightStep;
-    const uint64_t limit = static_cast<uint64_t>(width + 1) << 16;
-    const bool inside = static_cast<uint64_t>(static_cast<int64_t>(x0)) < limit && static_cast<uint64_t>(l1) < limit &&
-                        static_cast<uint64_t>(static_cast<int64_t>(right0)) < limit && static_cast<uint64_t>(r1) < limit;
-    const int64_t widest = ((right0 - static_cast<int64_t>(x0) > r1 - l1 ? right0 - static_cast<int64_t>(x0) : r1 - l1) >> 16) + 1;
-    RowWalk w{r.pixels, r.depthBuffer, static_cast<ptrdiff_t>(row) * stride, stride, static_cast<uint32_t>(x0),
-              static_cast<uint32_t>(right0), stepX, rightStep, width};
-    if (inside && kernel.provenOver(count, widest)) walkRows<true, true>(kernel, w, roomy);
-    else walkRows<false, true>(kernel, w, roomy);
+    if (roomy > 0) {
+        RowWalk w{r.pixels, r.depthBuffer, static_cast<ptrdiff_t>(row) * stride, stride, static_cast<uint32_t>(x0),
+                  static_cast<uint32_t>(right0), stepX, rightStep, width};
+        const int64_t lastRow = count - 1;
+        const int64_t l1 = x0 + lastRow * stepX, r1 = right0 + lastRow * rightStep;
+        const uint64_t limit = static_cast<uint64_t>(width + 1) << 16;
+        const bool inside = static_cast<uint64_t>(static_cast<int64_t>(x0)) < limit && static_cast<uint64_t>(l1) < limit &&
+                            static_cast<uint64_t>(static_cast<int64_t>(right0)) < limit && static_cast<uint64_t>(r1) < limit;
+        const int64_t widest = ((right0 - static_cast<int64_t>(x0) > r1 - l1 ? right0 - static_cast<int64_t>(x0) : r1 - l1) >> 16) + 1;
+        if (inside && kernel.provenOver(count, widest)) walkRows<true, true>(kernel, w, roomy);
+        else walkRows<false, true>(kernel, w, roomy);
+    }
     if (tight != 0) {
         const uint32_t done = static_cast<uint32_t>(roomy);
         RowWalk last{r.pixels, r.depthBuffer, static_cast<ptrdiff_t>(row + roomy) * stride, stride,
@@ -174,18 +180,27 @@ MORVANE_INLINE void forEachRow(Renderer& r, EdgeRecord& left, const EdgeRecord& 
 // The trapezoid, and the triangle's lower one when its setup offers it
 // (LowerTrapezoid): the kernel carries on down the long edge, or starts
 // again from the lower short edge; what it built for the triangle stays.
+// Each is one pass of the loop, through the one row loop.
 template <class Kernel>
 MORVANE_INLINE void forTrapezoids(Renderer& r, EdgeRecord& left, const EdgeRecord& step, int32_t row, int32_t count,
                                   int32_t& rightX, int32_t rightStep, Kernel& kernel) {
-    forEachRow(r, left, step, row, count, rightX, rightStep, kernel);
-    LowerTrapezoid& lower = r.lowerTrapezoid;
-    const int32_t rows = lower.rows;
-    if (rows <= 0) return;
-    lower.rows = 0;
-    EdgeRecord& next = *lower.left;
-    const EdgeRecord& nextStep = *lower.leftStep;
-    if (&next != &left) kernel.restart(next, nextStep);
-    forEachRow(r, next, nextStep, row + count, rows, *lower.rightX, lower.rightStep, kernel);
+    EdgeRecord* edge = &left;
+    const EdgeRecord* edgeStep = &step;
+    int32_t* right = &rightX;
+    for (;;) {
+        forEachRow(r, *edge, *edgeStep, row, count, *right, rightStep, kernel);
+        LowerTrapezoid& lower = r.lowerTrapezoid;
+        const int32_t rows = lower.rows;
+        if (rows <= 0) return;
+        lower.rows = 0;
+        if (lower.left != edge) kernel.restart(*lower.left, *lower.leftStep);
+        row += count;
+        count = rows;
+        edge = lower.left;
+        edgeStep = lower.leftStep;
+        right = lower.rightX;
+        rightStep = lower.rightStep;
+    }
 }
 
 // The untextured rule over n pixels from the running values given.

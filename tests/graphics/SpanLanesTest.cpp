@@ -276,6 +276,59 @@ TEST_F(SpanLanesTest, EveryEntryOverRandomTrapezoids) {
     EXPECT_GT(drawn, 1000000);
 }
 
+// The opaque unlit fillers on the small rows a triangle gives: every row
+// length from one pixel to a few blocks, rows cut at the viewport's sides,
+// trapezoids down to the frame's last row, and perspective depths whose
+// reciprocal indices cross the 16-bit lanes' limit or the table's end
+// within the row, against the rule a pixel at a time on both lane sets.
+TEST_F(SpanLanesTest, SmallRowsAtTheEdgesAndTheIndexLimits) {
+    constexpr int32_t kShortLimit = 1 << 28;                               // indices of 16 bits below
+    constexpr int32_t kTableEnd = static_cast<int32_t>(kReciprocalCount) << 12;  // past the table's last index
+    struct Place {
+        int32_t x, row, count;  // the left edge's first x (pixels), the first row and the rows
+    } places[] = {{100, 50, 3}, {-3, 20, 3}, {396, 120, 3}, {200, 236, 4}, {-2, 238, 2}, {395, 239, 1}};
+    const int32_t depths[] = {1000 << 12, kShortLimit - 5 * 4096, kShortLimit - 1, kTableEnd - 6 * 4096, kTableEnd - 1};
+    int cases = 0;
+    for (int entry : {7, 9, 11, 13}) {
+        const bool perspective = memberOf(entry).perspective;
+        for (int32_t width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 16, 17}) {
+            for (const Place& p : places) {
+                for (int32_t depth : depths) {
+                    if (!perspective && depth != depths[0]) continue;
+                    for (Texture* texture : {pool[0], pool[4]}) {
+                        Trapezoid t{};
+                        t.entry = entry;
+                        t.texture = texture;
+                        t.steps = SpanSteps{4096, perspective ? 90000 : 300, perspective ? -70000 : 200, 0, 0, 0};
+                        // Half a pixel across a row down each side: the lengths vary by one.
+                        t.left = EdgeRecord{(p.x << 16) + 0x4000, depth, 123456, 654321, 0, 0, 0};
+                        t.leftStep = EdgeRecord{0x8000, perspective ? 2048 : 512, 7000, -5000, 0, 0, 0};
+                        t.row = p.row;
+                        t.count = p.count;
+                        t.right = t.left.x + (width << 16);
+                        t.rightStep = 0x8000;
+                        t.fill = static_cast<uint32_t>(cases * 2654435761u);
+                        const Outcome expected = draw(t, true);
+                        for (int wide = 0; wide < (wideLanesAvailable() ? 2 : 1); wide++) {
+                            SCOPED_TRACE(testing::Message() << "entry " << entry << ", width " << width << ", x " << p.x
+                                                            << ", row " << p.row << ", depth " << depth
+                                                            << (wide ? ", eight lanes" : ""));
+                            useLanes(wide == 1);
+                            const Outcome got = draw(t, false);
+                            ASSERT_EQ(got.pixels, expected.pixels);
+                            ASSERT_EQ(got.depths, expected.depths);
+                            ASSERT_EQ(std::memcmp(&got.left, &expected.left, sizeof(EdgeRecord)), 0);
+                            ASSERT_EQ(got.right, expected.right);
+                        }
+                        cases++;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(cases, 1000);
+}
+
 // Triangles of every setup kind with random span entries, billboards, the
 // translucent queue and drawTriangle, over frames and depths of noise.
 TEST_F(SpanLanesTest, RandomTrianglesThroughTheSetups) {
