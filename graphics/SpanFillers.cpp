@@ -122,6 +122,20 @@ struct OpaqueFour {
             at = _mm_add_epi32(at, _mm_setr_epi32(static_cast<int32_t>(t.dz * k), static_cast<int32_t>(t.du * k),
                                                   static_cast<int32_t>(t.dv * k), 0));
         }
+        if constexpr (kShort) {
+            // One or two pixels go by the pixel rule, their values straight
+            // from the row's, each pixel on its own for straight code.
+            if (n <= 2) {
+                const uint32_t z = static_cast<uint32_t>(_mm_cvtsi128_si32(at));
+                const uint32_t u = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1)));
+                const uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 2)));
+                texelPixels<kMap, false, kKeyed, false, AlphaSplit::Opaque, false>(t, px, zb, 0, 1, z, u, v, 0, 0, 0);
+                if (n == 2)
+                    texelPixels<kMap, false, kKeyed, false, AlphaSplit::Opaque, false>(t, px + 1, zb + 1, 0, 1, z + t.dz,
+                                                                                       u + t.du, v + t.dv, 0, 0, 0);
+                return;
+            }
+        }
         const __m128i lz = _mm_add_epi32(_mm_shuffle_epi32(at, 0x00), offsetZ);
         const __m128i lu = _mm_add_epi32(_mm_shuffle_epi32(at, 0x55), offsetU);
         const __m128i lv = _mm_add_epi32(_mm_shuffle_epi32(at, 0xAA), offsetV);
