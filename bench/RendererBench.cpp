@@ -84,7 +84,7 @@ int64_t pixelsWrittenPerFrame(Scene& s, RenderScene& which) {
     std::fill(s.frame.begin(), s.frame.end(), 0);
     r.beginFrame();
     r.currentTexture = which.texture;
-    for (Vertex& v : which.vertices) r.transformVertex(v);
+    r.transformVertices(which.vertices.data(), static_cast<int32_t>(which.vertices.size()));
     std::vector<uint32_t> before(r.depthBuffer, r.depthBuffer + kWidth * kHeight);
     int64_t written = 0;
     for (Triangle& t : which.triangles) {

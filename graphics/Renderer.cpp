@@ -6,13 +6,17 @@
 #include "core/files/MemoryStream.h"
 #include "core/SharedRuntime.h"
 #include "core/Shell.h"
+#include "core/VectorLanes.h"
 #include "graphics/Camera.h"
 #include "graphics/PixelBlend.h"
 #include "graphics/Texture.h"
 #include "graphics/TranslucentQueue.h"
+#include "graphics/VertexTransformLanes.h"
+#include "graphics/VertexTransformWide.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -169,24 +173,27 @@ void Renderer::setFieldOfView(int32_t degrees) {
 
 namespace {
 
-// Zeroes n words with plain vector stores: as fast as memset, whose path
-// for a block of this size is a string store counted a byte at a time by
-// instruction counters.
-void clearWords(uint32_t* words, size_t n) {
-    size_t i = 0;
+// Zeroes a block with plain vector stores: as fast as memset, whose path
+// for a block of a frame's size is a string store counted a byte at a time
+// by instruction counters.
+void clearBytes(void* block, size_t bytes) {
+    uint8_t* p = static_cast<uint8_t*>(block);
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(words + i), zero);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(words + i + 4), zero);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(words + i + 8), zero);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(words + i + 12), zero);
+    for (uint8_t* const end = p + (bytes & ~size_t{63}); p != end; p += 64) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 48), zero);
     }
+    bytes &= 63;
 #endif
-    if (i < n) std::memset(words + i, 0, sizeof(uint32_t) * (n - i));
+    if (bytes > 0) std::memset(p, 0, bytes);
 }
 
 }  // namespace
+
+void clearPixels(uint16_t* pixels, size_t count) { clearBytes(pixels, sizeof(uint16_t) * count); }
 
 void Renderer::beginFrame() {
     matrixStack.current = 0;
@@ -198,7 +205,7 @@ void Renderer::beginFrame() {
     trianglesDrawn = 0;
     if (depthBuffer) {
         const int64_t bytes = std::min<int64_t>(static_cast<int64_t>(screenWidth) * screenHeight * 4, depthBufferSize);
-        if (bytes > 0) clearWords(depthBuffer, static_cast<size_t>(bytes) / 4);
+        if (bytes > 0) clearBytes(depthBuffer, static_cast<size_t>(bytes));
     }
     queueCount = 0;
     queueTranslucent = 0;
@@ -230,7 +237,7 @@ void Renderer::transformVertex(Vertex& v) {
     const int32_t cz = static_cast<int32_t>(m[11] + ((x * m[2] + y * m[5] + z * m[8]) >> 8));
     v.cameraZ = cz;
     const int32_t zs = cz >> 4;
-    if (zs < -7999 || zs > 4000) {
+    if (zs < kKeptDepthFar || zs > kKeptDepthBehind) {
         v.clipFlags = kClipDropped;
         v.depthIndex = 0;
         return;
@@ -238,7 +245,7 @@ void Renderer::transformVertex(Vertex& v) {
     v.cameraX = static_cast<int32_t>(m[9] + ((x * m[0] + y * m[3] + z * m[6]) >> 8));
     v.cameraY = static_cast<int32_t>(m[10] + ((x * m[1] + y * m[4] + z * m[7]) >> 8));
     uint32_t flags = 0;
-    if (zs > -64) flags |= kClipNear;
+    if (zs > kNearDepth) flags |= kClipNear;
     int64_t e = static_cast<int64_t>(zs) * horizontalNormal[1];
     int64_t f = static_cast<int64_t>(v.cameraX >> 4) * horizontalNormal[0];
     if (e + f > 0) flags |= kClipRight;
@@ -249,6 +256,153 @@ void Renderer::transformVertex(Vertex& v) {
     if (e - f > 0) flags |= kClipLower;
     v.clipFlags = flags;
     v.depthIndex = 0;
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// The even 32-bit words of two registers as four lanes.
+inline __m128i evenWords(__m128i first, __m128i second) {
+    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(first), _mm_castsi128_ps(second), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
+inline __m128i models(const Vertex& v) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&v.modelX)); }
+
+// Depth index, camera x, y, z.
+inline void storeCamera(Vertex& v, __m128i fields) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&v.depthIndex), fields);
+}
+
+// Lanes 0, 1 of the first double mask and 0, 1 of the second as four lanes.
+inline __m128i lanes(__m128d first, __m128d second) {
+    return _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps(first), _mm_castpd_ps(second), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
+// Lanes 2 and 3 in lanes 0 and 1.
+inline __m128i upperHalf(__m128i a) { return _mm_shuffle_epi32(a, _MM_SHUFFLE(3, 2, 3, 2)); }
+
+// The generic lanes have only the unsigned 32 x 32 multiply. With the
+// values flipped to x' = x + 2^31 and m' = m + 2^31, x m = x'm' - 2^31 x'
+// - 2^31 m' + 2^62; every term but x'm' is a multiple of 256, so of the
+// (sum >> 8) kept to 32 bits they come off after the shift as
+// (x + y + z) << 23 and (m_a + m_b + m_c) << 23, the second with the
+// translation. The matrix, the normals and the limits stay in registers
+// across a batch.
+struct GenericTransform {
+    __m128i x[3], y[3], z[3];  // by camera axis: the flipped factors of model x, y and z
+    __m128i translation[3];    // less the factors' sum << 23
+    // The side planes' normals; the negated ones give -f rounded as f is.
+    __m128d horizontal[2], vertical[2], horizontalNegated, verticalNegated;
+    __m128i flip, farthest, behind, nearDepth;
+
+    GenericTransform(const Matrix& matrix, const Renderer& r)
+        : flip(_mm_set1_epi32(INT32_MIN)), farthest(_mm_set1_epi32(kKeptDepthFar)),
+          behind(_mm_set1_epi32(kKeptDepthBehind)), nearDepth(_mm_set1_epi32(kNearDepth)) {
+        const int32_t* m = matrix.m;
+        for (int axis = 0; axis < 3; axis++) {
+            x[axis] = _mm_set1_epi32(m[axis] ^ INT32_MIN);
+            y[axis] = _mm_set1_epi32(m[3 + axis] ^ INT32_MIN);
+            z[axis] = _mm_set1_epi32(m[6 + axis] ^ INT32_MIN);
+            const uint32_t factors = static_cast<uint32_t>(m[axis]) + static_cast<uint32_t>(m[3 + axis]) +
+                                     static_cast<uint32_t>(m[6 + axis]);
+            const uint32_t t = static_cast<uint32_t>(m[9 + axis]) - (factors << 23);
+            translation[axis] = _mm_set1_epi32(static_cast<int32_t>(t));
+        }
+        for (int k = 0; k < 2; k++) {
+            horizontal[k] = _mm_set1_pd(r.horizontalNormal[k]);
+            vertical[k] = _mm_set1_pd(r.verticalNormal[k]);
+        }
+        horizontalNegated = _mm_set1_pd(-static_cast<double>(r.horizontalNormal[0]));
+        verticalNegated = _mm_set1_pd(-static_cast<double>(r.verticalNormal[0]));
+    }
+
+    // The flipped sum x'm'_a + y'm'_b + z'm'_c of the vertices in the even
+    // words, >> 8, in the low words of the 64-bit lanes.
+    __m128i product(__m128i mx, __m128i my, __m128i mz, int axis) const {
+        const __m128i sum = _mm_add_epi64(_mm_add_epi64(_mm_mul_epu32(mx, x[axis]), _mm_mul_epu32(my, y[axis])),
+                                          _mm_mul_epu32(mz, z[axis]));
+        return _mm_srli_epi64(sum, 8);
+    }
+
+    // The side plane flags of two vertices (camera depth and x, y >> 4 in
+    // the low words), on doubles: depth times its normal is exact (|depth|
+    // < 2^13); x times its normal is exact below 2^53 and beyond it
+    // outweighs the depth term, so the compares give what the 64-bit ones
+    // give (e + f > 0 as e > -f, e - f > 0 as e > f). All ones in the lane
+    // where the flag is set.
+    struct Planes {
+        __m128d right, left, upper, lower;
+    };
+    Planes sidePlanes(__m128i depth, __m128i cx, __m128i cy) const {
+        const __m128d d = _mm_cvtepi32_pd(depth), fx = _mm_cvtepi32_pd(cx), fy = _mm_cvtepi32_pd(cy);
+        const __m128d e = _mm_mul_pd(d, horizontal[1]), g = _mm_mul_pd(d, vertical[1]);
+        return {_mm_cmpgt_pd(e, _mm_mul_pd(fx, horizontalNegated)), _mm_cmpgt_pd(e, _mm_mul_pd(fx, horizontal[0])),
+                _mm_cmpgt_pd(g, _mm_mul_pd(fy, verticalNegated)), _mm_cmpgt_pd(g, _mm_mul_pd(fy, vertical[0]))};
+    }
+};
+
+// Four vertices a step on the generic lanes; a step with a dropped vertex
+// goes through transformVertex. Gives how many were done.
+int32_t transformFours(Renderer& r, Vertex* v, int32_t n) {
+    const GenericTransform w(r.currentMatrix(), r);
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Vertex* g = v + i;
+        const __m128i r0 = models(g[0]), r1 = models(g[1]), r2 = models(g[2]), r3 = models(g[3]);
+        // Vertices 0, 1 and 2, 3, each flipped value in even words.
+        const __m128i x0 = _mm_xor_si128(_mm_unpacklo_epi64(r0, r1), w.flip);
+        const __m128i z0 = _mm_xor_si128(_mm_unpackhi_epi64(r0, r1), w.flip);
+        const __m128i x1 = _mm_xor_si128(_mm_unpacklo_epi64(r2, r3), w.flip);
+        const __m128i z1 = _mm_xor_si128(_mm_unpackhi_epi64(r2, r3), w.flip);
+        const __m128i y0 = _mm_srli_epi64(x0, 32), y1 = _mm_srli_epi64(x1, 32);
+        const __m128i modelSum = _mm_slli_epi32(
+            evenWords(_mm_add_epi32(_mm_add_epi32(x0, y0), z0), _mm_add_epi32(_mm_add_epi32(x1, y1), z1)), 23);
+        auto camera = [&](int axis) {
+            const __m128i shifted = evenWords(w.product(x0, y0, z0, axis), w.product(x1, y1, z1, axis));
+            return _mm_sub_epi32(_mm_add_epi32(shifted, w.translation[axis]), modelSum);
+        };
+        const __m128i cz = camera(2);
+        const __m128i depth = _mm_srai_epi32(cz, 4);
+        const __m128i dropped = _mm_or_si128(_mm_cmplt_epi32(depth, w.farthest), _mm_cmpgt_epi32(depth, w.behind));
+        if (_mm_movemask_epi8(dropped) != 0) {
+            for (int k = 0; k < 4; k++) r.transformVertex(g[k]);
+            continue;
+        }
+        const __m128i cx = camera(0), cy = camera(1);
+        const __m128i sx = _mm_srai_epi32(cx, 4), sy = _mm_srai_epi32(cy, 4);
+        const GenericTransform::Planes first = w.sidePlanes(depth, sx, sy);
+        const GenericTransform::Planes second = w.sidePlanes(upperHalf(depth), upperHalf(sx), upperHalf(sy));
+        const __m128i flags =
+            clipFlagsFromMasks<FourWords>(_mm_cmpgt_epi32(depth, w.nearDepth), lanes(first.upper, second.upper),
+                                          lanes(first.lower, second.lower), lanes(first.right, second.right),
+                                          lanes(first.left, second.left));
+
+        // Rows of depth index 0 and camera x, y, z.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i a = _mm_unpacklo_epi32(zero, cx), b = _mm_unpacklo_epi32(cy, cz);
+        const __m128i c = _mm_unpackhi_epi32(zero, cx), d = _mm_unpackhi_epi32(cy, cz);
+        storeCamera(g[0], _mm_unpacklo_epi64(a, b));
+        storeCamera(g[1], _mm_unpackhi_epi64(a, b));
+        storeCamera(g[2], _mm_unpacklo_epi64(c, d));
+        storeCamera(g[3], _mm_unpackhi_epi64(c, d));
+        g[0].clipFlags = static_cast<uint32_t>(_mm_cvtsi128_si32(flags));
+        g[1].clipFlags = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(flags, 1)));
+        g[2].clipFlags = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(flags, 2)));
+        g[3].clipFlags = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(flags, 3)));
+    }
+    return i;
+}
+
+}  // namespace
+#endif
+
+void Renderer::transformVertices(Vertex* v, int32_t n) {
+    int32_t done = 0;
+    if (wideLanes()) done = transformVerticesWide(*this, v, n);
+#if defined(__SSE2__)
+    done += transformFours(*this, v + done, n - done);
+#endif
+    for (int32_t i = done; i < n; i++) transformVertex(v[i]);
 }
 
 void Renderer::worldToScreen(int32_t x, int32_t y, int32_t z, int32_t* screenX, int32_t* screenY) {

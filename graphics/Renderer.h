@@ -5,6 +5,7 @@
 
 #include "graphics/Matrix.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct Camera;
@@ -22,6 +23,13 @@ enum : uint32_t {
     kClipNear = 0x10,
     kClipDropped = 0x20,
 };
+
+// Camera depths of a transformed vertex, camera z >> 4 in world units (the
+// view looks along -z): one beyond kKeptDepthFar or kKeptDepthBehind is
+// dropped, one nearer the eye than kNearDepth is clipped by the near plane.
+constexpr int32_t kKeptDepthFar = -7999;
+constexpr int32_t kKeptDepthBehind = 4000;
+constexpr int32_t kNearDepth = -64;
 
 struct Vertex {
     int32_t screenX;
@@ -62,6 +70,10 @@ struct Triangle {
 
     Triangle();
 };
+
+// Zeroes a frame of 16-bit pixels with vector stores (the renderer's own
+// clear of its depth buffer).
+void clearPixels(uint16_t* pixels, size_t count);
 
 // The game object's counts of live vertex and triangle records.
 void adjustLiveVertices(int32_t delta);
@@ -168,6 +180,10 @@ public:
     void popMatrix();
     Matrix& currentMatrix() { return matrixStack.top(); }
     void transformVertex(Vertex& v);
+    // The n vertices of an array, several at a time in vector lanes, each
+    // left as transformVertex leaves it. The array must not lie in the
+    // matrix stack or the renderer.
+    void transformVertices(Vertex* v, int32_t n);
     void projectVertex(int32_t x, int32_t y, int32_t z, Vertex& out);
     void projectVertexNear(int32_t x, int32_t y, int32_t z, Vertex& out, int32_t shift);
     void worldToScreen(int32_t x, int32_t y, int32_t z, int32_t* screenX, int32_t* screenY);

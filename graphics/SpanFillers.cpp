@@ -6,6 +6,7 @@
 #include "core/VectorLanes.h"
 #include "graphics/SpanFillersWide.h"
 #include "graphics/SpanKernels.h"
+#include "graphics/TriangleSetupWide.h"
 
 namespace {
 
@@ -498,4 +499,5 @@ void Renderer::installSpanFunctions() {
     setupTable[4] = drawSpriteRectAlpha;
     setupTable[5] = setupTexturedPerspective;
     setupTable[6] = setupTexturedAffine;
+    if (wideLanes()) installWideSetupFunctions(setupTable);
 }

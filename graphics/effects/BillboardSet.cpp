@@ -136,7 +136,7 @@ void BillboardSet::drawQuad(Renderer& renderer, int32_t i) {
 }
 
 void BillboardSet::transformQuads(Renderer& renderer, int32_t n) {
-    for (int32_t i = 0; i < n; i++) renderer.transformVertex(mesh->vertexArray()[i]);
+    renderer.transformVertices(mesh->vertexArray(), n);
     renderer.verticesSubmitted += n;
 }
 

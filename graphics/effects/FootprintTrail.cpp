@@ -7,6 +7,7 @@
 #include "level/Level.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -131,7 +132,7 @@ void FootprintTrail::draw(Renderer& renderer) {
             Matrix& m = renderer.pushMatrix();
             translateMatrix(m, print.x, print.y, print.z);
             rotateMatrixZ(m, print.heading);
-            for (Vertex& v : quadVertices) renderer.transformVertex(v);
+            renderer.transformVertices(quadVertices, static_cast<int32_t>(std::size(quadVertices)));
             for (int t = 0; t < 2; t++) {
                 Triangle& tri = quadTriangles[t];
                 for (int k = 0; k < 3; k++) {

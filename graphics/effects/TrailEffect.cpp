@@ -234,7 +234,7 @@ int32_t TrailEffect::drawTrail(Renderer& renderer) {
     scaleMatrix(m, scaleX, scaleY, scaleZ);
     Vertex* vertices = mesh->vertexArray();
     const int32_t transformed = (flat ? capacity + 1 : capacity + 2) * 4;
-    for (int32_t i = 0; i < transformed; i++) renderer.transformVertex(vertices[i]);
+    renderer.transformVertices(vertices, transformed);
     Triangle* triangles = mesh->subMeshes[0];
     static constexpr UvPattern kFourPoint[4] = {kUvA, kUvB, kUvB, kUvA};
     for (int32_t i = 0, slot = firstSegment; i < liveSegments; i++, slot = slot + 1 >= capacity ? 0 : slot + 1) {

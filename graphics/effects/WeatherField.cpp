@@ -12,6 +12,7 @@
 #include "level/Level.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -191,7 +192,7 @@ int32_t WeatherField::drawDrop(Renderer& renderer, int32_t i) {
     translateMatrix(m, p.modelX, p.modelY, p.modelZ);
     const Vec3 eye = renderer.camera ? renderer.camera->position() : Vec3{};
     rotateMatrixZ(m, atan2Fixed(eye.x - p.modelX, eye.y - p.modelY) + 1024);
-    for (Vertex& v : dropVertices) renderer.transformVertex(v);
+    renderer.transformVertices(dropVertices, static_cast<int32_t>(std::size(dropVertices)));
     const uint16_t t = static_cast<uint16_t>(1020 - std::min<int32_t>(d.shade, 3) * 255);
     const uint16_t uv[3][2] = {{0, static_cast<uint16_t>(t - 255)}, {1023, static_cast<uint16_t>(t - 255)}, {511, t}};
     for (int k = 0; k < 3; k++) {

@@ -156,7 +156,7 @@ bool MeshInstance::prepareVertices(Renderer& renderer, bool keepPartMatrix) {
     }
     Vertex* vertices = mesh->vertexArray();
     const int32_t n = mesh->usableVertexCount();
-    for (int32_t i = 0; i < n; i++) renderer.transformVertex(vertices[i]);
+    renderer.transformVertices(vertices, n);
     return pushed;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -53,6 +54,17 @@ TEST_F(RendererFixture, ViewportIsClampedToTheFrame) {
     EXPECT_EQ(renderer->viewHeight, 0);
     EXPECT_EQ(renderer->centreX, 250);  // halved before the clamp
     EXPECT_EQ(renderer->centreY, 0);
+}
+
+TEST(ClearPixelsTest, ZeroesExactlyTheCountGiven) {
+    // Lengths about the vector stores' block of 32 pixels, from an odd start.
+    for (size_t count : {size_t{0}, size_t{1}, size_t{31}, size_t{32}, size_t{33}, size_t{95}, size_t{96000}}) {
+        std::vector<uint16_t> pixels(count + 3, 0xABCD);
+        clearPixels(pixels.data() + 1, count);
+        EXPECT_EQ(pixels[0], 0xABCD) << count;
+        for (size_t i = 1; i <= count; i++) ASSERT_EQ(pixels[i], 0) << count << " at " << i;
+        EXPECT_EQ(pixels[count + 1], 0xABCD) << count;
+    }
 }
 
 TEST_F(RendererFixture, DepthBufferDoublesAsScratch) {

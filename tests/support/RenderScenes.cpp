@@ -176,10 +176,10 @@ void buildTriangleScene(RenderScene& s, Texture* texture, uint32_t seed) {
 
 void drawScene(Renderer& r, RenderScene& s, uint16_t* frame, int32_t pixelCount) {
     r.camera->view = Matrix::identity();
-    std::memset(frame, 0, sizeof(uint16_t) * static_cast<size_t>(pixelCount));
+    clearPixels(frame, static_cast<size_t>(pixelCount));
     r.beginFrame();
     r.currentTexture = s.texture;
-    for (Vertex& v : s.vertices) r.transformVertex(v);
+    r.transformVertices(s.vertices.data(), static_cast<int32_t>(s.vertices.size()));
     for (Triangle& t : s.triangles) {
         const uint32_t a = t.corners[0].vertex->clipFlags, b = t.corners[1].vertex->clipFlags,
                        c = t.corners[2].vertex->clipFlags;
