@@ -114,7 +114,8 @@ struct OpaqueFour {
     // Rows of this many pixels or more run their whole blocks to an end of their own.
     static constexpr int64_t kLongRow = 16;
 
-    // kShort: the row is shorter than kLongRow.
+    // kShort: a proven row of a trapezoid whose rows are all shorter than
+    // kLongRow; its indices lie in the table, so a pixel alone needs no clamp.
     template <bool kProven, bool, bool kShort = false>
     MORVANE_INLINE void row(uint16_t* px, uint32_t* zb, int32_t n, int32_t skip) const {
         __m128i at = start;
@@ -154,7 +155,7 @@ struct OpaqueFour {
 
     // Whole blocks, then the partial last one. The short rows of small
     // triangles take both in one loop, a row of one to three pixels
-    // straight to its partial block.
+    // straight to its partial block (in a short trapezoid only of three).
     template <bool kShortIndex, bool kShort>
     MORVANE_INLINE void blocks(uint16_t* px, uint32_t* zb, int32_t n, __m128i lz, __m128i lu, __m128i lv) const {
         // Depths compare unsigned: both sides move by 2^31 for a signed
