@@ -230,11 +230,23 @@ void Renderer::popMatrix() {
     else if (s.current > 0) s.current--;
 }
 
+namespace {
+
+// One camera axis: the translation plus the three products >> 8. Extreme
+// matrices and coordinates carry the products' sum past 64 bits; it wraps
+// there, as the vector lanes' sum does.
+inline int32_t cameraAxis(int32_t translation, int64_t a, int64_t b, int64_t c) {
+    const uint64_t sum = static_cast<uint64_t>(a) + static_cast<uint64_t>(b) + static_cast<uint64_t>(c);
+    return static_cast<int32_t>(translation + (static_cast<int64_t>(sum) >> 8));
+}
+
+}  // namespace
+
 void Renderer::transformVertex(Vertex& v) {
     const int32_t* m = matrixStack.top().m;
     const int64_t x = v.modelX, y = v.modelY, z = v.modelZ;
     v.clipFlags = 0;
-    const int32_t cz = static_cast<int32_t>(m[11] + ((x * m[2] + y * m[5] + z * m[8]) >> 8));
+    const int32_t cz = cameraAxis(m[11], x * m[2], y * m[5], z * m[8]);
     v.cameraZ = cz;
     const int32_t zs = cz >> 4;
     if (zs < kKeptDepthFar || zs > kKeptDepthBehind) {
@@ -242,8 +254,8 @@ void Renderer::transformVertex(Vertex& v) {
         v.depthIndex = 0;
         return;
     }
-    v.cameraX = static_cast<int32_t>(m[9] + ((x * m[0] + y * m[3] + z * m[6]) >> 8));
-    v.cameraY = static_cast<int32_t>(m[10] + ((x * m[1] + y * m[4] + z * m[7]) >> 8));
+    v.cameraX = cameraAxis(m[9], x * m[0], y * m[3], z * m[6]);
+    v.cameraY = cameraAxis(m[10], x * m[1], y * m[4], z * m[7]);
     uint32_t flags = 0;
     if (zs > kNearDepth) flags |= kClipNear;
     int64_t e = static_cast<int64_t>(zs) * horizontalNormal[1];

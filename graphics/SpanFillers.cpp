@@ -111,13 +111,32 @@ struct OpaqueFour {
         return true;
     }
 
-    template <bool kProven, bool>
+    // Rows of this many pixels or more run their whole blocks to an end of their own.
+    static constexpr int64_t kLongRow = 16;
+
+    // kShort: a proven row of a trapezoid whose rows are all shorter than
+    // kLongRow; its indices lie in the table, so a pixel alone needs no clamp.
+    template <bool kProven, bool, bool kShort = false>
     MORVANE_INLINE void row(uint16_t* px, uint32_t* zb, int32_t n, int32_t skip) const {
         __m128i at = start;
         if (!kProven && skip != 0) {
             const uint32_t k = static_cast<uint32_t>(skip);
             at = _mm_add_epi32(at, _mm_setr_epi32(static_cast<int32_t>(t.dz * k), static_cast<int32_t>(t.du * k),
                                                   static_cast<int32_t>(t.dv * k), 0));
+        }
+        if constexpr (kShort) {
+            // One or two pixels go by the pixel rule, their values straight
+            // from the row's, each pixel on its own for straight code.
+            if (n <= 2) {
+                const uint32_t z = static_cast<uint32_t>(_mm_cvtsi128_si32(at));
+                const uint32_t u = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1)));
+                const uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 2)));
+                texelPixels<kMap, false, kKeyed, false, AlphaSplit::Opaque, false>(t, px, zb, 0, 1, z, u, v, 0, 0, 0);
+                if (n == 2)
+                    texelPixels<kMap, false, kKeyed, false, AlphaSplit::Opaque, false>(t, px + 1, zb + 1, 0, 1, z + t.dz,
+                                                                                       u + t.du, v + t.dv, 0, 0, 0);
+                return;
+            }
         }
         const __m128i lz = _mm_add_epi32(_mm_shuffle_epi32(at, 0x00), offsetZ);
         const __m128i lu = _mm_add_epi32(_mm_shuffle_epi32(at, 0x55), offsetU);
@@ -129,22 +148,22 @@ struct OpaqueFour {
                 return texelPixels<kMap, false, kKeyed, false, AlphaSplit::Opaque, true>(
                     t, px, zb, 0, n, z0, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1))),
                     static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 2))), 0, 0, 0);
-            if (bound >= kShortIndexedDepth) return blocks<false>(px, zb, n, lz, lu, lv);
+            if (bound >= kShortIndexedDepth) return blocks<false, false>(px, zb, n, lz, lu, lv);
         }
-        blocks<true>(px, zb, n, lz, lu, lv);
+        blocks<true, kShort>(px, zb, n, lz, lu, lv);
     }
 
     // Whole blocks, then the partial last one. The short rows of small
     // triangles take both in one loop, a row of one to three pixels
-    // straight to its partial block.
-    template <bool kShortIndex>
+    // straight to its partial block (in a short trapezoid only of three).
+    template <bool kShortIndex, bool kShort>
     MORVANE_INLINE void blocks(uint16_t* px, uint32_t* zb, int32_t n, __m128i lz, __m128i lu, __m128i lv) const {
         // Depths compare unsigned: both sides move by 2^31 for a signed
         // compare; the moved lanes step along with the plain ones.
         const __m128i bias = lanes(0x80000000u);
         __m128i movedZ = _mm_xor_si128(lz, bias);
         // Long rows run their whole blocks to an end of their own.
-        if (n >= 16) {
+        if (!kShort && n >= kLongRow) {
             for (const uint32_t* const end = zb + (n & ~3); zb != end; zb += 4, px += 4) {
                 block<kShortIndex, false>(px, zb, lz, movedZ, lu, lv, bias);
                 lz = _mm_add_epi32(lz, fourZ);
@@ -216,7 +235,8 @@ struct OpaqueFour {
             fetch<0>(drawn, at, px);
             fetch<1>(drawn, at, px);
             fetch<2>(drawn, at, px);
-            fetch<3>(drawn, at, px);
+            // A partial block's lane 3 lies past the row's end.
+            if constexpr (!kPartial) fetch<3>(drawn, at, px);
             // Undrawn lanes, those past the row's end too, keep their depth.
             const __m128i depth = _mm_or_si128(_mm_and_si128(nearer, lz), _mm_andnot_si128(nearer, stored));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(zb), depth);
@@ -226,7 +246,9 @@ struct OpaqueFour {
             if (fetch<0>(drawn, at, px)) zb[0] = depth[0];
             if (fetch<1>(drawn, at, px)) zb[1] = depth[1];
             if (fetch<2>(drawn, at, px)) zb[2] = depth[2];
-            if (fetch<3>(drawn, at, px)) zb[3] = depth[3];
+            if constexpr (!kPartial) {
+                if (fetch<3>(drawn, at, px)) zb[3] = depth[3];
+            }
         }
     }
 };

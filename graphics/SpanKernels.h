@@ -112,13 +112,16 @@ struct RowWalk {
 // over all its rows. kRoom: a whole block may be read and written back
 // past the row's end (every row but the frame's last has a next row).
 // At least one row.
-template <bool kProven, bool kRoom, class Kernel>
+// kShort: no row reaches the kernel's long rows (kLongRow pixels).
+template <bool kProven, bool kRoom, bool kShort = false, class Kernel>
 MORVANE_INLINE void walkRows(Kernel& kernel, const RowWalk& w, int32_t rows) {
     ptrdiff_t offset = w.offset;
     uint32_t x = w.x, right = w.right;
     for (;;) {
         const int32_t l = static_cast<int32_t>(x) >> 16, rr = static_cast<int32_t>(right) >> 16;
-        if constexpr (kProven) {
+        if constexpr (kShort) {
+            if (l < rr) kernel.template row<true, kRoom, true>(w.pixels + (offset + l), w.depths + (offset + l), rr - l, 0);
+        } else if constexpr (kProven) {
             if (l < rr) kernel.template row<true, kRoom>(w.pixels + (offset + l), w.depths + (offset + l), rr - l, 0);
         } else {
             // The corners are clamped to the viewport; the row's ends are
@@ -163,8 +166,18 @@ MORVANE_INLINE void forEachRow(Renderer& r, EdgeRecord& left, const EdgeRecord& 
         const bool inside = static_cast<uint64_t>(static_cast<int64_t>(x0)) < limit && static_cast<uint64_t>(l1) < limit &&
                             static_cast<uint64_t>(static_cast<int64_t>(right0)) < limit && static_cast<uint64_t>(r1) < limit;
         const int64_t widest = ((right0 - static_cast<int64_t>(x0) > r1 - l1 ? right0 - static_cast<int64_t>(x0) : r1 - l1) >> 16) + 1;
-        if (inside && kernel.provenOver(count, widest)) walkRows<true, true>(kernel, w, roomy);
-        else walkRows<false, true>(kernel, w, roomy);
+        if (inside && kernel.provenOver(count, widest)) {
+            // A kernel with a path of its own for long rows leaves it out
+            // of trapezoids whose widest row is short.
+            if constexpr (requires { Kernel::kLongRow; }) {
+                if (widest < Kernel::kLongRow) walkRows<true, true, true>(kernel, w, roomy);
+                else walkRows<true, true>(kernel, w, roomy);
+            } else {
+                walkRows<true, true>(kernel, w, roomy);
+            }
+        } else {
+            walkRows<false, true>(kernel, w, roomy);
+        }
     }
     if (tight != 0) {
         const uint32_t done = static_cast<uint32_t>(roomy);

@@ -356,6 +356,8 @@ TEST_F(SpanLanesTest, TexturedEntriesAtTheirLimits) {
 // trapezoids down to the frame's last row, and perspective depths whose
 // reciprocal indices cross the 16-bit lanes' limit or the table's end
 // within the row, against the rule a pixel at a time on both lane sets.
+// Widths 14 and 15 put the longest rows of a trapezoid whose widest row is
+// short, and the shortest of one that is not.
 TEST_F(SpanLanesTest, SmallRowsAtTheEdgesAndTheIndexLimits) {
     constexpr int32_t kShortLimit = 1 << 28;                               // indices of 16 bits below
     constexpr int32_t kTableEnd = static_cast<int32_t>(kReciprocalCount) << 12;  // past the table's last index
@@ -366,7 +368,7 @@ TEST_F(SpanLanesTest, SmallRowsAtTheEdgesAndTheIndexLimits) {
     int cases = 0;
     for (int entry : {7, 9, 11, 13}) {
         const bool perspective = memberOf(entry).perspective;
-        for (int32_t width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 16, 17}) {
+        for (int32_t width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 14, 15, 16, 17}) {
             for (const Place& p : places) {
                 for (int32_t depth : depths) {
                     if (!perspective && depth != depths[0]) continue;

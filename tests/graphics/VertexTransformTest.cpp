@@ -161,7 +161,7 @@ TEST_F(VertexTransformTest, MatricesOfEveryKind) {
     // Products and their sums stay inside 64 bits; the kept 32 bits wrap.
     const Family families[] = {
         {"view-like", 13, 14, false}, {"any factors", 32, 15, false}, {"wide factors", 31, 31, false},
-        {"any factors, kept depth", 32, 29, true}, {"wide, kept depth", 30, 31, true},
+        {"any factors, kept depth", 32, 29, true}, {"wide, kept depth", 30, 31, true}
     };
     auto bits = [&](int32_t b) { return b >= 32 ? any() : any() >> (32 - b); };
     renderer->setFieldOfView(45);
@@ -187,6 +187,34 @@ TEST_F(VertexTransformTest, MatricesOfEveryKind) {
             }
             expectBatchesMatch(table, numbered(family.name, round).c_str());
         }
+    }
+}
+
+TEST_F(VertexTransformTest, SumsPastSixtyFourBitsWrapOnEveryPath) {
+    // Three products of 2^62 sum to 3 x 2^62, which wraps to -2^62: every
+    // axis keeps 0 from it, so the depth stays kept and each axis is its
+    // translation. The one-vertex transform wraps as the lanes do.
+    Matrix m{};
+    for (int k = 0; k < 9; k++) m.m[k] = INT32_MIN;
+    m.m[9] = 1234;
+    m.m[10] = -77;
+    m.m[11] = -1600;
+    renderer->currentMatrix() = m;
+    Vertex alone = vertexAt(INT32_MIN, INT32_MIN, INT32_MIN);
+    renderer->transformVertex(alone);
+    EXPECT_EQ(alone.cameraX, 1234);
+    EXPECT_EQ(alone.cameraY, -77);
+    EXPECT_EQ(alone.cameraZ, -1600);
+    EXPECT_EQ(alone.clipFlags & kClipDropped, 0u);
+    // Mixed extremes, some sums wrapping one way, some the other.
+    std::vector<Vertex> table;
+    for (int32_t a : {INT32_MIN, INT32_MAX, INT32_MIN + 1})
+        for (int32_t b : {INT32_MIN, INT32_MAX})
+            for (int32_t c : {INT32_MIN, INT32_MAX, -1}) table.push_back(vertexAt(a, b, c));
+    for (int32_t factor : {INT32_MIN, INT32_MAX}) {
+        for (int k = 0; k < 9; k++) m.m[k] = k % 2 ? factor : INT32_MIN;
+        renderer->currentMatrix() = m;
+        expectBatchesMatch(table, numbered("extreme factors ", factor, "").c_str());
     }
 }
 
