@@ -483,32 +483,42 @@ MORVANE_INLINE void storePixels(uint16_t* px, __m128i p, uint32_t lanes) {
     }
 }
 
+// A colour's three channels on 16-bit lanes, each in its place and alone.
+struct Channels {
+    __m128i r, g, b;
+};
+
+MORVANE_INLINE Channels channels(__m128i c) {
+    return Channels{_mm_and_si128(c, words(0x001F)), _mm_and_si128(c, words(0x03E0)), _mm_and_si128(c, words(0x7C00))};
+}
+
+MORVANE_INLINE __m128i joined(const Channels& c) { return _mm_or_si128(_mm_or_si128(c.r, c.g), c.b); }
+
 // Palette colours lit by the running colours, eight at a time. r, g and b
 // hold the low 16 bits of colour >> 14: each 5-bit channel c becomes
 // bits 10 to 14 of (colour >> 14) x c, which no higher bit reaches. Red
 // and green are taken from the high half of the product with c moved up.
-MORVANE_INLINE __m128i light16(__m128i s, __m128i r, __m128i g, __m128i b) {
+MORVANE_INLINE Channels light16(__m128i s, __m128i r, __m128i g, __m128i b) {
     const __m128i up = _mm_slli_epi16(s, 6);
     const __m128i red = _mm_and_si128(_mm_mulhi_epu16(r, _mm_and_si128(up, words(0x07C0))), words(0x001F));
     const __m128i green = _mm_and_si128(_mm_mulhi_epu16(g, _mm_and_si128(up, words(0xF800))), words(0x03E0));
     const __m128i blue =
         _mm_and_si128(_mm_mullo_epi16(b, _mm_and_si128(_mm_srli_epi16(s, 10), words(0x001F))), words(0x7C00));
-    return _mm_or_si128(_mm_or_si128(red, green), blue);
+    return Channels{red, green, blue};
 }
 
 // blendPixel eight at a time. With a of 32 or less every channel's result
 // lies between the old and the new value, so no borrow crosses a channel
-// in the spread form and each channel is o + floor(a x (n - o) / 32),
-// taken here from each channel in place.
-MORVANE_INLINE __m128i blend16(__m128i o, __m128i n, __m128i a) {
-    const __m128i redMask = words(0x001F), greenMask = words(0x03E0), blueMask = words(0x7C00);
-    const __m128i ro = _mm_and_si128(o, redMask), go = _mm_and_si128(o, greenMask), bo = _mm_and_si128(o, blueMask);
-    const __m128i red = _mm_add_epi16(ro, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(_mm_and_si128(n, redMask), ro), a), 5));
-    const __m128i green = _mm_add_epi16(
-        go, _mm_slli_epi16(_mm_mulhi_epi16(_mm_sub_epi16(_mm_and_si128(n, greenMask), go), _mm_slli_epi16(a, 6)), 5));
-    const __m128i blue = _mm_add_epi16(
-        bo, _mm_slli_epi16(_mm_mulhi_epi16(_mm_sub_epi16(_mm_and_si128(n, blueMask), bo), _mm_add_epi16(a, a)), 10));
-    return _mm_or_si128(_mm_or_si128(red, green), blue);
+// in the spread form and each channel is o + floor(a x (n - o) / 32): the
+// three channels' moves are taken in place and added to the old colour
+// at once (its top bit dropped, as the spread form drops it).
+MORVANE_INLINE __m128i blend16(__m128i o, const Channels& n, __m128i a) {
+    const __m128i red = _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(n.r, _mm_and_si128(o, words(0x001F))), a), 5);
+    const __m128i green =
+        _mm_slli_epi16(_mm_mulhi_epi16(_mm_sub_epi16(n.g, _mm_and_si128(o, words(0x03E0))), _mm_slli_epi16(a, 6)), 5);
+    const __m128i blue =
+        _mm_slli_epi16(_mm_mulhi_epi16(_mm_sub_epi16(n.b, _mm_and_si128(o, words(0x7C00))), _mm_add_epi16(a, a)), 10);
+    return _mm_add_epi16(_mm_add_epi16(_mm_and_si128(o, words(0x7FFF)), red), _mm_add_epi16(green, blue));
 }
 
 // The Gouraud colour from the colours' 8-bit values: their top five bits.
@@ -752,32 +762,100 @@ struct TexelBlocks {
                     t, px, zb, 0, n, from.z, from.u, from.v, static_cast<int32_t>(from.r), static_cast<int32_t>(from.g),
                     static_cast<int32_t>(from.b));
         }
-        eachBlock<kRoom>(*this, px, zb, n, b);
+        if constexpr (kMap == Map::Perspective) {
+            if (inRuns<kRoom>(px, zb, n, b)) return;
+        }
+        blocks<kRoom, kMap>(px, zb, n, b, eight);
     }
 
+    // A row's blocks from the lanes of its first one on, moving by the given eight pixels on.
+    template <bool kRoom, Map kAt>
+    MORVANE_INLINE void blocks(uint16_t* px, uint32_t* zb, int32_t n, Lanes b, const Lanes& by) const {
+        // Held here, where no pixel store can reach them.
+        const typename L::Sampler sampler = s;
+        const __m128i weight = polygon;
+        for (;; px += kBlock, zb += kBlock) {
+            block<kRoom, kAt>(px, zb, n, b, sampler, weight);
+            if ((n -= kBlock) <= 0) return;
+            b.step(by);
+        }
+    }
+
+    // Depth steps small enough that a row's runs of one reciprocal index
+    // are long: a run's blocks then need no reciprocal of their own.
+    static constexpr int32_t kRunDepthStep = 128;
+
+    uint32_t reciprocal(int64_t z) const {
+        const int64_t index = z >> 12;
+        return t.recip[index < kReciprocalCount ? index : kReciprocalCount - 1];
+    }
+
+    // A perspective row as runs of pixels that read one reciprocal, each
+    // run affine in u x q and v x q: where the depth runs without a wrap
+    // over the row and its index stays or changes seldom. The blocks of a
+    // run that reach into the next one leave its pixels as they were.
     template <bool kRoom>
-    MORVANE_INLINE void block(uint16_t* px, uint32_t* zb, int32_t left, const Lanes& b) const {
+    MORVANE_INLINE bool inRuns(uint16_t* px, uint32_t* zb, int32_t n, const Lanes& b) const {
+        const int64_t z = b.first().z, dz = static_cast<int32_t>(t.dz);
+        const int64_t last = z + dz * (n - 1);
+        if (last < 0 || last > int64_t{UINT32_MAX}) return false;
+        const bool one = (z >> 12) == (last >> 12);
+        if (!one && (dz > kRunDepthStep || dz < -kRunDepthStep)) return false;
+        int64_t at = z;
+        for (int32_t i = 0; i < n;) {
+            // The pixels before the depth leaves this index.
+            const int64_t index = at >> 12;
+            const int64_t run = one ? n : (dz > 0 ? (((index + 1) << 12) - at + dz - 1) / dz : (at - (index << 12)) / -dz + 1);
+            const int32_t length = run < n - i ? static_cast<int32_t>(run) : n - i;
+            affineBlocks<kRoom>(px + i, zb + i, length, i == 0 ? b : b.movedOn(pixel, i), reciprocal(at));
+            i += length;
+            at += dz * length;
+        }
+        return true;
+    }
+
+    // Such a row is affine in u x q and v x q, which run by du x q and
+    // dv x q a pixel (wrapping as the products do).
+    template <bool kRoom>
+    MORVANE_NOINLINE void affineBlocks(uint16_t* px, uint32_t* zb, int32_t n, Lanes b, uint32_t q) const {
+        const Six from = b.first();
+        b.u = L::lanesFrom(from.u * q, t.du * q);
+        b.v = L::lanesFrom(from.v * q, t.dv * q);
+        Lanes by = eight;
+        by.u = L::splat(t.du * q * kBlock);
+        by.v = L::splat(t.dv * q * kBlock);
+        blocks<kRoom, Map::Affine>(px, zb, n, b, by);
+    }
+
+    template <bool kRoom, Map kAt>
+    MORVANE_INLINE void block(uint16_t* px, uint32_t* zb, int32_t left, const Lanes& b, const typename L::Sampler& sampler,
+                              __m128i polygonWeight) const {
         const typename L::Depth d = L::nearer(zb, b.z, left);
         const uint32_t lanes = static_cast<uint32_t>(left < kBlock ? left : kBlock);
         if (d.bits == 0) return;
-        const typename L::Texels f = L::template fetch<kMap, kNarrow, kIndexMask, kTexels>(s, b.z, b.u, b.v);
+        const typename L::Texels f = L::template fetch<kAt, kNarrow, kIndexMask, kTexels>(sampler, b.z, b.u, b.v);
         __m128i drawn = d.m16;
-        if constexpr (kKeyed) drawn = _mm_andnot_si128(_mm_cmpeq_epi16(f.texels, _mm_setzero_si128()), drawn);
-        __m128i weight = polygon;
+        // A split texel of 0 has no alpha: its weight leaves it without the key.
+        if constexpr (kKeyed && !(kAlpha && kSplit != AlphaSplit::Opaque))
+            drawn = _mm_andnot_si128(_mm_cmpeq_epi16(f.texels, _mm_setzero_si128()), drawn);
+        __m128i weight = polygonWeight;
         if constexpr (kAlpha) {
             if constexpr (kSplit == AlphaSplit::Six) {
-                weight = _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(f.texels, 3), polygon), 5);
+                weight = _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(f.texels, 3), polygonWeight), 5);
             } else if constexpr (kSplit == AlphaSplit::One) {
-                weight = _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(_mm_and_si128(f.texels, words(0xE0)), 3), polygon), 5);
+                weight = _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(_mm_and_si128(f.texels, words(0xE0)), 3), polygonWeight), 5);
             }
-            // Weights of 2 or less leave the pixel.
+            // Weights of 2 or less leave the pixel; a block of them all is left whole.
             drawn = _mm_and_si128(drawn, _mm_cmpgt_epi16(weight, words(2)));
+            if (_mm_movemask_epi8(drawn) == 0) return;
         }
-        __m128i colour = f.colours;
+        Channels lit{};
         if constexpr (kLit)
-            colour = light16(colour, L::template narrow<14>(b.r), L::template narrow<14>(b.g), L::template narrow<14>(b.b));
+            lit = light16(f.colours, L::template narrow<14>(b.r), L::template narrow<14>(b.g), L::template narrow<14>(b.b));
         const __m128i old = loadPixels<kRoom>(px, lanes);
-        if constexpr (kAlpha) colour = blend16(old, colour, weight);
+        __m128i colour;
+        if constexpr (kAlpha) colour = blend16(old, kLit ? lit : channels(f.colours), weight);
+        else colour = kLit ? joined(lit) : f.colours;
         storePixels<kRoom>(px, L::select16(drawn, colour, old), lanes);
         if constexpr (!kAlpha) L::storeDepth(zb, b.z, d, drawn);
     }

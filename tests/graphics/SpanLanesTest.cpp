@@ -276,6 +276,81 @@ TEST_F(SpanLanesTest, EveryEntryOverRandomTrapezoids) {
     EXPECT_GT(drawn, 1000000);
 }
 
+// The textured lit and alpha entries over the values where the blocks'
+// forms could part from the rule: rows of 1 to 9 pixels and longer, cut at
+// the frame's left edge and on its last row; depths that keep one
+// reciprocal index, cross one now and then or often, or pass the 16-bit
+// index, the table's end, 0 or 2^32; colours crossing 0 and the lit
+// limit; polygon alphas giving weights of 0 to 3 and 31 or 32, over
+// texels of 0 among the others.
+TEST_F(SpanLanesTest, TexturedEntriesAtTheirLimits) {
+    struct Depth {
+        int32_t z, dz;
+    };
+    const Depth depths[] = {
+        {1 << 22, 0},
+        {(1000 << 12) - 3, 1},
+        {(1000 << 12) + 5, -1},
+        {(1000 << 12) - 40, 37},
+        {(1000 << 12) + 200, -128},
+        {(1000 << 12) - 100, 129},
+        {(65535 << 12) - 200, 16},
+        {(1 << 28) - 2000, 300},
+        {static_cast<int32_t>((uint32_t{kReciprocalCount} << 12) - 500), 64},
+        {300, -64},
+        {-200, 64},
+    };
+    struct Colours {
+        int32_t r, g, b, dr, dg, db;
+    };
+    const Colours colours[] = {
+        {100 << 16, 200 << 16, 150 << 16, 40, -30, 20},
+        {-3 << 14, 5, -1, 1 << 13, 1 << 12, 1 << 14},
+        {2 << 14, 1 << 14, 0, -(1 << 13), -(1 << 12), -1},
+        {(1 << 29) - (3 << 14), (1 << 29) - 1, (1 << 29) - 100, 1 << 13, 1, 50},
+        {(1 << 29) - 1, 0, 255 << 16, 0, 0, 0},
+    };
+    const int32_t alphas[] = {0, 2, 3, 4, 24, 31, 32};
+    const int32_t widths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 17, 64, 400};
+    Random fill{99};
+    int64_t cases = 0;
+    for (int entry = 6; entry <= 21; entry++) {
+        const Member m = memberOf(entry);
+        if (!m.lit && !m.alpha) continue;
+        for (Texture* texture : pool)
+            for (const Depth& depth : depths)
+                for (int32_t width : widths) {
+                    const Colours& c = colours[cases % 5];
+                    const bool last = cases % 3 == 0, cut = cases % 4 == 1;
+                    Trapezoid t{};
+                    t.entry = entry;
+                    t.texture = texture;
+                    t.polygonAlpha = alphas[cases % 7];
+                    t.steps = m.perspective ? SpanSteps{depth.dz, 12345, -54321, c.dr, c.dg, c.db}
+                                            : SpanSteps{depth.dz, 300, -200, c.dr, c.dg, c.db};
+                    const int32_t x = cut ? -(3 << 16) : (10 << 16) + 0x8000;
+                    // Large u and v in perspective: a reciprocal one off moves the texel.
+                    t.left = m.perspective ? EdgeRecord{x, depth.z, 0x7654321, -0x3456789, c.r, c.g, c.b}
+                                           : EdgeRecord{x, depth.z, 0x12345, -0x6789, c.r, c.g, c.b};
+                    t.leftStep = EdgeRecord{1 << 16, depth.dz * 3, 777, -555, c.dr * 5, c.dg * 5, c.db * 5};
+                    t.row = last ? 239 : 100;
+                    t.count = last ? 1 : 2;
+                    t.right = x + ((width + (cut ? 3 : 0)) << 16);
+                    t.rightStep = 1 << 16;
+                    t.fill = fill.next();
+                    const Outcome expected = draw(t, true);
+                    for (int wide = 0; wide < (wideLanesAvailable() ? 2 : 1); wide++) {
+                        useLanes(wide == 1);
+                        const Outcome got = draw(t, false);
+                        ASSERT_EQ(got.pixels, expected.pixels) << "case " << cases << ", entry " << entry << (wide ? ", eight lanes" : "");
+                        ASSERT_EQ(got.depths, expected.depths) << "case " << cases << ", entry " << entry << (wide ? ", eight lanes" : "");
+                    }
+                    cases++;
+                }
+    }
+    EXPECT_EQ(cases, 12 * 5 * 11 * 12);
+}
+
 // The opaque unlit fillers on the small rows a triangle gives: every row
 // length from one pixel to a few blocks, rows cut at the viewport's sides,
 // trapezoids down to the frame's last row, and perspective depths whose
