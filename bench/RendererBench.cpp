@@ -9,9 +9,10 @@
 //       writes the triangle scene's frame as a PPM picture before measuring;
 //   RendererBench --frames=N --scene=triangles|grid
 //   RendererBench --blits=N --layout=landscape|portrait
-//   RendererBench --fills=N --span=E
+//   RendererBench --fills=N --span=E [--depth-step=D]
 //       draw N frames, blits or full-frame fills by span table entry E and
-//       end, for instruction counts (bench/README).
+//       end, for instruction counts (bench/README); the fills' depth runs
+//       by D a pixel along each row (0, one depth, by default).
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "core/Shell.h"
@@ -116,12 +117,17 @@ void writePpm(const std::string& path, const std::vector<uint16_t>& frame) {
     std::fclose(f);
 }
 
+// The running depth's step a pixel in the full-frame fills: 0 keeps every
+// row at one depth; a step makes the perspective fillers change their
+// reciprocal along the rows, every 4,096 / step pixels.
+int32_t gDepthStep = 0;
+
 // One filler over every row of the frame.
 void fillFrame(Renderer& r, SpanFunction span, bool perspective) {
     // Perspective: u/z and v/z for the reciprocal depth near z >> 12.
     const uint32_t z = 1 << 22;
     const int32_t zc = static_cast<int32_t>(z >> 12);
-    r.spanSteps = SpanSteps{0, perspective ? 3 * zc : 300, perspective ? 2 * zc : 200, 40, -30, 20};
+    r.spanSteps = SpanSteps{gDepthStep, perspective ? 3 * zc : 300, perspective ? 2 * zc : 200, 40, -30, 20};
     EdgeRecord left{0, static_cast<int32_t>(z), 0, 0, 100 << 16, 200 << 16, 150 << 16};
     const EdgeRecord step{0, 0, perspective ? 5 * zc : 500, perspective ? 7 * zc : 700, 0, 0, 0};
     int32_t right = kWidth << 16;
@@ -270,6 +276,9 @@ int main(int argc, char** argv) {
             frames = std::atoi(argv[i] + 9);
         } else if (std::strncmp(argv[i], "--fills=", 8) == 0) {
             fills = std::atoi(argv[i] + 8);
+        } else if (std::strncmp(argv[i], "--depth-step=", 13) == 0) {
+            // Kept small enough that the row's far end stays inside the reciprocal table.
+            gDepthStep = std::clamp(std::atoi(argv[i] + 13), 0, 20000);
         } else if (std::strncmp(argv[i], "--span=", 7) == 0) {
             entry = std::atoi(argv[i] + 7) & (kSpanTableSize - 1);
         } else if (std::strncmp(argv[i], "--blits=", 8) == 0) {
@@ -293,8 +302,8 @@ int main(int argc, char** argv) {
             clearDepth(r);
             measuredFill(r, r.spanTable[entry], perspective);
         }
-        std::printf("%d fills of span %d, %lld pixels written each, %s\n", fills, entry, static_cast<long long>(written),
-                    lanesLabel());
+        std::printf("%d fills of span %d at depth step %d, %lld pixels written each, %s\n", fills, entry, gDepthStep,
+                    static_cast<long long>(written), lanesLabel());
         return 0;
     }
     if (frames > 0 || blits > 0) {
