@@ -261,8 +261,11 @@ public:
                                           int32_t);
 
     // Reciprocal of an index, the index kept inside the table.
+    // The index is kept inside the table only for the rare one past its ends.
     uint32_t reciprocal(int64_t i) const {
-        return reciprocalTable[i < 0 ? 0 : (i >= kReciprocalCount ? kReciprocalCount - 1 : i)];
+        if (static_cast<uint64_t>(i) < static_cast<uint64_t>(kReciprocalCount)) [[likely]]
+            return reciprocalTable[i];
+        return reciprocalTable[i < 0 ? 0 : kReciprocalCount - 1];
     }
     // Selects the texture's palette row when it has one of that number.
     void selectPaletteRow(uint8_t row);

@@ -21,24 +21,15 @@
 
 namespace {
 
-
 enum class Mapping { None, Affine, Perspective };
 
 inline int32_t wrapAdd(int32_t a, int64_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(static_cast<uint64_t>(b)));
 }
 
-// Renderer::reciprocal, the index kept inside the table only for the rare
-// one past its ends.
-MORVANE_INLINE int64_t reciprocalOf(const Renderer& r, int64_t n) {
-    if (static_cast<uint64_t>(n) < static_cast<uint64_t>(kReciprocalCount)) [[likely]]
-        return r.reciprocalTable[n];
-    return r.reciprocal(n);
-}
-
 // A corner's reciprocal depth, R[depth index] >> 2.
 MORVANE_INLINE int32_t cornerDepth(const Renderer& r, const TriangleCorner& c) {
-    return static_cast<int32_t>(reciprocalOf(r, c.vertex->depthIndex) >> 2);
+    return static_cast<int32_t>(r.reciprocal(c.vertex->depthIndex) >> 2);
 }
 
 // The corners' reciprocal depths, looked up once per triangle for the
@@ -308,12 +299,10 @@ MORVANE_INLINE void finishTriangle(Renderer& r, const TriangleCorner& t, const T
                                kLower && k > j ? k - j : 0};
         if constexpr (kShortLeft) span(r, upper, upperStep, first, j - first, longEdge.x, longStep.x);
         else span(r, longEdge, longStep, first, j - first, upper.x, upperStep.x);
-        // Drawn with the upper one, or no rows below: rows is 0 already.
-        if (!kLower || offer.rows == 0) {
-            offer.rows = 0;
-            return;
-        }
+        // Drawn with the upper one, or no rows below.
+        const bool done = !kLower || offer.rows == 0;
         offer.rows = 0;
+        if (done) return;
         first = j;
     }
     // Only a running lower edge leaves rows below the middle one.
@@ -326,7 +315,7 @@ template <bool kColour, Mapping kMap, bool kLower>
 MORVANE_INLINE void withUpperEdge(Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b,
                                   const CornerDepths& z, Rates& q, SpanFunction span, int32_t longX) {
     const int64_t tx = t.vertex->screenX, ty = t.vertex->screenY;
-    q.upperRows = reciprocalOf(r, m.vertex->screenY - ty);
+    q.upperRows = r.reciprocal(m.vertex->screenY - ty);
     const int32_t upperX = r.upperStep.x = stepOf(m.vertex->screenX - tx, q.upperRows, 6);
     if (upperX == longX) return quantities<kColour, kMap, false, false>(r, t, m, b, z, q);
     if (longX >= upperX) return finishTriangle<kColour, kMap, kLower, true, true>(r, t, m, b, z, q, span);
@@ -343,7 +332,7 @@ MORVANE_INLINE void setupTriangle(Renderer& r, const TriangleCorner& top, const 
     const int64_t ty = vt.screenY, my = vm.screenY, by = vb.screenY;
     const int64_t tx = vt.screenX, mx = vm.screenX, bx = vb.screenX;
     Rates q;
-    q.rowsDown = reciprocalOf(r, dy);
+    q.rowsDown = r.reciprocal(dy);
 
     // Fraction of the long edge at the middle row (16 fraction bits). With a
     // flat bottom the middle row is the long edge's end: the reciprocal's
@@ -363,7 +352,7 @@ MORVANE_INLINE void setupTriangle(Renderer& r, const TriangleCorner& top, const 
     }
     // R[|w|], negative for a negative width.
     const int64_t sign = w >> 63;
-    const int64_t wr = reciprocalOf(r, (w ^ sign) - sign);
+    const int64_t wr = r.reciprocal((w ^ sign) - sign);
     q.rw = (wr ^ sign) - sign;
     q.lowerRows = q.upperRows = 0;
 
@@ -376,7 +365,7 @@ MORVANE_INLINE void setupTriangle(Renderer& r, const TriangleCorner& top, const 
     const int32_t h = r.viewHeight;
     const bool upperRuns = my >= 0 && my != ty;
     if (my < h && my != by) {
-        q.lowerRows = reciprocalOf(r, by - my);
+        q.lowerRows = r.reciprocal(by - my);
         const int32_t lowerX = r.lowerStep.x = stepOf(bx - mx, q.lowerRows, 6);
         if (lowerX == longX) return quantities<kColour, kMap, false, false>(r, top, middle, bottom, z, q);
         if (upperRuns) return withUpperEdge<kColour, kMap, true>(r, top, middle, bottom, z, q, span, longX);
