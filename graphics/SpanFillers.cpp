@@ -80,6 +80,23 @@ struct OpaqueFour {
 
     void next() { start = _mm_add_epi32(start, rowStep); }
 
+    // The edge moved on by the rows walked: the row's start has run as its
+    // z, u and v and the field after them have, in perspective every one
+    // of them, in affine z (u and v have lost their top bits).
+    void moveEdge(EdgeRecord& e, const EdgeRecord& s, int32_t rows) const {
+        moveField(e.x, s.x, rows);
+        if constexpr (kScale == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&e.z), start);
+        } else {
+            e.z = _mm_cvtsi128_si32(start);
+            moveField(e.u, s.u, rows);
+            moveField(e.v, s.v, rows);
+            moveField(e.r, s.r, rows);
+        }
+        moveField(e.g, s.g, rows);
+        moveField(e.b, s.b, rows);
+    }
+
     // Texel addresses of four lanes. Affine: lanes 0 to 3 of even. In
     // perspective each product keeps its low 32 bits in a 64-bit half:
     // lanes 0 and 2 sit in even's halves, lanes 1 and 3 in odd's.
@@ -192,8 +209,10 @@ struct OpaqueFour {
     template <bool kShortIndex, bool kPartial>
     MORVANE_INLINE void block(uint16_t* px, uint32_t* zb, __m128i lz, __m128i movedZ, __m128i lu, __m128i lv,
                               __m128i bias, __m128i inside = __m128i{}) const {
-        const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zb));
-        __m128i nearer = _mm_cmpgt_epi32(movedZ, _mm_xor_si128(stored, bias));
+        // The stored depths are kept moved: a block drawn whole writes its
+        // own, the others move theirs back.
+        const __m128i movedStored = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zb)), bias);
+        __m128i nearer = _mm_cmpgt_epi32(movedZ, movedStored);
         if constexpr (kPartial) nearer = _mm_and_si128(nearer, inside);
         const int drawn = _mm_movemask_ps(_mm_castsi128_ps(nearer));
         if (drawn == 0) return;
@@ -238,7 +257,8 @@ struct OpaqueFour {
             // A partial block's lane 3 lies past the row's end.
             if constexpr (!kPartial) fetch<3>(drawn, at, px);
             // Undrawn lanes, those past the row's end too, keep their depth.
-            const __m128i depth = _mm_or_si128(_mm_and_si128(nearer, lz), _mm_andnot_si128(nearer, stored));
+            const __m128i depth =
+                _mm_xor_si128(_mm_or_si128(_mm_and_si128(nearer, movedZ), _mm_andnot_si128(nearer, movedStored)), bias);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(zb), depth);
         } else {
             alignas(16) uint32_t depth[4];
