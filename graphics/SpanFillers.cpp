@@ -23,9 +23,9 @@ alignas(16) constexpr int32_t kInsideFour[4][4] = {{0, 0, 0, 0}, {-1, 0, 0, 0}, 
 // texel addresses (in perspective with their reciprocals) for four lanes at
 // once, then each lane's texel fetched and stored. Lanes past the row's end
 // read the depth buffer's next words (it has room behind its last row) and
-// leave them as they were; they touch no pixel. The lanes hold the row's
-// first four pixels from row to row. kNarrow: every texel address fits 16
-// bits (at most 65,536 texels).
+// leave them as they were; they touch no pixel. The row's left edge runs in
+// one register, its x beside its z, u and v, from row to row. kNarrow:
+// every texel address fits 16 bits (at most 65,536 texels).
 template <Map kMap, bool kKeyed, bool kNarrow>
 struct OpaqueFour {
     static constexpr bool kWholeBlocks = false;
@@ -33,19 +33,27 @@ struct OpaqueFour {
     // Reciprocal indices below 65,536 are taken from 16-bit lanes.
     static constexpr int64_t kShortIndexedDepth = int64_t{1} << 28;
     const TexelRule t;
-    __m128i start;                      // the row's z, u, v in the running forms
+    __m128i start;                      // the row's left x, z, u and v in the running forms
     __m128i rowStep;                    // and their steps one row down
     __m128i offsetZ, offsetU, offsetV;  // 0 to 3 pixels on
     __m128i fourZ, fourU, fourV;        // four pixels on
     const __m128i shiftU, shiftV, rowMask;
 
-    // The z, u and v that follow one another in an edge or the pixel steps,
-    // in the running forms (lane 3 is the next field, never read).
-    static __m128i zuvFrom(const int32_t* z) {
-        const __m128i read = _mm_loadu_si128(reinterpret_cast<const __m128i*>(z));
+    // The pixel steps' z, u and v in the running forms (lane 3 is the next
+    // field, never read).
+    static __m128i zuvFrom(const SpanSteps& p) {
+        const __m128i read = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&p.z));
         if constexpr (kScale == 0) return read;
         const __m128i scaled = _mm_slli_epi32(read, static_cast<int>(kScale));
         return _mm_castps_si128(_mm_move_ss(_mm_castsi128_ps(scaled), _mm_castsi128_ps(read)));
+    }
+
+    // An edge's x, z, u and v, which follow one another, in the running forms.
+    static __m128i xzuvFrom(const EdgeRecord& e) {
+        const __m128i read = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&e.x));
+        if constexpr (kScale == 0) return read;
+        const __m128i scaled = _mm_slli_epi32(read, static_cast<int>(kScale));
+        return _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(scaled), _mm_castsi128_pd(read)));
     }
 
     OpaqueFour(const Renderer& renderer, const Texture& texture, const EdgeRecord& left, const EdgeRecord& s)
@@ -53,7 +61,7 @@ struct OpaqueFour {
           shiftV(_mm_cvtsi32_si128(static_cast<int32_t>(t.s.shiftV))), rowMask(lanes(t.s.rowMask)) {
         // One to three pixel steps of z, u and v side by side, turned into
         // the lanes of each.
-        const __m128i one = zuvFrom(&renderer.spanSteps.z), two = _mm_add_epi32(one, one), three = _mm_add_epi32(two, one);
+        const __m128i one = zuvFrom(renderer.spanSteps), two = _mm_add_epi32(one, one), three = _mm_add_epi32(two, one);
         const __m128i zero = _mm_setzero_si128();
         const __m128i low = _mm_unpacklo_epi32(zero, one), high = _mm_unpacklo_epi32(two, three);
         offsetZ = _mm_unpacklo_epi64(low, high);
@@ -67,32 +75,35 @@ struct OpaqueFour {
     }
 
     void restart(const EdgeRecord& left, const EdgeRecord& s) {
-        start = zuvFrom(&left.z);
-        rowStep = zuvFrom(&s.z);
+        start = xzuvFrom(left);
+        rowStep = xzuvFrom(s);
     }
+
+    // The row's left x, and its column where it is not negative.
+    uint32_t leftX() const { return static_cast<uint32_t>(_mm_cvtsi128_si32(start)); }
+    uint32_t leftColumn() const { return static_cast<uint32_t>(_mm_extract_epi16(start, 1)); }
 
     // In perspective every index of the trapezoid short: no row checks its own.
     bool provenOver(int32_t count, int64_t widest) const {
-        return kMap == Map::Affine || linearWithin(static_cast<uint32_t>(_mm_cvtsi128_si32(start)),
-                                                   _mm_cvtsi128_si32(rowStep), static_cast<int32_t>(t.dz), count, widest,
-                                                   0, kShortIndexedDepth);
+        return kMap == Map::Affine || linearWithin(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(start, 1))),
+                                                   _mm_cvtsi128_si32(_mm_shuffle_epi32(rowStep, 1)),
+                                                   static_cast<int32_t>(t.dz), count, widest, 0, kShortIndexedDepth);
     }
 
     void next() { start = _mm_add_epi32(start, rowStep); }
 
     // The edge moved on by the rows walked: the row's start has run as its
-    // z, u and v and the field after them have, in perspective every one
-    // of them, in affine z (u and v have lost their top bits).
+    // x and z, and in perspective as its u and v too (affine ones have lost
+    // their top bits).
     void moveEdge(EdgeRecord& e, const EdgeRecord& s, int32_t rows) const {
-        moveField(e.x, s.x, rows);
         if constexpr (kScale == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(&e.z), start);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&e.x), start);
         } else {
-            e.z = _mm_cvtsi128_si32(start);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(&e.x), start);
             moveField(e.u, s.u, rows);
             moveField(e.v, s.v, rows);
-            moveField(e.r, s.r, rows);
         }
+        moveField(e.r, s.r, rows);
         moveField(e.g, s.g, rows);
         moveField(e.b, s.b, rows);
     }
@@ -138,16 +149,16 @@ struct OpaqueFour {
         __m128i at = start;
         if (!kProven && skip != 0) {
             const uint32_t k = static_cast<uint32_t>(skip);
-            at = _mm_add_epi32(at, _mm_setr_epi32(static_cast<int32_t>(t.dz * k), static_cast<int32_t>(t.du * k),
-                                                  static_cast<int32_t>(t.dv * k), 0));
+            at = _mm_add_epi32(at, _mm_setr_epi32(0, static_cast<int32_t>(t.dz * k), static_cast<int32_t>(t.du * k),
+                                                  static_cast<int32_t>(t.dv * k)));
         }
         if constexpr (kShort) {
             // One or two pixels go by the pixel rule, their values straight
             // from the row's, each pixel on its own for straight code.
             if (n <= 2) {
-                const uint32_t z = static_cast<uint32_t>(_mm_cvtsi128_si32(at));
-                const uint32_t u = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1)));
-                const uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 2)));
+                const uint32_t z = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1)));
+                const uint32_t u = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 2)));
+                const uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 3)));
                 texelPixels<kMap, false, kKeyed, false, AlphaSplit::Opaque, false>(t, px, zb, 0, 1, z, u, v, 0, 0, 0);
                 if (n == 2)
                     texelPixels<kMap, false, kKeyed, false, AlphaSplit::Opaque, false>(t, px + 1, zb + 1, 0, 1, z + t.dz,
@@ -155,16 +166,16 @@ struct OpaqueFour {
                 return;
             }
         }
-        const __m128i lz = _mm_add_epi32(_mm_shuffle_epi32(at, 0x00), offsetZ);
-        const __m128i lu = _mm_add_epi32(_mm_shuffle_epi32(at, 0x55), offsetU);
-        const __m128i lv = _mm_add_epi32(_mm_shuffle_epi32(at, 0xAA), offsetV);
+        const __m128i lz = _mm_add_epi32(_mm_shuffle_epi32(at, 0x55), offsetZ);
+        const __m128i lu = _mm_add_epi32(_mm_shuffle_epi32(at, 0xAA), offsetU);
+        const __m128i lv = _mm_add_epi32(_mm_shuffle_epi32(at, 0xFF), offsetV);
         if constexpr (kMap == Map::Perspective && !kProven) {
-            const uint32_t z0 = static_cast<uint32_t>(_mm_cvtsi128_si32(at));
+            const uint32_t z0 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1)));
             const int64_t bound = depthBound(z0, t.dz, n);
             if (bound > kLastIndexedDepth)
                 return texelPixels<kMap, false, kKeyed, false, AlphaSplit::Opaque, true>(
-                    t, px, zb, 0, n, z0, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1))),
-                    static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 2))), 0, 0, 0);
+                    t, px, zb, 0, n, z0, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 2))),
+                    static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 3))), 0, 0, 0);
             if (bound >= kShortIndexedDepth) return blocks<false, false>(px, zb, n, lz, lu, lv);
         }
         blocks<true, kShort>(px, zb, n, lz, lu, lv);

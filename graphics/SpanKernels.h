@@ -115,16 +115,22 @@ struct RowWalk {
 // trapezoid's ends lie inside the viewport and the kernel's bounds hold
 // over all its rows. kRoom: a whole block may be read and written back
 // past the row's end (every row but the frame's last has a next row).
-// At least one row.
+// At least one row. A kernel may run the left edge's x itself, from the
+// walk's first row on (leftX, and leftColumn for its x >> 16 where x is not
+// negative).
 // kShort: no row reaches the kernel's long rows (kLongRow pixels).
 template <bool kProven, bool kRoom, bool kShort = false, class Kernel>
 MORVANE_INLINE void walkRows(Kernel& kernel, const RowWalk& w, int32_t rows) {
+    constexpr bool kKernelX = requires { kernel.leftX(); };
     ptrdiff_t offset = w.offset;
     uint32_t x = w.x, right = w.right;
     for (;;) {
         if constexpr (kProven) {
             // Both edges lie inside the viewport: no row's x is negative.
-            const uint32_t l = x >> 16, rr = right >> 16;
+            uint32_t l;
+            if constexpr (kKernelX) l = kernel.leftColumn();
+            else l = x >> 16;
+            const uint32_t rr = right >> 16;
             uint16_t* const px = w.pixels + (offset + l);
             uint32_t* const zb = w.depths + (offset + l);
             const int32_t n = static_cast<int32_t>(rr - l);
@@ -134,6 +140,7 @@ MORVANE_INLINE void walkRows(Kernel& kernel, const RowWalk& w, int32_t rows) {
                 if (n > 0) kernel.template row<true, kRoom>(px, zb, n, 0);
             }
         } else {
+            if constexpr (kKernelX) x = kernel.leftX();
             const int32_t l = static_cast<int32_t>(x) >> 16, rr = static_cast<int32_t>(right) >> 16;
             // The corners are clamped to the viewport; the row's ends are
             // kept inside it only against rounding. Pixels cut off at the
@@ -143,7 +150,7 @@ MORVANE_INLINE void walkRows(Kernel& kernel, const RowWalk& w, int32_t rows) {
                 kernel.template row<false, kRoom>(w.pixels + (offset + from), w.depths + (offset + from), to - from, from - l);
         }
         kernel.next();
-        x = add(x, w.stepX);
+        if constexpr (!kKernelX) x = add(x, w.stepX);
         right = add(right, w.rightStep);
         offset += w.stride;
         if (--rows == 0) return;
