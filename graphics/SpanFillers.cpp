@@ -32,10 +32,11 @@ struct OpaqueFour {
     static constexpr uint32_t kScale = kMap == Map::Affine ? 16 : 0;
     // Reciprocal indices below 65,536 are taken from 16-bit lanes.
     static constexpr int64_t kShortIndexedDepth = int64_t{1} << 28;
+    static constexpr uint32_t kDepthBias = 0x80000000u;
     const TexelRule t;
     __m128i start;                      // the row's left x, z, u and v in the running forms
     __m128i rowStep;                    // and their steps one row down
-    __m128i offsetZ, offsetU, offsetV;  // 0 to 3 pixels on
+    __m128i offsetZ, offsetU, offsetV;  // 0 to 3 pixels on, z's moved by 2^31
     __m128i fourZ, fourU, fourV;        // four pixels on
     const __m128i shiftU, shiftV, rowMask;
 
@@ -64,7 +65,9 @@ struct OpaqueFour {
         const __m128i one = zuvFrom(renderer.spanSteps), two = _mm_add_epi32(one, one), three = _mm_add_epi32(two, one);
         const __m128i zero = _mm_setzero_si128();
         const __m128i low = _mm_unpacklo_epi32(zero, one), high = _mm_unpacklo_epi32(two, three);
-        offsetZ = _mm_unpacklo_epi64(low, high);
+        // Depths compare unsigned: both sides move by 2^31 for a signed
+        // compare, and the lanes carry their depths moved.
+        offsetZ = _mm_xor_si128(_mm_unpacklo_epi64(low, high), lanes(kDepthBias));
         offsetU = _mm_unpackhi_epi64(low, high);
         offsetV = _mm_unpacklo_epi64(_mm_unpackhi_epi32(zero, one), _mm_unpackhi_epi32(two, three));
         const __m128i four = _mm_add_epi32(two, two);
@@ -166,7 +169,7 @@ struct OpaqueFour {
                 return;
             }
         }
-        const __m128i lz = _mm_add_epi32(_mm_shuffle_epi32(at, 0x55), offsetZ);
+        const __m128i movedZ = _mm_add_epi32(_mm_shuffle_epi32(at, 0x55), offsetZ);
         const __m128i lu = _mm_add_epi32(_mm_shuffle_epi32(at, 0xAA), offsetU);
         const __m128i lv = _mm_add_epi32(_mm_shuffle_epi32(at, 0xFF), offsetV);
         if constexpr (kMap == Map::Perspective && !kProven) {
@@ -176,25 +179,21 @@ struct OpaqueFour {
                 return texelPixels<kMap, false, kKeyed, false, AlphaSplit::Opaque, true>(
                     t, px, zb, 0, n, z0, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 2))),
                     static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 3))), 0, 0, 0);
-            if (bound >= kShortIndexedDepth) return blocks<false, false>(px, zb, n, lz, lu, lv);
+            if (bound >= kShortIndexedDepth) return blocks<false, false>(px, zb, n, movedZ, lu, lv);
         }
-        blocks<true, kShort>(px, zb, n, lz, lu, lv);
+        blocks<true, kShort>(px, zb, n, movedZ, lu, lv);
     }
 
     // Whole blocks, then the partial last one. The short rows of small
     // triangles take both in one loop, a row of one to three pixels
     // straight to its partial block (in a short trapezoid only of three).
     template <bool kShortIndex, bool kShort>
-    MORVANE_INLINE void blocks(uint16_t* px, uint32_t* zb, int32_t n, __m128i lz, __m128i lu, __m128i lv) const {
-        // Depths compare unsigned: both sides move by 2^31 for a signed
-        // compare; the moved lanes step along with the plain ones.
-        const __m128i bias = lanes(0x80000000u);
-        __m128i movedZ = _mm_xor_si128(lz, bias);
+    MORVANE_INLINE void blocks(uint16_t* px, uint32_t* zb, int32_t n, __m128i movedZ, __m128i lu, __m128i lv) const {
+        const __m128i bias = lanes(kDepthBias);
         // Long rows run their whole blocks to an end of their own.
         if (!kShort && n >= kLongRow) {
             for (const uint32_t* const end = zb + (n & ~3); zb != end; zb += 4, px += 4) {
-                block<kShortIndex, false>(px, zb, lz, movedZ, lu, lv, bias);
-                lz = _mm_add_epi32(lz, fourZ);
+                block<kShortIndex, false>(px, zb, movedZ, lu, lv, bias);
                 movedZ = _mm_add_epi32(movedZ, fourZ);
                 lu = _mm_add_epi32(lu, fourU);
                 lv = _mm_add_epi32(lv, fourV);
@@ -204,13 +203,12 @@ struct OpaqueFour {
         for (;;) {
             if (n < 4) {
                 const __m128i inside = _mm_load_si128(reinterpret_cast<const __m128i*>(kInsideFour[n]));
-                return block<kShortIndex, true>(px, zb, lz, movedZ, lu, lv, bias, inside);
+                return block<kShortIndex, true>(px, zb, movedZ, lu, lv, bias, inside);
             }
-            block<kShortIndex, false>(px, zb, lz, movedZ, lu, lv, bias);
+            block<kShortIndex, false>(px, zb, movedZ, lu, lv, bias);
             if ((n -= 4) == 0) return;
             zb += 4;
             px += 4;
-            lz = _mm_add_epi32(lz, fourZ);
             movedZ = _mm_add_epi32(movedZ, fourZ);
             lu = _mm_add_epi32(lu, fourU);
             lv = _mm_add_epi32(lv, fourV);
@@ -218,10 +216,10 @@ struct OpaqueFour {
     }
 
     template <bool kShortIndex, bool kPartial>
-    MORVANE_INLINE void block(uint16_t* px, uint32_t* zb, __m128i lz, __m128i movedZ, __m128i lu, __m128i lv,
-                              __m128i bias, __m128i inside = __m128i{}) const {
-        // The stored depths are kept moved: a block drawn whole writes its
-        // own, the others move theirs back.
+    MORVANE_INLINE void block(uint16_t* px, uint32_t* zb, __m128i movedZ, __m128i lu, __m128i lv, __m128i bias,
+                              __m128i inside = __m128i{}) const {
+        // The stored depths are compared moved, and what is written back
+        // is moved back.
         const __m128i movedStored = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zb)), bias);
         __m128i nearer = _mm_cmpgt_epi32(movedZ, movedStored);
         if constexpr (kPartial) nearer = _mm_and_si128(nearer, inside);
@@ -229,8 +227,10 @@ struct OpaqueFour {
         if (drawn == 0) return;
         Addresses at;
         if constexpr (kMap == Map::Perspective) {
-            // Lanes past the row's end have no bounded index: they read entry 0.
-            __m128i depthIndex = _mm_srli_epi32(lz, 12);
+            // Lanes past the row's end have no bounded index: they read
+            // entry 0. Short indices lie in bits 12 to 27, which the move
+            // leaves.
+            __m128i depthIndex = _mm_srli_epi32(kShortIndex ? movedZ : _mm_xor_si128(movedZ, bias), 12);
             if constexpr (kPartial) depthIndex = _mm_and_si128(depthIndex, inside);
             uint32_t index[4];
             if constexpr (kShortIndex) {
@@ -260,7 +260,7 @@ struct OpaqueFour {
             px[1] = palette[texels[lane<1>(at)]];
             px[2] = palette[texels[lane<2>(at)]];
             px[3] = palette[texels[lane<3>(at)]];
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(zb), lz);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(zb), _mm_xor_si128(movedZ, bias));
         } else if constexpr (!kKeyed) {
             fetch<0>(drawn, at, px);
             fetch<1>(drawn, at, px);
@@ -273,7 +273,7 @@ struct OpaqueFour {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(zb), depth);
         } else {
             alignas(16) uint32_t depth[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(depth), lz);
+            _mm_store_si128(reinterpret_cast<__m128i*>(depth), _mm_xor_si128(movedZ, bias));
             if (fetch<0>(drawn, at, px)) zb[0] = depth[0];
             if (fetch<1>(drawn, at, px)) zb[1] = depth[1];
             if (fetch<2>(drawn, at, px)) zb[2] = depth[2];
