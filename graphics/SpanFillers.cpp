@@ -86,11 +86,20 @@ struct OpaqueFour {
     uint32_t leftX() const { return static_cast<uint32_t>(_mm_cvtsi128_si32(start)); }
     uint32_t leftColumn() const { return static_cast<uint32_t>(_mm_extract_epi16(start, 1)); }
 
-    // In perspective every index of the trapezoid short: no row checks its own.
+    // In perspective every index of the trapezoid short: no row checks its
+    // own. The depth is linear over the rows and pixels, so the corners
+    // bound it (a trapezoid of empty rows is held to its first pixels and
+    // those before them: a stricter test, never a looser one).
     bool provenOver(int32_t count, int64_t widest) const {
-        return kMap == Map::Affine || linearWithin(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(start, 1))),
-                                                   _mm_cvtsi128_si32(_mm_shuffle_epi32(rowStep, 1)),
-                                                   static_cast<int32_t>(t.dz), count, widest, 0, kShortIndexedDepth);
+        if constexpr (kMap == Map::Affine) {
+            return true;
+        } else {
+            const int64_t z = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(start, 1)));
+            const int64_t down = int64_t{_mm_cvtsi128_si32(_mm_shuffle_epi32(rowStep, 1))} * (count - 1);
+            const int64_t along = int64_t{static_cast<int32_t>(t.dz)} * (widest - 1);
+            const auto shortIndexed = [](int64_t depth) { return static_cast<uint64_t>(depth) < kShortIndexedDepth; };
+            return shortIndexed(z) && shortIndexed(z + down) && shortIndexed(z + along) && shortIndexed(z + down + along);
+        }
     }
 
     void next() { start = _mm_add_epi32(start, rowStep); }
