@@ -152,7 +152,7 @@ struct OpaqueFour {
     }
 
     // Rows of this many pixels or more run their whole blocks to an end of their own.
-    static constexpr int64_t kLongRow = 16;
+    static constexpr int64_t kLongRow = 24;
 
     // kShort: a proven row of a trapezoid whose rows are all shorter than
     // kLongRow; its indices lie in the table, so a pixel alone needs no clamp.

@@ -133,7 +133,7 @@ MORVANE_INLINE void walkRows(Kernel& kernel, const RowWalk& w, int32_t rows) {
             const uint32_t rr = right >> 16;
             uint16_t* const px = w.pixels + (offset + l);
             uint32_t* const zb = w.depths + (offset + l);
-            const int32_t n = static_cast<int32_t>(rr - l);
+            const int32_t n = static_cast<int32_t>(rr) - static_cast<int32_t>(l);
             if constexpr (kShort) {
                 if (n > 0) kernel.template row<true, kRoom, true>(px, zb, n, 0);
             } else {
