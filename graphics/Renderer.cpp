@@ -388,7 +388,12 @@ struct ShortTransform {
 
     static bool fitsShort(int64_t value) { return value >= INT16_MIN && value <= INT16_MAX; }
 
-    // Depth times its normal stays below 8000 |n1|; a coordinate saturated
+    // The kept depths, the near limit and their span are words, the far
+    // limit the widest of them.
+    static_assert(kKeptDepthFar >= -INT16_MAX && kKeptDepthBehind - kKeptDepthFar <= INT16_MAX &&
+                  -kKeptDepthFar >= kKeptDepthBehind && kNearDepth > kKeptDepthFar && kNearDepth < kKeptDepthBehind);
+
+    // Depth times its normal stays within 7999 |n1|; a coordinate saturated
     // at 32767 (or -32768) must outweigh it.
     static bool planeFits(const int32_t* normal) {
         const int64_t n0 = normal[0], n1 = normal[1];
@@ -445,9 +450,8 @@ struct ShortTransform {
         const __m128i e01 = planeWords(c0, c1), e23 = planeWords(c2, c3);
         // Kept where depth - far, as an unsigned word, is at most behind -
         // far (saturated depths stay beyond); the other words always pass.
-        const __m128i fromFar = _mm_set_epi16(0, -kKeptDepthFar, 0, -kKeptDepthFar, 0, -kKeptDepthFar, 0, -kKeptDepthFar);
-        constexpr int16_t keptSpan = kKeptDepthBehind - kKeptDepthFar;
-        const __m128i span = _mm_set_epi16(-1, keptSpan, -1, keptSpan, -1, keptSpan, -1, keptSpan);
+        const __m128i fromFar = _mm_set1_epi32(-kKeptDepthFar);
+        const __m128i span = _mm_set1_epi32(wordPair(kKeptDepthBehind - kKeptDepthFar, -1));
         const __m128i beyond = _mm_or_si128(_mm_subs_epu16(_mm_add_epi16(e01, fromFar), span),
                                             _mm_subs_epu16(_mm_add_epi16(e23, fromFar), span));
         const __m128i zero = _mm_setzero_si128();
