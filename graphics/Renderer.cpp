@@ -379,12 +379,12 @@ inline int32_t wordPair(int32_t low, int32_t high) {
 struct ShortTransform {
     // By lane: the factors of (x, y) and (z, flags) in first, of (z, flags)
     // and (x, y) in second; lane 0, the depth index, takes none.
-    __m128i first{}, second{};
-    __m128i translation{};  // 0, x, y, z
+    __m128i first, second;
+    __m128i translation;  // 0, x, y, z
     // Right, upper, right, upper on (depth, x), (depth, y) pairs; with the
     // x and y normals negated, left and lower.
-    __m128i sidePlanes{}, sidePlanesNegated{};
-    bool fits;  // the factors and normals; the lanes are set only where they do
+    __m128i sidePlanes, sidePlanesNegated;
+    bool fits;  // the factors and normals
 
     static bool fitsShort(int64_t value) { return value >= INT16_MIN && value <= INT16_MAX; }
 
@@ -406,14 +406,15 @@ struct ShortTransform {
         const int32_t* m = matrix.m;
         fits = planeFits(r.horizontalNormal) && planeFits(r.verticalNormal);
         for (int k = 0; k < 9; k++) fits = fits && fitsShort(m[k]);
-        if (!fits) return;
         first = _mm_setr_epi32(0, wordPair(m[6], 0), wordPair(m[1], m[4]), wordPair(m[8], 0));
         second = _mm_setr_epi32(0, wordPair(m[0], m[3]), wordPair(m[7], 0), wordPair(m[2], m[5]));
         translation = _mm_setr_epi32(0, m[9], m[10], m[11]);
         const int32_t* h = r.horizontalNormal;
         const int32_t* v = r.verticalNormal;
         const int32_t right = wordPair(h[1], h[0]), upper = wordPair(v[1], v[0]);
-        const int32_t left = wordPair(h[1], -h[0]), lower = wordPair(v[1], -v[0]);
+        // Negated unsigned: a normal too wide for these lanes just wraps.
+        const int32_t left = wordPair(h[1], static_cast<int32_t>(0u - static_cast<uint32_t>(h[0])));
+        const int32_t lower = wordPair(v[1], static_cast<int32_t>(0u - static_cast<uint32_t>(v[0])));
         sidePlanes = _mm_setr_epi32(right, upper, right, upper);
         sidePlanesNegated = _mm_setr_epi32(left, lower, left, lower);
     }
