@@ -6,6 +6,8 @@
 #include "graphics/Texture.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -30,6 +32,18 @@ MORVANE_INLINE void store(TriangleCorner& c, const ClipPoint& p) {
     c.g = static_cast<uint8_t>(p.g);
     c.b = static_cast<uint8_t>(p.b);
     c.anchor = static_cast<uint8_t>(p.anchor);
+}
+
+// A corner copied as it is: its vertex's camera position, then its values,
+// which lie together in the corner's last eight bytes.
+static_assert(offsetof(TriangleCorner, anchor) + 1 - offsetof(TriangleCorner, u) == 8 &&
+                  sizeof(TriangleCorner) == offsetof(TriangleCorner, u) + 8,
+              "corner values are copied as eight bytes");
+static_assert(offsetof(Vertex, cameraZ) - offsetof(Vertex, cameraX) == 8, "camera position is copied as 12 bytes");
+MORVANE_INLINE void copyCorner(TriangleCorner& to, const TriangleCorner& from) {
+    std::memcpy(&to.vertex->cameraX, &from.vertex->cameraX, 3 * sizeof(int32_t));
+    std::memcpy(reinterpret_cast<unsigned char*>(&to) + offsetof(TriangleCorner, u),
+                reinterpret_cast<const unsigned char*>(&from) + offsetof(TriangleCorner, u), 8);
 }
 
 inline int32_t lerp14(int32_t a, int32_t b, int64_t t) {
@@ -157,14 +171,14 @@ MORVANE_INLINE int32_t clampColumn(int32_t x, int32_t w) {
 // it lies beside, above or below the view or has no height. Once it is known
 // to cross the view's columns its corners' screen x are clamped to them
 // (corners inside the view, the common case, keep theirs as they are).
-MORVANE_INLINE bool orderCorners(TriangleCorner* c, Vertex* v0, Vertex* v1, Vertex* v2, int32_t x0, int32_t y0,
-                                 int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t w, int32_t h,
-                                 TriangleCorner*& top, TriangleCorner*& middle, TriangleCorner*& bottom) {
+MORVANE_INLINE bool orderCorners(TriangleCorner* c, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
+                                 int32_t y2, int32_t w, int32_t h, TriangleCorner*& top, TriangleCorner*& middle,
+                                 TriangleCorner*& bottom) {
     if (!allBelow(x0, x1, x2, w)) {
         if (greatest(x0, x1, x2) < 0 || least(x0, x1, x2) >= w) return false;
-        v0->screenX = clampColumn(x0, w);
-        v1->screenX = clampColumn(x1, w);
-        v2->screenX = clampColumn(x2, w);
+        c[0].vertex->screenX = clampColumn(x0, w);
+        c[1].vertex->screenX = clampColumn(x1, w);
+        c[2].vertex->screenX = clampColumn(x2, w);
     }
     if (!allBelow(y0, y1, y2, h) && (least(y0, y1, y2) >= h || greatest(y0, y1, y2) < 0)) return false;
     if (y0 == y1 && y1 == y2) return false;
@@ -185,26 +199,36 @@ MORVANE_INLINE bool farInTable(int32_t z) {
     return static_cast<uint32_t>(z) - static_cast<uint32_t>(kFarthest) <= static_cast<uint32_t>(kNearest - kFarthest);
 }
 
-// Perspective projection of such a corner: its depth index is (-z) >> 4.
-MORVANE_INLINE void projectFarInTable(const Renderer& r, Vertex* v, int32_t& sx, int32_t& sy) {
-    const uint32_t index = (0u - static_cast<uint32_t>(v->cameraZ)) >> 4;
-    const int64_t c = (static_cast<int64_t>(r.reciprocalTable[index]) * r.projectionDistance) >> 6;
-    sx = r.centreX + static_cast<int32_t>((static_cast<int64_t>(v->cameraX >> 4) * c) >> 16);
-    sy = r.centreY - static_cast<int32_t>((static_cast<int64_t>(v->cameraY >> 4) * c) >> 16);
-    v->depthIndex = static_cast<int32_t>(index);
-    v->screenX = sx;
-    v->screenY = sy;
-}
-
-// Corners all far, the common case, are projected inline; otherwise each
-// goes through the full projection. The corners are projected in order,
-// each written before the next is read.
+// Corners all far, the common case, are projected inline: every value is
+// read before any is written (projection writes no camera value, so corners
+// sharing a vertex come out the same). Otherwise each corner goes through
+// the full projection, in order.
 MORVANE_INLINE void projectCorners(Renderer& r, Vertex* v0, Vertex* v1, Vertex* v2, int32_t& x0, int32_t& y0,
                                    int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
-    if (r.projectionMode == 0 && farInTable(v0->cameraZ) && farInTable(v1->cameraZ) && farInTable(v2->cameraZ)) {
-        projectFarInTable(r, v0, x0, y0);
-        projectFarInTable(r, v1, x1, y1);
-        projectFarInTable(r, v2, x2, y2);
+    const int32_t z0 = v0->cameraZ, z1 = v1->cameraZ, z2 = v2->cameraZ;
+    if (r.projectionMode == 0 && farInTable(z0) && farInTable(z1) && farInTable(z2)) {
+        const int32_t cx0 = v0->cameraX, cy0 = v0->cameraY;
+        const int32_t cx1 = v1->cameraX, cy1 = v1->cameraY;
+        const int32_t cx2 = v2->cameraX, cy2 = v2->cameraY;
+        const int64_t distance = r.projectionDistance;
+        const int32_t centreX = r.centreX, centreY = r.centreY;
+        const uint32_t* const reciprocals = r.reciprocalTable;
+        // Depth index (-z) >> 4, inside the table for such a corner.
+        const uint32_t i0 = (0u - static_cast<uint32_t>(z0)) >> 4;
+        const uint32_t i1 = (0u - static_cast<uint32_t>(z1)) >> 4;
+        const uint32_t i2 = (0u - static_cast<uint32_t>(z2)) >> 4;
+        const int64_t c0 = (static_cast<int64_t>(reciprocals[i0]) * distance) >> 6;
+        const int64_t c1 = (static_cast<int64_t>(reciprocals[i1]) * distance) >> 6;
+        const int64_t c2 = (static_cast<int64_t>(reciprocals[i2]) * distance) >> 6;
+        x0 = centreX + static_cast<int32_t>((static_cast<int64_t>(cx0 >> 4) * c0) >> 16);
+        y0 = centreY - static_cast<int32_t>((static_cast<int64_t>(cy0 >> 4) * c0) >> 16);
+        x1 = centreX + static_cast<int32_t>((static_cast<int64_t>(cx1 >> 4) * c1) >> 16);
+        y1 = centreY - static_cast<int32_t>((static_cast<int64_t>(cy1 >> 4) * c1) >> 16);
+        x2 = centreX + static_cast<int32_t>((static_cast<int64_t>(cx2 >> 4) * c2) >> 16);
+        y2 = centreY - static_cast<int32_t>((static_cast<int64_t>(cy2 >> 4) * c2) >> 16);
+        v0->depthIndex = static_cast<int32_t>(i0), v0->screenX = x0, v0->screenY = y0;
+        v1->depthIndex = static_cast<int32_t>(i1), v1->screenX = x1, v1->screenY = y1;
+        v2->depthIndex = static_cast<int32_t>(i2), v2->screenX = x2, v2->screenY = y2;
         return;
     }
     projectCorner(r, *v0);
@@ -217,6 +241,8 @@ MORVANE_INLINE void projectCorners(Renderer& r, Vertex* v0, Vertex* v1, Vertex* 
 
 // Projection, back-face rejection, corner order and the hand-over to the
 // setup or the translucent queue, for a triangle that needs no clipping.
+// Neither reads the count of triangles drawn, so it is raised first and
+// the hand-over is the last thing done.
 MORVANE_INLINE void submitCorners(Renderer& r, Triangle& t, uint32_t cullFlags) {
     Vertex* const v0 = t.corners[0].vertex;
     Vertex* const v1 = t.corners[1].vertex;
@@ -228,21 +254,20 @@ MORVANE_INLINE void submitCorners(Renderer& r, Triangle& t, uint32_t cullFlags) 
             (static_cast<int64_t>(x0) - x2) * (static_cast<int64_t>(y0) - y1))
         return;
     TriangleCorner *top, *middle, *bottom;
-    if (!orderCorners(t.corners, v0, v1, v2, x0, y0, x1, y1, x2, y2, r.viewWidth, r.viewHeight, top, middle, bottom))
-        return;
+    if (!orderCorners(t.corners, x0, y0, x1, y1, x2, y2, r.viewWidth, r.viewHeight, top, middle, bottom)) return;
     const uint32_t mode = t.mode;
     const uint32_t kind = modeSetupKind(mode);
+    r.trianglesDrawn++;
     if (r.queueTranslucent) {
         const CornerOrder order{top, middle, bottom};
-        r.queueTriangle(order, r.currentTexture, kind, modeAffineSpan(mode), modePerspectiveSpan(mode), t.paletteRow);
-    } else {
-        r.currentAffineSpan = r.spanTable[modeAffineSpan(mode)];
-        r.currentPerspectiveSpan = r.spanTable[modePerspectiveSpan(mode)];
-        r.selectPaletteRow(t.paletteRow);
-        // Kinds past the table name no setup.
-        if (kind < kSetupKindCount && r.pixels && r.depthBuffer) r.setupTable[kind](r, *top, *middle, *bottom);
+        return r.queueTriangle(order, r.currentTexture, kind, modeAffineSpan(mode), modePerspectiveSpan(mode),
+                               t.paletteRow);
     }
-    r.trianglesDrawn++;
+    r.currentAffineSpan = r.spanTable[modeAffineSpan(mode)];
+    r.currentPerspectiveSpan = r.spanTable[modePerspectiveSpan(mode)];
+    r.selectPaletteRow(t.paletteRow);
+    // Kinds past the table name no setup.
+    if (kind < kSetupKindCount && r.pixels && r.depthBuffer) r.setupTable[kind](r, *top, *middle, *bottom);
 }
 
 // Every piece of the pool not yet dropped, from the last to the first, cut
@@ -256,7 +281,7 @@ void clipPieces(Renderer& r, int32_t a, int32_t b, bool vertical) {
 // pays for no set-up.
 MORVANE_NOINLINE void clipAndSubmit(Renderer& r, Triangle& t, uint32_t f) {
     Triangle& first = *r.clipTriangles[0];
-    for (int k = 0; k < 3; k++) store(first.corners[k], pointOf(t.corners[k]));
+    for (int k = 0; k < 3; k++) copyCorner(first.corners[k], t.corners[k]);
     first.flags = t.flags & ~kTriangleDropped;
     first.mode = t.mode;
     r.clipPieceCount = 1;
@@ -320,7 +345,7 @@ void Renderer::splitPolygon(Triangle& piece, const int32_t distance[3]) {
             // Corner 0 alone outside: the quad p0 c1 c2 p2.
             const ClipPoint p0 = cutPoint(*this, k[1], k[0], d1, d0), p2 = cutPoint(*this, k[2], k[0], d2, d0);
             store(k[0], p0);
-            if (more) store(more->corners[0], p0), store(more->corners[1], pointOf(k[2])), store(more->corners[2], p2);
+            if (more) store(more->corners[0], p0), copyCorner(more->corners[1], k[2]), store(more->corners[2], p2);
         } else {
             const ClipPoint p0 = cutPoint(*this, k[0], k[1], d0, d1), p2 = cutPoint(*this, k[0], k[2], d0, d2);
             store(k[1], p0), store(k[2], p2);
@@ -336,9 +361,9 @@ void Renderer::splitPolygon(Triangle& piece, const int32_t distance[3]) {
             // Corner 1 alone outside: the quad c0 p0 p1 c2.
             const ClipPoint p0 = cutPoint(*this, k[0], k[1], d0, d1), p1 = cutPoint(*this, k[2], k[1], d2, d1);
             if (more) {
-                store(more->corners[0], pointOf(k[0]));
+                copyCorner(more->corners[0], k[0]);
                 store(more->corners[1], p1);
-                store(more->corners[2], pointOf(k[2]));
+                copyCorner(more->corners[2], k[2]);
             }
             store(k[1], p0), store(k[2], p1);
         }
@@ -346,13 +371,13 @@ void Renderer::splitPolygon(Triangle& piece, const int32_t distance[3]) {
         if (out0) {
             // Corner 2 alone inside.
             const ClipPoint p1 = cutPoint(*this, k[2], k[1], d2, d1), p2 = cutPoint(*this, k[2], k[0], d2, d0);
-            store(k[0], p1), store(k[1], pointOf(k[2])), store(k[2], p2);
+            store(k[0], p1), copyCorner(k[1], k[2]), store(k[2], p2);
             more = nullptr;
         } else {
             // Corner 2 alone outside: the quad c0 c1 p1 p2.
             const ClipPoint p1 = cutPoint(*this, k[1], k[2], d1, d2), p2 = cutPoint(*this, k[0], k[2], d0, d2);
             store(k[2], p1);
-            if (more) store(more->corners[0], pointOf(k[0])), store(more->corners[1], p1), store(more->corners[2], p2);
+            if (more) copyCorner(more->corners[0], k[0]), store(more->corners[1], p1), store(more->corners[2], p2);
         }
     }
     if (more) {
@@ -368,8 +393,8 @@ int32_t Renderer::orderEdges(Triangle& t, CornerOrder& out) const {
     Vertex* const v0 = t.corners[0].vertex;
     Vertex* const v1 = t.corners[1].vertex;
     Vertex* const v2 = t.corners[2].vertex;
-    return orderCorners(t.corners, v0, v1, v2, v0->screenX, v0->screenY, v1->screenX, v1->screenY, v2->screenX,
-                        v2->screenY, viewWidth, viewHeight, out.top, out.middle, out.bottom)
+    return orderCorners(t.corners, v0->screenX, v0->screenY, v1->screenX, v1->screenY, v2->screenX, v2->screenY,
+                        viewWidth, viewHeight, out.top, out.middle, out.bottom)
                ? 1
                : 0;
 }
