@@ -299,7 +299,7 @@ MORVANE_NOINLINE void clipAndSubmit(Renderer& r, Triangle& t, uint32_t f) {
     for (int32_t i = 0; i < r.clipPieceCount; i++) {
         Triangle& piece = *r.clipTriangles[i];
         piece.paletteRow = t.paletteRow;
-        if (!(piece.flags & kTriangleDropped)) r.submitTriangle(piece, t.flags);
+        if (!(piece.flags & kTriangleDropped)) submitCorners(r, piece, t.flags);
     }
 }
 
@@ -328,8 +328,9 @@ void Renderer::clipAgainstSidePlane(Triangle& piece, int32_t a, int32_t b, bool 
 // edges from it are cut, each from its inside end: the piece keeps a
 // triangle of what is inside and, when two corners are inside, the rest of
 // the quad becomes a new piece. Pieces of the pool have a vertex for each
-// corner: only the corners that change are written, once both cuts are
-// known.
+// corner, so only the corners that change are written, and each cut is
+// stored as soon as it is made, once nothing still to be read lies where it
+// goes.
 void Renderer::splitPolygon(Triangle& piece, const int32_t distance[3]) {
     const int32_t d0 = distance[0], d1 = distance[1], d2 = distance[2];
     const bool out0 = d0 > 0, out1 = d1 > 0, out2 = d2 > 0;
@@ -343,41 +344,42 @@ void Renderer::splitPolygon(Triangle& piece, const int32_t distance[3]) {
     if (out1 == out2) {
         if (out0) {
             // Corner 0 alone outside: the quad p0 c1 c2 p2.
-            const ClipPoint p0 = cutPoint(*this, k[1], k[0], d1, d0), p2 = cutPoint(*this, k[2], k[0], d2, d0);
+            if (more) store(more->corners[2], cutPoint(*this, k[2], k[0], d2, d0)), copyCorner(more->corners[1], k[2]);
+            const ClipPoint p0 = cutPoint(*this, k[1], k[0], d1, d0);
             store(k[0], p0);
-            if (more) store(more->corners[0], p0), copyCorner(more->corners[1], k[2]), store(more->corners[2], p2);
+            if (more) store(more->corners[0], p0);
         } else {
-            const ClipPoint p0 = cutPoint(*this, k[0], k[1], d0, d1), p2 = cutPoint(*this, k[0], k[2], d0, d2);
-            store(k[1], p0), store(k[2], p2);
+            store(k[1], cutPoint(*this, k[0], k[1], d0, d1));
+            store(k[2], cutPoint(*this, k[0], k[2], d0, d2));
             more = nullptr;
         }
     } else if (out0 == out2) {
         if (out0) {
             // Corner 1 alone inside.
-            const ClipPoint p0 = cutPoint(*this, k[1], k[0], d1, d0), p1 = cutPoint(*this, k[1], k[2], d1, d2);
-            store(k[0], p0), store(k[2], p1);
+            store(k[0], cutPoint(*this, k[1], k[0], d1, d0));
+            store(k[2], cutPoint(*this, k[1], k[2], d1, d2));
             more = nullptr;
         } else {
             // Corner 1 alone outside: the quad c0 p0 p1 c2.
-            const ClipPoint p0 = cutPoint(*this, k[0], k[1], d0, d1), p1 = cutPoint(*this, k[2], k[1], d2, d1);
-            if (more) {
-                copyCorner(more->corners[0], k[0]);
-                store(more->corners[1], p1);
-                copyCorner(more->corners[2], k[2]);
-            }
-            store(k[1], p0), store(k[2], p1);
+            const ClipPoint p1 = cutPoint(*this, k[2], k[1], d2, d1);
+            if (more) copyCorner(more->corners[0], k[0]), store(more->corners[1], p1), copyCorner(more->corners[2], k[2]);
+            store(k[2], p1);
+            store(k[1], cutPoint(*this, k[0], k[1], d0, d1));
         }
     } else {
         if (out0) {
             // Corner 2 alone inside.
-            const ClipPoint p1 = cutPoint(*this, k[2], k[1], d2, d1), p2 = cutPoint(*this, k[2], k[0], d2, d0);
-            store(k[0], p1), copyCorner(k[1], k[2]), store(k[2], p2);
+            const ClipPoint p2 = cutPoint(*this, k[2], k[0], d2, d0);
+            store(k[0], cutPoint(*this, k[2], k[1], d2, d1));
+            copyCorner(k[1], k[2]);
+            store(k[2], p2);
             more = nullptr;
         } else {
             // Corner 2 alone outside: the quad c0 c1 p1 p2.
-            const ClipPoint p1 = cutPoint(*this, k[1], k[2], d1, d2), p2 = cutPoint(*this, k[0], k[2], d0, d2);
+            if (more) copyCorner(more->corners[0], k[0]), store(more->corners[2], cutPoint(*this, k[0], k[2], d0, d2));
+            const ClipPoint p1 = cutPoint(*this, k[1], k[2], d1, d2);
             store(k[2], p1);
-            if (more) copyCorner(more->corners[0], k[0]), store(more->corners[1], p1), store(more->corners[2], p2);
+            if (more) store(more->corners[1], p1);
         }
     }
     if (more) {

@@ -721,8 +721,10 @@ TEST_F(SubmitPathTest, RandomTrianglesMatchThePlainForm) {
 
 TEST_F(SubmitPathTest, SplitsMatchThePlainFormOverRandomDistances) {
     // Every side pattern, distances at and about 0, and ones wide enough to
-    // need the reciprocal index brought into its table.
+    // need the reciprocal index brought into its table; every fourth split
+    // finds the pool full, so a quad keeps only its first triangle.
     Draws draws{31};
+    bool full = false;
     auto next = [&](int32_t lo, int32_t hi) { return draws.next(lo, hi); };
     auto fill = [&](Triangle& p, const int32_t (&values)[3][9]) {
         for (int k = 0; k < 3; k++) {
@@ -735,7 +737,7 @@ TEST_F(SubmitPathTest, SplitsMatchThePlainFormOverRandomDistances) {
         }
         p.flags = 1;
         p.mode = 0x4321;
-        renderer->clipPieceCount = 1;
+        renderer->clipPieceCount = full ? kClipTriangleCount : 1;
     };
     auto state = [&]() {
         SubmitRecord out;
@@ -757,6 +759,7 @@ TEST_F(SubmitPathTest, SplitsMatchThePlainFormOverRandomDistances) {
             for (int f = 3; f < 9; f++) corner[f] = next(0, f < 5 ? 65535 : 255);
         }
         const int32_t range = n % 3 == 0 ? 2000000000 : (n % 3 == 1 ? 40 : 70000);
+        full = n % 4 == 3;
         for (int32_t& x : d) x = next(-range, range);
         Triangle& piece = *renderer->clipTriangles[0];
         Triangle& added = *renderer->clipTriangles[1];
