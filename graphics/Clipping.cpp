@@ -199,6 +199,14 @@ MORVANE_INLINE bool farInTable(int32_t z) {
     return static_cast<uint32_t>(z) - static_cast<uint32_t>(kFarthest) <= static_cast<uint32_t>(kNearest - kFarthest);
 }
 
+// Each corner through the full projection, in order; apart from the common
+// path, which then keeps fewer values about.
+MORVANE_NOINLINE void projectEach(Renderer& r, Vertex* v0, Vertex* v1, Vertex* v2) {
+    projectCorner(r, *v0);
+    projectCorner(r, *v1);
+    projectCorner(r, *v2);
+}
+
 // Corners all far, the common case, are projected inline: every value is
 // read before any is written (projection writes no camera value, so corners
 // sharing a vertex come out the same). Otherwise each corner goes through
@@ -231,9 +239,7 @@ MORVANE_INLINE void projectCorners(Renderer& r, Vertex* v0, Vertex* v1, Vertex* 
         v2->depthIndex = static_cast<int32_t>(i2), v2->screenX = x2, v2->screenY = y2;
         return;
     }
-    projectCorner(r, *v0);
-    projectCorner(r, *v1);
-    projectCorner(r, *v2);
+    projectEach(r, v0, v1, v2);
     x0 = v0->screenX, y0 = v0->screenY;
     x1 = v1->screenX, y1 = v1->screenY;
     x2 = v2->screenX, y2 = v2->screenY;
@@ -270,10 +276,29 @@ MORVANE_INLINE void submitCorners(Renderer& r, Triangle& t, uint32_t cullFlags) 
     if (kind < kSetupKindCount && r.pixels && r.depthBuffer) r.setupTable[kind](r, *top, *middle, *bottom);
 }
 
+// A piece's distances from a side plane, of normal a (x or y) and b (z):
+// the upper and lower planes test camera y, the others camera x.
+template <bool kVertical>
+MORVANE_INLINE void sidePlaneDistances(const Triangle& piece, int32_t a, int32_t b, int32_t (&d)[3]) {
+    const int64_t as = a >> 4, bs = b >> 4;
+    for (int k = 0; k < 3; k++) {
+        const Vertex& v = *piece.corners[k].vertex;
+        const int64_t p = kVertical ? v.cameraY : v.cameraX;
+        d[k] = static_cast<int32_t>((p * as + static_cast<int64_t>(v.cameraZ) * bs) >> 14);
+    }
+}
+
 // Every piece of the pool not yet dropped, from the last to the first, cut
 // by one side plane.
-void clipPieces(Renderer& r, int32_t a, int32_t b, bool vertical) {
-    for (int32_t i = r.clipPieceCount - 1; i >= 0; i--) r.clipAgainstSidePlane(*r.clipTriangles[i], a, b, vertical);
+template <bool kVertical>
+void clipPieces(Renderer& r, int32_t a, int32_t b) {
+    for (int32_t i = r.clipPieceCount - 1; i >= 0; i--) {
+        Triangle& piece = *r.clipTriangles[i];
+        if (piece.flags & kTriangleDropped) continue;
+        int32_t d[3];
+        sidePlaneDistances<kVertical>(piece, a, b, d);
+        r.splitPolygon(piece, d);
+    }
 }
 
 // A triangle with corners outside a plane, cut into the clip pool's pieces
@@ -292,10 +317,10 @@ MORVANE_NOINLINE void clipAndSubmit(Renderer& r, Triangle& t, uint32_t f) {
         r.splitPolygon(first, d);
     }
     // The left and lower planes are the right and upper ones mirrored.
-    if (f & kClipRight) clipPieces(r, r.horizontalNormal[0], r.horizontalNormal[1], false);
-    if (f & kClipLeft) clipPieces(r, -r.horizontalNormal[0], r.horizontalNormal[1], false);
-    if (f & kClipUpper) clipPieces(r, r.verticalNormal[0], r.verticalNormal[1], true);
-    if (f & kClipLower) clipPieces(r, -r.verticalNormal[0], r.verticalNormal[1], true);
+    if (f & kClipRight) clipPieces<false>(r, r.horizontalNormal[0], r.horizontalNormal[1]);
+    if (f & kClipLeft) clipPieces<false>(r, -r.horizontalNormal[0], r.horizontalNormal[1]);
+    if (f & kClipUpper) clipPieces<true>(r, r.verticalNormal[0], r.verticalNormal[1]);
+    if (f & kClipLower) clipPieces<true>(r, -r.verticalNormal[0], r.verticalNormal[1]);
     for (int32_t i = 0; i < r.clipPieceCount; i++) {
         Triangle& piece = *r.clipTriangles[i];
         piece.paletteRow = t.paletteRow;
@@ -313,13 +338,9 @@ void Renderer::drawPolygon(Renderer& r, Triangle& t) {
 
 void Renderer::clipAgainstSidePlane(Triangle& piece, int32_t a, int32_t b, bool vertical) {
     if (piece.flags & kTriangleDropped) return;
-    const int64_t as = a >> 4, bs = b >> 4;
     int32_t d[3];
-    for (int k = 0; k < 3; k++) {
-        const Vertex& v = *piece.corners[k].vertex;
-        const int64_t p = vertical ? v.cameraY : v.cameraX;
-        d[k] = static_cast<int32_t>((p * as + static_cast<int64_t>(v.cameraZ) * bs) >> 14);
-    }
+    if (vertical) sidePlaneDistances<true>(piece, a, b, d);
+    else sidePlaneDistances<false>(piece, a, b, d);
     splitPolygon(piece, d);
 }
 
