@@ -276,6 +276,71 @@ MORVANE_INLINE void submitCorners(Renderer& r, Triangle& t, uint32_t cullFlags) 
     if (kind < kSetupKindCount && r.pixels && r.depthBuffer) r.setupTable[kind](r, *top, *middle, *bottom);
 }
 
+// Corners at a distance above 0 are outside. A piece wholly on one side is
+// kept or dropped; otherwise one corner lies alone on its side and the two
+// edges from it are cut, each from its inside end: the piece keeps a
+// triangle of what is inside and, when two corners are inside, the rest of
+// the quad becomes a new piece. Pieces of the pool have a vertex for each
+// corner, so only the corners that change are written, and each cut is
+// stored as soon as it is made, once nothing still to be read lies where it
+// goes.
+MORVANE_INLINE void split(Renderer& r, Triangle& piece, int32_t d0, int32_t d1, int32_t d2) {
+    const bool out0 = d0 > 0, out1 = d1 > 0, out2 = d2 > 0;
+    if (out0 == out1 && out1 == out2) {
+        if (out0) piece.flags |= kTriangleDropped;
+        return;
+    }
+    TriangleCorner* const k = piece.corners;
+    // The new piece when two corners are inside and the pool has room.
+    Triangle* more = r.clipPieceCount < kClipTriangleCount ? r.clipTriangles[r.clipPieceCount] : nullptr;
+    if (out1 == out2) {
+        if (out0) {
+            // Corner 0 alone outside: the quad p0 c1 c2 p2.
+            if (more) store(more->corners[2], cutPoint(r, k[2], k[0], d2, d0)), copyCorner(more->corners[1], k[2]);
+            const ClipPoint p0 = cutPoint(r, k[1], k[0], d1, d0);
+            store(k[0], p0);
+            if (more) store(more->corners[0], p0);
+        } else {
+            store(k[1], cutPoint(r, k[0], k[1], d0, d1));
+            store(k[2], cutPoint(r, k[0], k[2], d0, d2));
+            more = nullptr;
+        }
+    } else if (out0 == out2) {
+        if (out0) {
+            // Corner 1 alone inside.
+            store(k[0], cutPoint(r, k[1], k[0], d1, d0));
+            store(k[2], cutPoint(r, k[1], k[2], d1, d2));
+            more = nullptr;
+        } else {
+            // Corner 1 alone outside: the quad c0 p0 p1 c2.
+            const ClipPoint p1 = cutPoint(r, k[2], k[1], d2, d1);
+            if (more) copyCorner(more->corners[0], k[0]), store(more->corners[1], p1), copyCorner(more->corners[2], k[2]);
+            store(k[2], p1);
+            store(k[1], cutPoint(r, k[0], k[1], d0, d1));
+        }
+    } else {
+        if (out0) {
+            // Corner 2 alone inside.
+            const ClipPoint p2 = cutPoint(r, k[2], k[0], d2, d0);
+            store(k[0], cutPoint(r, k[2], k[1], d2, d1));
+            copyCorner(k[1], k[2]);
+            store(k[2], p2);
+            more = nullptr;
+        } else {
+            // Corner 2 alone outside: the quad c0 c1 p1 p2.
+            if (more) copyCorner(more->corners[0], k[0]), store(more->corners[2], cutPoint(r, k[0], k[2], d0, d2));
+            const ClipPoint p1 = cutPoint(r, k[1], k[2], d1, d2);
+            store(k[2], p1);
+            if (more) store(more->corners[1], p1);
+        }
+    }
+    if (more) {
+        r.clipPieceCount++;
+        more->flags = piece.flags;
+        more->mode = piece.mode;
+    }
+}
+
 // A piece's distances from a side plane, of normal a (x or y) and b (z):
 // the upper and lower planes test camera y, the others camera x.
 template <bool kVertical>
@@ -289,7 +354,7 @@ MORVANE_INLINE void sidePlaneDistances(const Triangle& piece, int32_t a, int32_t
 }
 
 // Every piece of the pool not yet dropped, from the last to the first, cut
-// by one side plane.
+// by one side plane, the split made in place.
 template <bool kVertical>
 void clipPieces(Renderer& r, int32_t a, int32_t b) {
     for (int32_t i = r.clipPieceCount - 1; i >= 0; i--) {
@@ -297,7 +362,7 @@ void clipPieces(Renderer& r, int32_t a, int32_t b) {
         if (piece.flags & kTriangleDropped) continue;
         int32_t d[3];
         sidePlaneDistances<kVertical>(piece, a, b, d);
-        r.splitPolygon(piece, d);
+        split(r, piece, d[0], d[1], d[2]);
     }
 }
 
@@ -344,70 +409,8 @@ void Renderer::clipAgainstSidePlane(Triangle& piece, int32_t a, int32_t b, bool 
     splitPolygon(piece, d);
 }
 
-// Corners at a distance above 0 are outside. A piece wholly on one side is
-// kept or dropped; otherwise one corner lies alone on its side and the two
-// edges from it are cut, each from its inside end: the piece keeps a
-// triangle of what is inside and, when two corners are inside, the rest of
-// the quad becomes a new piece. Pieces of the pool have a vertex for each
-// corner, so only the corners that change are written, and each cut is
-// stored as soon as it is made, once nothing still to be read lies where it
-// goes.
 void Renderer::splitPolygon(Triangle& piece, const int32_t distance[3]) {
-    const int32_t d0 = distance[0], d1 = distance[1], d2 = distance[2];
-    const bool out0 = d0 > 0, out1 = d1 > 0, out2 = d2 > 0;
-    if (out0 == out1 && out1 == out2) {
-        if (out0) piece.flags |= kTriangleDropped;
-        return;
-    }
-    TriangleCorner* const k = piece.corners;
-    // The new piece when two corners are inside and the pool has room.
-    Triangle* more = clipPieceCount < kClipTriangleCount ? clipTriangles[clipPieceCount] : nullptr;
-    if (out1 == out2) {
-        if (out0) {
-            // Corner 0 alone outside: the quad p0 c1 c2 p2.
-            if (more) store(more->corners[2], cutPoint(*this, k[2], k[0], d2, d0)), copyCorner(more->corners[1], k[2]);
-            const ClipPoint p0 = cutPoint(*this, k[1], k[0], d1, d0);
-            store(k[0], p0);
-            if (more) store(more->corners[0], p0);
-        } else {
-            store(k[1], cutPoint(*this, k[0], k[1], d0, d1));
-            store(k[2], cutPoint(*this, k[0], k[2], d0, d2));
-            more = nullptr;
-        }
-    } else if (out0 == out2) {
-        if (out0) {
-            // Corner 1 alone inside.
-            store(k[0], cutPoint(*this, k[1], k[0], d1, d0));
-            store(k[2], cutPoint(*this, k[1], k[2], d1, d2));
-            more = nullptr;
-        } else {
-            // Corner 1 alone outside: the quad c0 p0 p1 c2.
-            const ClipPoint p1 = cutPoint(*this, k[2], k[1], d2, d1);
-            if (more) copyCorner(more->corners[0], k[0]), store(more->corners[1], p1), copyCorner(more->corners[2], k[2]);
-            store(k[2], p1);
-            store(k[1], cutPoint(*this, k[0], k[1], d0, d1));
-        }
-    } else {
-        if (out0) {
-            // Corner 2 alone inside.
-            const ClipPoint p2 = cutPoint(*this, k[2], k[0], d2, d0);
-            store(k[0], cutPoint(*this, k[2], k[1], d2, d1));
-            copyCorner(k[1], k[2]);
-            store(k[2], p2);
-            more = nullptr;
-        } else {
-            // Corner 2 alone outside: the quad c0 c1 p1 p2.
-            if (more) copyCorner(more->corners[0], k[0]), store(more->corners[2], cutPoint(*this, k[0], k[2], d0, d2));
-            const ClipPoint p1 = cutPoint(*this, k[1], k[2], d1, d2);
-            store(k[2], p1);
-            if (more) store(more->corners[1], p1);
-        }
-    }
-    if (more) {
-        clipPieceCount++;
-        more->flags = piece.flags;
-        more->mode = piece.mode;
-    }
+    split(*this, piece, distance[0], distance[1], distance[2]);
 }
 
 void Renderer::submitTriangle(Triangle& t, uint32_t cullFlags) { submitCorners(*this, t, cullFlags); }
