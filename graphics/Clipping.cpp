@@ -157,9 +157,10 @@ MORVANE_INLINE int32_t greatest(int32_t a, int32_t b, int32_t c) {
 // Whether all three lie in 0 .. size - 1 (none when the size is 0 or less):
 // a negative value taken unsigned is past any size.
 MORVANE_INLINE bool allBelow(int32_t a, int32_t b, int32_t c, int32_t size) {
-    const int64_t n = size;
-    return int64_t{static_cast<uint32_t>(a)} < n && int64_t{static_cast<uint32_t>(b)} < n &&
-           int64_t{static_cast<uint32_t>(c)} < n;
+    const uint32_t ab = static_cast<uint32_t>(a) > static_cast<uint32_t>(b) ? static_cast<uint32_t>(a)
+                                                                            : static_cast<uint32_t>(b);
+    const uint32_t m = ab > static_cast<uint32_t>(c) ? ab : static_cast<uint32_t>(c);
+    return int64_t{m} < int64_t{size};
 }
 // std::clamp(x, 0, w), whose form it keeps for any w.
 MORVANE_INLINE int32_t clampColumn(int32_t x, int32_t w) {
