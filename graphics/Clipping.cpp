@@ -18,10 +18,6 @@ struct ClipPoint {
     int32_t u, v, r, g, b, anchor;
 };
 
-MORVANE_INLINE ClipPoint pointOf(const TriangleCorner& c) {
-    return ClipPoint{c.vertex->cameraX, c.vertex->cameraY, c.vertex->cameraZ, c.u, c.v, c.r, c.g, c.b, c.anchor};
-}
-
 MORVANE_INLINE void store(TriangleCorner& c, const ClipPoint& p) {
     c.vertex->cameraX = p.x;
     c.vertex->cameraY = p.y;
@@ -155,7 +151,8 @@ MORVANE_INLINE int32_t greatest(int32_t a, int32_t b, int32_t c) {
     return m > c ? m : c;
 }
 // Whether all three lie in 0 .. size - 1 (none when the size is 0 or less):
-// a negative value taken unsigned is past any size.
+// a negative value taken unsigned is past any size, so the greatest of the
+// three taken unsigned tells.
 MORVANE_INLINE bool allBelow(int32_t a, int32_t b, int32_t c, int32_t size) {
     const uint32_t ab = static_cast<uint32_t>(a) > static_cast<uint32_t>(b) ? static_cast<uint32_t>(a)
                                                                             : static_cast<uint32_t>(b);
@@ -315,7 +312,11 @@ MORVANE_INLINE void split(Renderer& r, Triangle& piece, int32_t d0, int32_t d1, 
         } else {
             // Corner 1 alone outside: the quad c0 p0 p1 c2.
             const ClipPoint p1 = cutPoint(r, k[2], k[1], d2, d1);
-            if (more) copyCorner(more->corners[0], k[0]), store(more->corners[1], p1), copyCorner(more->corners[2], k[2]);
+            if (more) {
+                copyCorner(more->corners[0], k[0]);
+                store(more->corners[1], p1);
+                copyCorner(more->corners[2], k[2]);
+            }
             store(k[2], p1);
             store(k[1], cutPoint(r, k[0], k[1], d0, d1));
         }
