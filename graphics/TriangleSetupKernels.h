@@ -220,35 +220,53 @@ MORVANE_INLINE void depthAndCoordinates(Renderer& r, const TriangleCorner& t, co
 }
 #endif
 
+// Every quantity of the triangle's kind but x: with kLong its per-pixel
+// step and long edge records, with kLower and kUpper the records of the
+// short edges that lead (on the eight lanes depth, u and v side by side).
+template <bool kColour, Mapping kMap, bool kLong, bool kLower, bool kUpper>
+MORVANE_INLINE void quantities(Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b,
+                               const CornerDepths& z, const Rates& q) {
+    if constexpr (kLong || kLower || kUpper) {
+#if defined(MORVANE_SETUP_AVX2)
+        if constexpr (kMap != Mapping::None) {
+            static_assert(kLong, "depth, u and v are taken whole on the eight lanes");
+            depthAndCoordinates<kLower, kUpper, kMap>(r, t, m, b, z, q);
+            if constexpr (kColour) {
+                quantity<Field::Colour, &EdgeRecord::r, &SpanSteps::r, kLong, kLower, kUpper>(r, t.r * 4, m.r * 4, b.r * 4, q);
+                quantity<Field::Colour, &EdgeRecord::g, &SpanSteps::g, kLong, kLower, kUpper>(r, t.g * 4, m.g * 4, b.g * 4, q);
+                quantity<Field::Colour, &EdgeRecord::b, &SpanSteps::b, kLong, kLower, kUpper>(r, t.b * 4, m.b * 4, b.b * 4, q);
+            }
+            return;
+        }
+#endif
+        quantitiesEach<kColour, kMap, kLong, kLower, kUpper>(r, t, m, b, z, q);
+    }
+}
+
+// The eight lanes take depth, u and v whole where the short edges are known,
+// from one set of corner lanes; the generic ones every long edge record as
+// soon as the corners leave an area, and only the short edges' at the end.
+#if defined(MORVANE_SETUP_AVX2)
+template <Mapping kMap>
+constexpr bool kWholeAtTheEnd = kMap != Mapping::None;
+#else
+template <Mapping kMap>
+constexpr bool kWholeAtTheEnd = false;
+#endif
+
 // The quantities' per-pixel steps and long edge records, written once the
-// corners leave an area (the eight-lane setup takes depth, u and v with the
-// short edges' records, from the same corner lanes).
+// corners leave an area.
 template <bool kColour, Mapping kMap>
 MORVANE_INLINE void longQuantities(Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b,
                                    const CornerDepths& z, const Rates& q) {
-#if defined(MORVANE_SETUP_AVX2)
-    if constexpr (kMap == Mapping::None)
-#endif
-        quantitiesEach<kColour, kMap, true, false, false>(r, t, m, b, z, q);
+    if constexpr (!kWholeAtTheEnd<kMap>) quantities<kColour, kMap, true, false, false>(r, t, m, b, z, q);
 }
 
-// The short edges' records of every quantity of the triangle's kind but x,
-// where the short edges lead (on the eight lanes depth, u and v whole).
+// The short edges' records where they lead, once the sides are known.
 template <bool kColour, Mapping kMap, bool kLower, bool kUpper>
-MORVANE_INLINE void quantities(Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b,
-                               const CornerDepths& z, const Rates& q) {
-#if defined(MORVANE_SETUP_AVX2)
-    if constexpr (kMap != Mapping::None) {
-        depthAndCoordinates<kLower, kUpper, kMap>(r, t, m, b, z, q);
-        if constexpr (kColour) {
-            quantity<Field::Colour, &EdgeRecord::r, &SpanSteps::r, true, kLower, kUpper>(r, t.r * 4, m.r * 4, b.r * 4, q);
-            quantity<Field::Colour, &EdgeRecord::g, &SpanSteps::g, true, kLower, kUpper>(r, t.g * 4, m.g * 4, b.g * 4, q);
-            quantity<Field::Colour, &EdgeRecord::b, &SpanSteps::b, true, kLower, kUpper>(r, t.b * 4, m.b * 4, b.b * 4, q);
-        }
-        return;
-    }
-#endif
-    if constexpr (kLower || kUpper) quantitiesEach<kColour, kMap, false, kLower, kUpper>(r, t, m, b, z, q);
+MORVANE_INLINE void shortQuantities(Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b,
+                                    const CornerDepths& z, const Rates& q) {
+    quantities<kColour, kMap, kWholeAtTheEnd<kMap>, kLower, kUpper>(r, t, m, b, z, q);
 }
 
 // Moves an edge down by rows (the rows above the screen).
@@ -273,7 +291,7 @@ void advance(EdgeRecord& e, int64_t rows, const EdgeRecord& s) {
 template <bool kColour, Mapping kMap, bool kLower, bool kUpper, bool kShortLeft>
 MORVANE_INLINE void finishTriangle(Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b,
                                   const CornerDepths& z, const Rates& q, SpanFunction Renderer::*fill) {
-    quantities<kColour, kMap, kLower && kShortLeft, kUpper && kShortLeft>(r, t, m, b, z, q);
+    shortQuantities<kColour, kMap, kLower && kShortLeft, kUpper && kShortLeft>(r, t, m, b, z, q);
     readAgain();
     const SpanFunction span = r.*fill;
     EdgeRecord& longEdge = r.longEdge;
@@ -340,7 +358,7 @@ MORVANE_INLINE void withUpperEdge(Renderer& r, const TriangleCorner& t, const Tr
     const int64_t tx = t.vertex->screenX, ty = t.vertex->screenY;
     q.upperRows = r.reciprocal(m.vertex->screenY - ty);
     const int32_t upperX = r.upperStep.x = stepOf(m.vertex->screenX - tx, q.upperRows, 6);
-    if (upperX == longX) return quantities<kColour, kMap, false, false>(r, t, m, b, z, q);
+    if (upperX == longX) return shortQuantities<kColour, kMap, false, false>(r, t, m, b, z, q);
     if (longX >= upperX) return finishTriangle<kColour, kMap, kLower, true, true>(r, t, m, b, z, q, fill);
     finishTriangle<kColour, kMap, kLower, true, false>(r, t, m, b, z, q, fill);
 }
@@ -364,7 +382,7 @@ MORVANE_INLINE void shortEdges(Renderer& r, const TriangleCorner& top, const Tri
     if (my < h && my != by) {
         q.lowerRows = r.reciprocal(by - my);
         const int32_t lowerX = r.lowerStep.x = stepOf(bx - mx, q.lowerRows, 6);
-        if (lowerX == longX) return quantities<kColour, kMap, false, false>(r, top, middle, bottom, z, q);
+        if (lowerX == longX) return shortQuantities<kColour, kMap, false, false>(r, top, middle, bottom, z, q);
         if (my >= 0 && my != ty) return withUpperEdge<kColour, kMap, true>(r, top, middle, bottom, z, q, fill, longX);
         if (lowerX > longX) return finishTriangle<kColour, kMap, true, false, true>(r, top, middle, bottom, z, q, fill);
         return finishTriangle<kColour, kMap, true, false, false>(r, top, middle, bottom, z, q, fill);
