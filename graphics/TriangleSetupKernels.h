@@ -28,9 +28,10 @@ inline int32_t wrapAdd(int32_t a, int64_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(static_cast<uint64_t>(b)));
 }
 
-// Past this point the setup reads the corners and the records it has written
-// from memory again, where the optimiser would rather hold them in registers
-// through the rest of it and spill; it changes no value.
+// A fence for the compiler alone: past it the setup reads the corners and the
+// records it has written from memory again, where the optimiser would hold
+// them in registers through the rest of the setup and spill them. It changes
+// no value.
 MORVANE_INLINE void readAgain() { std::atomic_signal_fence(std::memory_order_seq_cst); }
 
 // A corner's reciprocal depth, R[depth index] >> 2.
@@ -363,9 +364,9 @@ MORVANE_INLINE void withUpperEdge(Renderer& r, const TriangleCorner& t, const Tr
     finishTriangle<kColour, kMap, kLower, true, false>(r, t, m, b, z, q, fill);
 }
 
-// The long edge's x, then the short edges' x steps decide where the short
-// edges lie, and whether a short edge on the long edge's slope leaves nothing
-// to draw (the quantities in place).
+// The long edge's x records; then the short edges' x steps decide where the
+// short edges lie, and whether a short edge on the long edge's slope leaves
+// nothing to draw (every record the setup writes for it in place).
 template <bool kColour, Mapping kMap>
 MORVANE_INLINE void shortEdges(Renderer& r, const TriangleCorner& top, const TriangleCorner& middle,
                                const TriangleCorner& bottom, const CornerDepths& z, Rates& q,
@@ -391,6 +392,7 @@ MORVANE_INLINE void shortEdges(Renderer& r, const TriangleCorner& top, const Tri
     finishTriangle<kColour, kMap, false, false, false>(r, top, middle, bottom, z, q, fill);
 }
 
+// fill: the renderer's span filler for the kind, read where it is called.
 template <bool kColour, Mapping kMap>
 MORVANE_INLINE void setupTriangle(Renderer& r, const TriangleCorner& top, const TriangleCorner& middle,
                                   const TriangleCorner& bottom, SpanFunction Renderer::*fill, const CornerDepths& z) {
