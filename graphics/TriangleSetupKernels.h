@@ -422,9 +422,7 @@ MORVANE_INLINE void setupTriangle(Renderer& r, const TriangleCorner& top, const 
         w = side > 0 ? 1 : -1;
     }
     // R[|w|], negative for a negative width.
-    const int64_t sign = w >> 63;
-    const int64_t wr = r.reciprocal((w ^ sign) - sign);
-    q.rw = (wr ^ sign) - sign;
+    q.rw = w > 0 ? int64_t{r.reciprocal(w)} : -int64_t{r.reciprocal(-w)};
     q.lowerRows = q.upperRows = 0;
 
     const int32_t longX = stepOf(bx - tx, q.rowsDown, 6);
