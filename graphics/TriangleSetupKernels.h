@@ -28,11 +28,11 @@ inline int32_t wrapAdd(int32_t a, int64_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(static_cast<uint64_t>(b)));
 }
 
-// A fence for the compiler alone: past it the setup reads the corners and the
-// records it has written from memory again, where the optimiser would hold
-// them in registers through the rest of the setup and spill them. It changes
-// no value.
-MORVANE_INLINE void readAgain() { std::atomic_signal_fence(std::memory_order_seq_cst); }
+// A fence for the optimiser alone, which changes no value: past it the setup
+// reads the corners and the records it has written from memory again, where
+// the optimiser would hold them in registers through the rest of the setup
+// and spill them, and no store before it is joined with one after it.
+MORVANE_INLINE void optimiserFence() { std::atomic_signal_fence(std::memory_order_seq_cst); }
 
 // A corner's reciprocal depth, R[depth index] >> 2.
 MORVANE_INLINE int32_t cornerDepth(const Renderer& r, const TriangleCorner& c) {
@@ -293,7 +293,7 @@ template <bool kColour, Mapping kMap, bool kLower, bool kUpper, bool kShortLeft>
 MORVANE_INLINE void finishTriangle(Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b,
                                   const CornerDepths& z, const Rates& q, SpanFunction Renderer::*fill) {
     shortQuantities<kColour, kMap, kLower && kShortLeft, kUpper && kShortLeft>(r, t, m, b, z, q);
-    readAgain();
+    optimiserFence();
     const SpanFunction span = r.*fill;
     EdgeRecord& longEdge = r.longEdge;
     EdgeRecord& longStep = r.longStep;
@@ -337,8 +337,14 @@ MORVANE_INLINE void finishTriangle(Renderer& r, const TriangleCorner& t, const T
         LowerTrapezoid& offer = r.lowerTrapezoid;
         // Without a running lower edge no row below the middle one is on
         // the screen.
-        offer = LowerTrapezoid{&lowerLeft, &lowerLeftStep, &lowerRight, kShortLeft ? longStep.x : lowerStep.x,
-                               kLower && k > j ? k - j : 0};
+        offer.rows = kLower && k > j ? k - j : 0;
+        // Apart from the rest: stored with the right step, the optimiser
+        // packs the two into one vector store that costs more than two.
+        optimiserFence();
+        offer.left = &lowerLeft;
+        offer.leftStep = &lowerLeftStep;
+        offer.rightX = &lowerRight;
+        offer.rightStep = kShortLeft ? longStep.x : lowerStep.x;
         if constexpr (kShortLeft) span(r, upper, upperStep, first, j - first, longEdge.x, longStep.x);
         else span(r, longEdge, longStep, first, j - first, upper.x, upperStep.x);
         // Drawn with the upper one, or no rows below.
@@ -427,7 +433,7 @@ MORVANE_INLINE void setupTriangle(Renderer& r, const TriangleCorner& top, const 
 
     const int32_t longX = stepOf(bx - tx, q.rowsDown, 6);
     longQuantities<kColour, kMap>(r, top, middle, bottom, z, q);
-    readAgain();
+    optimiserFence();
     shortEdges<kColour, kMap>(r, top, middle, bottom, z, q, fill, longX);
 }
 
