@@ -696,6 +696,7 @@ TEST_F(SetupRuleTest, TrianglesThatMatter) {
         {{10, 30}, {40, 60}, {20, 50}},
         {{0, -70000}, {300, 10}, {400, 70000}},  // taller than the table
         {{-100000, 3}, {100000, 9}, {5, 12}},    // far off to the sides
+        {{100000, 3}, {-100000, 9}, {5, 12}},
         {{2000000000, -5}, {-2000000000, 5}, {0, 6}},
     };
     for (const auto& xy : cases)
