@@ -292,6 +292,7 @@ void advance(EdgeRecord& e, int64_t rows, const EdgeRecord& s) {
 template <bool kColour, Mapping kMap, bool kLower, bool kUpper, bool kShortLeft>
 MORVANE_INLINE void finishTriangle(Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b,
                                   const CornerDepths& z, const Rates& q, SpanFunction Renderer::*fill) {
+    optimiserFence();
     shortQuantities<kColour, kMap, kLower && kShortLeft, kUpper && kShortLeft>(r, t, m, b, z, q);
     optimiserFence();
     const SpanFunction span = r.*fill;
