@@ -23,29 +23,38 @@ alignas(16) constexpr int32_t kInsideFour[4][4] = {{0, 0, 0, 0}, {-1, 0, 0, 0}, 
 // texel addresses (in perspective with their reciprocals) for four lanes at
 // once, then each lane's texel fetched and stored. Lanes past the row's end
 // read the depth buffer's next words (it has room behind its last row) and
-// leave them as they were; they touch no pixel. The lanes hold the row's
-// first four pixels from row to row. kNarrow: every texel address fits 16
-// bits (at most 65,536 texels).
+// leave them as they were; they touch no pixel. The row's left edge runs in
+// one register, its x beside its z, u and v, from row to row. kNarrow:
+// every texel address fits 16 bits (at most 65,536 texels).
 template <Map kMap, bool kKeyed, bool kNarrow>
 struct OpaqueFour {
     static constexpr bool kWholeBlocks = false;
     static constexpr uint32_t kScale = kMap == Map::Affine ? 16 : 0;
     // Reciprocal indices below 65,536 are taken from 16-bit lanes.
     static constexpr int64_t kShortIndexedDepth = int64_t{1} << 28;
+    static constexpr uint32_t kDepthBias = 0x80000000u;
     const TexelRule t;
-    __m128i start;                      // the row's z, u, v in the running forms
+    __m128i start;                      // the row's left x, z, u and v in the running forms
     __m128i rowStep;                    // and their steps one row down
-    __m128i offsetZ, offsetU, offsetV;  // 0 to 3 pixels on
+    __m128i offsetZ, offsetU, offsetV;  // 0 to 3 pixels on, z's moved by 2^31
     __m128i fourZ, fourU, fourV;        // four pixels on
     const __m128i shiftU, shiftV, rowMask;
 
-    // The z, u and v that follow one another in an edge or the pixel steps,
-    // in the running forms (lane 3 is the next field, never read).
-    static __m128i zuvFrom(const int32_t* z) {
-        const __m128i read = _mm_loadu_si128(reinterpret_cast<const __m128i*>(z));
+    // The pixel steps' z, u and v in the running forms (lane 3 is the next
+    // field, never read).
+    static __m128i zuvFrom(const SpanSteps& p) {
+        const __m128i read = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&p.z));
         if constexpr (kScale == 0) return read;
         const __m128i scaled = _mm_slli_epi32(read, static_cast<int>(kScale));
         return _mm_castps_si128(_mm_move_ss(_mm_castsi128_ps(scaled), _mm_castsi128_ps(read)));
+    }
+
+    // An edge's x, z, u and v, which follow one another, in the running forms.
+    static __m128i xzuvFrom(const EdgeRecord& e) {
+        const __m128i read = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&e.x));
+        if constexpr (kScale == 0) return read;
+        const __m128i scaled = _mm_slli_epi32(read, static_cast<int>(kScale));
+        return _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(scaled), _mm_castsi128_pd(read)));
     }
 
     OpaqueFour(const Renderer& renderer, const Texture& texture, const EdgeRecord& left, const EdgeRecord& s)
@@ -53,10 +62,12 @@ struct OpaqueFour {
           shiftV(_mm_cvtsi32_si128(static_cast<int32_t>(t.s.shiftV))), rowMask(lanes(t.s.rowMask)) {
         // One to three pixel steps of z, u and v side by side, turned into
         // the lanes of each.
-        const __m128i one = zuvFrom(&renderer.spanSteps.z), two = _mm_add_epi32(one, one), three = _mm_add_epi32(two, one);
+        const __m128i one = zuvFrom(renderer.spanSteps), two = _mm_add_epi32(one, one), three = _mm_add_epi32(two, one);
         const __m128i zero = _mm_setzero_si128();
         const __m128i low = _mm_unpacklo_epi32(zero, one), high = _mm_unpacklo_epi32(two, three);
-        offsetZ = _mm_unpacklo_epi64(low, high);
+        // Depths compare unsigned: both sides move by 2^31 for a signed
+        // compare, and the lanes carry their depths moved.
+        offsetZ = _mm_xor_si128(_mm_unpacklo_epi64(low, high), lanes(kDepthBias));
         offsetU = _mm_unpackhi_epi64(low, high);
         offsetV = _mm_unpacklo_epi64(_mm_unpackhi_epi32(zero, one), _mm_unpackhi_epi32(two, three));
         const __m128i four = _mm_add_epi32(two, two);
@@ -67,18 +78,47 @@ struct OpaqueFour {
     }
 
     void restart(const EdgeRecord& left, const EdgeRecord& s) {
-        start = zuvFrom(&left.z);
-        rowStep = zuvFrom(&s.z);
+        start = xzuvFrom(left);
+        rowStep = xzuvFrom(s);
     }
 
-    // In perspective every index of the trapezoid short: no row checks its own.
+    // The row's left x, and its column where it is not negative.
+    uint32_t leftX() const { return static_cast<uint32_t>(_mm_cvtsi128_si32(start)); }
+    uint32_t leftColumn() const { return static_cast<uint32_t>(_mm_extract_epi16(start, 1)); }
+
+    // In perspective every index of the trapezoid short: no row checks its
+    // own. The depth is linear over the rows and pixels, so the corners
+    // bound it (a trapezoid of empty rows is held to its first pixels and
+    // those before them: a stricter test, never a looser one).
     bool provenOver(int32_t count, int64_t widest) const {
-        return kMap == Map::Affine || linearWithin(static_cast<uint32_t>(_mm_cvtsi128_si32(start)),
-                                                   _mm_cvtsi128_si32(rowStep), static_cast<int32_t>(t.dz), count, widest,
-                                                   0, kShortIndexedDepth);
+        if constexpr (kMap == Map::Affine) {
+            return true;
+        } else {
+            const int64_t z = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(start, 1)));
+            const int64_t down = int64_t{_mm_cvtsi128_si32(_mm_shuffle_epi32(rowStep, 1))} * (count - 1);
+            const int64_t along = int64_t{static_cast<int32_t>(t.dz)} * (widest - 1);
+            const auto shortIndexed = [](int64_t depth) { return static_cast<uint64_t>(depth) < kShortIndexedDepth; };
+            return shortIndexed(z) && shortIndexed(z + down) && shortIndexed(z + along) && shortIndexed(z + down + along);
+        }
     }
 
     void next() { start = _mm_add_epi32(start, rowStep); }
+
+    // The edge moved on by the rows walked: the row's start has run as its
+    // x and z, and in perspective as its u and v too (affine ones have lost
+    // their top bits).
+    void moveEdge(EdgeRecord& e, const EdgeRecord& s, int32_t rows) const {
+        if constexpr (kScale == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&e.x), start);
+        } else {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(&e.x), start);
+            moveField(e.u, s.u, rows);
+            moveField(e.v, s.v, rows);
+        }
+        moveField(e.r, s.r, rows);
+        moveField(e.g, s.g, rows);
+        moveField(e.b, s.b, rows);
+    }
 
     // Texel addresses of four lanes. Affine: lanes 0 to 3 of even. In
     // perspective each product keeps its low 32 bits in a 64-bit half:
@@ -112,7 +152,7 @@ struct OpaqueFour {
     }
 
     // Rows of this many pixels or more run their whole blocks to an end of their own.
-    static constexpr int64_t kLongRow = 16;
+    static constexpr int64_t kLongRow = 24;
 
     // kShort: a proven row of a trapezoid whose rows are all shorter than
     // kLongRow; its indices lie in the table, so a pixel alone needs no clamp.
@@ -121,16 +161,16 @@ struct OpaqueFour {
         __m128i at = start;
         if (!kProven && skip != 0) {
             const uint32_t k = static_cast<uint32_t>(skip);
-            at = _mm_add_epi32(at, _mm_setr_epi32(static_cast<int32_t>(t.dz * k), static_cast<int32_t>(t.du * k),
-                                                  static_cast<int32_t>(t.dv * k), 0));
+            at = _mm_add_epi32(at, _mm_setr_epi32(0, static_cast<int32_t>(t.dz * k), static_cast<int32_t>(t.du * k),
+                                                  static_cast<int32_t>(t.dv * k)));
         }
         if constexpr (kShort) {
             // One or two pixels go by the pixel rule, their values straight
             // from the row's, each pixel on its own for straight code.
             if (n <= 2) {
-                const uint32_t z = static_cast<uint32_t>(_mm_cvtsi128_si32(at));
-                const uint32_t u = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1)));
-                const uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 2)));
+                const uint32_t z = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1)));
+                const uint32_t u = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 2)));
+                const uint32_t v = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 3)));
                 texelPixels<kMap, false, kKeyed, false, AlphaSplit::Opaque, false>(t, px, zb, 0, 1, z, u, v, 0, 0, 0);
                 if (n == 2)
                     texelPixels<kMap, false, kKeyed, false, AlphaSplit::Opaque, false>(t, px + 1, zb + 1, 0, 1, z + t.dz,
@@ -138,35 +178,31 @@ struct OpaqueFour {
                 return;
             }
         }
-        const __m128i lz = _mm_add_epi32(_mm_shuffle_epi32(at, 0x00), offsetZ);
-        const __m128i lu = _mm_add_epi32(_mm_shuffle_epi32(at, 0x55), offsetU);
-        const __m128i lv = _mm_add_epi32(_mm_shuffle_epi32(at, 0xAA), offsetV);
+        const __m128i movedZ = _mm_add_epi32(_mm_shuffle_epi32(at, 0x55), offsetZ);
+        const __m128i lu = _mm_add_epi32(_mm_shuffle_epi32(at, 0xAA), offsetU);
+        const __m128i lv = _mm_add_epi32(_mm_shuffle_epi32(at, 0xFF), offsetV);
         if constexpr (kMap == Map::Perspective && !kProven) {
-            const uint32_t z0 = static_cast<uint32_t>(_mm_cvtsi128_si32(at));
+            const uint32_t z0 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1)));
             const int64_t bound = depthBound(z0, t.dz, n);
             if (bound > kLastIndexedDepth)
                 return texelPixels<kMap, false, kKeyed, false, AlphaSplit::Opaque, true>(
-                    t, px, zb, 0, n, z0, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1))),
-                    static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 2))), 0, 0, 0);
-            if (bound >= kShortIndexedDepth) return blocks<false, false>(px, zb, n, lz, lu, lv);
+                    t, px, zb, 0, n, z0, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 2))),
+                    static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 3))), 0, 0, 0);
+            if (bound >= kShortIndexedDepth) return blocks<false, false>(px, zb, n, movedZ, lu, lv);
         }
-        blocks<true, kShort>(px, zb, n, lz, lu, lv);
+        blocks<true, kShort>(px, zb, n, movedZ, lu, lv);
     }
 
     // Whole blocks, then the partial last one. The short rows of small
     // triangles take both in one loop, a row of one to three pixels
     // straight to its partial block (in a short trapezoid only of three).
     template <bool kShortIndex, bool kShort>
-    MORVANE_INLINE void blocks(uint16_t* px, uint32_t* zb, int32_t n, __m128i lz, __m128i lu, __m128i lv) const {
-        // Depths compare unsigned: both sides move by 2^31 for a signed
-        // compare; the moved lanes step along with the plain ones.
-        const __m128i bias = lanes(0x80000000u);
-        __m128i movedZ = _mm_xor_si128(lz, bias);
+    MORVANE_INLINE void blocks(uint16_t* px, uint32_t* zb, int32_t n, __m128i movedZ, __m128i lu, __m128i lv) const {
+        const __m128i bias = lanes(kDepthBias);
         // Long rows run their whole blocks to an end of their own.
         if (!kShort && n >= kLongRow) {
             for (const uint32_t* const end = zb + (n & ~3); zb != end; zb += 4, px += 4) {
-                block<kShortIndex, false>(px, zb, lz, movedZ, lu, lv, bias);
-                lz = _mm_add_epi32(lz, fourZ);
+                block<kShortIndex, false>(px, zb, movedZ, lu, lv, bias);
                 movedZ = _mm_add_epi32(movedZ, fourZ);
                 lu = _mm_add_epi32(lu, fourU);
                 lv = _mm_add_epi32(lv, fourV);
@@ -176,13 +212,12 @@ struct OpaqueFour {
         for (;;) {
             if (n < 4) {
                 const __m128i inside = _mm_load_si128(reinterpret_cast<const __m128i*>(kInsideFour[n]));
-                return block<kShortIndex, true>(px, zb, lz, movedZ, lu, lv, bias, inside);
+                return block<kShortIndex, true>(px, zb, movedZ, lu, lv, bias, inside);
             }
-            block<kShortIndex, false>(px, zb, lz, movedZ, lu, lv, bias);
+            block<kShortIndex, false>(px, zb, movedZ, lu, lv, bias);
             if ((n -= 4) == 0) return;
             zb += 4;
             px += 4;
-            lz = _mm_add_epi32(lz, fourZ);
             movedZ = _mm_add_epi32(movedZ, fourZ);
             lu = _mm_add_epi32(lu, fourU);
             lv = _mm_add_epi32(lv, fourV);
@@ -190,17 +225,21 @@ struct OpaqueFour {
     }
 
     template <bool kShortIndex, bool kPartial>
-    MORVANE_INLINE void block(uint16_t* px, uint32_t* zb, __m128i lz, __m128i movedZ, __m128i lu, __m128i lv,
-                              __m128i bias, __m128i inside = __m128i{}) const {
-        const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zb));
-        __m128i nearer = _mm_cmpgt_epi32(movedZ, _mm_xor_si128(stored, bias));
+    MORVANE_INLINE void block(uint16_t* px, uint32_t* zb, __m128i movedZ, __m128i lu, __m128i lv, __m128i bias,
+                              __m128i inside = __m128i{}) const {
+        // The stored depths are compared moved, and what is written back
+        // is moved back.
+        const __m128i movedStored = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zb)), bias);
+        __m128i nearer = _mm_cmpgt_epi32(movedZ, movedStored);
         if constexpr (kPartial) nearer = _mm_and_si128(nearer, inside);
         const int drawn = _mm_movemask_ps(_mm_castsi128_ps(nearer));
         if (drawn == 0) return;
         Addresses at;
         if constexpr (kMap == Map::Perspective) {
-            // Lanes past the row's end have no bounded index: they read entry 0.
-            __m128i depthIndex = _mm_srli_epi32(lz, 12);
+            // Lanes past the row's end have no bounded index: they read
+            // entry 0. Short indices lie in bits 12 to 27, which the move
+            // leaves.
+            __m128i depthIndex = _mm_srli_epi32(kShortIndex ? movedZ : _mm_xor_si128(movedZ, bias), 12);
             if constexpr (kPartial) depthIndex = _mm_and_si128(depthIndex, inside);
             uint32_t index[4];
             if constexpr (kShortIndex) {
@@ -230,7 +269,7 @@ struct OpaqueFour {
             px[1] = palette[texels[lane<1>(at)]];
             px[2] = palette[texels[lane<2>(at)]];
             px[3] = palette[texels[lane<3>(at)]];
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(zb), lz);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(zb), _mm_xor_si128(movedZ, bias));
         } else if constexpr (!kKeyed) {
             fetch<0>(drawn, at, px);
             fetch<1>(drawn, at, px);
@@ -238,11 +277,12 @@ struct OpaqueFour {
             // A partial block's lane 3 lies past the row's end.
             if constexpr (!kPartial) fetch<3>(drawn, at, px);
             // Undrawn lanes, those past the row's end too, keep their depth.
-            const __m128i depth = _mm_or_si128(_mm_and_si128(nearer, lz), _mm_andnot_si128(nearer, stored));
+            const __m128i depth =
+                _mm_xor_si128(_mm_or_si128(_mm_and_si128(nearer, movedZ), _mm_andnot_si128(nearer, movedStored)), bias);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(zb), depth);
         } else {
             alignas(16) uint32_t depth[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(depth), lz);
+            _mm_store_si128(reinterpret_cast<__m128i*>(depth), _mm_xor_si128(movedZ, bias));
             if (fetch<0>(drawn, at, px)) zb[0] = depth[0];
             if (fetch<1>(drawn, at, px)) zb[1] = depth[1];
             if (fetch<2>(drawn, at, px)) zb[2] = depth[2];

@@ -47,6 +47,11 @@ inline uint32_t light(uint32_t s, int32_t& r, int32_t& g, int32_t& b) {
     return red | green << 5 | blue << 10;
 }
 
+// A field of an edge moved by a number of rows at once, wrapping as stepping
+// it row by row would: the low half of the 64-bit sum. It stays scalar, one
+// multiply a field, where SSE2 has no 32-bit lane multiply.
+inline void moveField(int32_t& field, int32_t step, int64_t rows) { field = static_cast<int32_t>(field + step * rows); }
+
 // An edge moved by a number of rows at once, as stepping it row by row would.
 inline void moveEdge(EdgeRecord& e, const EdgeRecord& step, int32_t rows) {
 #if defined(MORVANE_SPAN_AVX2)
@@ -57,14 +62,13 @@ inline void moveEdge(EdgeRecord& e, const EdgeRecord& step, int32_t rows) {
     const __m256i by = _mm256_mullo_epi32(_mm256_maskload_epi32(reinterpret_cast<const int*>(&step), fields), _mm256_set1_epi32(rows));
     _mm256_maskstore_epi32(to, fields, _mm256_add_epi32(_mm256_maskload_epi32(to, fields), by));
 #else
-    const uint32_t n = static_cast<uint32_t>(rows);
-    e.x = addTimes(e.x, step.x, n);
-    e.z = addTimes(e.z, step.z, n);
-    e.u = addTimes(e.u, step.u, n);
-    e.v = addTimes(e.v, step.v, n);
-    e.r = addTimes(e.r, step.r, n);
-    e.g = addTimes(e.g, step.g, n);
-    e.b = addTimes(e.b, step.b, n);
+    moveField(e.x, step.x, rows);
+    moveField(e.z, step.z, rows);
+    moveField(e.u, step.u, rows);
+    moveField(e.v, step.v, rows);
+    moveField(e.r, step.r, rows);
+    moveField(e.g, step.g, rows);
+    moveField(e.b, step.b, rows);
 #endif
 }
 
@@ -111,19 +115,33 @@ struct RowWalk {
 // trapezoid's ends lie inside the viewport and the kernel's bounds hold
 // over all its rows. kRoom: a whole block may be read and written back
 // past the row's end (every row but the frame's last has a next row).
-// At least one row.
+// At least one row. A kernel may run the left edge's x itself, from the
+// walk's first row on (leftX, and leftColumn for its x >> 16 where x is not
+// negative).
 // kShort: no row reaches the kernel's long rows (kLongRow pixels).
 template <bool kProven, bool kRoom, bool kShort = false, class Kernel>
 MORVANE_INLINE void walkRows(Kernel& kernel, const RowWalk& w, int32_t rows) {
+    constexpr bool kKernelX = requires { kernel.leftX(); };
     ptrdiff_t offset = w.offset;
     uint32_t x = w.x, right = w.right;
     for (;;) {
-        const int32_t l = static_cast<int32_t>(x) >> 16, rr = static_cast<int32_t>(right) >> 16;
-        if constexpr (kShort) {
-            if (l < rr) kernel.template row<true, kRoom, true>(w.pixels + (offset + l), w.depths + (offset + l), rr - l, 0);
-        } else if constexpr (kProven) {
-            if (l < rr) kernel.template row<true, kRoom>(w.pixels + (offset + l), w.depths + (offset + l), rr - l, 0);
+        if constexpr (kProven) {
+            // Both edges lie inside the viewport: no row's x is negative.
+            uint32_t l;
+            if constexpr (kKernelX) l = kernel.leftColumn();
+            else l = x >> 16;
+            const uint32_t rr = right >> 16;
+            uint16_t* const px = w.pixels + (offset + l);
+            uint32_t* const zb = w.depths + (offset + l);
+            const int32_t n = static_cast<int32_t>(rr) - static_cast<int32_t>(l);
+            if constexpr (kShort) {
+                if (n > 0) kernel.template row<true, kRoom, true>(px, zb, n, 0);
+            } else {
+                if (n > 0) kernel.template row<true, kRoom>(px, zb, n, 0);
+            }
         } else {
+            if constexpr (kKernelX) x = kernel.leftX();
+            const int32_t l = static_cast<int32_t>(x) >> 16, rr = static_cast<int32_t>(right) >> 16;
             // The corners are clamped to the viewport; the row's ends are
             // kept inside it only against rounding. Pixels cut off at the
             // left are skipped over by the kernel.
@@ -132,7 +150,7 @@ MORVANE_INLINE void walkRows(Kernel& kernel, const RowWalk& w, int32_t rows) {
                 kernel.template row<false, kRoom>(w.pixels + (offset + from), w.depths + (offset + from), to - from, from - l);
         }
         kernel.next();
-        x = add(x, w.stepX);
+        if constexpr (!kKernelX) x = add(x, w.stepX);
         right = add(right, w.rightStep);
         offset += w.stride;
         if (--rows == 0) return;
@@ -186,7 +204,9 @@ MORVANE_INLINE void forEachRow(Renderer& r, EdgeRecord& left, const EdgeRecord& 
                      stepX, rightStep, width};
         walkRows<false, false>(kernel, last, tight);
     }
-    moveEdge(left, step, count);
+    // A kernel that runs some of the edge's fields itself gives them.
+    if constexpr (requires { kernel.moveEdge(left, step, count); }) kernel.moveEdge(left, step, count);
+    else moveEdge(left, step, count);
     rightX = addTimes(right0, rightStep, static_cast<uint32_t>(count));
 }
 

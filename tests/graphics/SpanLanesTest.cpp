@@ -352,23 +352,28 @@ TEST_F(SpanLanesTest, TexturedEntriesAtTheirLimits) {
 }
 
 // The opaque unlit fillers on the small rows a triangle gives: every row
-// length from one pixel to a few blocks, rows cut at the viewport's sides,
+// length from none to a few blocks, rows cut at the viewport's sides,
 // trapezoids down to the frame's last row, and perspective depths whose
 // reciprocal indices cross the 16-bit lanes' limit or the table's end
-// within the row, against the rule a pixel at a time on both lane sets.
-// Widths 14 and 15 put the longest rows of a trapezoid whose widest row is
-// short, and the shortest of one that is not.
+// within the row or only in a trapezoid's last rows, against the rule a
+// pixel at a time on both lane sets, the edges (colours too) moved on as
+// the rule moves them. Widths 22 and 23 put the longest rows of a
+// trapezoid whose widest row is short, and the shortest of one that is
+// not; 24 and 25 the long rows' own blocks; -2 a trapezoid of no pixel.
 TEST_F(SpanLanesTest, SmallRowsAtTheEdgesAndTheIndexLimits) {
     constexpr int32_t kShortLimit = 1 << 28;                               // indices of 16 bits below
     constexpr int32_t kTableEnd = static_cast<int32_t>(kReciprocalCount) << 12;  // past the table's last index
     struct Place {
         int32_t x, row, count;  // the left edge's first x (pixels), the first row and the rows
     } places[] = {{100, 50, 3}, {-3, 20, 3}, {396, 120, 3}, {200, 236, 4}, {-2, 238, 2}, {395, 239, 1}};
-    const int32_t depths[] = {1000 << 12, kShortLimit - 5 * 4096, kShortLimit - 1, kTableEnd - 6 * 4096, kTableEnd - 1};
+    const int32_t depths[] = {1000 << 12,         kShortLimit - 5 * 4096, kShortLimit - 24 * 4096, kShortLimit - 1,
+                              kTableEnd - 6 * 4096, kTableEnd - 1};
+    std::vector<int32_t> widths = {-2, 22, 23, 24, 25};
+    for (int32_t w = 0; w <= 20; w++) widths.push_back(w);
     int cases = 0;
     for (int entry : {7, 9, 11, 13}) {
         const bool perspective = memberOf(entry).perspective;
-        for (int32_t width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 14, 15, 16, 17}) {
+        for (int32_t width : widths) {
             for (const Place& p : places) {
                 for (int32_t depth : depths) {
                     if (!perspective && depth != depths[0]) continue;
@@ -378,8 +383,8 @@ TEST_F(SpanLanesTest, SmallRowsAtTheEdgesAndTheIndexLimits) {
                         t.texture = texture;
                         t.steps = SpanSteps{4096, perspective ? 90000 : 300, perspective ? -70000 : 200, 0, 0, 0};
                         // Half a pixel across a row down each side: the lengths vary by one.
-                        t.left = EdgeRecord{(p.x << 16) + 0x4000, depth, 123456, 654321, 0, 0, 0};
-                        t.leftStep = EdgeRecord{0x8000, perspective ? 2048 : 512, 7000, -5000, 0, 0, 0};
+                        t.left = EdgeRecord{(p.x << 16) + 0x4000, depth, 123456, 654321, 100 << 16, -7, 0x7FFFFF00};
+                        t.leftStep = EdgeRecord{0x8000, perspective ? 2048 : 512, 7000, -5000, -3 << 12, 1 << 20, 0x333};
                         t.row = p.row;
                         t.count = p.count;
                         t.right = t.left.x + (width << 16);
