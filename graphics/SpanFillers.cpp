@@ -322,6 +322,13 @@ struct GenericLanes {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(zb + 4), select16(hi, _mm_xor_si128(z.hi(), bias), d.storedHi));
     }
 
+    // A block drawn whole: every lane takes its depth.
+    static MORVANE_INLINE void storeDepths(uint32_t* zb, const V& z) {
+        const __m128i bias = _mm_set1_epi32(static_cast<int32_t>(kDepthBias));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(zb), _mm_xor_si128(z.lo, bias));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(zb + 4), _mm_xor_si128(z.hi(), bias));
+    }
+
     struct Sampler {
         const uint8_t* texels;
         const uint16_t* palette;

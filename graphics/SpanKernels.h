@@ -852,12 +852,23 @@ struct TexelBlocks {
         Channels lit{};
         if constexpr (kLit)
             lit = light16(f.colours, L::template narrow<14>(b.r), L::template narrow<14>(b.g), L::template narrow<14>(b.b));
-        const __m128i old = loadPixels<kRoom>(px, lanes);
-        __m128i colour;
-        if constexpr (kAlpha) colour = blend16(old, kLit ? lit : channels(f.colours), weight);
-        else colour = kLit ? joined(lit) : f.colours;
-        storePixels<kRoom>(px, L::select16(drawn, colour, old), lanes);
-        if constexpr (!kAlpha) L::storeDepth(zb, b.z, d, drawn);
+        if constexpr (!kAlpha) {
+            const __m128i colour = kLit ? joined(lit) : f.colours;
+            // On lane sets whose depth write is a select, a block drawn
+            // whole (so inside the row) takes its colours and depths as
+            // they are: the old pixels are not wanted.
+            if constexpr (requires { L::storeDepths(zb, b.z); }) {
+                if ((kKeyed ? static_cast<uint32_t>(_mm_movemask_epi8(drawn)) : d.bits) == 0xFFFF) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(px), colour);
+                    return L::storeDepths(zb, b.z);
+                }
+            }
+            storePixels<kRoom>(px, L::select16(drawn, colour, loadPixels<kRoom>(px, lanes)), lanes);
+            L::storeDepth(zb, b.z, d, drawn);
+        } else {
+            const __m128i old = loadPixels<kRoom>(px, lanes);
+            storePixels<kRoom>(px, L::select16(drawn, blend16(old, kLit ? lit : channels(f.colours), weight), old), lanes);
+        }
     }
 };
 
