@@ -358,7 +358,9 @@ struct GenericLanes {
     }
 
     // A texel split into a palette index and an alpha is put in alone: its
-    // palette colours are read from the split texels afterwards (colours).
+    // palette colours are read from the split texels afterwards (colours),
+    // once the alphas have left the block drawn.
+    static constexpr bool kColoursApart = true;
     template <int kLane, uint32_t kIndexMask, bool kTexels>
     static MORVANE_INLINE void put(const Sampler& s, uint32_t at, Texels& out) {
         // The texel byte goes in first, then its palette colour.
@@ -431,7 +433,6 @@ struct GenericLanes {
         Texels out{_mm_setzero_si128(), _mm_setzero_si128()};
         fetchFour<0, kMap, kNarrow, kIndexMask, kTexels>(s, z.lo, u.lo, v.lo, out);
         fetchFour<4, kMap, kNarrow, kIndexMask, kTexels>(s, z.hi(), u.hi(), v.hi(), out);
-        if constexpr (kIndexMask != 0xFF) colours<kIndexMask>(s, out);
         return out;
     }
 

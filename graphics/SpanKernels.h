@@ -774,11 +774,12 @@ struct TexelBlocks {
         // Held here, where no pixel store can reach them.
         const typename L::Sampler sampler = s;
         const __m128i weight = polygon;
-        for (;; px += kBlock, zb += kBlock) {
-            block<kRoom, kAt>(px, zb, n, b, sampler, weight);
-            if ((n -= kBlock) <= 0) return;
+        // The blocks before the last are whole: they need no lanes kept inside the row.
+        for (; n > kBlock; n -= kBlock, px += kBlock, zb += kBlock) {
+            block<kRoom, kAt>(px, zb, kBlock, b, sampler, weight);
             b.step(by);
         }
+        block<kRoom, kAt>(px, zb, n, b, sampler, weight);
     }
 
     // Depth steps small enough that a row's runs of one reciprocal index
@@ -833,7 +834,7 @@ struct TexelBlocks {
         const typename L::Depth d = L::nearer(zb, b.z, left);
         const uint32_t lanes = static_cast<uint32_t>(left < kBlock ? left : kBlock);
         if (d.bits == 0) return;
-        const typename L::Texels f = L::template fetch<kAt, kNarrow, kIndexMask, kTexels>(sampler, b.z, b.u, b.v);
+        typename L::Texels f = L::template fetch<kAt, kNarrow, kIndexMask, kTexels>(sampler, b.z, b.u, b.v);
         __m128i drawn = d.m16;
         // A split texel of 0 has no alpha: its weight leaves it without the key.
         if constexpr (kKeyed && !(kAlpha && kSplit != AlphaSplit::Opaque))
@@ -848,6 +849,8 @@ struct TexelBlocks {
             // Weights of 2 or less leave the pixel; a block of them all is left whole.
             drawn = _mm_and_si128(drawn, _mm_cmpgt_epi16(weight, words(2)));
             if (_mm_movemask_epi8(drawn) == 0) return;
+            // The palette colours of split texels, on lane sets that read them apart.
+            if constexpr (kIndexMask != 0xFF && requires { L::kColoursApart; }) L::template colours<kIndexMask>(sampler, f);
         }
         Channels lit{};
         if constexpr (kLit)
