@@ -258,6 +258,8 @@ struct OpaqueFour {
 // and reciprocal indices below 65,536 are read from 16-bit lanes.
 struct GenericLanes {
     static constexpr bool kShortIndices = true;
+    // The perspective rows' runs of one reciprocal go in one loop of blocks.
+    static constexpr bool kRunsInOneLoop = true;
     // Lanes 0 to 3, and what lanes 4 to 7 lie beyond them. Lanes only ever
     // move by a value the same in every lane, so lanes 4 to 7 are taken
     // from lanes 0 to 3 where they are read: a block's running values stay
