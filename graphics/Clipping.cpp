@@ -6,6 +6,8 @@
 #include "graphics/Texture.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -15,10 +17,6 @@ struct ClipPoint {
     int32_t x, y, z;
     int32_t u, v, r, g, b, anchor;
 };
-
-MORVANE_INLINE ClipPoint pointOf(const TriangleCorner& c) {
-    return ClipPoint{c.vertex->cameraX, c.vertex->cameraY, c.vertex->cameraZ, c.u, c.v, c.r, c.g, c.b, c.anchor};
-}
 
 MORVANE_INLINE void store(TriangleCorner& c, const ClipPoint& p) {
     c.vertex->cameraX = p.x;
@@ -30,6 +28,18 @@ MORVANE_INLINE void store(TriangleCorner& c, const ClipPoint& p) {
     c.g = static_cast<uint8_t>(p.g);
     c.b = static_cast<uint8_t>(p.b);
     c.anchor = static_cast<uint8_t>(p.anchor);
+}
+
+// A corner copied as it is: its vertex's camera position, then its values,
+// which lie together in the corner's last eight bytes.
+static_assert(offsetof(TriangleCorner, anchor) + 1 - offsetof(TriangleCorner, u) == 8 &&
+                  sizeof(TriangleCorner) == offsetof(TriangleCorner, u) + 8,
+              "corner values are copied as eight bytes");
+static_assert(offsetof(Vertex, cameraZ) - offsetof(Vertex, cameraX) == 8, "camera position is copied as 12 bytes");
+MORVANE_INLINE void copyCorner(TriangleCorner& to, const TriangleCorner& from) {
+    std::memcpy(&to.vertex->cameraX, &from.vertex->cameraX, 3 * sizeof(int32_t));
+    std::memcpy(reinterpret_cast<unsigned char*>(&to) + offsetof(TriangleCorner, u),
+                reinterpret_cast<const unsigned char*>(&from) + offsetof(TriangleCorner, u), 8);
 }
 
 inline int32_t lerp14(int32_t a, int32_t b, int64_t t) {
@@ -141,11 +151,13 @@ MORVANE_INLINE int32_t greatest(int32_t a, int32_t b, int32_t c) {
     return m > c ? m : c;
 }
 // Whether all three lie in 0 .. size - 1 (none when the size is 0 or less):
-// a negative value taken unsigned is past any size.
+// a negative value taken unsigned is past any size, so the greatest of the
+// three taken unsigned tells.
 MORVANE_INLINE bool allBelow(int32_t a, int32_t b, int32_t c, int32_t size) {
-    const int64_t n = size;
-    return int64_t{static_cast<uint32_t>(a)} < n && int64_t{static_cast<uint32_t>(b)} < n &&
-           int64_t{static_cast<uint32_t>(c)} < n;
+    const uint32_t ab = static_cast<uint32_t>(a) > static_cast<uint32_t>(b) ? static_cast<uint32_t>(a)
+                                                                            : static_cast<uint32_t>(b);
+    const uint32_t m = ab > static_cast<uint32_t>(c) ? ab : static_cast<uint32_t>(c);
+    return int64_t{m} < int64_t{size};
 }
 // std::clamp(x, 0, w), whose form it keeps for any w.
 MORVANE_INLINE int32_t clampColumn(int32_t x, int32_t w) {
@@ -157,14 +169,14 @@ MORVANE_INLINE int32_t clampColumn(int32_t x, int32_t w) {
 // it lies beside, above or below the view or has no height. Once it is known
 // to cross the view's columns its corners' screen x are clamped to them
 // (corners inside the view, the common case, keep theirs as they are).
-MORVANE_INLINE bool orderCorners(TriangleCorner* c, Vertex* v0, Vertex* v1, Vertex* v2, int32_t x0, int32_t y0,
-                                 int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t w, int32_t h,
-                                 TriangleCorner*& top, TriangleCorner*& middle, TriangleCorner*& bottom) {
+MORVANE_INLINE bool orderCorners(TriangleCorner* c, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
+                                 int32_t y2, int32_t w, int32_t h, TriangleCorner*& top, TriangleCorner*& middle,
+                                 TriangleCorner*& bottom) {
     if (!allBelow(x0, x1, x2, w)) {
         if (greatest(x0, x1, x2) < 0 || least(x0, x1, x2) >= w) return false;
-        v0->screenX = clampColumn(x0, w);
-        v1->screenX = clampColumn(x1, w);
-        v2->screenX = clampColumn(x2, w);
+        c[0].vertex->screenX = clampColumn(x0, w);
+        c[1].vertex->screenX = clampColumn(x1, w);
+        c[2].vertex->screenX = clampColumn(x2, w);
     }
     if (!allBelow(y0, y1, y2, h) && (least(y0, y1, y2) >= h || greatest(y0, y1, y2) < 0)) return false;
     if (y0 == y1 && y1 == y2) return false;
@@ -185,31 +197,47 @@ MORVANE_INLINE bool farInTable(int32_t z) {
     return static_cast<uint32_t>(z) - static_cast<uint32_t>(kFarthest) <= static_cast<uint32_t>(kNearest - kFarthest);
 }
 
-// Perspective projection of such a corner: its depth index is (-z) >> 4.
-MORVANE_INLINE void projectFarInTable(const Renderer& r, Vertex* v, int32_t& sx, int32_t& sy) {
-    const uint32_t index = (0u - static_cast<uint32_t>(v->cameraZ)) >> 4;
-    const int64_t c = (static_cast<int64_t>(r.reciprocalTable[index]) * r.projectionDistance) >> 6;
-    sx = r.centreX + static_cast<int32_t>((static_cast<int64_t>(v->cameraX >> 4) * c) >> 16);
-    sy = r.centreY - static_cast<int32_t>((static_cast<int64_t>(v->cameraY >> 4) * c) >> 16);
-    v->depthIndex = static_cast<int32_t>(index);
-    v->screenX = sx;
-    v->screenY = sy;
-}
-
-// Corners all far, the common case, are projected inline; otherwise each
-// goes through the full projection. The corners are projected in order,
-// each written before the next is read.
-MORVANE_INLINE void projectCorners(Renderer& r, Vertex* v0, Vertex* v1, Vertex* v2, int32_t& x0, int32_t& y0,
-                                   int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
-    if (r.projectionMode == 0 && farInTable(v0->cameraZ) && farInTable(v1->cameraZ) && farInTable(v2->cameraZ)) {
-        projectFarInTable(r, v0, x0, y0);
-        projectFarInTable(r, v1, x1, y1);
-        projectFarInTable(r, v2, x2, y2);
-        return;
-    }
+// Each corner through the full projection, in order; apart from the common
+// path, which then keeps fewer values about.
+MORVANE_NOINLINE void projectEach(Renderer& r, Vertex* v0, Vertex* v1, Vertex* v2) {
     projectCorner(r, *v0);
     projectCorner(r, *v1);
     projectCorner(r, *v2);
+}
+
+// Corners all far, the common case, are projected inline: every value is
+// read before any is written (projection writes no camera value, so corners
+// sharing a vertex come out the same). Otherwise each corner goes through
+// the full projection, in order.
+MORVANE_INLINE void projectCorners(Renderer& r, Vertex* v0, Vertex* v1, Vertex* v2, int32_t& x0, int32_t& y0,
+                                   int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
+    const int32_t z0 = v0->cameraZ, z1 = v1->cameraZ, z2 = v2->cameraZ;
+    if (r.projectionMode == 0 && farInTable(z0) && farInTable(z1) && farInTable(z2)) {
+        const int32_t cx0 = v0->cameraX, cy0 = v0->cameraY;
+        const int32_t cx1 = v1->cameraX, cy1 = v1->cameraY;
+        const int32_t cx2 = v2->cameraX, cy2 = v2->cameraY;
+        const int64_t distance = r.projectionDistance;
+        const int32_t centreX = r.centreX, centreY = r.centreY;
+        const uint32_t* const reciprocals = r.reciprocalTable;
+        // Depth index (-z) >> 4, inside the table for such a corner.
+        const uint32_t i0 = (0u - static_cast<uint32_t>(z0)) >> 4;
+        const uint32_t i1 = (0u - static_cast<uint32_t>(z1)) >> 4;
+        const uint32_t i2 = (0u - static_cast<uint32_t>(z2)) >> 4;
+        const int64_t c0 = (static_cast<int64_t>(reciprocals[i0]) * distance) >> 6;
+        const int64_t c1 = (static_cast<int64_t>(reciprocals[i1]) * distance) >> 6;
+        const int64_t c2 = (static_cast<int64_t>(reciprocals[i2]) * distance) >> 6;
+        x0 = centreX + static_cast<int32_t>((static_cast<int64_t>(cx0 >> 4) * c0) >> 16);
+        y0 = centreY - static_cast<int32_t>((static_cast<int64_t>(cy0 >> 4) * c0) >> 16);
+        x1 = centreX + static_cast<int32_t>((static_cast<int64_t>(cx1 >> 4) * c1) >> 16);
+        y1 = centreY - static_cast<int32_t>((static_cast<int64_t>(cy1 >> 4) * c1) >> 16);
+        x2 = centreX + static_cast<int32_t>((static_cast<int64_t>(cx2 >> 4) * c2) >> 16);
+        y2 = centreY - static_cast<int32_t>((static_cast<int64_t>(cy2 >> 4) * c2) >> 16);
+        v0->depthIndex = static_cast<int32_t>(i0), v0->screenX = x0, v0->screenY = y0;
+        v1->depthIndex = static_cast<int32_t>(i1), v1->screenX = x1, v1->screenY = y1;
+        v2->depthIndex = static_cast<int32_t>(i2), v2->screenX = x2, v2->screenY = y2;
+        return;
+    }
+    projectEach(r, v0, v1, v2);
     x0 = v0->screenX, y0 = v0->screenY;
     x1 = v1->screenX, y1 = v1->screenY;
     x2 = v2->screenX, y2 = v2->screenY;
@@ -217,6 +245,8 @@ MORVANE_INLINE void projectCorners(Renderer& r, Vertex* v0, Vertex* v1, Vertex* 
 
 // Projection, back-face rejection, corner order and the hand-over to the
 // setup or the translucent queue, for a triangle that needs no clipping.
+// Neither reads the count of triangles drawn, so it is raised first and
+// the hand-over is the last thing done.
 MORVANE_INLINE void submitCorners(Renderer& r, Triangle& t, uint32_t cullFlags) {
     Vertex* const v0 = t.corners[0].vertex;
     Vertex* const v1 = t.corners[1].vertex;
@@ -228,27 +258,114 @@ MORVANE_INLINE void submitCorners(Renderer& r, Triangle& t, uint32_t cullFlags) 
             (static_cast<int64_t>(x0) - x2) * (static_cast<int64_t>(y0) - y1))
         return;
     TriangleCorner *top, *middle, *bottom;
-    if (!orderCorners(t.corners, v0, v1, v2, x0, y0, x1, y1, x2, y2, r.viewWidth, r.viewHeight, top, middle, bottom))
-        return;
+    if (!orderCorners(t.corners, x0, y0, x1, y1, x2, y2, r.viewWidth, r.viewHeight, top, middle, bottom)) return;
     const uint32_t mode = t.mode;
     const uint32_t kind = modeSetupKind(mode);
+    r.trianglesDrawn++;
     if (r.queueTranslucent) {
         const CornerOrder order{top, middle, bottom};
-        r.queueTriangle(order, r.currentTexture, kind, modeAffineSpan(mode), modePerspectiveSpan(mode), t.paletteRow);
-    } else {
-        r.currentAffineSpan = r.spanTable[modeAffineSpan(mode)];
-        r.currentPerspectiveSpan = r.spanTable[modePerspectiveSpan(mode)];
-        r.selectPaletteRow(t.paletteRow);
-        // Kinds past the table name no setup.
-        if (kind < kSetupKindCount && r.pixels && r.depthBuffer) r.setupTable[kind](r, *top, *middle, *bottom);
+        return r.queueTriangle(order, r.currentTexture, kind, modeAffineSpan(mode), modePerspectiveSpan(mode),
+                               t.paletteRow);
     }
-    r.trianglesDrawn++;
+    r.currentAffineSpan = r.spanTable[modeAffineSpan(mode)];
+    r.currentPerspectiveSpan = r.spanTable[modePerspectiveSpan(mode)];
+    r.selectPaletteRow(t.paletteRow);
+    // Kinds past the table name no setup.
+    if (kind < kSetupKindCount && r.pixels && r.depthBuffer) r.setupTable[kind](r, *top, *middle, *bottom);
+}
+
+// Corners at a distance above 0 are outside. A piece wholly on one side is
+// kept or dropped; otherwise one corner lies alone on its side and the two
+// edges from it are cut, each from its inside end: the piece keeps a
+// triangle of what is inside and, when two corners are inside, the rest of
+// the quad becomes a new piece. Pieces of the pool have a vertex for each
+// corner, so only the corners that change are written, and each cut is
+// stored as soon as it is made, once nothing still to be read lies where it
+// goes.
+MORVANE_INLINE void split(Renderer& r, Triangle& piece, int32_t d0, int32_t d1, int32_t d2) {
+    const bool out0 = d0 > 0, out1 = d1 > 0, out2 = d2 > 0;
+    if (out0 == out1 && out1 == out2) {
+        if (out0) piece.flags |= kTriangleDropped;
+        return;
+    }
+    TriangleCorner* const k = piece.corners;
+    // The new piece when two corners are inside and the pool has room.
+    Triangle* more = r.clipPieceCount < kClipTriangleCount ? r.clipTriangles[r.clipPieceCount] : nullptr;
+    if (out1 == out2) {
+        if (out0) {
+            // Corner 0 alone outside: the quad p0 c1 c2 p2.
+            if (more) store(more->corners[2], cutPoint(r, k[2], k[0], d2, d0)), copyCorner(more->corners[1], k[2]);
+            const ClipPoint p0 = cutPoint(r, k[1], k[0], d1, d0);
+            store(k[0], p0);
+            if (more) store(more->corners[0], p0);
+        } else {
+            store(k[1], cutPoint(r, k[0], k[1], d0, d1));
+            store(k[2], cutPoint(r, k[0], k[2], d0, d2));
+            more = nullptr;
+        }
+    } else if (out0 == out2) {
+        if (out0) {
+            // Corner 1 alone inside.
+            store(k[0], cutPoint(r, k[1], k[0], d1, d0));
+            store(k[2], cutPoint(r, k[1], k[2], d1, d2));
+            more = nullptr;
+        } else {
+            // Corner 1 alone outside: the quad c0 p0 p1 c2.
+            const ClipPoint p1 = cutPoint(r, k[2], k[1], d2, d1);
+            if (more) {
+                copyCorner(more->corners[0], k[0]);
+                store(more->corners[1], p1);
+                copyCorner(more->corners[2], k[2]);
+            }
+            store(k[2], p1);
+            store(k[1], cutPoint(r, k[0], k[1], d0, d1));
+        }
+    } else {
+        if (out0) {
+            // Corner 2 alone inside.
+            const ClipPoint p2 = cutPoint(r, k[2], k[0], d2, d0);
+            store(k[0], cutPoint(r, k[2], k[1], d2, d1));
+            copyCorner(k[1], k[2]);
+            store(k[2], p2);
+            more = nullptr;
+        } else {
+            // Corner 2 alone outside: the quad c0 c1 p1 p2.
+            if (more) copyCorner(more->corners[0], k[0]), store(more->corners[2], cutPoint(r, k[0], k[2], d0, d2));
+            const ClipPoint p1 = cutPoint(r, k[1], k[2], d1, d2);
+            store(k[2], p1);
+            if (more) store(more->corners[1], p1);
+        }
+    }
+    if (more) {
+        r.clipPieceCount++;
+        more->flags = piece.flags;
+        more->mode = piece.mode;
+    }
+}
+
+// A piece's distances from a side plane, of normal a (x or y) and b (z):
+// the upper and lower planes test camera y, the others camera x.
+template <bool kVertical>
+MORVANE_INLINE void sidePlaneDistances(const Triangle& piece, int32_t a, int32_t b, int32_t (&d)[3]) {
+    const int64_t as = a >> 4, bs = b >> 4;
+    for (int k = 0; k < 3; k++) {
+        const Vertex& v = *piece.corners[k].vertex;
+        const int64_t p = kVertical ? v.cameraY : v.cameraX;
+        d[k] = static_cast<int32_t>((p * as + static_cast<int64_t>(v.cameraZ) * bs) >> 14);
+    }
 }
 
 // Every piece of the pool not yet dropped, from the last to the first, cut
-// by one side plane.
-void clipPieces(Renderer& r, int32_t a, int32_t b, bool vertical) {
-    for (int32_t i = r.clipPieceCount - 1; i >= 0; i--) r.clipAgainstSidePlane(*r.clipTriangles[i], a, b, vertical);
+// by one side plane, the split made in place.
+template <bool kVertical>
+void clipPieces(Renderer& r, int32_t a, int32_t b) {
+    for (int32_t i = r.clipPieceCount - 1; i >= 0; i--) {
+        Triangle& piece = *r.clipTriangles[i];
+        if (piece.flags & kTriangleDropped) continue;
+        int32_t d[3];
+        sidePlaneDistances<kVertical>(piece, a, b, d);
+        split(r, piece, d[0], d[1], d[2]);
+    }
 }
 
 // A triangle with corners outside a plane, cut into the clip pool's pieces
@@ -256,7 +373,7 @@ void clipPieces(Renderer& r, int32_t a, int32_t b, bool vertical) {
 // pays for no set-up.
 MORVANE_NOINLINE void clipAndSubmit(Renderer& r, Triangle& t, uint32_t f) {
     Triangle& first = *r.clipTriangles[0];
-    for (int k = 0; k < 3; k++) store(first.corners[k], pointOf(t.corners[k]));
+    for (int k = 0; k < 3; k++) copyCorner(first.corners[k], t.corners[k]);
     first.flags = t.flags & ~kTriangleDropped;
     first.mode = t.mode;
     r.clipPieceCount = 1;
@@ -267,14 +384,14 @@ MORVANE_NOINLINE void clipAndSubmit(Renderer& r, Triangle& t, uint32_t f) {
         r.splitPolygon(first, d);
     }
     // The left and lower planes are the right and upper ones mirrored.
-    if (f & kClipRight) clipPieces(r, r.horizontalNormal[0], r.horizontalNormal[1], false);
-    if (f & kClipLeft) clipPieces(r, -r.horizontalNormal[0], r.horizontalNormal[1], false);
-    if (f & kClipUpper) clipPieces(r, r.verticalNormal[0], r.verticalNormal[1], true);
-    if (f & kClipLower) clipPieces(r, -r.verticalNormal[0], r.verticalNormal[1], true);
+    if (f & kClipRight) clipPieces<false>(r, r.horizontalNormal[0], r.horizontalNormal[1]);
+    if (f & kClipLeft) clipPieces<false>(r, -r.horizontalNormal[0], r.horizontalNormal[1]);
+    if (f & kClipUpper) clipPieces<true>(r, r.verticalNormal[0], r.verticalNormal[1]);
+    if (f & kClipLower) clipPieces<true>(r, -r.verticalNormal[0], r.verticalNormal[1]);
     for (int32_t i = 0; i < r.clipPieceCount; i++) {
         Triangle& piece = *r.clipTriangles[i];
         piece.paletteRow = t.paletteRow;
-        if (!(piece.flags & kTriangleDropped)) r.submitTriangle(piece, t.flags);
+        if (!(piece.flags & kTriangleDropped)) submitCorners(r, piece, t.flags);
     }
 }
 
@@ -288,78 +405,14 @@ void Renderer::drawPolygon(Renderer& r, Triangle& t) {
 
 void Renderer::clipAgainstSidePlane(Triangle& piece, int32_t a, int32_t b, bool vertical) {
     if (piece.flags & kTriangleDropped) return;
-    const int64_t as = a >> 4, bs = b >> 4;
     int32_t d[3];
-    for (int k = 0; k < 3; k++) {
-        const Vertex& v = *piece.corners[k].vertex;
-        const int64_t p = vertical ? v.cameraY : v.cameraX;
-        d[k] = static_cast<int32_t>((p * as + static_cast<int64_t>(v.cameraZ) * bs) >> 14);
-    }
+    if (vertical) sidePlaneDistances<true>(piece, a, b, d);
+    else sidePlaneDistances<false>(piece, a, b, d);
     splitPolygon(piece, d);
 }
 
-// Corners at a distance above 0 are outside. A piece wholly on one side is
-// kept or dropped; otherwise one corner lies alone on its side and the two
-// edges from it are cut, each from its inside end: the piece keeps a
-// triangle of what is inside and, when two corners are inside, the rest of
-// the quad becomes a new piece. Pieces of the pool have a vertex for each
-// corner: only the corners that change are written, once both cuts are
-// known.
 void Renderer::splitPolygon(Triangle& piece, const int32_t distance[3]) {
-    const int32_t d0 = distance[0], d1 = distance[1], d2 = distance[2];
-    const bool out0 = d0 > 0, out1 = d1 > 0, out2 = d2 > 0;
-    if (out0 == out1 && out1 == out2) {
-        if (out0) piece.flags |= kTriangleDropped;
-        return;
-    }
-    TriangleCorner* const k = piece.corners;
-    // The new piece when two corners are inside and the pool has room.
-    Triangle* more = clipPieceCount < kClipTriangleCount ? clipTriangles[clipPieceCount] : nullptr;
-    if (out1 == out2) {
-        if (out0) {
-            // Corner 0 alone outside: the quad p0 c1 c2 p2.
-            const ClipPoint p0 = cutPoint(*this, k[1], k[0], d1, d0), p2 = cutPoint(*this, k[2], k[0], d2, d0);
-            store(k[0], p0);
-            if (more) store(more->corners[0], p0), store(more->corners[1], pointOf(k[2])), store(more->corners[2], p2);
-        } else {
-            const ClipPoint p0 = cutPoint(*this, k[0], k[1], d0, d1), p2 = cutPoint(*this, k[0], k[2], d0, d2);
-            store(k[1], p0), store(k[2], p2);
-            more = nullptr;
-        }
-    } else if (out0 == out2) {
-        if (out0) {
-            // Corner 1 alone inside.
-            const ClipPoint p0 = cutPoint(*this, k[1], k[0], d1, d0), p1 = cutPoint(*this, k[1], k[2], d1, d2);
-            store(k[0], p0), store(k[2], p1);
-            more = nullptr;
-        } else {
-            // Corner 1 alone outside: the quad c0 p0 p1 c2.
-            const ClipPoint p0 = cutPoint(*this, k[0], k[1], d0, d1), p1 = cutPoint(*this, k[2], k[1], d2, d1);
-            if (more) {
-                store(more->corners[0], pointOf(k[0]));
-                store(more->corners[1], p1);
-                store(more->corners[2], pointOf(k[2]));
-            }
-            store(k[1], p0), store(k[2], p1);
-        }
-    } else {
-        if (out0) {
-            // Corner 2 alone inside.
-            const ClipPoint p1 = cutPoint(*this, k[2], k[1], d2, d1), p2 = cutPoint(*this, k[2], k[0], d2, d0);
-            store(k[0], p1), store(k[1], pointOf(k[2])), store(k[2], p2);
-            more = nullptr;
-        } else {
-            // Corner 2 alone outside: the quad c0 c1 p1 p2.
-            const ClipPoint p1 = cutPoint(*this, k[1], k[2], d1, d2), p2 = cutPoint(*this, k[0], k[2], d0, d2);
-            store(k[2], p1);
-            if (more) store(more->corners[0], pointOf(k[0])), store(more->corners[1], p1), store(more->corners[2], p2);
-        }
-    }
-    if (more) {
-        clipPieceCount++;
-        more->flags = piece.flags;
-        more->mode = piece.mode;
-    }
+    split(*this, piece, distance[0], distance[1], distance[2]);
 }
 
 void Renderer::submitTriangle(Triangle& t, uint32_t cullFlags) { submitCorners(*this, t, cullFlags); }
@@ -368,8 +421,8 @@ int32_t Renderer::orderEdges(Triangle& t, CornerOrder& out) const {
     Vertex* const v0 = t.corners[0].vertex;
     Vertex* const v1 = t.corners[1].vertex;
     Vertex* const v2 = t.corners[2].vertex;
-    return orderCorners(t.corners, v0, v1, v2, v0->screenX, v0->screenY, v1->screenX, v1->screenY, v2->screenX,
-                        v2->screenY, viewWidth, viewHeight, out.top, out.middle, out.bottom)
+    return orderCorners(t.corners, v0->screenX, v0->screenY, v1->screenX, v1->screenY, v2->screenX, v2->screenY,
+                        viewWidth, viewHeight, out.top, out.middle, out.bottom)
                ? 1
                : 0;
 }

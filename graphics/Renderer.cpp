@@ -285,6 +285,14 @@ inline void storeCamera(Vertex& v, __m128i fields) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&v.depthIndex), fields);
 }
 
+// The clip flags of four vertices from their lanes.
+inline void storeFlags(Vertex* g, __m128i flags) {
+    g[0].clipFlags = static_cast<uint32_t>(_mm_cvtsi128_si32(flags));
+    g[1].clipFlags = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(flags, 1)));
+    g[2].clipFlags = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(flags, 2)));
+    g[3].clipFlags = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(flags, 3)));
+}
+
 // Lanes 0, 1 of the first double mask and 0, 1 of the second as four lanes.
 inline __m128i lanes(__m128d first, __m128d second) {
     return _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps(first), _mm_castpd_ps(second), _MM_SHUFFLE(2, 0, 2, 0)));
@@ -351,56 +359,186 @@ struct GenericTransform {
         return {_mm_cmpgt_pd(e, _mm_mul_pd(fx, horizontalNegated)), _mm_cmpgt_pd(e, _mm_mul_pd(fx, horizontal[0])),
                 _mm_cmpgt_pd(g, _mm_mul_pd(fy, verticalNegated)), _mm_cmpgt_pd(g, _mm_mul_pd(fy, vertical[0]))};
     }
+
+    void transform(Renderer& r, Vertex* g) const;
 };
 
-// Four vertices a step on the generic lanes; a step with a dropped vertex
-// goes through transformVertex. Gives how many were done.
+// Two 16-bit words as one lane, low first.
+inline int32_t wordPair(int32_t low, int32_t high) {
+    return static_cast<int32_t>((static_cast<uint32_t>(high) << 16) | (static_cast<uint32_t>(low) & 0xFFFF));
+}
+
+// Model coordinates in [-2^14, 2^14) under factors of 16 bits: the sum of
+// three products stays below 3 x 2^29, inside 32 bits, so the 16 x 16
+// multiply-adds give it exactly. A vertex a register, its lanes depth
+// index, camera x, y, z, each the sum of two multiply-adds: model (x, y)
+// by two factors and (z, flags) by one and zero. The side planes go the
+// same way, the depth paired with camera x or y >> 4 saturated to 16 bits:
+// that leaves every sign as it is where the normals fit 16 bits and a
+// saturated coordinate outweighs the widest depth term.
+struct ShortTransform {
+    // By lane: the factors of (x, y) and (z, flags) in first, of (z, flags)
+    // and (x, y) in second; lane 0, the depth index, takes none.
+    __m128i first, second;
+    __m128i translation;  // 0, x, y, z
+    // Right, upper, right, upper on (depth, x), (depth, y) pairs; with the
+    // x and y normals negated, left and lower.
+    __m128i sidePlanes, sidePlanesNegated;
+    bool fits;  // the factors and normals
+
+    static bool fitsShort(int64_t value) { return value >= INT16_MIN && value <= INT16_MAX; }
+
+    // The kept depths, the near limit and their span are words, the far
+    // limit the widest of them.
+    static_assert(kKeptDepthFar >= -INT16_MAX && kKeptDepthBehind - kKeptDepthFar <= INT16_MAX &&
+                  -kKeptDepthFar >= kKeptDepthBehind && kNearDepth > kKeptDepthFar && kNearDepth < kKeptDepthBehind);
+
+    // Depth times its normal stays within 7999 |n1|; a coordinate saturated
+    // at 32767 (or -32768) must outweigh it.
+    static bool planeFits(const int32_t* normal) {
+        const int64_t n0 = normal[0], n1 = normal[1];
+        if (!fitsShort(n0) || n0 == INT16_MIN || !fitsShort(n1)) return false;
+        const int64_t widestDepth = -static_cast<int64_t>(kKeptDepthFar);
+        return n0 == 0 || INT16_MAX * (n0 < 0 ? -n0 : n0) > widestDepth * (n1 < 0 ? -n1 : n1);
+    }
+
+    ShortTransform(const Matrix& matrix, const Renderer& r) {
+        const int32_t* m = matrix.m;
+        fits = planeFits(r.horizontalNormal) && planeFits(r.verticalNormal);
+        for (int k = 0; k < 9; k++) fits = fits && fitsShort(m[k]);
+        first = _mm_setr_epi32(0, wordPair(m[6], 0), wordPair(m[1], m[4]), wordPair(m[8], 0));
+        second = _mm_setr_epi32(0, wordPair(m[0], m[3]), wordPair(m[7], 0), wordPair(m[2], m[5]));
+        translation = _mm_setr_epi32(0, m[9], m[10], m[11]);
+        const int32_t* h = r.horizontalNormal;
+        const int32_t* v = r.verticalNormal;
+        const int32_t right = wordPair(h[1], h[0]), upper = wordPair(v[1], v[0]);
+        // Negated unsigned: a normal too wide for these lanes just wraps.
+        const int32_t left = wordPair(h[1], static_cast<int32_t>(0u - static_cast<uint32_t>(h[0])));
+        const int32_t lower = wordPair(v[1], static_cast<int32_t>(0u - static_cast<uint32_t>(v[0])));
+        sidePlanes = _mm_setr_epi32(right, upper, right, upper);
+        sidePlanesNegated = _mm_setr_epi32(left, lower, left, lower);
+    }
+
+    // Depth index 0 and camera x, y, z of the vertex whose model words are
+    // pair 0 (words 0-3) or pair 1 (words 4-7) of the packed register.
+    template <int Pair>
+    __m128i camera(__m128i packed) const {
+        constexpr int xy = 2 * Pair, zf = 2 * Pair + 1;
+        const __m128i a = _mm_shuffle_epi32(packed, _MM_SHUFFLE(zf, xy, zf, xy));
+        const __m128i b = _mm_shuffle_epi32(packed, _MM_SHUFFLE(xy, zf, xy, zf));
+        const __m128i sum = _mm_add_epi32(_mm_madd_epi16(a, first), _mm_madd_epi16(b, second));
+        return _mm_add_epi32(_mm_srai_epi32(sum, 8), translation);
+    }
+
+    // The four vertices at g; false, with nothing written, where a model
+    // coordinate lies outside the range. A step with a dropped vertex goes
+    // through transformVertex.
+    bool transform(Renderer& r, Vertex* g) const {
+        const __m128i p01 = _mm_packs_epi32(models(g[0]), models(g[1]));
+        const __m128i p23 = _mm_packs_epi32(models(g[2]), models(g[3]));
+        // Biased by 2^14, a coordinate in range keeps its sign bit clear
+        // (saturation leaves one outside it outside); the flags words
+        // don't count.
+        const __m128i bias = _mm_set1_epi16(1 << 14);
+        const __m128i biased = _mm_or_si128(_mm_add_epi16(p01, bias), _mm_add_epi16(p23, bias));
+        if ((_mm_movemask_epi8(biased) & 0x2A2A) != 0) return false;
+        const __m128i c0 = camera<0>(p01), c1 = camera<1>(p01), c2 = camera<0>(p23), c3 = camera<1>(p23);
+        // Depth, x, depth, y >> 4 of two vertices as 16-bit words, saturated.
+        auto planeWords = [](__m128i a, __m128i b) {
+            constexpr int order = _MM_SHUFFLE(2, 3, 1, 3);
+            return _mm_packs_epi32(_mm_srai_epi32(_mm_shuffle_epi32(a, order), 4),
+                                   _mm_srai_epi32(_mm_shuffle_epi32(b, order), 4));
+        };
+        const __m128i e01 = planeWords(c0, c1), e23 = planeWords(c2, c3);
+        // Kept where depth - far, as an unsigned word, is at most behind -
+        // far (saturated depths stay beyond); the other words always pass.
+        const __m128i fromFar = _mm_set1_epi32(-kKeptDepthFar);
+        const __m128i span = _mm_set1_epi32(wordPair(kKeptDepthBehind - kKeptDepthFar, -1));
+        const __m128i beyond = _mm_or_si128(_mm_subs_epu16(_mm_add_epi16(e01, fromFar), span),
+                                            _mm_subs_epu16(_mm_add_epi16(e23, fromFar), span));
+        const __m128i zero = _mm_setzero_si128();
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(beyond, zero)) != 0xFFFF) {
+            for (int k = 0; k < 4; k++) r.transformVertex(g[k]);
+            return true;
+        }
+        // Right, upper and left, lower of vertices 0 to 3 as words (their
+        // signs kept), then all ones where set, weighted by their flags.
+        const __m128i plus = _mm_packs_epi32(_mm_madd_epi16(e01, sidePlanes), _mm_madd_epi16(e23, sidePlanes));
+        const __m128i minus =
+            _mm_packs_epi32(_mm_madd_epi16(e01, sidePlanesNegated), _mm_madd_epi16(e23, sidePlanesNegated));
+        const __m128i plusFlags = _mm_set1_epi32(wordPair(-int32_t{kClipRight}, -int32_t{kClipUpper}));
+        const __m128i minusFlags = _mm_set1_epi32(wordPair(-int32_t{kClipLeft}, -int32_t{kClipLower}));
+        // Near: the first of a vertex's four words against the limit, the
+        // others never set; its lane saturates to 32767 where set.
+        const __m128i nearLimit = _mm_set_epi16(INT16_MAX, INT16_MAX, INT16_MAX, kNearDepth, INT16_MAX, INT16_MAX,
+                                                INT16_MAX, kNearDepth);
+        const __m128i near = _mm_and_si128(
+            _mm_packs_epi32(_mm_cmpgt_epi16(e01, nearLimit), _mm_cmpgt_epi16(e23, nearLimit)),
+            _mm_set1_epi32(kClipNear));
+        const __m128i flags = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_cmpgt_epi16(plus, zero), plusFlags),
+                                                          _mm_madd_epi16(_mm_cmpgt_epi16(minus, zero), minusFlags)),
+                                            near);
+        storeCamera(g[0], c0);
+        storeCamera(g[1], c1);
+        storeCamera(g[2], c2);
+        storeCamera(g[3], c3);
+        storeFlags(g, flags);
+        return true;
+    }
+};
+
+// The four vertices at g; a step with a dropped vertex goes through
+// transformVertex.
+void GenericTransform::transform(Renderer& r, Vertex* g) const {
+    const __m128i r0 = models(g[0]), r1 = models(g[1]), r2 = models(g[2]), r3 = models(g[3]);
+    // Vertices 0, 1 and 2, 3, each flipped value in even words.
+    const __m128i x0 = _mm_xor_si128(_mm_unpacklo_epi64(r0, r1), flip);
+    const __m128i z0 = _mm_xor_si128(_mm_unpackhi_epi64(r0, r1), flip);
+    const __m128i x1 = _mm_xor_si128(_mm_unpacklo_epi64(r2, r3), flip);
+    const __m128i z1 = _mm_xor_si128(_mm_unpackhi_epi64(r2, r3), flip);
+    const __m128i y0 = _mm_srli_epi64(x0, 32), y1 = _mm_srli_epi64(x1, 32);
+    const __m128i modelSum = _mm_slli_epi32(
+        evenWords(_mm_add_epi32(_mm_add_epi32(x0, y0), z0), _mm_add_epi32(_mm_add_epi32(x1, y1), z1)), 23);
+    auto camera = [&](int axis) {
+        const __m128i shifted = evenWords(product(x0, y0, z0, axis), product(x1, y1, z1, axis));
+        return _mm_sub_epi32(_mm_add_epi32(shifted, translation[axis]), modelSum);
+    };
+    const __m128i cz = camera(2);
+    const __m128i depth = _mm_srai_epi32(cz, 4);
+    const __m128i dropped = _mm_or_si128(_mm_cmplt_epi32(depth, farthest), _mm_cmpgt_epi32(depth, behind));
+    if (_mm_movemask_epi8(dropped) != 0) {
+        for (int k = 0; k < 4; k++) r.transformVertex(g[k]);
+        return;
+    }
+    const __m128i cx = camera(0), cy = camera(1);
+    const __m128i sx = _mm_srai_epi32(cx, 4), sy = _mm_srai_epi32(cy, 4);
+    const GenericTransform::Planes first = sidePlanes(depth, sx, sy);
+    const GenericTransform::Planes second = sidePlanes(upperHalf(depth), upperHalf(sx), upperHalf(sy));
+    const __m128i flags =
+        clipFlagsFromMasks<FourWords>(_mm_cmpgt_epi32(depth, nearDepth), lanes(first.upper, second.upper),
+                                      lanes(first.lower, second.lower), lanes(first.right, second.right),
+                                      lanes(first.left, second.left));
+
+    // Rows of depth index 0 and camera x, y, z.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_unpacklo_epi32(zero, cx), b = _mm_unpacklo_epi32(cy, cz);
+    const __m128i c = _mm_unpackhi_epi32(zero, cx), d = _mm_unpackhi_epi32(cy, cz);
+    storeCamera(g[0], _mm_unpacklo_epi64(a, b));
+    storeCamera(g[1], _mm_unpackhi_epi64(a, b));
+    storeCamera(g[2], _mm_unpacklo_epi64(c, d));
+    storeCamera(g[3], _mm_unpackhi_epi64(c, d));
+    storeFlags(g, flags);
+}
+
+// Four vertices a step on the generic lanes, in 16-bit products where the
+// values allow. Gives how many were done.
 int32_t transformFours(Renderer& r, Vertex* v, int32_t n) {
-    const GenericTransform w(r.currentMatrix(), r);
+    if (n < 4) return 0;
+    const GenericTransform general(r.currentMatrix(), r);
+    const ShortTransform narrow(r.currentMatrix(), r);
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        Vertex* g = v + i;
-        const __m128i r0 = models(g[0]), r1 = models(g[1]), r2 = models(g[2]), r3 = models(g[3]);
-        // Vertices 0, 1 and 2, 3, each flipped value in even words.
-        const __m128i x0 = _mm_xor_si128(_mm_unpacklo_epi64(r0, r1), w.flip);
-        const __m128i z0 = _mm_xor_si128(_mm_unpackhi_epi64(r0, r1), w.flip);
-        const __m128i x1 = _mm_xor_si128(_mm_unpacklo_epi64(r2, r3), w.flip);
-        const __m128i z1 = _mm_xor_si128(_mm_unpackhi_epi64(r2, r3), w.flip);
-        const __m128i y0 = _mm_srli_epi64(x0, 32), y1 = _mm_srli_epi64(x1, 32);
-        const __m128i modelSum = _mm_slli_epi32(
-            evenWords(_mm_add_epi32(_mm_add_epi32(x0, y0), z0), _mm_add_epi32(_mm_add_epi32(x1, y1), z1)), 23);
-        auto camera = [&](int axis) {
-            const __m128i shifted = evenWords(w.product(x0, y0, z0, axis), w.product(x1, y1, z1, axis));
-            return _mm_sub_epi32(_mm_add_epi32(shifted, w.translation[axis]), modelSum);
-        };
-        const __m128i cz = camera(2);
-        const __m128i depth = _mm_srai_epi32(cz, 4);
-        const __m128i dropped = _mm_or_si128(_mm_cmplt_epi32(depth, w.farthest), _mm_cmpgt_epi32(depth, w.behind));
-        if (_mm_movemask_epi8(dropped) != 0) {
-            for (int k = 0; k < 4; k++) r.transformVertex(g[k]);
-            continue;
-        }
-        const __m128i cx = camera(0), cy = camera(1);
-        const __m128i sx = _mm_srai_epi32(cx, 4), sy = _mm_srai_epi32(cy, 4);
-        const GenericTransform::Planes first = w.sidePlanes(depth, sx, sy);
-        const GenericTransform::Planes second = w.sidePlanes(upperHalf(depth), upperHalf(sx), upperHalf(sy));
-        const __m128i flags =
-            clipFlagsFromMasks<FourWords>(_mm_cmpgt_epi32(depth, w.nearDepth), lanes(first.upper, second.upper),
-                                          lanes(first.lower, second.lower), lanes(first.right, second.right),
-                                          lanes(first.left, second.left));
-
-        // Rows of depth index 0 and camera x, y, z.
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i a = _mm_unpacklo_epi32(zero, cx), b = _mm_unpacklo_epi32(cy, cz);
-        const __m128i c = _mm_unpackhi_epi32(zero, cx), d = _mm_unpackhi_epi32(cy, cz);
-        storeCamera(g[0], _mm_unpacklo_epi64(a, b));
-        storeCamera(g[1], _mm_unpackhi_epi64(a, b));
-        storeCamera(g[2], _mm_unpacklo_epi64(c, d));
-        storeCamera(g[3], _mm_unpackhi_epi64(c, d));
-        g[0].clipFlags = static_cast<uint32_t>(_mm_cvtsi128_si32(flags));
-        g[1].clipFlags = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(flags, 1)));
-        g[2].clipFlags = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(flags, 2)));
-        g[3].clipFlags = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(flags, 3)));
+        if (!narrow.fits || !narrow.transform(r, v + i)) general.transform(r, v + i);
     }
     return i;
 }

@@ -10,6 +10,7 @@
 #include "graphics/Inlining.h"
 #include "graphics/Renderer.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +27,12 @@ enum class Mapping { None, Affine, Perspective };
 inline int32_t wrapAdd(int32_t a, int64_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(static_cast<uint64_t>(b)));
 }
+
+// A fence for the optimiser alone, which changes no value: past it the setup
+// reads the corners and the records it has written from memory again, where
+// the optimiser would hold them in registers through the rest of the setup
+// and spill them, and no store before it is joined with one after it.
+MORVANE_INLINE void optimiserFence() { std::atomic_signal_fence(std::memory_order_seq_cst); }
 
 // A corner's reciprocal depth, R[depth index] >> 2.
 MORVANE_INLINE int32_t cornerDepth(const Renderer& r, const TriangleCorner& c) {
@@ -91,12 +98,14 @@ MORVANE_INLINE int32_t pixelStep(int64_t t, int64_t m, int64_t b, const Rates& q
 // One quantity's per-pixel step, its long edge start and step, and where
 // the short edges lead, the lower edge's start and step and the upper
 // edge's step.
-template <Field kF, int32_t EdgeRecord::*kEdge, int32_t SpanSteps::*kPixel, bool kLower, bool kUpper>
+template <Field kF, int32_t EdgeRecord::*kEdge, int32_t SpanSteps::*kPixel, bool kLong, bool kLower, bool kUpper>
 MORVANE_INLINE void quantity(Renderer& r, int64_t t, int64_t m, int64_t b, const Rates& q) {
     const int64_t bt = b - t, mt = m - t;
-    r.spanSteps.*kPixel = pixelStep<kF>(t, m, b, q);
-    r.longEdge.*kEdge = startOf<kF>(t);
-    r.longStep.*kEdge = stepOf<kF>(bt, q.rowsDown);
+    if constexpr (kLong) {
+        r.spanSteps.*kPixel = pixelStep<kF>(t, m, b, q);
+        r.longEdge.*kEdge = startOf<kF>(t);
+        r.longStep.*kEdge = stepOf<kF>(bt, q.rowsDown);
+    }
     if constexpr (kLower) {
         r.lowerEdge.*kEdge = startOf<kF>(m);
         r.lowerStep.*kEdge = stepOf<kF>(b - m, q.lowerRows);
@@ -113,23 +122,23 @@ MORVANE_INLINE int64_t coordinate(uint16_t c, int32_t z) {
 }
 
 // Every quantity of the triangle's kind but x, one at a time.
-template <bool kColour, Mapping kMap, bool kLower, bool kUpper>
+template <bool kColour, Mapping kMap, bool kLong, bool kLower, bool kUpper>
 MORVANE_INLINE void quantitiesEach(Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b,
                                    const CornerDepths& z, const Rates& q) {
-    quantity<Field::Depth, &EdgeRecord::z, &SpanSteps::z, kLower, kUpper>(r, z.top, z.middle, z.bottom, q);
+    quantity<Field::Depth, &EdgeRecord::z, &SpanSteps::z, kLong, kLower, kUpper>(r, z.top, z.middle, z.bottom, q);
     if constexpr (kMap == Mapping::Affine) {
-        quantity<Field::Affine, &EdgeRecord::u, &SpanSteps::u, kLower, kUpper>(r, t.u, m.u, b.u, q);
-        quantity<Field::Affine, &EdgeRecord::v, &SpanSteps::v, kLower, kUpper>(r, t.v, m.v, b.v, q);
+        quantity<Field::Affine, &EdgeRecord::u, &SpanSteps::u, kLong, kLower, kUpper>(r, t.u, m.u, b.u, q);
+        quantity<Field::Affine, &EdgeRecord::v, &SpanSteps::v, kLong, kLower, kUpper>(r, t.v, m.v, b.v, q);
     } else if constexpr (kMap == Mapping::Perspective) {
-        quantity<Field::Perspective, &EdgeRecord::u, &SpanSteps::u, kLower, kUpper>(
+        quantity<Field::Perspective, &EdgeRecord::u, &SpanSteps::u, kLong, kLower, kUpper>(
             r, coordinate<kMap>(t.u, z.top), coordinate<kMap>(m.u, z.middle), coordinate<kMap>(b.u, z.bottom), q);
-        quantity<Field::Perspective, &EdgeRecord::v, &SpanSteps::v, kLower, kUpper>(
+        quantity<Field::Perspective, &EdgeRecord::v, &SpanSteps::v, kLong, kLower, kUpper>(
             r, coordinate<kMap>(t.v, z.top), coordinate<kMap>(m.v, z.middle), coordinate<kMap>(b.v, z.bottom), q);
     }
     if constexpr (kColour) {
-        quantity<Field::Colour, &EdgeRecord::r, &SpanSteps::r, kLower, kUpper>(r, t.r * 4, m.r * 4, b.r * 4, q);
-        quantity<Field::Colour, &EdgeRecord::g, &SpanSteps::g, kLower, kUpper>(r, t.g * 4, m.g * 4, b.g * 4, q);
-        quantity<Field::Colour, &EdgeRecord::b, &SpanSteps::b, kLower, kUpper>(r, t.b * 4, m.b * 4, b.b * 4, q);
+        quantity<Field::Colour, &EdgeRecord::r, &SpanSteps::r, kLong, kLower, kUpper>(r, t.r * 4, m.r * 4, b.r * 4, q);
+        quantity<Field::Colour, &EdgeRecord::g, &SpanSteps::g, kLong, kLower, kUpper>(r, t.g * 4, m.g * 4, b.g * 4, q);
+        quantity<Field::Colour, &EdgeRecord::b, &SpanSteps::b, kLong, kLower, kUpper>(r, t.b * 4, m.b * 4, b.b * 4, q);
     }
 }
 
@@ -212,22 +221,53 @@ MORVANE_INLINE void depthAndCoordinates(Renderer& r, const TriangleCorner& t, co
 }
 #endif
 
-// Every quantity of the triangle's kind but x.
-template <bool kColour, Mapping kMap, bool kLower, bool kUpper>
+// Every quantity of the triangle's kind but x: with kLong its per-pixel
+// step and long edge records, with kLower and kUpper the records of the
+// short edges that lead (on the eight lanes depth, u and v side by side).
+template <bool kColour, Mapping kMap, bool kLong, bool kLower, bool kUpper>
 MORVANE_INLINE void quantities(Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b,
                                const CornerDepths& z, const Rates& q) {
+    if constexpr (kLong || kLower || kUpper) {
 #if defined(MORVANE_SETUP_AVX2)
-    if constexpr (kMap != Mapping::None) {
-        depthAndCoordinates<kLower, kUpper, kMap>(r, t, m, b, z, q);
-        if constexpr (kColour) {
-            quantity<Field::Colour, &EdgeRecord::r, &SpanSteps::r, kLower, kUpper>(r, t.r * 4, m.r * 4, b.r * 4, q);
-            quantity<Field::Colour, &EdgeRecord::g, &SpanSteps::g, kLower, kUpper>(r, t.g * 4, m.g * 4, b.g * 4, q);
-            quantity<Field::Colour, &EdgeRecord::b, &SpanSteps::b, kLower, kUpper>(r, t.b * 4, m.b * 4, b.b * 4, q);
+        if constexpr (kMap != Mapping::None) {
+            static_assert(kLong, "depth, u and v are taken whole on the eight lanes");
+            depthAndCoordinates<kLower, kUpper, kMap>(r, t, m, b, z, q);
+            if constexpr (kColour) {
+                quantity<Field::Colour, &EdgeRecord::r, &SpanSteps::r, kLong, kLower, kUpper>(r, t.r * 4, m.r * 4, b.r * 4, q);
+                quantity<Field::Colour, &EdgeRecord::g, &SpanSteps::g, kLong, kLower, kUpper>(r, t.g * 4, m.g * 4, b.g * 4, q);
+                quantity<Field::Colour, &EdgeRecord::b, &SpanSteps::b, kLong, kLower, kUpper>(r, t.b * 4, m.b * 4, b.b * 4, q);
+            }
+            return;
         }
-        return;
-    }
 #endif
-    quantitiesEach<kColour, kMap, kLower, kUpper>(r, t, m, b, z, q);
+        quantitiesEach<kColour, kMap, kLong, kLower, kUpper>(r, t, m, b, z, q);
+    }
+}
+
+// The eight lanes take depth, u and v whole where the short edges are known,
+// from one set of corner lanes; the generic ones every long edge record as
+// soon as the corners leave an area, and only the short edges' at the end.
+#if defined(MORVANE_SETUP_AVX2)
+template <Mapping kMap>
+constexpr bool kWholeAtTheEnd = kMap != Mapping::None;
+#else
+template <Mapping kMap>
+constexpr bool kWholeAtTheEnd = false;
+#endif
+
+// The quantities' per-pixel steps and long edge records, written once the
+// corners leave an area.
+template <bool kColour, Mapping kMap>
+MORVANE_INLINE void longQuantities(Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b,
+                                   const CornerDepths& z, const Rates& q) {
+    if constexpr (!kWholeAtTheEnd<kMap>) quantities<kColour, kMap, true, false, false>(r, t, m, b, z, q);
+}
+
+// The short edges' records where they lead, once the sides are known.
+template <bool kColour, Mapping kMap, bool kLower, bool kUpper>
+MORVANE_INLINE void shortQuantities(Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b,
+                                    const CornerDepths& z, const Rates& q) {
+    quantities<kColour, kMap, kWholeAtTheEnd<kMap>, kLower, kUpper>(r, t, m, b, z, q);
 }
 
 // Moves an edge down by rows (the rows above the screen).
@@ -246,13 +286,16 @@ void advance(EdgeRecord& e, int64_t rows, const EdgeRecord& s) {
     }
 }
 
-// The quantities, the short edges' starts (stepped past the rows above the
+// The short edges' quantities and starts (stepped past the rows above the
 // screen) and the span calls, the short edges on the left or the long one.
 // kLower, kUpper: the lower and upper short edges run on the screen.
 template <bool kColour, Mapping kMap, bool kLower, bool kUpper, bool kShortLeft>
 MORVANE_INLINE void finishTriangle(Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b,
-                                  const CornerDepths& z, const Rates& q, SpanFunction span) {
-    quantities<kColour, kMap, kLower && kShortLeft, kUpper && kShortLeft>(r, t, m, b, z, q);
+                                  const CornerDepths& z, const Rates& q, SpanFunction Renderer::*fill) {
+    optimiserFence();
+    shortQuantities<kColour, kMap, kLower && kShortLeft, kUpper && kShortLeft>(r, t, m, b, z, q);
+    optimiserFence();
+    const SpanFunction span = r.*fill;
     EdgeRecord& longEdge = r.longEdge;
     EdgeRecord& longStep = r.longStep;
     EdgeRecord& lower = r.lowerEdge;
@@ -295,8 +338,14 @@ MORVANE_INLINE void finishTriangle(Renderer& r, const TriangleCorner& t, const T
         LowerTrapezoid& offer = r.lowerTrapezoid;
         // Without a running lower edge no row below the middle one is on
         // the screen.
-        offer = LowerTrapezoid{&lowerLeft, &lowerLeftStep, &lowerRight, kShortLeft ? longStep.x : lowerStep.x,
-                               kLower && k > j ? k - j : 0};
+        offer.rows = kLower && k > j ? k - j : 0;
+        // Apart from the rest: stored with the right step, the optimiser
+        // packs the two into one vector store that costs more than two.
+        optimiserFence();
+        offer.left = &lowerLeft;
+        offer.leftStep = &lowerLeftStep;
+        offer.rightX = &lowerRight;
+        offer.rightStep = kShortLeft ? longStep.x : lowerStep.x;
         if constexpr (kShortLeft) span(r, upper, upperStep, first, j - first, longEdge.x, longStep.x);
         else span(r, longEdge, longStep, first, j - first, upper.x, upperStep.x);
         // Drawn with the upper one, or no rows below.
@@ -313,19 +362,48 @@ MORVANE_INLINE void finishTriangle(Renderer& r, const TriangleCorner& t, const T
 // A triangle whose upper short edge runs: its x step decides the side.
 template <bool kColour, Mapping kMap, bool kLower>
 MORVANE_INLINE void withUpperEdge(Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b,
-                                  const CornerDepths& z, Rates& q, SpanFunction span, int32_t longX) {
+                                  const CornerDepths& z, Rates& q, SpanFunction Renderer::*fill, int32_t longX) {
     const int64_t tx = t.vertex->screenX, ty = t.vertex->screenY;
     q.upperRows = r.reciprocal(m.vertex->screenY - ty);
     const int32_t upperX = r.upperStep.x = stepOf(m.vertex->screenX - tx, q.upperRows, 6);
-    if (upperX == longX) return quantities<kColour, kMap, false, false>(r, t, m, b, z, q);
-    if (longX >= upperX) return finishTriangle<kColour, kMap, kLower, true, true>(r, t, m, b, z, q, span);
-    finishTriangle<kColour, kMap, kLower, true, false>(r, t, m, b, z, q, span);
+    if (upperX == longX) return shortQuantities<kColour, kMap, false, false>(r, t, m, b, z, q);
+    if (longX >= upperX) return finishTriangle<kColour, kMap, kLower, true, true>(r, t, m, b, z, q, fill);
+    finishTriangle<kColour, kMap, kLower, true, false>(r, t, m, b, z, q, fill);
 }
 
+// The long edge's x records; then the short edges' x steps decide where the
+// short edges lie, and whether a short edge on the long edge's slope leaves
+// nothing to draw (every record the setup writes for it in place).
+template <bool kColour, Mapping kMap>
+MORVANE_INLINE void shortEdges(Renderer& r, const TriangleCorner& top, const TriangleCorner& middle,
+                               const TriangleCorner& bottom, const CornerDepths& z, Rates& q,
+                               SpanFunction Renderer::*fill, int32_t longX) {
+    const Vertex &vt = *top.vertex, &vm = *middle.vertex, &vb = *bottom.vertex;
+    const int64_t ty = vt.screenY, my = vm.screenY, by = vb.screenY;
+    const int64_t mx = vm.screenX, bx = vb.screenX;
+    r.longEdge.x = static_cast<int32_t>(static_cast<uint32_t>(vt.screenX) << 16);
+    r.longStep.x = longX;
+    const int32_t h = r.viewHeight;
+    // The lower short edge runs on the screen where the middle row is above
+    // the screen's bottom and not the bottom corner's, the upper one where
+    // the middle row is on the screen and not the top corner's.
+    if (my < h && my != by) {
+        q.lowerRows = r.reciprocal(by - my);
+        const int32_t lowerX = r.lowerStep.x = stepOf(bx - mx, q.lowerRows, 6);
+        if (lowerX == longX) return shortQuantities<kColour, kMap, false, false>(r, top, middle, bottom, z, q);
+        if (my >= 0 && my != ty) return withUpperEdge<kColour, kMap, true>(r, top, middle, bottom, z, q, fill, longX);
+        if (lowerX > longX) return finishTriangle<kColour, kMap, true, false, true>(r, top, middle, bottom, z, q, fill);
+        return finishTriangle<kColour, kMap, true, false, false>(r, top, middle, bottom, z, q, fill);
+    }
+    if (my >= 0 && my != ty) return withUpperEdge<kColour, kMap, false>(r, top, middle, bottom, z, q, fill, longX);
+    finishTriangle<kColour, kMap, false, false, false>(r, top, middle, bottom, z, q, fill);
+}
+
+// fill: the renderer's span filler for the kind, read where it is called.
 template <bool kColour, Mapping kMap>
 MORVANE_INLINE void setupTriangle(Renderer& r, const TriangleCorner& top, const TriangleCorner& middle,
-                                  const TriangleCorner& bottom, SpanFunction span, const CornerDepths& z) {
-    if (!span) return;
+                                  const TriangleCorner& bottom, SpanFunction Renderer::*fill, const CornerDepths& z) {
+    if (!(r.*fill)) return;
     const Vertex &vt = *top.vertex, &vm = *middle.vertex, &vb = *bottom.vertex;
     const int32_t dy = vb.screenY - vt.screenY;
     if (dy < 1) return;
@@ -351,29 +429,13 @@ MORVANE_INLINE void setupTriangle(Renderer& r, const TriangleCorner& top, const 
         w = side > 0 ? 1 : -1;
     }
     // R[|w|], negative for a negative width.
-    const int64_t sign = w >> 63;
-    const int64_t wr = r.reciprocal((w ^ sign) - sign);
-    q.rw = (wr ^ sign) - sign;
+    q.rw = w > 0 ? int64_t{r.reciprocal(w)} : -int64_t{r.reciprocal(-w)};
     q.lowerRows = q.upperRows = 0;
 
-    // The edges' x steps decide where the short edges lie, and whether a
-    // short edge on the long edge's slope leaves nothing to draw; the steps
-    // and the long edge are in place before that return.
     const int32_t longX = stepOf(bx - tx, q.rowsDown, 6);
-    r.longEdge.x = static_cast<int32_t>(static_cast<uint32_t>(tx) << 16);
-    r.longStep.x = longX;
-    const int32_t h = r.viewHeight;
-    const bool upperRuns = my >= 0 && my != ty;
-    if (my < h && my != by) {
-        q.lowerRows = r.reciprocal(by - my);
-        const int32_t lowerX = r.lowerStep.x = stepOf(bx - mx, q.lowerRows, 6);
-        if (lowerX == longX) return quantities<kColour, kMap, false, false>(r, top, middle, bottom, z, q);
-        if (upperRuns) return withUpperEdge<kColour, kMap, true>(r, top, middle, bottom, z, q, span, longX);
-        if (lowerX > longX) return finishTriangle<kColour, kMap, true, false, true>(r, top, middle, bottom, z, q, span);
-        return finishTriangle<kColour, kMap, true, false, false>(r, top, middle, bottom, z, q, span);
-    }
-    if (upperRuns) return withUpperEdge<kColour, kMap, false>(r, top, middle, bottom, z, q, span, longX);
-    finishTriangle<kColour, kMap, false, false, false>(r, top, middle, bottom, z, q, span);
+    longQuantities<kColour, kMap>(r, top, middle, bottom, z, q);
+    optimiserFence();
+    shortEdges<kColour, kMap>(r, top, middle, bottom, z, q, fill, longX);
 }
 
 // Perspective is skipped when the three reciprocal depths lie within 32.
@@ -384,25 +446,25 @@ MORVANE_INLINE bool flatInDepth(const CornerDepths& z) {
 // The setups of the setup table's kinds, on the lanes built here.
 struct Setups {
     static void gouraud(Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b) {
-        setupTriangle<true, Mapping::None>(r, t, m, b, r.currentAffineSpan, cornerDepths(r, t, m, b));
+        setupTriangle<true, Mapping::None>(r, t, m, b, &Renderer::currentAffineSpan, cornerDepths(r, t, m, b));
     }
     static void texturedGouraudPerspective(Renderer& r, const TriangleCorner& t, const TriangleCorner& m,
                                            const TriangleCorner& b) {
         const CornerDepths z = cornerDepths(r, t, m, b);
-        if (flatInDepth(z)) return setupTriangle<true, Mapping::Affine>(r, t, m, b, r.currentAffineSpan, z);
-        setupTriangle<true, Mapping::Perspective>(r, t, m, b, r.currentPerspectiveSpan, z);
+        if (flatInDepth(z)) return setupTriangle<true, Mapping::Affine>(r, t, m, b, &Renderer::currentAffineSpan, z);
+        setupTriangle<true, Mapping::Perspective>(r, t, m, b, &Renderer::currentPerspectiveSpan, z);
     }
     static void texturedGouraudAffine(Renderer& r, const TriangleCorner& t, const TriangleCorner& m,
                                       const TriangleCorner& b) {
-        setupTriangle<true, Mapping::Affine>(r, t, m, b, r.currentAffineSpan, cornerDepths(r, t, m, b));
+        setupTriangle<true, Mapping::Affine>(r, t, m, b, &Renderer::currentAffineSpan, cornerDepths(r, t, m, b));
     }
     static void texturedPerspective(Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b) {
         const CornerDepths z = cornerDepths(r, t, m, b);
-        if (flatInDepth(z)) return setupTriangle<false, Mapping::Affine>(r, t, m, b, r.currentAffineSpan, z);
-        setupTriangle<false, Mapping::Perspective>(r, t, m, b, r.currentPerspectiveSpan, z);
+        if (flatInDepth(z)) return setupTriangle<false, Mapping::Affine>(r, t, m, b, &Renderer::currentAffineSpan, z);
+        setupTriangle<false, Mapping::Perspective>(r, t, m, b, &Renderer::currentPerspectiveSpan, z);
     }
     static void texturedAffine(Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b) {
-        setupTriangle<false, Mapping::Affine>(r, t, m, b, r.currentAffineSpan, cornerDepths(r, t, m, b));
+        setupTriangle<false, Mapping::Affine>(r, t, m, b, &Renderer::currentAffineSpan, cornerDepths(r, t, m, b));
     }
 };
 

@@ -535,8 +535,9 @@ protected:
     }
 
     // Submits the triangle of the given camera corners through one form
-    // and records what it left.
-    SubmitRecord run(const Vertex (&corners)[3], const Triangle& shape, bool plainForm) {
+    // and records what it left: through drawPrimitive, or with one
+    // submission as it stands (no clipping) when alone is set.
+    SubmitRecord run(const Vertex (&corners)[3], const Triangle& shape, bool plainForm, bool alone) {
         SubmitRecord out;
         record = &out;
         renderer->trianglesDrawn = 0;
@@ -553,7 +554,8 @@ protected:
             // Corners that name the same vertex keep doing so.
             t.corners[k].vertex = &v[shape.corners[k].vertex - &corners[0]];
         }
-        if (plainForm) plain::drawPolygon(*renderer, t);
+        if (alone) plainForm ? plain::submit(*renderer, t, t.flags) : renderer->submitTriangle(t, t.flags);
+        else if (plainForm) plain::drawPolygon(*renderer, t);
         else renderer->drawPrimitive(t);
         out.values.push_back(renderer->trianglesDrawn);
         out.values.push_back(renderer->queueCount);
@@ -577,9 +579,9 @@ protected:
         return out;
     }
 
-    void expectSameAsPlain(const Vertex (&corners)[3], const Triangle& shape, const char* what) {
-        const SubmitRecord expected = run(corners, shape, true);
-        const SubmitRecord actual = run(corners, shape, false);
+    void expectSameAsPlain(const Vertex (&corners)[3], const Triangle& shape, const char* what, bool alone = false) {
+        const SubmitRecord expected = run(corners, shape, true, alone);
+        const SubmitRecord actual = run(corners, shape, false, alone);
         EXPECT_EQ(actual.values, expected.values) << what;
     }
 };
@@ -715,14 +717,19 @@ TEST_F(SubmitPathTest, RandomTrianglesMatchThePlainForm) {
         renderer->queueTranslucent = static_cast<uint8_t>(next(0, 3) == 0);
         renderer->projectionMode = next(0, 9) == 0 ? 1 : 0;
         expectSameAsPlain(corners, shape, "random");
+        if (n % 5 == 0) expectSameAsPlain(corners, shape, "random, submitted alone", true);
         if (HasFailure()) break;
     }
 }
 
 TEST_F(SubmitPathTest, SplitsMatchThePlainFormOverRandomDistances) {
     // Every side pattern, distances at and about 0, and ones wide enough to
-    // need the reciprocal index brought into its table.
+    // need the reciprocal index brought into its table; every fourth split
+    // finds the pool full, so a quad keeps only its first triangle. Every
+    // fifth takes its distances from a side plane of either kind instead,
+    // some of those pieces already dropped.
     Draws draws{31};
+    bool full = false;
     auto next = [&](int32_t lo, int32_t hi) { return draws.next(lo, hi); };
     auto fill = [&](Triangle& p, const int32_t (&values)[3][9]) {
         for (int k = 0; k < 3; k++) {
@@ -735,7 +742,7 @@ TEST_F(SubmitPathTest, SplitsMatchThePlainFormOverRandomDistances) {
         }
         p.flags = 1;
         p.mode = 0x4321;
-        renderer->clipPieceCount = 1;
+        renderer->clipPieceCount = full ? kClipTriangleCount : 1;
     };
     auto state = [&]() {
         SubmitRecord out;
@@ -757,6 +764,7 @@ TEST_F(SubmitPathTest, SplitsMatchThePlainFormOverRandomDistances) {
             for (int f = 3; f < 9; f++) corner[f] = next(0, f < 5 ? 65535 : 255);
         }
         const int32_t range = n % 3 == 0 ? 2000000000 : (n % 3 == 1 ? 40 : 70000);
+        full = n % 4 == 3;
         for (int32_t& x : d) x = next(-range, range);
         Triangle& piece = *renderer->clipTriangles[0];
         Triangle& added = *renderer->clipTriangles[1];
@@ -765,12 +773,17 @@ TEST_F(SubmitPathTest, SplitsMatchThePlainFormOverRandomDistances) {
             added.flags = added.mode = 0;
             for (TriangleCorner& c : added.corners) c.u = c.v = c.r = c.g = c.b = c.anchor = 0, *c.vertex = Vertex{};
         };
+        const bool sidePlane = n % 5 == 4, vertical = n % 2 == 0;
+        const int32_t a = next(-20000, 20000), b = next(-20000, 20000);
+        const uint32_t dropped = next(0, 3) == 0 ? uint32_t{kTriangleDropped} : 0u;
         reset();
-        plain::split(*renderer, piece, d);
+        if (sidePlane) piece.flags |= dropped, plain::sidePlane(*renderer, piece, a, b, vertical);
+        else plain::split(*renderer, piece, d);
         const std::vector<int64_t> expected = state();
         reset();
-        renderer->splitPolygon(piece, d);
-        ASSERT_EQ(state(), expected) << d[0] << " " << d[1] << " " << d[2];
+        if (sidePlane) piece.flags |= dropped, renderer->clipAgainstSidePlane(piece, a, b, vertical);
+        else renderer->splitPolygon(piece, d);
+        ASSERT_EQ(state(), expected) << d[0] << " " << d[1] << " " << d[2] << " plane " << sidePlane;
     }
 }
 

@@ -680,6 +680,10 @@ TEST_F(SetupRuleTest, TrianglesThatMatter) {
         {{5, 200}, {390, 260}, {200, 400}},    // middle and bottom below the screen
         {{10, 0}, {20, 16}, {30, 32}},         // middle on the long edge
         {{100, 100}, {103, 103}, {105, 105}},  // short edge on the long edge's slope
+        {{100, -30}, {100, -29}, {99, 250}},   // the lower one, the upper above the screen
+        {{100, -30}, {110, 0}, {111, 3}},      // the lower one, the upper running
+        {{100, -30}, {134, 4}, {135, 5}},      // the upper one, the lower running
+        {{100, 200}, {108, 240}, {109, 245}},  // the upper one, the lower below the screen
         {{100, 0}, {159, 200}, {160, 200}},    // slivers
         {{103, 51}, {0, 166}, {0, 167}},
         {{200, 5}, {201, 6}, {199, 230}},
@@ -692,6 +696,7 @@ TEST_F(SetupRuleTest, TrianglesThatMatter) {
         {{10, 30}, {40, 60}, {20, 50}},
         {{0, -70000}, {300, 10}, {400, 70000}},  // taller than the table
         {{-100000, 3}, {100000, 9}, {5, 12}},    // far off to the sides
+        {{100000, 3}, {-100000, 9}, {5, 12}},
         {{2000000000, -5}, {-2000000000, 5}, {0, 6}},
     };
     for (const auto& xy : cases)

@@ -97,7 +97,23 @@ protected:
     void useUnitMatrix(int32_t tx = 0, int32_t ty = 0, int32_t tz = 0) {
         renderer->currentMatrix() = Matrix{{256, 0, 0, 0, 256, 0, 0, 0, 256, tx, ty, tz}};
     }
+
+    // The kept vertices first, so that most steps of four are whole ones
+    // the vector lanes finish themselves.
+    void keptFirst(std::vector<Vertex>& table) {
+        std::stable_partition(table.begin(), table.end(), [&](const Vertex& v) {
+            Vertex alone = v;
+            renderer->transformVertex(alone);
+            return (alone.clipFlags & kClipDropped) == 0;
+        });
+    }
 };
+
+// The generic lanes multiply in 16 bits where the model coordinates lie in
+// [-2^14, 2^14) and the factors fit 16 bits: the coordinates at the edges
+// of that range, and the first ones past it.
+const int32_t kShortEdges[] = {-16384, -16383, -1, 0, 1, 16382, 16383};
+const int32_t kPastShortEdges[] = {-16385, 16384, 32767, 32768, -32768, -32769, INT32_MIN};
 
 // Camera depths (camera z >> 4) about the drop limits and the near limit,
 // each at both ends of its sixteen camera z values.
@@ -148,6 +164,107 @@ TEST_F(VertexTransformTest, DepthLimitsAndSidePlaneEdges) {
         // camera values, and camera x and y wrap past 32 bits.
         useUnitMatrix(INT32_MAX, INT32_MIN, 0);
         expectBatchesMatch(table, numbered("translated, normals ", normal[0], "").c_str());
+    }
+}
+
+TEST_F(VertexTransformTest, SixteenBitSidePlanesDepthsAndSaturation) {
+    // Normals of 16 bits down to the narrowest whose saturated coordinate
+    // (32767) still outweighs the widest depth term, and the first ones
+    // past each limit, which the lanes test on doubles.
+    const int32_t normals[][2] = {{13411, 9411}, {8000, 32767},   {7999, 32767}, {32767, 32767},
+                                  {-32767, 32767}, {32767, -32767}, {8001, INT16_MIN}, {INT16_MIN, 5},
+                                  {5, 32768},    {0, 32767},      {1, 0}};
+    // Camera depths about the drop and near limits and where 16-bit words
+    // saturate or the kept test's unsigned difference wraps.
+    std::vector<int32_t> depths(std::begin(kEdgeDepths), std::end(kEdgeDepths));
+    for (int32_t d : {-32769, -32768, -24769, -24768, 24768, 24769, 32767, 32768}) depths.push_back(d);
+    for (const int32_t* normal : normals) {
+        renderer->horizontalNormal[0] = renderer->verticalNormal[0] = normal[0];
+        renderer->horizontalNormal[1] = renderer->verticalNormal[1] = normal[1];
+        // Camera x and y >> 4 where the planes pass at each depth, and where
+        // they saturate to 16 bits.
+        auto targets = [&](int32_t depth) {
+            std::vector<int32_t> out;
+            for (int32_t s : {32766, 32767, 32768, 32769, 40000, 0}) out.insert(out.end(), {s, -s});
+            if (normal[0] != 0) {
+                const int64_t at = static_cast<int64_t>(depth) * normal[1] / normal[0];
+                for (int64_t step = -2; step <= 2; step++)
+                    out.insert(out.end(), {static_cast<int32_t>(at + step), static_cast<int32_t>(-at + step)});
+            }
+            return out;
+        };
+        // Camera = 16 model + translation exactly: the translation moves
+        // the model range over the values.
+        for (int32_t across : {-32768, 0, 32768}) {
+            for (int32_t deep : {-20000, 0, 20000}) {
+                for (int32_t low : {0, 15}) {
+                    renderer->currentMatrix() =
+                        Matrix{{4096, 0, 0, 0, 4096, 0, 0, 0, 4096, across * 16, across * 16, deep * 16 + low}};
+                    std::vector<Vertex> table;
+                    auto inRange = [](int64_t m) { return m >= -16384 && m < 16384; };
+                    for (int32_t depth : depths) {
+                        if (!inRange(depth - deep)) continue;
+                        for (int32_t t : targets(depth)) {
+                            if (!inRange(static_cast<int64_t>(t) - across)) continue;
+                            const int32_t other = ((t * 7) & 4095) - 2048;
+                            table.push_back(vertexAt(t - across, other, depth - deep));
+                            table.push_back(vertexAt(other, t - across, depth - deep));
+                        }
+                    }
+                    keptFirst(table);
+                    std::ostringstream what;
+                    what << "normal " << normal[0] << ", " << normal[1] << ", moved " << across << ", " << deep
+                         << ", " << low;
+                    expectBatchesMatch(table, what.str().c_str());
+                }
+            }
+        }
+    }
+}
+
+TEST_F(VertexTransformTest, SixteenBitProductsAtTheirLimits) {
+    const int32_t factors[] = {INT16_MIN, INT16_MAX, INT16_MIN + 1, -4096, 4096, -1, 0, 1};
+    renderer->setFieldOfView(45);
+    for (int round = 0; round < 40; round++) {
+        auto pick = [&](const auto& values) {
+            return values[static_cast<size_t>(gGame->random(0, static_cast<int32_t>(std::size(values)) - 1))];
+        };
+        Matrix m{};
+        for (int k = 0; k < 9; k++) m.m[k] = pick(factors);
+        m.m[9] = any();
+        m.m[10] = any();
+        m.m[11] = gGame->random(-60000, 30000);
+        // One factor past 16 bits: the whole batch takes the wide products.
+        if (round % 5 == 4) m.m[gGame->random(0, 8)] = round % 2 ? 32768 : -32769;
+        renderer->currentMatrix() = m;
+        // Model x and y at the limits (or anywhere inside); z, where it can,
+        // so that the depth is kept; now and then one coordinate past them.
+        std::vector<Vertex> table;
+        for (int i = 0; i < 200; i++) {
+            int32_t c[3] = {i % 3 ? pick(kShortEdges) : any() >> 18, i % 4 ? pick(kShortEdges) : any() >> 18,
+                            pick(kShortEdges)};
+            if (m.m[8] != 0 && i % 5 != 0) {
+                const int64_t want = static_cast<int64_t>(gGame->random(-7999 * 16, 4000 * 16) - m.m[11]) * 256;
+                const int64_t solved =
+                    (want - static_cast<int64_t>(c[0]) * m.m[2] - static_cast<int64_t>(c[1]) * m.m[5]) / m.m[8];
+                if (solved >= -16384 && solved < 16384) c[2] = static_cast<int32_t>(solved);
+            }
+            if (gGame->random(0, 15) == 0) c[gGame->random(0, 2)] = pick(kPastShortEdges);
+            table.push_back(vertexAt(c[0], c[1], c[2]));
+        }
+        keptFirst(table);
+        expectBatchesMatch(table, numbered("limits ", round).c_str());
+    }
+    // Past 2^31 / (3 x 2^15) the 16-bit products' sum leaves 32 bits: such
+    // coordinates must take the wide products. The depth stays kept; each
+    // vertex four times, so that whole steps hold one alone.
+    std::vector<Vertex> table;
+    for (int32_t x : {-32768, -21846, 21846, 32767})
+        for (int32_t y : {-32768, -21846, 21846, 32767})
+            for (int32_t z : {-32768, -21846, 21846, 32767}) table.insert(table.end(), 4, vertexAt(x, y, z));
+    for (int32_t factor : {INT16_MIN, INT16_MAX}) {
+        renderer->currentMatrix() = Matrix{{factor, factor, 0, factor, factor, 0, factor, factor, 0, 5, -5, -1600}};
+        expectBatchesMatch(table, numbered("past the limits ", factor).c_str());
     }
 }
 
