@@ -258,8 +258,6 @@ struct OpaqueFour {
 // and reciprocal indices below 65,536 are read from 16-bit lanes.
 struct GenericLanes {
     static constexpr bool kShortIndices = true;
-    // The perspective rows' runs of one reciprocal go in one loop of blocks.
-    static constexpr bool kRunsInOneLoop = true;
     // Lanes 0 to 3, and what lanes 4 to 7 lie beyond them. Lanes only ever
     // move by a value the same in every lane, so lanes 4 to 7 are taken
     // from lanes 0 to 3 where they are read: a block's running values stay
@@ -298,10 +296,11 @@ struct GenericLanes {
 
     // The lanes inside the row whose depth is nearer than the stored one
     // (unsigned: both sides move by 2^31 for a signed compare), as 16-bit
-    // lanes.
+    // lanes; the stored depths are kept for the write.
     struct Depth {
         __m128i m16;
         uint32_t bits;
+        __m128i storedLo, storedHi;
     };
     static MORVANE_INLINE Depth nearer(const uint32_t* zb, const V& z, int32_t left) {
         const __m128i bias = _mm_set1_epi32(static_cast<int32_t>(kDepthBias));
@@ -312,18 +311,15 @@ struct GenericLanes {
         __m128i m = _mm_packs_epi32(nearLo, nearHi);
         // Only a row's last block has lanes past its end.
         if (left < kBlock) m = _mm_and_si128(m, insideLanes(static_cast<uint32_t>(left)));
-        return Depth{m, static_cast<uint32_t>(_mm_movemask_epi8(m))};
+        return Depth{m, static_cast<uint32_t>(_mm_movemask_epi8(m)), lo, hi};
     }
     // Drawn lanes take their depth; the others, those past the row's end
-    // too, keep theirs. The stored depths are read again here rather than
-    // held in registers over the block.
-    static MORVANE_INLINE void storeDepth(uint32_t* zb, const V& z, const Depth&, __m128i drawn) {
+    // too, keep theirs.
+    static MORVANE_INLINE void storeDepth(uint32_t* zb, const V& z, const Depth& d, __m128i drawn) {
         const __m128i bias = _mm_set1_epi32(static_cast<int32_t>(kDepthBias));
         const __m128i lo = _mm_unpacklo_epi16(drawn, drawn), hi = _mm_unpackhi_epi16(drawn, drawn);
-        const __m128i storedLo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zb));
-        const __m128i storedHi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zb + 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(zb), select16(lo, _mm_xor_si128(z.lo, bias), storedLo));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(zb + 4), select16(hi, _mm_xor_si128(z.hi(), bias), storedHi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(zb), select16(lo, _mm_xor_si128(z.lo, bias), d.storedLo));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(zb + 4), select16(hi, _mm_xor_si128(z.hi(), bias), d.storedHi));
     }
 
     // A block drawn whole: every lane takes its depth.

@@ -774,23 +774,12 @@ struct TexelBlocks {
         // Held here, where no pixel store can reach them.
         const typename L::Sampler sampler = s;
         const __m128i weight = polygon;
-        // The blocks before the last are whole: they need no lanes kept
-        // inside the row. Lane sets that ask for it keep the runs of one
-        // reciprocal (affineBlocks) in one loop, the block checking for
-        // itself: there a second copy of the block costs them more.
-        if constexpr (kMap == Map::Perspective && kAt == Map::Affine && requires { L::kRunsInOneLoop; }) {
-            for (;; px += kBlock, zb += kBlock) {
-                block<kRoom, kAt>(px, zb, n, b, sampler, weight);
-                if ((n -= kBlock) <= 0) return;
-                b.step(by);
-            }
-        } else {
-            for (; n > kBlock; n -= kBlock, px += kBlock, zb += kBlock) {
-                block<kRoom, kAt>(px, zb, kBlock, b, sampler, weight);
-                b.step(by);
-            }
-            block<kRoom, kAt>(px, zb, n, b, sampler, weight);
+        // The blocks before the last are whole: they need no lanes kept inside the row.
+        for (; n > kBlock; n -= kBlock, px += kBlock, zb += kBlock) {
+            block<kRoom, kAt>(px, zb, kBlock, b, sampler, weight);
+            b.step(by);
         }
+        block<kRoom, kAt>(px, zb, n, b, sampler, weight);
     }
 
     // Depth steps small enough that a row's runs of one reciprocal index
