@@ -362,6 +362,13 @@ struct GenericLanes {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(zb + 4), select16(hi, _mm_xor_si128(z.hi(), bias), d.storedHi));
     }
 
+    // A block drawn whole: every lane takes its depth.
+    static MORVANE_INLINE void storeDepths(uint32_t* zb, const V& z) {
+        const __m128i bias = _mm_set1_epi32(static_cast<int32_t>(kDepthBias));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(zb), _mm_xor_si128(z.lo, bias));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(zb + 4), _mm_xor_si128(z.hi(), bias));
+    }
+
     struct Sampler {
         const uint8_t* texels;
         const uint16_t* palette;
@@ -391,7 +398,9 @@ struct GenericLanes {
     }
 
     // A texel split into a palette index and an alpha is put in alone: its
-    // palette colours are read from the split texels afterwards (colours).
+    // palette colours are read from the split texels afterwards (colours),
+    // once the alphas have left the block drawn.
+    static constexpr bool kColoursApart = true;
     template <int kLane, uint32_t kIndexMask, bool kTexels>
     static MORVANE_INLINE void put(const Sampler& s, uint32_t at, Texels& out) {
         // The texel byte goes in first, then its palette colour.
@@ -418,10 +427,26 @@ struct GenericLanes {
         out.colours = colour<7>(s, index, c);
     }
 
-    // Four lanes of a block. In perspective each product keeps its low 32
-    // bits in a 64-bit half: lanes 0 and 2 sit in even's halves, 1 and 3
-    // in odd's. Reciprocal indices are read from 16 bits: below 65,536
-    // inside the row, and inside the table past its end.
+    // Reciprocals a and b in dwords 0 and 2, each read with the entry after
+    // it (dwords 1 and 3, which the 64-bit multiplies leave): the table
+    // holds an entry past every 16-bit index.
+    static MORVANE_INLINE __m128i reciprocalPair(const uint32_t* a, const uint32_t* b) {
+        static_assert(kReciprocalCount > 65536);
+        const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
+        return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(b)));
+    }
+
+    // The low 32 bits of four lanes' products by their reciprocals, as
+    // lanes 0, 2, 1, 3: the 64-bit multiplies take lanes 0 and 2 from even
+    // and lanes 1 and 3 from odd.
+    static MORVANE_INLINE __m128i products(__m128i a, __m128i even, __m128i odd) {
+        return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(_mm_mul_epu32(a, even)),
+                                               _mm_castsi128_ps(_mm_mul_epu32(oddLanes(a), odd)), 0x88));
+    }
+
+    // Four lanes of a block. In perspective the addresses come as lanes 0,
+    // 2, 1, 3 (products). Reciprocal indices are read from 16 bits: below
+    // 65,536 inside the row, and inside the table past its end.
     template <int kFirst, Map kMap, bool kNarrow, uint32_t kIndexMask, bool kTexels>
     static MORVANE_INLINE void fetchFour(const Sampler& s, __m128i z, __m128i u, __m128i v, Texels& out) {
         if constexpr (kMap == Map::Affine) {
@@ -433,16 +458,13 @@ struct GenericLanes {
         } else {
             const __m128i index = _mm_srli_epi32(z, 12);
             const uint32_t* recip = s.recip;
-            const __m128i q = _mm_unpacklo_epi64(_mm_cvtsi32_si128(static_cast<int32_t>(recip[_mm_extract_epi16(index, 0)])),
-                                                 _mm_cvtsi32_si128(static_cast<int32_t>(recip[_mm_extract_epi16(index, 4)])));
-            const __m128i qOdd = _mm_unpacklo_epi64(_mm_cvtsi32_si128(static_cast<int32_t>(recip[_mm_extract_epi16(index, 2)])),
-                                                    _mm_cvtsi32_si128(static_cast<int32_t>(recip[_mm_extract_epi16(index, 6)])));
-            const __m128i even = s.address(_mm_mul_epu32(u, q), _mm_mul_epu32(v, q));
-            const __m128i odd = s.address(_mm_mul_epu32(oddLanes(u), qOdd), _mm_mul_epu32(oddLanes(v), qOdd));
-            put<kFirst, kIndexMask, kTexels>(s, dword<kNarrow, 0>(even), out);
-            put<kFirst + 1, kIndexMask, kTexels>(s, dword<kNarrow, 0>(odd), out);
-            put<kFirst + 2, kIndexMask, kTexels>(s, dword<kNarrow, 2>(even), out);
-            put<kFirst + 3, kIndexMask, kTexels>(s, dword<kNarrow, 2>(odd), out);
+            const __m128i even = reciprocalPair(recip + _mm_extract_epi16(index, 0), recip + _mm_extract_epi16(index, 4));
+            const __m128i odd = reciprocalPair(recip + _mm_extract_epi16(index, 2), recip + _mm_extract_epi16(index, 6));
+            const __m128i at = s.address(products(u, even, odd), products(v, even, odd));
+            put<kFirst, kIndexMask, kTexels>(s, dword<kNarrow, 0>(at), out);
+            put<kFirst + 1, kIndexMask, kTexels>(s, dword<kNarrow, 2>(at), out);
+            put<kFirst + 2, kIndexMask, kTexels>(s, dword<kNarrow, 1>(at), out);
+            put<kFirst + 3, kIndexMask, kTexels>(s, dword<kNarrow, 3>(at), out);
         }
     }
 
@@ -451,7 +473,6 @@ struct GenericLanes {
         Texels out{_mm_setzero_si128(), _mm_setzero_si128()};
         fetchFour<0, kMap, kNarrow, kIndexMask, kTexels>(s, z.lo, u.lo, v.lo, out);
         fetchFour<4, kMap, kNarrow, kIndexMask, kTexels>(s, z.hi(), u.hi(), v.hi(), out);
-        if constexpr (kIndexMask != 0xFF) colours<kIndexMask>(s, out);
         return out;
     }
 

@@ -794,11 +794,12 @@ struct TexelBlocks {
         // Held here, where no pixel store can reach them.
         const typename L::Sampler sampler = s;
         const __m128i weight = polygon;
-        for (;; px += kBlock, zb += kBlock) {
-            block<kRoom, kAt>(px, zb, n, b, sampler, weight);
-            if ((n -= kBlock) <= 0) return;
+        // The blocks before the last are whole: they need no lanes kept inside the row.
+        for (; n > kBlock; n -= kBlock, px += kBlock, zb += kBlock) {
+            block<kRoom, kAt>(px, zb, kBlock, b, sampler, weight);
             b.step(by);
         }
+        block<kRoom, kAt>(px, zb, n, b, sampler, weight);
     }
 
     // Depth steps small enough that a row's runs of one reciprocal index
@@ -853,7 +854,7 @@ struct TexelBlocks {
         const typename L::Depth d = L::nearer(zb, b.z, left);
         const uint32_t lanes = static_cast<uint32_t>(left < kBlock ? left : kBlock);
         if (d.bits == 0) return;
-        const typename L::Texels f = L::template fetch<kAt, kNarrow, kIndexMask, kTexels>(sampler, b.z, b.u, b.v);
+        typename L::Texels f = L::template fetch<kAt, kNarrow, kIndexMask, kTexels>(sampler, b.z, b.u, b.v);
         __m128i drawn = d.m16;
         // A split texel of 0 has no alpha: its weight leaves it without the key.
         if constexpr (kKeyed && !(kAlpha && kSplit != AlphaSplit::Opaque))
@@ -868,16 +869,29 @@ struct TexelBlocks {
             // Weights of 2 or less leave the pixel; a block of them all is left whole.
             drawn = _mm_and_si128(drawn, _mm_cmpgt_epi16(weight, words(2)));
             if (_mm_movemask_epi8(drawn) == 0) return;
+            // The palette colours of split texels, on lane sets that read them apart.
+            if constexpr (kIndexMask != 0xFF && requires { L::kColoursApart; }) L::template colours<kIndexMask>(sampler, f);
         }
         Channels lit{};
         if constexpr (kLit)
             lit = light16(f.colours, L::template narrow<14>(b.r), L::template narrow<14>(b.g), L::template narrow<14>(b.b));
-        const __m128i old = loadPixels<kRoom>(px, lanes);
-        __m128i colour;
-        if constexpr (kAlpha) colour = blend16(old, kLit ? lit : channels(f.colours), weight);
-        else colour = kLit ? joined(lit) : f.colours;
-        storePixels<kRoom>(px, L::select16(drawn, colour, old), lanes);
-        if constexpr (!kAlpha) L::storeDepth(zb, b.z, d, drawn);
+        if constexpr (!kAlpha) {
+            const __m128i colour = kLit ? joined(lit) : f.colours;
+            // On lane sets whose depth write is a select, a block drawn
+            // whole (so inside the row) takes its colours and depths as
+            // they are: the old pixels are not wanted.
+            if constexpr (requires { L::storeDepths(zb, b.z); }) {
+                if ((kKeyed ? static_cast<uint32_t>(_mm_movemask_epi8(drawn)) : d.bits) == 0xFFFF) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(px), colour);
+                    return L::storeDepths(zb, b.z);
+                }
+            }
+            storePixels<kRoom>(px, L::select16(drawn, colour, loadPixels<kRoom>(px, lanes)), lanes);
+            L::storeDepth(zb, b.z, d, drawn);
+        } else {
+            const __m128i old = loadPixels<kRoom>(px, lanes);
+            storePixels<kRoom>(px, L::select16(drawn, blend16(old, kLit ? lit : channels(f.colours), weight), old), lanes);
+        }
     }
 };
 

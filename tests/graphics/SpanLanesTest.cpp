@@ -279,8 +279,8 @@ TEST_F(SpanLanesTest, EveryEntryOverRandomTrapezoids) {
 // The textured lit and alpha entries over the values where the blocks'
 // forms could part from the rule: rows of 1 to 9 pixels and longer, cut at
 // the frame's left edge and on its last row; depths that keep one
-// reciprocal index, cross one now and then or often, or pass the 16-bit
-// index, the table's end, 0 or 2^32; colours crossing 0 and the lit
+// reciprocal index, cross one now and then, often or every pixel, or pass
+// the 16-bit index, the table's end, 0 or 2^32; colours crossing 0 and the lit
 // limit; polygon alphas giving weights of 0 to 3 and 31 or 32, over
 // texels of 0 among the others.
 TEST_F(SpanLanesTest, TexturedEntriesAtTheirLimits) {
@@ -299,6 +299,15 @@ TEST_F(SpanLanesTest, TexturedEntriesAtTheirLimits) {
         {static_cast<int32_t>((uint32_t{kReciprocalCount} << 12) - 500), 64},
         {300, -64},
         {-200, 64},
+        // A new reciprocal every pixel or two, as a wall seen at a slant
+        // gives: up to the 16-bit index's last, past the table's end, and
+        // down through 0.
+        {(1000 << 12) - 3000, 2000},
+        {5000 << 12, -4096},
+        {300 << 12, 5000},
+        {(65535 << 12) - 14000, 2000},
+        {static_cast<int32_t>((uint32_t{kReciprocalCount} << 12) - 20000), 4000},
+        {9000, -2000},
     };
     struct Colours {
         int32_t r, g, b, dr, dg, db;
@@ -348,7 +357,7 @@ TEST_F(SpanLanesTest, TexturedEntriesAtTheirLimits) {
                     cases++;
                 }
     }
-    EXPECT_EQ(cases, 12 * 5 * 11 * 12);
+    EXPECT_EQ(cases, 12 * 5 * 17 * 12);
 }
 
 // The opaque unlit fillers on the small rows a triangle gives: every row
