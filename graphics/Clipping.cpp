@@ -355,17 +355,19 @@ MORVANE_INLINE void sidePlaneDistances(const Triangle& piece, int32_t a, int32_t
     }
 }
 
-// Every piece of the pool not yet dropped, from the last to the first, cut
-// by one side plane, the split made in place.
+// A piece not yet dropped cut by one side plane, the split made in place.
+template <bool kVertical>
+MORVANE_INLINE void cutBySidePlane(Renderer& r, Triangle& piece, int32_t a, int32_t b) {
+    if (piece.flags & kTriangleDropped) return;
+    int32_t d[3];
+    sidePlaneDistances<kVertical>(piece, a, b, d);
+    split(r, piece, d[0], d[1], d[2]);
+}
+
+// Every piece of the pool, from the last to the first, cut by one side plane.
 template <bool kVertical>
 void clipPieces(Renderer& r, int32_t a, int32_t b) {
-    for (int32_t i = r.clipPieceCount - 1; i >= 0; i--) {
-        Triangle& piece = *r.clipTriangles[i];
-        if (piece.flags & kTriangleDropped) continue;
-        int32_t d[3];
-        sidePlaneDistances<kVertical>(piece, a, b, d);
-        split(r, piece, d[0], d[1], d[2]);
-    }
+    for (int32_t i = r.clipPieceCount - 1; i >= 0; i--) cutBySidePlane<kVertical>(r, *r.clipTriangles[i], a, b);
 }
 
 // A triangle with corners outside a plane, cut into the clip pool's pieces
@@ -404,11 +406,8 @@ void Renderer::drawPolygon(Renderer& r, Triangle& t) {
 }
 
 void Renderer::clipAgainstSidePlane(Triangle& piece, int32_t a, int32_t b, bool vertical) {
-    if (piece.flags & kTriangleDropped) return;
-    int32_t d[3];
-    if (vertical) sidePlaneDistances<true>(piece, a, b, d);
-    else sidePlaneDistances<false>(piece, a, b, d);
-    splitPolygon(piece, d);
+    if (vertical) cutBySidePlane<true>(*this, piece, a, b);
+    else cutBySidePlane<false>(*this, piece, a, b);
 }
 
 void Renderer::splitPolygon(Triangle& piece, const int32_t distance[3]) {

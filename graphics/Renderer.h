@@ -3,6 +3,7 @@
 // into the 400 x 240 frame buffer and its buffer of reciprocal depths.
 #pragma once
 
+#include "graphics/Inlining.h"
 #include "graphics/Matrix.h"
 
 #include <cstddef>
@@ -157,6 +158,15 @@ constexpr int kClipVertexCount = 192;
 constexpr int kClipTriangleCount = 64;
 constexpr int kTranslucentQueueSize = 3000;
 constexpr int kReciprocalCount = 65568;
+
+// A table's reciprocal of an index, the index kept inside the table; only
+// the rare index past its ends pays for that.
+MORVANE_INLINE uint32_t tableReciprocal(const uint32_t* table, int64_t i) {
+    if (static_cast<uint64_t>(i) < static_cast<uint64_t>(kReciprocalCount)) [[likely]]
+        return table[i];
+    return table[i < 0 ? 0 : kReciprocalCount - 1];
+}
+
 constexpr int kSpanTableSize = 32;  // 22 named entries; the rest draw nothing
 constexpr int kPrimitiveCount = 4;  // primitive bits of the mode word
 constexpr int kSetupKindCount = 7;
@@ -261,12 +271,7 @@ public:
                                           int32_t);
 
     // Reciprocal of an index, the index kept inside the table.
-    // The index is kept inside the table only for the rare one past its ends.
-    uint32_t reciprocal(int64_t i) const {
-        if (static_cast<uint64_t>(i) < static_cast<uint64_t>(kReciprocalCount)) [[likely]]
-            return reciprocalTable[i];
-        return reciprocalTable[i < 0 ? 0 : kReciprocalCount - 1];
-    }
+    MORVANE_INLINE uint32_t reciprocal(int64_t i) const { return tableReciprocal(reciprocalTable, i); }
     // Selects the texture's palette row when it has one of that number.
     void selectPaletteRow(uint8_t row);
 

@@ -806,10 +806,7 @@ struct TexelBlocks {
     // are long: a run's blocks then need no reciprocal of their own.
     static constexpr int32_t kRunDepthStep = 128;
 
-    uint32_t reciprocal(int64_t z) const {
-        const int64_t index = z >> 12;
-        return t.recip[index < kReciprocalCount ? index : kReciprocalCount - 1];
-    }
+    uint32_t reciprocal(int64_t z) const { return tableReciprocal(t.recip, z >> 12); }
 
     // A perspective row as runs of pixels that read one reciprocal, each
     // run affine in u x q and v x q: where the depth runs without a wrap
