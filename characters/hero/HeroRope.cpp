@@ -11,6 +11,7 @@
 #include "core/sound/SoundPlayer.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
+#include "level/collision/CollisionBox.h"
 
 namespace {
 
@@ -37,6 +38,52 @@ int32_t anchorScript(Entity* anchor) {
     return point ? point->script : -1;
 }
 
+// The end of the throw: the line is fixed to the anchor, or the character
+// hooked is pulled over.
+void fixHookLine(Hero& h) {
+    Rope* rope = h.grapplingRope;
+    if (!h.ropeAnchor || !rope) {
+        // Nothing to fix the line to: it is taken in at once.
+        h.setAnimation(381, kPlayLoopForward);
+        return;
+    }
+    h.heldRope = rope;
+    Npc* pulled = dynamic_cast<Npc*>(h.grappleTarget);
+    if (!pulled) {
+        h.setAnimation(440, kPlayLoopForward);
+        h.ropeCountdown = 6;
+    } else {
+        pulled->knockDownAndProvoke(bearingTo(*pulled, h));
+        h.setAnimation(381, kPlayLoopForward);
+        h.ropeCountdown = 3;
+    }
+    const int32_t script = anchorScript(h.ropeAnchor);
+    if (script >= 0 && h.level) h.level->runScript(script, 0, 0);
+    rope->attachToward(h.physPosition.x, h.physPosition.y, h.physPosition.z + kRopeRise, h.ropeAnchor);
+    requestSound(30);
+}
+
+// The line is in: he stands, or, thrown from where nothing holds him, he
+// falls from where the throw kept him, or balances on the beam he threw from.
+void endHook(Hero& h) {
+    if (!h.onGroundByte && h.startFallIfUnsupported(19)) return;
+    CollisionBox* node = h.standingNode;
+    if (h.onGroundByte && node && node->kind == kBoxKindBeam) {
+        h.stateTimer = 20;
+        h.setAnimation(beamStandPose(h), kPlayLoopForward);
+        h.setState(HeroBalance);
+        return;
+    }
+    // A sheathe on the run that the throw cut short is finished.
+    if (h.previousState == HeroSheatheRunning && !h.weaponDrawn && h.isWeaponDrawn()) {
+        h.sheatheWeapon();
+        h.selectWeapon(kItemSword, 0);
+        h.weaponDrawSync = 0;
+    }
+    h.playStandAnimation(1);
+    h.setState(HeroStand);
+}
+
 }  // namespace
 
 void Hero::updateRopeState() {
@@ -57,34 +104,17 @@ void Hero::updateRopeState() {
 void Hero::updateHookState() {
     if (animationEnded) {
         const int32_t current = currentAnimationId();
-        if (current == 380 || current == 441 || current == 442) {
-            if (!ropeAnchor || !grapplingRope) {
-                // Nothing to fix the line to: it is taken in at once.
-                setAnimation(381, kPlayLoopForward);
-            } else {
-                heldRope = grapplingRope;
-                Npc* pulled = dynamic_cast<Npc*>(grappleTarget);
-                if (!pulled) {
-                    setAnimation(440, kPlayLoopForward);
-                    ropeCountdown = 6;
-                } else {
-                    pulled->knockDownAndProvoke(bearingTo(*pulled, *this));
-                    setAnimation(381, kPlayLoopForward);
-                    ropeCountdown = 3;
-                }
-                const int32_t script = anchorScript(ropeAnchor);
-                if (script >= 0 && level) level->runScript(script, 0, 0);
-                grapplingRope->attachToward(physPosition.x, physPosition.y, physPosition.z + kRopeRise, ropeAnchor);
-                requestSound(30);
-            }
-        } else if (current == 440) {
+        if (current == 440) {
             setAnimation(440, kPlayLoopForward);
         } else if (current == 381) {
             ropeActive = 0;
             ropeCountdown = 0;
-            playStandAnimation(1);
-            setState(HeroStand);
+            endHook(*this);
             return;
+        } else {
+            // 380, 441 or 442; a throw from the air, a beam or a running draw
+            // keeps the animation it was thrown in, and that is the throw.
+            fixHookLine(*this);
         }
     }
     if (currentAnimationId() == 440 && ropeActive == 0 && ropeCountdown == 0) setAnimation(381, kPlayLoopForward);

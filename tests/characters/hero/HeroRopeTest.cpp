@@ -187,3 +187,100 @@ TEST_F(HeroRopeTest, TheAnchorsScriptRunsUnlessItHasNone) {
     data.scripts = kept;
     data.scriptCount = keptCount;
 }
+
+// Thrown at a pull anchor from the air, a beam or a running draw or
+// sheathe, the hook keeps the state's animation as its throw; the line
+// follows and is taken in, and then he falls from where the throw held him,
+// balances on the beam again, or stands.
+TEST_F(HeroRopeTest, AHookThrownFromAnyStateEnds) {
+    const int32_t high = metres(3);
+    const struct {
+        const char* what;
+        int32_t state, animation, z;
+        bool onBeam;
+        int32_t after, afterAnimation;
+    } cases[] = {
+        {"jumping", HeroJump, 8, high, false, HeroFall, 19},
+        {"falling", HeroFall, 19, high, false, HeroFall, 19},
+        {"on a beam", HeroBalance, 89, high, true, HeroBalance, 88},
+        {"sheathing on the run", HeroSheatheRunning, 358, 0, false, HeroStand, 1},
+        {"drawing on the run", HeroDrawRunning, 357, 0, false, HeroStand, 105},
+    };
+    TimedEntity* anchor = place<TimedEntity>(kListTimedEntities, 300, 0, 0);
+    anchor->script = 5;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A beam 4 m long along x, its top 3 m up.
+        if (c.onBeam) {
+            useBoxes({boxOf(-metres(2), metres(2), -metres(1) / 5, metres(1) / 5, high - metres(1) / 5, high, kBoxKindBeam)});
+        } else {
+            useBoxes({});
+        }
+        enter(c.state, c.animation, c.onBeam || c.z == 0);
+        Hero& h = hero();
+        placeHero(0, 0, c.z);
+        face(1024);
+        setVelocity(0, 0, 0);
+        if (c.onBeam) {
+            CollisionBox* beam = worldBox(0);
+            h.standingNode = beam;
+            h.nodeLastPosition = Vec3{beam->minX, beam->minY, beam->minZ};
+        }
+        h.stateTimer = 20;
+        h.heldRope = nullptr;
+        h.ropeActive = h.ropeCountdown = 0;
+        h.sheatheWeapon();
+        h.selectWeapon(kItemSword, 0);
+        h.weaponDrawn = 0;
+        if (c.state == HeroSheatheRunning) {
+            // The sheathe has begun: the flag is down, the sword still in hand.
+            h.itemCounts[kItemSword] = 1;
+            h.drawWeapon();
+            h.selectWeapon(kItemSword, 1);
+        } else if (c.state == HeroDrawRunning) {
+            h.itemCounts[kItemSword] = 1;
+            h.weaponDrawn = 1;
+        }
+        // A pull anchor 3 m ahead and 3 m up.
+        anchor->z = fixedToWorld(c.z) + 300;
+        anchor->point = worldToFixed(Vec3{300, 0, anchor->z});
+        for (Entity*& slot : h.targetSlots) slot = nullptr;
+        h.targetSlots[3] = anchor;
+        ASSERT_EQ(h.useHook(), 1);
+        ASSERT_EQ(h.state, HeroGrapple);
+        EXPECT_EQ(animationNow(), c.animation) << "the throw keeps the state's animation";
+
+        const Vec3 heldAt = h.physPosition;
+        bool lined = false, takenIn = false;
+        for (int32_t t = 0; t < 200 && h.state == HeroGrapple; t++) {
+            frame();
+            lined = lined || animationNow() == 440;
+            takenIn = takenIn || animationNow() == 381;
+        }
+        ASSERT_EQ(h.state, c.after);
+        EXPECT_TRUE(lined) << "the line was fixed to the anchor";
+        EXPECT_TRUE(takenIn);
+        EXPECT_EQ(animationNow(), c.afterAnimation);
+        EXPECT_EQ(h.ropeActive, 0);
+        EXPECT_EQ(h.ropeCountdown, 0);
+        EXPECT_EQ(h.physPosition.z, heldAt.z) << "the throw held him where he threw";
+        if (c.after == HeroFall) {
+            EXPECT_EQ(h.fallStartZ, heldAt.z);
+            for (int32_t t = 0; t < 200 && h.state == HeroFall; t++) frame();
+            EXPECT_EQ(h.physPosition.z, 0) << "he came down on the floor";
+            EXPECT_NE(h.state, HeroFall);
+        }
+        if (c.onBeam) {
+            EXPECT_EQ(h.standingNode, worldBox(0));
+        }
+        if (c.state == HeroSheatheRunning) {
+            EXPECT_FALSE(h.isWeaponDrawn()) << "the sheathe the throw cut short is finished";
+            EXPECT_NE(h.weapon, kItemSword);
+        }
+        if (c.state == HeroDrawRunning) {
+            frame();
+            EXPECT_EQ(h.state, HeroFightStand) << "the draw goes on into the fight stance";
+            EXPECT_TRUE(h.isWeaponDrawn());
+        }
+    }
+}
