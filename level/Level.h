@@ -134,8 +134,9 @@ struct Level {
 
     // ---- What the cutscene player calls: scripts, triggers, the camera
     // update and the message box ----
-    // -1 for a script the level does not have, 1 when a cutscene suspended
-    // it, a failed spawn's negative code, else 0.
+    // -1 for a script the level does not have or one started too deep
+    // inside other scripts, 1 when a cutscene suspended it, a failed
+    // spawn's negative code, else 0.
     int32_t runScript(int32_t script, int32_t item, int32_t start);
     int32_t updateTriggers(int32_t firstItem, int32_t resumeAt);
     void updateCamera();
@@ -235,6 +236,9 @@ struct Level {
     // The suspended script when no trigger zone ran it (it resumes itself);
     // -1 when the trigger pass resumes it. The checkpoint does not keep it.
     int32_t suspendedScript = -1;
+    // How deep scripts run inside scripts now (a script can start a
+    // character's, which starts a level script again).
+    int32_t scriptNesting = 0;
     int32_t shakeFrames = 0;
     int32_t shakeAmplitude = 0;
     // The level is reloaded after the hero failed.

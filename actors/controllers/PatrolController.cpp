@@ -116,6 +116,8 @@ void PatrolController::reset() {
     mode = kPatrolAtNode;
     stepDownRequest = 0;
     jumpRequest = 0;
+    running = 0;
+    restarted = 0;
 }
 
 int32_t PatrolController::writeState(MemoryStream& stream) {
@@ -145,6 +147,17 @@ int32_t PatrolController::onActionDone(int32_t) {
 
 int32_t PatrolController::runScript() {
     Npc* npc = memberAt(0);
+    // A start of the route from inside this run must not run it again
+    // within it: the level scripts its steps start can start it.
+    struct RunMark {
+        PatrolController& patrol;
+        uint8_t before;
+        explicit RunMark(PatrolController& p) : patrol(p), before(p.running) { p.running = 1; }
+        ~RunMark() {
+            patrol.running = before;
+            patrol.restarted = 0;
+        }
+    } mark(*this);
     int32_t budget = kStepsPerRun;
     while (npc && npc->script && npc->script->commands && npc->scriptStep >= 0 &&
            npc->scriptStep < npc->script->commandCount) {
@@ -190,9 +203,14 @@ int32_t PatrolController::runScript() {
                 return 0;
             default:
                 npc->runScriptCommand(script, step);
-                // A command that took the character out of this patrol, or
-                // gave it another script, ends this run.
+                // A command that took the character out of this patrol ends
+                // this run; one that gave it another script, or started its
+                // route again, goes on from there.
                 if (npc->controller != this) return 0;
+                if (restarted) {
+                    restarted = 0;
+                    continue;
+                }
                 if (npc->script != script || npc->scriptStep != step) continue;
                 break;
         }

@@ -54,6 +54,10 @@ struct PatrolController : BehaviourController {
     // Script commands 14 and 13: the next drop is a step down, or a jump.
     uint8_t stepDownRequest = 0;
     uint8_t jumpRequest = 0;
+    // 1 while runScript runs; a route started from inside its own run only
+    // sets the script and its step (restarted), and the run goes on with it.
+    uint8_t running = 0;
+    uint8_t restarted = 0;
 
 private:
     // The steps of update by the member's kind and by the mode: false when

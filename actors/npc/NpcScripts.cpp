@@ -172,6 +172,12 @@ int32_t Npc::startScript(int32_t n) {
     scriptStep = 0;
     waitTicks = 0;
     patrol->mode = kPatrolRunningScript;
+    // Started from inside the patrol's own run (a step's level script):
+    // that run goes on from the new start under its own budget.
+    if (patrol->running) {
+        patrol->restarted = 1;
+        return 0;
+    }
     patrol->runScript();
     return 0;
 }

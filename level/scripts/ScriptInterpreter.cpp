@@ -29,6 +29,10 @@ constexpr int32_t kActionHintEvent = 4096;
 constexpr int32_t kFailureMessageFrames = 105;
 constexpr int32_t kGameOverWait = 100;
 constexpr int32_t kMessageFramesDefault = 60;
+// Scripts that start each other through the characters (a route step that
+// runs a level script, which starts the route again) end here instead of
+// running the stack out.
+constexpr int32_t kScriptNestingLimit = 16;
 
 // Enables an item; a countdown zone gets its countdown back.
 void enableItem(LevelItem& item) {
@@ -48,13 +52,14 @@ void startEndFade(Game* game) {
 int32_t Level::runScript(int32_t n, int32_t item, int32_t start) {
     if (n < 0) return -1;
     LevelScript* script = levelData.findScript(0, n);
-    if (!script) return -1;
+    if (!script || scriptNesting >= kScriptNestingLimit) return -1;
+    scriptNesting++;
+    int32_t result = 0;
     // A resume index from outside runs the script from its start.
-    for (int32_t c = start < 0 ? 0 : start; c < script->commandCount; c++) {
-        const int32_t result = runCommand(script->commands[c], n, item, c + 1);
-        if (result != 0) return result;
-    }
-    return 0;
+    for (int32_t c = start < 0 ? 0 : start; c < script->commandCount && result == 0; c++)
+        result = runCommand(script->commands[c], n, item, c + 1);
+    scriptNesting--;
+    return result;
 }
 
 int32_t Level::runCommand(ScriptCommand& command, int32_t script, int32_t item, int32_t next) {

@@ -578,3 +578,67 @@ TEST_F(NpcScriptsTest, CommandTwoHundredAndFiveFadesOutOrRemovesAtOnceWithoutLoo
 }
 
 }  // namespace
+
+// Scripts that start each other through a character. Route 1's first step
+// runs level script 2, which starts route 3 for the character: the run goes
+// on in route 3 from its first step, once. Route 4's step runs level script
+// 5, which starts route 4 again: the run goes round under its budget and
+// ends. Plain script 6 runs level script 7, which starts script 6 again: the
+// nesting stops at the interpreter's depth and every run unwinds.
+TEST_F(NpcScriptsTest, ScriptsThatStartEachOtherThroughACharacterEnd) {
+    LevelDataFile file;
+    LevelDataFile::Item node = item(0);
+    node.waypoints = {{0, 10, 0, 0}};
+    file.items.push_back(node);
+    file.scripts.push_back({0, 0, 0, -1, {}});
+    file.scripts.push_back({1, 0, 2, -1, {{206, {2}}, {670, {1}}}});
+    file.scripts.push_back({2, 0, 0, -1, {{501, {0, 0, 3}}}});
+    file.scripts.push_back({3, 0, 2, -1, {{671, {0}}, {687, {45}}, {673, {9}}}});
+    file.scripts.push_back({4, 0, 2, -1, {{670, {1}}, {206, {5}}, {673, {9}}}});
+    file.scripts.push_back({5, 0, 0, -1, {{501, {0, 0, 4}}, {kOpScriptValue, {61}}}});
+    file.scripts.push_back({6, 0, 0, -1, {{206, {7}}, {671, {0}}}});
+    file.scripts.push_back({7, 0, 0, -1, {{501, {0, 0, 6}}, {kOpScriptValue, {62}}}});
+    useLevelData(file);
+    level().scriptValue = 0;
+    const auto atNode = [&] {
+        Npc* npc = spawn(0, 0, 0, 0);
+        npc->navItem = 0;
+        npc->navWaypoint = 0;
+        return npc;
+    };
+
+    Npc* chained = atNode();
+    chained->startScript(1);
+    EXPECT_EQ(chained->script, script(3));
+    EXPECT_EQ(chained->scriptStep, 1);
+    EXPECT_EQ(chained->noisy, 0);
+    EXPECT_EQ(chained->animationQueueCount, 1) << "the step it waits at ran once";
+    EXPECT_EQ(chained->alwaysAlarmed, 0) << "the first route did not go on";
+    ASSERT_NE(chained->controller, nullptr);
+    EXPECT_EQ(static_cast<PatrolController*>(chained->controller)->mode, kPatrolRunningScript);
+    chained->flags &= ~kEntityLive;
+
+    Npc* looping = atNode();
+    looping->startScript(4);
+    EXPECT_EQ(looping->script, script(4));
+    EXPECT_EQ(looping->alwaysAlarmed, 1);
+    EXPECT_NE(looping->noticeScript, 9) << "the step after the restart is never reached";
+    EXPECT_EQ(level().scriptValue, 61);
+    ASSERT_NE(looping->controller, nullptr);
+    EXPECT_EQ(static_cast<PatrolController*>(looping->controller)->mode, kPatrolRunningScript);
+    EXPECT_EQ(static_cast<PatrolController*>(looping->controller)->running, 0);
+    looping->flags &= ~kEntityLive;
+
+    Npc* plain = atNode();
+    plain->startScript(6);
+    EXPECT_EQ(plain->noisy, 0);
+    EXPECT_EQ(level().scriptValue, 62);
+    EXPECT_EQ(level().scriptNesting, 0);
+    // Nothing is left stuck: the level script still runs from the top.
+    level().scriptValue = 0;
+    plain->noisy = 1;
+    EXPECT_EQ(level().runScript(7, 0, 0), 0);
+    EXPECT_EQ(level().scriptValue, 62);
+    EXPECT_EQ(plain->noisy, 0);
+    EXPECT_EQ(level().scriptNesting, 0);
+}
