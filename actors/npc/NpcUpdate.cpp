@@ -747,7 +747,8 @@ void Npc::thinkArcherShot() {
     const bool atCarried = carried && own && (own->flags & kAimAtCarriedItemFlag);
     const Vec3 aim = atCarried ? Vec3{carried->x, carried->y, wrapAdd(carried->z, kCarriedAimRaise)} : aimPoint;
     if (Prop* arrow = launchProjectile(aim, kProjectileArrow, kArcherLaunchBone)) {
-        if (atCarried) arrow->markByte = 1;
+        // The mark is this shot's: a pooled arrow keeps nothing of its last.
+        arrow->markByte = atCarried ? 1 : 0;
         arrow->trail = level->takeTrail(heading, Vec3{arrow->x, arrow->y, arrow->z}, atCarried ? 4 : 0);
     }
     requestSound(kBowSound);

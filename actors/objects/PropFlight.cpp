@@ -32,7 +32,8 @@ constexpr int32_t kSlideBreakReach = 70, kSlideBreakHeight = 130;
 constexpr uint64_t kShortRange = 360000;
 constexpr uint64_t kLongRange = 6250000;
 constexpr uint64_t kBlastRange = 1690000;
-// An arrow sets a trap off three times in four.
+// An arrow sets a trap off three times in four, when it is one an archer
+// shot at what the hero carries (its mark 1).
 constexpr int32_t kTrapChance = 750;
 constexpr int32_t kDeflectAngle = 1500;
 constexpr SoundId kDeflectSound = 31;
@@ -204,7 +205,7 @@ void Prop::updateProjectile() {
         }
     }
     const auto trapShot = [&] {
-        if (ShootableTrap* trap = arrow && timer == 1 ? findTrapOnPath() : nullptr) {
+        if (ShootableTrap* trap = arrow && markByte == 1 ? findTrapOnPath() : nullptr) {
             if (lv.random(0, 1000) < kTrapChance) trap->trigger();
             return true;
         }

@@ -167,6 +167,37 @@ TEST_F(NpcUpdateTest, TheArcherShootsOnceFromFrameThree) {
     EXPECT_EQ(liveArrows(), 1) << "one shot only";
 }
 
+// An archer whose item has flag 4 shoots at what the hero carries and marks
+// that arrow; his next shot at the hero himself leaves the same pooled
+// arrow unmarked.
+TEST_F(NpcUpdateTest, TheArcherMarksOnlyTheArrowAimedAtWhatTheHeroCarries) {
+    makeArrows();
+    LevelDataFile file;
+    file.items = {item(0, {}, 4)};
+    useLevelData(file);
+    Npc* archer = spawn(12, 0, 0, 0);
+    archer->itemIndex = 0;
+    placeHero(0, -800);
+    Prop* crate = place<Prop>(kListProps, 0, -800, 100);
+    const struct {
+        bool carrying;
+        uint8_t mark;
+    } shots[] = {{true, 1}, {false, 0}};
+    for (const auto& shot : shots) {
+        SCOPED_TRACE(shot.carrying);
+        for (Prop* p : arrows) p->flags &= ~kEntityLive;
+        hero().carriedObject = shot.carrying ? crate : nullptr;
+        archer->state = kNpcArcherShoot;
+        archer->aimTarget = &hero();
+        archer->setAnimation(169, kPlayForward);
+        archer->animation->time = 3 * 1024;
+        think(*archer);
+        ASSERT_TRUE(arrows[0]->isLive());
+        EXPECT_EQ(arrows[0]->markByte, shot.mark);
+    }
+    hero().carriedObject = nullptr;
+}
+
 // Told to aim, the archer draws on to frame 3 by himself and shoots once;
 // the bow comes back to the ready after the shot.
 TEST_F(NpcUpdateTest, AnArcherToldToAimDrawsAndShootsByHimself) {

@@ -195,28 +195,45 @@ TEST_F(SmallObjectsTest, ATrapShowsItsBaseUntilItIsSetOff) {
     EXPECT_EQ(static_cast<RecordingPartObject*>(trap.base)->lastWord, kDrawCullBackFaces);
 }
 
-TEST_F(SmallObjectsTest, AnArrowSetsATrapOffThreeTimesInFour) {
+// Only an arrow an archer shot at what the hero carries (its mark 1) sets a
+// trap off, three times in four; the timer, which no shot sets, has no say.
+TEST_F(SmallObjectsTest, AMarkedArrowSetsATrapOffThreeTimesInFour) {
     spawnLevel({trapItem(500, 0, kTrapBaseModel, kTrapMechanismModel)});
     ShootableTrap& trap = *level().shootableTraps[0];
-    int32_t setOff = 0;
-    const int32_t shots = 400;
-    for (int32_t k = 0; k < shots; k++) {
-        trap.state = kTrapArmed;
-        Prop& arrow = *spare(1);
-        arrow.flags |= kEntityLive;
-        arrow.setPosition(500, 0, 20);
-        arrow.velocity = Vec3{};
-        arrow.acceleration = Vec3{};
-        arrow.owner = &hero();
-        arrow.timer = 1;
-        arrow.state = kPropInFlight;
-        placeHero(400, 0);
-        arrow.update();
-        EXPECT_FALSE(arrow.isLive()) << "it stops either way";
-        if (trap.state == kTrapSetOff) setOff++;
+    const struct {
+        uint8_t mark;
+        int32_t timer;
+        bool setsOff;
+    } cases[] = {{1, 0, true}, {1, 1, true}, {0, 1, false}, {0, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.mark) << " " << c.timer);
+        int32_t setOff = 0;
+        const int32_t shots = 400;
+        for (int32_t k = 0; k < shots; k++) {
+            trap.state = kTrapArmed;
+            Prop& arrow = *spare(1);
+            arrow.flags |= kEntityLive;
+            arrow.setPosition(500, 0, 20);
+            arrow.velocity = Vec3{};
+            arrow.acceleration = Vec3{};
+            arrow.owner = &hero();
+            arrow.markByte = c.mark;
+            arrow.timer = c.timer;
+            arrow.state = kPropInFlight;
+            placeHero(400, 0);
+            arrow.update();
+            if (c.setsOff) {
+                EXPECT_FALSE(arrow.isLive()) << "it stops either way";
+            }
+            if (trap.state == kTrapSetOff) setOff++;
+        }
+        if (c.setsOff) {
+            EXPECT_GT(setOff, shots * 65 / 100);
+            EXPECT_LT(setOff, shots * 85 / 100);
+        } else {
+            EXPECT_EQ(setOff, 0);
+        }
     }
-    EXPECT_GT(setOff, shots * 65 / 100);
-    EXPECT_LT(setOff, shots * 85 / 100);
 }
 
 TEST_F(SmallObjectsTest, AHookAnchorCoolsDownToZero) {
