@@ -109,7 +109,9 @@ int32_t InterrogationScreen::readConfig(int32_t index) {
     const uint8_t count = r.u8();
     // The whole entry must be there; its steps beyond the room are cut.
     if (r.failed || !r.has(kStepBytes * count)) return -1;
-    timeLimit = static_cast<int32_t>(time * 10u);
+    // Ten ticks a unit of time, held at the largest limit the countdown can
+    // count down from.
+    timeLimit = static_cast<int32_t>(std::min<int64_t>(int64_t{time} * 10, INT32_MAX));
     stepCount = static_cast<uint8_t>(std::min<int32_t>(count, kInterrogationSteps));
     for (int32_t i = 0; i < stepCount; i++) {
         InterrogationStep& s = steps[i];

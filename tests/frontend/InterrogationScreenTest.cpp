@@ -516,6 +516,41 @@ TEST_F(InterrogationTest, PlayShowsTheStepsAndTheTimeBar) {
     EXPECT_EQ(s->markX, 7);
 }
 
+// Ten times the entry's time, held at the largest limit a countdown can run
+// down from; a round with the largest limit counts down like any other.
+TEST_F(InterrogationTest, TheTimeLimitIsHeldAtTheLargestItCanCount) {
+    struct Case {
+        uint32_t time;
+        int32_t limit;
+    } cases[] = {
+        {7, 70},
+        {0x0CCCCCCC, 2147483640},
+        {0x0CCCCCCD, INT32_MAX},
+        {0x1999999A, INT32_MAX},
+        {0x40000000, INT32_MAX},
+        {0xFFFFFFFF, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        InterrogationScreen* s = open({tutorialEntry(), Spec{c.time, {stepOf(1, 0, 20, -1)}}}, 1);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->timeLimit, c.limit);
+        s->phase = 0;
+        s->timeLeft = 21;
+        tick(3);
+        EXPECT_EQ(s->phase, 1);
+        EXPECT_EQ(s->timeLeft, c.limit - 2);
+        // The step is missed (50) and leaves; the round is won with the
+        // time of nine more ticks gone but the last.
+        for (int t = 0; t < 20 && s->phase == 1; t++) tick();
+        EXPECT_EQ(s->result, InterrogationScreen::Won);
+        EXPECT_EQ(s->timeLeft, c.limit - 59);
+        clearFrame();
+        s->draw();
+        gGame->screenStack.pop(gGame);
+    }
+}
+
 TEST_F(InterrogationTest, TheScreenIsTheActionButton) {
     InterrogationScreen* s = open({tutorialEntry()}, 0);
     ASSERT_EQ(s->zoneCount, 1u);
