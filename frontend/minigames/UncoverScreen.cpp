@@ -376,9 +376,9 @@ void UncoverScreen::animateFoundBlocks() {
             block.y = ny;
         }
         if (back) {
-            // A collision on the way back starts a new wander from here.
-            if (blocked) block.steps = 0;
-            else block.steps--;
+            // A collision on the way back ends the return only: the walk
+            // goes out again with the steps it has.
+            if (!blocked) block.steps--;
             if (blocked || block.steps == 0) block.returning = 0;
         } else {
             if (!blocked) block.steps++;
