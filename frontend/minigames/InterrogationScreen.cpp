@@ -148,11 +148,11 @@ int32_t InterrogationScreen::enter() {
 }
 
 void InterrogationScreen::onZonePressed(int32_t id, int32_t) {
-    if (id == kActionZone) game->keyDownEvents |= Button::Action;
+    if (id == kActionZone) pressZoneKeys(Button::Action);
 }
 
 void InterrogationScreen::onZoneReleased(int32_t id) {
-    if (id == kActionZone) game->keyUpEvents |= Button::Action;
+    if (id == kActionZone) releaseZoneKeys(Button::Action);
 }
 
 InterrogationStep* InterrogationScreen::oldestStep() { return ringCount ? &steps[ringStep[ringStart]] : nullptr; }
@@ -472,7 +472,19 @@ void InterrogationScreen::endRound() {
     if (hero) hero->attacker = nullptr;
     if (g->currentLevel == kLevelOfInterrogations) {
         g->hud.hudRefresh = 0;
-        g->screenStack.replaceTop(g, createZeroed<InterrogationScreen>(g, configIndex));
+        // A touch that ended the round holds the action button on into the
+        // next one, whose zone takes the pen: it is let go when the pen
+        // lifts, and moving it presses nothing anew.
+        const ButtonMask held = touchKeys;
+        touchKeys = 0;
+        InterrogationScreen* next = createZeroed<InterrogationScreen>(g, configIndex);
+        g->screenStack.replaceTop(g, next);
+        if (held && next && g->screenStack.top() == next && next->zoneCount > 0) {
+            next->currentZone = next->zones[0];
+            next->touchKeys = held;
+        } else {
+            g->keyUpEvents |= held;
+        }
         return;
     }
     stopMiniGameSounds();

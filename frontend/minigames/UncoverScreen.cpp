@@ -133,8 +133,8 @@ void UncoverScreen::bindCharacters() {
         if (SpriteBank* board = loadedSpriteBank(game, kBoardBank)) board->useFirstPalette();
 }
 
-void UncoverScreen::onZonePressed(int32_t id, int32_t) { game->keyDownEvents |= zoneKeys(id); }
-void UncoverScreen::onZoneReleased(int32_t id) { game->keyUpEvents |= zoneKeys(id); }
+void UncoverScreen::onZonePressed(int32_t id, int32_t) { pressZoneKeys(zoneKeys(id)); }
+void UncoverScreen::onZoneReleased(int32_t id) { releaseZoneKeys(zoneKeys(id)); }
 
 // ---------------------------------------------------------------------------
 // The map

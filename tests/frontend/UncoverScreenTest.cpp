@@ -429,6 +429,49 @@ TEST_F(UncoverTest, ABumpOnTheWayBackKeepsTheSteps) {
     }
 }
 
+// The pad's keys that a touch holds go up when the pause menu covers the
+// game and when the game ends under the pen, so that no key stays held
+// after the pen has lifted.
+TEST_F(UncoverTest, TheKeysATouchHoldsGoUpWithTheScreen) {
+    const int upX = 400 / 3 + 10, upY = 10;
+    UncoverScreen* s = open(targetAt(60, 40));
+    toPlay(s, 200, 120);
+    penDown(upX, upY);
+    tick();
+    ASSERT_TRUE(gGame->heldButtons & Button::Up);
+    press(Button::LeftSoftKey);
+    tick();
+    ASSERT_NE(top<PauseMenuScreen>(), nullptr);
+    tick();
+    EXPECT_FALSE(gGame->heldButtons & Button::Up);
+    penUp();
+    tick();
+    gGame->screenStack.pop(gGame);
+    const int32_t y = s->cursorY;
+    tick(3);
+    EXPECT_EQ(s->cursorY, y);
+    gGame->screenStack.pop(gGame);
+
+    for (int levelNumber : {15, 3}) {
+        SCOPED_TRACE(levelNumber);
+        gGame->currentLevel = levelNumber;
+        GameplayScreen* play = openGameplay();
+        ASSERT_NE(play, nullptr);
+        UncoverScreen* game = open(targetAt(60, 40));
+        game->phase = UncoverScreen::Result;
+        game->success = 1;
+        penDown(upX, upY);  // the new touch ends the result
+        for (int t = 0; t < 5 && top<UncoverScreen>() == game; t++) tick();
+        ASSERT_NE(top<UncoverScreen>(), game);
+        penUp();
+        tick();
+        EXPECT_FALSE(gGame->heldButtons & Button::Up);
+        if (levelNumber == 15) gGame->screenStack.pop(gGame);
+        ASSERT_EQ(top<GameplayScreen>(), play);
+        gGame->screenStack.pop(gGame);
+    }
+}
+
 TEST_F(UncoverTest, TheDeliveryArea) {
     UncoverMap map = targetAt(60, 40);
     std::vector<uint8_t> mask(static_cast<size_t>(kExitColumns * kExitRows), 0);
