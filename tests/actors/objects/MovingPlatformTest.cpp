@@ -13,13 +13,17 @@ protected:
     // Path A (0, 0, 0) -> B (300, 0, 0) -> C (300, 0, 300) -> A at a speed,
     // C waiting 3 ticks and running script 0; the platform's box is 2 m
     // square around A and 20 cm deep under it.
-    MovingPlatform& platform(uint32_t startFlags, int16_t speed = 100, std::vector<int16_t> nextOfB = {2}) {
+    // More scripts, of the level's commands, follow script 0.
+    MovingPlatform& platform(uint32_t startFlags, int16_t speed = 100, std::vector<int16_t> nextOfB = {2},
+                             const std::vector<LevelDataFile::Script>& moreScripts = {}) {
         std::vector<Item> items = {itemOf(13, 0, 0, 0, {9, 0, speed}, {1}), itemOf(13, 300, 0, 0, {0, 0, speed}, nextOfB),
                                    itemOf(13, 300, 0, 300, {0, 3, speed}, {0})};
         items[0].flags = static_cast<int16_t>(kStart | startFlags);
         items[0].script = items[1].script = -1;
         items[2].script = 0;
-        useItems(items, {{0, 0, 0, -1, {{217, {1}}}}});
+        std::vector<LevelDataFile::Script> scripts = {{0, 0, 0, -1, {{217, {1}}}}};
+        scripts.insert(scripts.end(), moreScripts.begin(), moreScripts.end());
+        useItems(items, scripts);
         useWorld({boxOf(-metres(1), metres(1), -metres(1), metres(1), -13107, 0)});
         MovingPlatform* p = place<MovingPlatform>(kListPlatforms, 0, 0);
         EXPECT_EQ(p->init(9, 0, startFlags & kCrushes, startFlags & kAlongY, startFlags & kLethal), 0);
@@ -108,6 +112,36 @@ TEST_F(MovingPlatformTest, APathThatLeadsNowhereStopsThePlatform) {
         EXPECT_EQ(p.current.x, at.x);
         EXPECT_EQ(p.current.x, worldToFixed(300));
     }
+}
+
+TEST_F(MovingPlatformTest, AScriptHoldsThePlatformByItsWaitAndLetsItGo) {
+    // 1 holds the platform of tag 9, 2 lets it go after two ticks, 3 sends
+    // it from B with a wait of 5 in place of B's own none.
+    MovingPlatform& p = platform(0, 100, {2},
+                                 {{1, 0, 0, -1, {{316, {9, -1}}}}, {2, 0, 0, -1, {{316, {9, 2}}}},
+                                  {3, 0, 0, -1, {{325, {9, 1, 5}}}}});
+    tick(p, 2);
+    const int32_t held = p.current.x;
+    ASSERT_GT(held, 0);
+    ASSERT_EQ(level().runScript(1, 0, 0), 0);
+    EXPECT_EQ(p.wait, -1);
+    tick(p, 20);
+    EXPECT_EQ(p.current.x, held) << "a negative wait keeps it still";
+    ASSERT_EQ(level().runScript(2, 0, 0), 0);
+    EXPECT_EQ(p.wait, 2);
+    tick(p, 2);
+    EXPECT_EQ(p.current.x, held) << "waiting";
+    tick(p);
+    EXPECT_GT(p.current.x, held) << "on its way again";
+
+    ASSERT_EQ(level().runScript(3, 0, 0), 0);
+    EXPECT_EQ(p.itemIndex, 1);
+    EXPECT_EQ(p.wait, 5);
+    const int32_t before = p.current.x;
+    tick(p, 5);
+    EXPECT_EQ(p.current.x, before);
+    tick(p);
+    EXPECT_EQ(p.current.x, worldToFixed(300)) << "from B";
 }
 
 TEST_F(MovingPlatformTest, ACrusherHurtsByHowMuchOfTheHeroItCatches) {
