@@ -112,7 +112,9 @@ int32_t MovingPlatform::attachObject(int32_t index) {
     if (index < 0) return 0;
     if (!level || !level->levelProps || index >= level->levelPropCount || !level->levelProps[index]) return -1;
     attached = level->levelProps[index];
-    attachedOffset = Vec3{attached->x() - x, attached->y() - y, attached->z() - z};
+    // The translation's sixteenths divide toward zero, on every axis.
+    const Matrix& m = attached->transform;
+    attachedOffset = Vec3{m.m[9] / 16 - x, m.m[10] / 16 - y, m.m[11] / 16 - z};
     return 0;
 }
 

@@ -220,6 +220,26 @@ TEST_F(MovingPlatformTest, TheAttachedPropRidesAlong) {
     EXPECT_NE(prop->flags & kSceneDirty, 0u);
 }
 
+TEST_F(MovingPlatformTest, TheAttachOffsetDividesTheTranslationTowardZero) {
+    MovingPlatform& p = platform(0);
+    tick(p);
+    level().levelProps = allocZeroedArray<ModelObject*>(1);
+    level().levelPropCount = 1;
+    ModelObject* prop = createZeroed<ModelObject>(uint16_t{7}, 0);
+    level().levelProps[0] = prop;
+    // Sixteenths of -17, 33 and -33: -1, 2 and -2 world units.
+    prop->transform.m[9] = -17;
+    prop->transform.m[10] = 33;
+    prop->transform.m[11] = -33;
+    ASSERT_EQ(p.attachObject(0), 0);
+    const int32_t attachedAt = p.x;
+    EXPECT_EQ(p.attachedOffset.x, -1 - p.x);
+    EXPECT_EQ(p.attachedOffset.y, 2 - p.y);
+    EXPECT_EQ(p.attachedOffset.z, -2 - p.z);
+    tick(p);
+    EXPECT_EQ(prop->transform.m[9], toSixteenths(-1 - attachedAt + p.x));
+}
+
 TEST_F(MovingPlatformTest, ALoadedPlatformResumesItsSegment) {
     MovingPlatform& p = platform(0, 60);
     tick(p, 2);
