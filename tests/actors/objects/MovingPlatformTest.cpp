@@ -279,6 +279,62 @@ TEST_F(MovingPlatformTest, ALoadedPlatformResumesItsSegment) {
     EXPECT_EQ(lost.wait, -1) << "a path item the level lacks: stopped";
     tick(lost, 10);
     EXPECT_EQ(lost.wait, -1);
+    // Waits come from 16-bit values; a far one still waits, a deep one still holds.
+    EXPECT_EQ(loaded(patched(2, INT32_MAX)).wait, INT16_MAX);
+    EXPECT_EQ(loaded(patched(2, INT32_MIN)).wait, INT16_MIN);
+}
+
+TEST_F(MovingPlatformTest, ARecordOffEveryPathOrWithARiderOutOfReachIsRefused) {
+    MovingPlatform& p = platform(0, 60);
+    tick(p, 2);
+    std::vector<uint8_t> bytes(128);
+    MemoryStream out(bytes.data(), static_cast<int32_t>(bytes.size()));
+    ASSERT_EQ(p.save(out), 1);
+    const auto patched = [&](int32_t word, int32_t value) {
+        std::vector<uint8_t> b = bytes;
+        for (int k = 0; k < 4; k++) b[static_cast<size_t>(4 * word + k)] = static_cast<uint8_t>(value >> (8 * k));
+        return b;
+    };
+    // The path's items lie from (0, 0, 0) to (300, 0, 300): a point one
+    // sixteen-thousandth of a metre past them is off every path.
+    const int32_t pastTheItems = worldToFixed(300) + 1;
+    const struct {
+        const char* name;
+        int32_t word, value;
+    } cases[] = {
+        {"current far out", 11, 0x7FFFFFF0},
+        {"current past the items", 11, pastTheItems},
+        {"current under the items", 13, -1},
+        {"start far out", 5, INT32_MIN},
+        {"the segment's end past the items", 8, pastTheItems},
+        {"a rider beyond any translation", 14, 0x7FFFFFF0},
+        {"a rider below any translation", 16, INT32_MIN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useWorld({boxOf(-metres(1), metres(1), -metres(1), metres(1), -13107, 0)});
+        MovingPlatform* q = place<MovingPlatform>(kListPlatforms, 0, 0);
+        ASSERT_EQ(q->init(9, 0, 0, 0, 0), 0);
+        std::vector<uint8_t> record = patched(c.word, c.value);
+        MemoryStream in(record.data(), static_cast<int32_t>(record.size()));
+        EXPECT_FALSE(q->load(in));
+        EXPECT_EQ(in.tell(), 4 * 17) << "read whole";
+        // The platform and its box stay as the level set them up.
+        EXPECT_EQ(q->current.x, 0);
+        EXPECT_EQ(q->current.z, 0);
+        EXPECT_EQ(q->step, 0);
+        EXPECT_EQ(q->box->minX, -metres(1));
+        EXPECT_EQ(q->x, 0);
+    }
+    // At the far end of the path, and with the rider as far as a translation goes, it fits.
+    for (const auto& fits : {std::pair{11, worldToFixed(300)}, std::pair{14, (1 << 27) - 1}}) {
+        useWorld({boxOf(-metres(1), metres(1), -metres(1), metres(1), -13107, 0)});
+        MovingPlatform* q = place<MovingPlatform>(kListPlatforms, 0, 0);
+        ASSERT_EQ(q->init(9, 0, 0, 0, 0), 0);
+        std::vector<uint8_t> record = patched(fits.first, fits.second);
+        MemoryStream in(record.data(), static_cast<int32_t>(record.size()));
+        EXPECT_TRUE(q->load(in)) << fits.first;
+    }
 }
 
 }  // namespace
