@@ -208,7 +208,7 @@ bool runObjectCommand(Level& level, int32_t op, const ScriptArgs& a) {
             pendulum->rampAngle = target;
             pendulum->rampGravity = a[2];
             pendulum->rampTicks = frames;
-            pendulum->rampGravityStep = (pendulum->gravity - a[2]) / frames;
+            pendulum->rampGravityStep = static_cast<int32_t>((static_cast<int64_t>(pendulum->gravity) - a[2]) / frames);
             pendulum->rampAngleStep = static_cast<int32_t>((static_cast<int64_t>(pendulum->amplitude) - target) / frames);
             pendulum->ramped = 1;
             pendulum->active = 1;
