@@ -5,8 +5,10 @@
 #include "graphics/scene/ModelObject.h"
 #include "level/Level.h"
 #include "level/collision/CollisionMath.h"
+#include "level/collision/CollisionWorld.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -29,6 +31,16 @@ void lower(CollisionBox& box) {
     if (!isLowered(box)) mirrorBoxZ(box);
 }
 
+// A rider's offset: a scene object's translation holds 2^27 world units
+// either way, and the platform stands at most an item's 16-bit point away.
+constexpr int64_t kRiderReach = (int64_t{1} << 27) + 32768;
+
+bool riderFits(const Vec3& offset) {
+    for (int32_t v : {offset.x, offset.y, offset.z})
+        if (v < -kRiderReach || v > kRiderReach) return false;
+    return true;
+}
+
 int32_t addStep(int32_t from, int32_t d, int64_t t) { return static_cast<int32_t>(from + ((int64_t{d} * t) >> 16)); }
 
 }  // namespace
@@ -46,6 +58,25 @@ const LevelItem* MovingPlatform::pathItem(int32_t index) const {
 int32_t MovingPlatform::nextOf(int32_t index) const {
     const LevelItem* item = pathItem(index);
     return item && item->listB && item->countB > 0 ? item->listB[0] : -1;
+}
+
+LevelBounds MovingPlatform::pathReach() const {
+    LevelBounds reach;
+    reach.bounded = true;
+    reach.minX = reach.minY = reach.minZ = INT64_MAX;
+    reach.maxX = reach.maxY = reach.maxZ = INT64_MIN;
+    const LevelData* data = level ? &level->levelData : nullptr;
+    for (int32_t i = 0; data && data->items && i < data->itemCount; i++) {
+        const LevelItem& item = data->items[i];
+        const Vec3 p = worldToFixed(Vec3{item.x, item.y, item.z});
+        reach.minX = std::min<int64_t>(reach.minX, p.x);
+        reach.maxX = std::max<int64_t>(reach.maxX, p.x);
+        reach.minY = std::min<int64_t>(reach.minY, p.y);
+        reach.maxY = std::max<int64_t>(reach.maxY, p.y);
+        reach.minZ = std::min<int64_t>(reach.minZ, p.z);
+        reach.maxZ = std::max<int64_t>(reach.maxZ, p.z);
+    }
+    return reach;
 }
 
 void MovingPlatform::followCurrent() {
@@ -112,7 +143,9 @@ int32_t MovingPlatform::attachObject(int32_t index) {
     if (index < 0) return 0;
     if (!level || !level->levelProps || index >= level->levelPropCount || !level->levelProps[index]) return -1;
     attached = level->levelProps[index];
-    attachedOffset = Vec3{attached->x() - x, attached->y() - y, attached->z() - z};
+    // The translation's sixteenths divide toward zero, on every axis.
+    const Matrix& m = attached->transform;
+    attachedOffset = Vec3{m.m[9] / 16 - x, m.m[10] / 16 - y, m.m[11] / 16 - z};
     return 0;
 }
 
@@ -212,7 +245,7 @@ int32_t MovingPlatform::save(MemoryStream& stream) const {
     return 1;
 }
 
-void MovingPlatform::load(MemoryStream& stream) {
+bool MovingPlatform::load(MemoryStream& stream) {
     const int32_t attachedIndex = stream.readI32();
     const int32_t storedItem = stream.readI32();
     const int32_t storedWait = stream.readI32();
@@ -224,16 +257,28 @@ void MovingPlatform::load(MemoryStream& stream) {
         v.y = stream.readI32();
         v.z = stream.readI32();
     }
+    // A segment or a point off every path, or a rider beyond where a scene
+    // object can stand, is not this level's: the record is refused.
+    const Vec3 &storedStart = stored[0], &storedDelta = stored[1], &storedCurrent = stored[2];
+    const LevelBounds reach = pathReach();
+    auto onPath = [&](int64_t px, int64_t py, int64_t pz) { return reach.holds(px, py, pz); };
+    const bool fits = onPath(storedStart.x, storedStart.y, storedStart.z) &&
+                      onPath(int64_t{storedStart.x} + storedDelta.x, int64_t{storedStart.y} + storedDelta.y,
+                             int64_t{storedStart.z} + storedDelta.z) &&
+                      onPath(storedCurrent.x, storedCurrent.y, storedCurrent.z) && riderFits(stored[3]);
+    if (!fits) return false;
     if (attachedIndex >= 0) attachObject(attachedIndex);
     setSegment(storedItem);
-    // A stored item that the level lacks leaves the platform stopped.
-    wait = pathItem(storedItem) ? storedWait : -1;
+    // A stored item that the level lacks leaves the platform stopped; the
+    // scripts and the path items set waits of 16 bits.
+    wait = pathItem(storedItem) ? std::clamp<int32_t>(storedWait, INT16_MIN, INT16_MAX) : -1;
     stepCount = std::max(storedSteps, 1);
     step = std::clamp(storedStep, 0, stepCount);
-    start = stored[0];
-    delta = stored[1];
-    current = stored[2];
+    start = storedStart;
+    delta = storedDelta;
+    current = storedCurrent;
     attachedOffset = stored[3];
     followCurrent();
     placeBox();
+    return true;
 }

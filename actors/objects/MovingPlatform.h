@@ -10,6 +10,7 @@
 class MemoryStream;
 class ModelObject;
 struct CollisionBox;
+struct LevelBounds;
 struct LevelItem;
 
 struct MovingPlatform : Entity {
@@ -26,9 +27,11 @@ struct MovingPlatform : Entity {
     // or -1 when the level has no prop there.
     int32_t attachObject(int32_t index);
     int32_t update() override;
-    // MovingPlatformSaveRecord: save answers 1.
+    // MovingPlatformSaveRecord: save answers 1; load false when the record
+    // puts the platform off every path of the level or its rider out of
+    // reach (the platform is left as it was).
     int32_t save(MemoryStream& stream) const;
-    void load(MemoryStream& stream);
+    bool load(MemoryStream& stream);
 
     // The number by which the scripts find it.
     int32_t tag = 0;
@@ -56,6 +59,9 @@ private:
     // The next item of a path item, or -1.
     int32_t nextOf(int32_t index) const;
     void followCurrent();
+    // Where a path can take the platform: the box around the level items'
+    // points, 16.16 (empty without items).
+    LevelBounds pathReach() const;
     // The box at current + offsets; one lowered before stays lowered.
     void placeBox();
     void crushHero();

@@ -227,12 +227,16 @@ int32_t Pendulum::save(MemoryStream& stream) const {
 
 void Pendulum::load(MemoryStream& stream) {
     flags = static_cast<uint32_t>(stream.readI32());
-    if (isLive()) active = stream.readU16();
+    // Swinging or not: the update swings only at 1.
+    if (isLive()) active = stream.readU16() == 1 ? 1 : 0;
     ramped = stream.readU8() != 0 ? 1 : 0;
     restart();
     if (!ramped) return;
-    rampTicks = stream.readI32();
-    rampGravity = stream.readI32();
+    // A script's change sets its ticks and its gravity from 16-bit
+    // arguments. The steps and the angle stand as stored: the update takes
+    // them off with wrapping, and the swing works them in 64 bits.
+    rampTicks = std::clamp<int32_t>(stream.readI32(), 0, INT16_MAX);
+    rampGravity = std::clamp<int32_t>(stream.readI32(), INT16_MIN, INT16_MAX);
     rampAngle = stream.readI32();
     rampGravityStep = stream.readI32();
     rampAngleStep = stream.readI32();

@@ -19,7 +19,9 @@
 #include "level/triggers/TriggerZones.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace {
 
@@ -49,6 +51,30 @@ int32_t boxBound(int32_t position, int32_t local) {
 }
 
 int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
+
+int64_t worldToFixed64(int32_t v) { return static_cast<int64_t>(v) * 65536 / 100; }
+
+// How far past the geometry's bounds a prop may be: loot scatters a metre
+// or two, a thrown crate drifts under 6 m before it falls, and a bomb's
+// flight ends 13 m from its thrower, a tick of at most a metre later.
+constexpr int64_t kPropReach = int64_t{1400} * 65536 / 100;
+// The ground found under a point over nothing: -10 m.
+constexpr int64_t kNoGroundZ = -655360;
+
+// A saved point (16.16) of a prop in the level: within its reach of the
+// geometry across; at rest also no more than its reach below the lowest of
+// the geometry and the ground of nothing, nor above the top. A flight is
+// held across only: below the level it ends itself.
+bool insideLevel(const Level* level, int64_t px, int64_t py, int64_t pz, bool flying) {
+    LevelBounds b = levelBounds(level ? level->collision : nullptr);
+    b.minX -= kPropReach;
+    b.maxX += kPropReach;
+    b.minY -= kPropReach;
+    b.maxY += kPropReach;
+    b.minZ = flying ? INT64_MIN : std::min(b.minZ, kNoGroundZ) - kPropReach;
+    b.maxZ = flying ? INT64_MAX : b.maxZ + kPropReach;
+    return b.holds(px, py, pz);
+}
 
 }  // namespace
 
@@ -171,7 +197,7 @@ void Prop::setPosition(int32_t px, int32_t py, int32_t pz) {
     changed = 1;
 }
 
-int32_t Prop::pickupSize() const { return std::clamp(variant, 0, 4); }
+int32_t Prop::pickupSize() const { return std::clamp(variant, 0, kLargestPickup); }
 
 void Prop::stop() {
     state = kPropIdle;
@@ -312,12 +338,12 @@ int32_t Prop::save(MemoryStream& stream) {
     return 1;
 }
 
-void Prop::load(MemoryStream& stream) {
+bool Prop::load(MemoryStream& stream) {
     hiddenByScript = stream.readU8();
     flags = static_cast<uint32_t>(stream.readI32());
     if (!isLive()) {
         takeBoxOut();
-        return;
+        return true;
     }
     state = stream.readU8();
     timer = stream.readI32();
@@ -326,20 +352,51 @@ void Prop::load(MemoryStream& stream) {
     // A live prop that never changed stands as it was set up, its box in
     // the world (also after a record that did not fit took it out).
     if (!changed) {
+        timer = timerInRange(timer);
         if (classMask & kPropBoxKinds) putBoxIn();
-        return;
+        return true;
     }
-    timer = stream.readI32();  // the timer again: this copy holds
-    scale = stream.readI32();
-    if (classMask & kPropHealth) variant = stream.readU8();
-    if (classMask & kPropPhysicsKinds) {
-        for (Vec3* v : {&physPosition, &velocity, &acceleration})
-            for (int32_t* c : {&v->x, &v->y, &v->z}) *c = stream.readI32();
-        for (int32_t* c : {&x, &y, &z, &heading}) *c = stream.readI32();
+    timer = timerInRange(stream.readI32());  // the timer again: this copy holds
+    scale = std::clamp(stream.readI32(), kSnakeScale, kPropScaleOne);
+    if (classMask & kPropHealth) variant = std::min<int32_t>(stream.readU8(), kLargestPickup);
+    Vec3 flight[3] = {physPosition, velocity, acceleration};
+    int32_t at[4] = {x, y, z, heading};
+    const bool physics = (classMask & kPropPhysicsKinds) != 0;
+    if (physics) {
+        for (Vec3& v : flight)
+            for (int32_t* c : {&v.x, &v.y, &v.z}) *c = stream.readI32();
+        for (int32_t& c : at) c = stream.readI32();
     }
-    if (!(classMask & kPropBoxKinds)) return;
-    const bool linked = stream.readU8() != 0;
+    const bool boxed = (classMask & kPropBoxKinds) != 0;
+    const bool linked = boxed && stream.readU8() != 0;
+    if (physics) {
+        const bool flying = state == kPropInFlight || state == kPropInFlightSecond || state == kPropLaunched;
+        const Vec3& p = flight[0];
+        if (!insideLevel(level, p.x, p.y, p.z, flying) ||
+            !insideLevel(level, worldToFixed64(at[0]), worldToFixed64(at[1]), worldToFixed64(at[2]), flying))
+            return false;
+        physPosition = p;
+        // Any speed: the flight adds it with wrapping and the drawing squares
+        // it in 64 bits. The pull is the gravity, or none on a straight shot.
+        velocity = flight[1];
+        acceleration = Vec3{0, 0, std::clamp(flight[2].z, kPropGravity, 0)};
+        x = at[0];
+        y = at[1];
+        z = at[2];
+        heading = at[3] & 4095;
+    }
+    if (!boxed) return true;
     updateCollisionBox();
     if (linked) linkCollision();
     else unlinkCollision();
+    return true;
+}
+
+int32_t Prop::timerInRange(int32_t t) const {
+    if (classMask & kPropSnake) return t;  // a frame stamp
+    if (classMask & (kPropBomb | kPropFireball)) return std::clamp(t, kPropFuseLimit, kPropLongestFuse);
+    // The flights to the hero and to a point take ten ticks.
+    if (state == kPropFlyToHero) return std::clamp(t, 1, kPropFlightTicks);
+    if (state == kPropFlyToPoint) return std::clamp(t, 0, kPropFlightTicks);
+    return t;
 }

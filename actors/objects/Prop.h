@@ -66,6 +66,14 @@ constexpr int32_t kPropGravity = -5242;
 // Prop::scale of 1.0, and before any init.
 constexpr int32_t kPropScaleOne = 256;
 constexpr int32_t kPropScaleUnset = 255;
+// A bomb's or a fireball's fuse: the longest the hero gives one, and the
+// count at which one that started at 0 or below goes off.
+constexpr int32_t kPropLongestFuse = 505;
+constexpr int32_t kPropFuseLimit = -99;
+// The flights into the hero and to a point take so many ticks.
+constexpr int32_t kPropFlightTicks = 10;
+// The largest health pickup.
+constexpr int32_t kLargestPickup = 4;
 
 struct Prop : Entity {
     Prop() = default;
@@ -102,9 +110,10 @@ struct Prop : Entity {
     // The first character a snake can bite in front of it, or null.
     Npc* findSnakeTarget() const;
 
-    // PropSaveRecord: save answers 1.
+    // PropSaveRecord: save answers 1; load false when the record puts the
+    // prop out of the level (its place is then left as it was).
     int32_t save(MemoryStream& stream);
-    void load(MemoryStream& stream);
+    bool load(MemoryStream& stream);
 
     // Out of play: no update, draw, hit or find; it stays in its list.
     void leavePlay() { flags &= ~kEntityLive; }
@@ -159,4 +168,7 @@ private:
     int32_t advanceToEnd();
     // The model's box: the animated part 0's, else every part's stored box.
     void takeLocalBox();
+    // A saved timer held to what the prop's kind and state count: a fuse,
+    // a flight's ticks; stamps stand as they are.
+    int32_t timerInRange(int32_t t) const;
 };

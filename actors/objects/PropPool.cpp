@@ -204,15 +204,18 @@ int32_t PropPool::save(MemoryStream& stream) {
     return 1;
 }
 
-void PropPool::load(MemoryStream& stream) {
-    for (Prop& prop : props) prop.load(stream);
+bool PropPool::load(MemoryStream& stream) {
+    // Every prop is read, so that the record stays in step.
+    bool fits = true;
+    for (Prop& prop : props) fits = prop.load(stream) && fits;
     // The spawner has rebuilt the table from the level file: a record of
     // another count is not this table's, and a count past the table's
     // room cannot be read past (the stream fails).
     const uint32_t n = static_cast<uint32_t>(stream.readI32());
     if (n > static_cast<uint32_t>(kPendingSpawnLimit) || n != static_cast<uint32_t>(pendingCount)) {
         stream.skip(static_cast<int32_t>(std::min<uint32_t>(n, 0x7FFFFFFF)));
-        return;
+        return fits;
     }
     for (uint32_t i = 0; i < n; i++) pending[i].pending = stream.readU8();
+    return fits;
 }

@@ -57,9 +57,10 @@ struct PropPool {
     // The live props, then the pending collectibles within 2000 of the hero.
     void update();
     // PropPoolSaveRecord: save answers 1. The load takes the pending flags
-    // only over a table of the count the record names.
+    // only over a table of the count the record names; false when a prop's
+    // record puts it out of the level.
     int32_t save(MemoryStream& stream);
-    void load(MemoryStream& stream);
+    bool load(MemoryStream& stream);
 
     Prop props[kPoolPropCount];
     uint32_t lastSpawnTime = 0;  // the stamp of the last spawned pickup

@@ -24,7 +24,6 @@ constexpr SoundId kPickupSound = 0;
 // A crate within this of the ground stays (0.3 m).
 constexpr int32_t kRestingGap = 19660;
 constexpr int32_t kOneMetre = 65536;
-constexpr int32_t kFuseLimit = -99;
 constexpr int32_t kJarReach = 47;
 constexpr int32_t kPickupReach = 300;
 constexpr int32_t kPickupHeight = 100;
@@ -32,7 +31,6 @@ constexpr int32_t kFullTurn = 4096;
 constexpr int32_t kMarkerHeroHeight = 180;
 constexpr int32_t kTargetReach = 100;
 constexpr int32_t kKnifeGroup = 2;
-constexpr int32_t kFlightTicks = 10;
 constexpr int32_t kTutorialTick = 4;
 constexpr int32_t kSoundTick = 3;
 constexpr int32_t kHealthTutorial = 1;
@@ -143,7 +141,7 @@ int32_t Prop::update() {
                 // The stamp may lie ahead of now: the difference is signed.
                 if (static_cast<int32_t>(platform::tickCount() - static_cast<uint32_t>(timer)) > 0) {
                     fadeLevel = kFadeOpaque;
-                    timer = kFlightTicks;
+                    timer = kPropFlightTicks;
                     state = kPropFlyToHero;
                 }
                 break;
@@ -153,7 +151,7 @@ int32_t Prop::update() {
                     physPosition = Vec3{wrapAdd(physPosition.x, velocity.x), wrapAdd(physPosition.y, velocity.y),
                                         wrapAdd(physPosition.z, velocity.z)};
                 } else {
-                    timer = kFlightTicks;
+                    timer = kPropFlightTicks;
                     state = kPropFlyToHero;
                 }
                 x = fixedToWorld(physPosition.x);
@@ -193,7 +191,7 @@ void Prop::updateIdle() {
         advanceAnimation(0, 0);
         if (findNearby(here, heading, kListHero, kNearbyAny, kPickupReach, kFullTurn, kPickupHeight)) {
             state = kPropFlyToHero;
-            timer = kFlightTicks;
+            timer = kPropFlightTicks;
         }
     } else if (classMask & kPropCheckpoint) {
         if ((flags & kEntityScriptFlag) || !hero || !level->levelData.items) return;
@@ -208,7 +206,7 @@ void Prop::updateIdle() {
         }
     } else if (classMask & (kPropBomb | kPropFireball)) {
         timer = wrapAdd(timer, -1);
-        if (timer == 0 || timer <= kFuseLimit) {
+        if (timer == 0 || timer <= kPropFuseLimit) {
             if (level) level->onBlast(this);
             changed = 1;
             leavePlay();

@@ -106,10 +106,9 @@ void readSpeeds(MemoryStream& s, int32_t* words) {
 // room above the highest of them (a jump from the top roof). A world
 // without geometry has no bounds to hold him to.
 bool insideLevel(const Level* level, int64_t x, int64_t y, int64_t z) {
-    const CollisionWorld* world = level ? level->collision : nullptr;
-    if (!world || world->minX > world->maxX) return true;
-    return x >= world->minX && x <= world->maxX && y >= world->minY && y <= world->maxY && z >= world->minZ &&
-           z <= static_cast<int64_t>(world->maxZ) + kHeroHeight;
+    LevelBounds bounds = levelBounds(level ? level->collision : nullptr);
+    bounds.maxZ += kHeroHeight;
+    return bounds.holds(x, y, z);
 }
 
 int64_t worldToFixed64(int32_t v) { return static_cast<int64_t>(v) * 65536 / 100; }

@@ -152,6 +152,19 @@ void CollisionWorld::computeBounds() {
     }
 }
 
+LevelBounds levelBounds(const CollisionWorld* world) {
+    LevelBounds b;
+    if (!world || world->minX > world->maxX) return b;
+    b.bounded = true;
+    b.minX = world->minX;
+    b.maxX = world->maxX;
+    b.minY = world->minY;
+    b.maxY = world->maxY;
+    b.minZ = world->minZ;
+    b.maxZ = world->maxZ;
+    return b;
+}
+
 void CollisionWorld::resetStatistics() {
     statisticsOn = 1;
     for (int i = 0; i < 7; i++) queryCounters[i] = 0;

@@ -51,6 +51,19 @@ constexpr int32_t kCollisionNoVertexMemory = -1;
 constexpr int32_t kCollisionNoMemory = -2;  // triangles or boxes
 constexpr int32_t kCollisionDamaged = -3;   // block ends early, or a vertex number is not a vertex
 
+// The level's extent for the checks of saved positions: the geometry's
+// bounds in 16.16, 64 bits wide so that a point far out compares truly and
+// a caller can widen them by what its objects may pass them by. Without
+// geometry (or a world) every point is inside.
+struct LevelBounds {
+    bool bounded = false;
+    int64_t minX = 0, maxX = 0, minY = 0, maxY = 0, minZ = 0, maxZ = 0;
+
+    bool holds(int64_t x, int64_t y, int64_t z) const {
+        return !bounded || (x >= minX && x <= maxX && y >= minY && y <= maxY && z >= minZ && z <= maxZ);
+    }
+};
+
 struct CollisionWorld {
     CollisionWorld() = default;
     CollisionWorld(const CollisionWorld&) = delete;
@@ -126,3 +139,7 @@ private:
     void insertAfter(CollisionBox* node, CollisionBox* at);
     void insertBefore(CollisionBox* node, CollisionBox* at);
 };
+
+// The bounds of a world's geometry as it was loaded.
+LevelBounds levelBounds(const CollisionWorld* world);
+

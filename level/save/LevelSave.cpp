@@ -153,13 +153,17 @@ bool LevelStateReader::read() {
     // A saved record the hero refuses is refused whole; the level as it
     // was loaded is read back all the same.
     if (!level.hero->load(in) && replay) return false;
-    if (level.propPool) level.propPool->load(in);
+    // So is one that puts a prop or a platform out of the level; every
+    // object is still read, so that the rest stays in step.
+    bool objectsFit = !level.propPool || level.propPool->load(in);
     // A character record that does not fit leaves the rest out of step.
     bool npcsRead = true;
     forEachEntry<Npc>(level, kListNpcs, [&](Npc& npc) { npcsRead = npcsRead && npc.load(in) == 0; });
     if (!npcsRead) return false;
-    forEachEntry<Prop>(level, kListProps, [&](Prop& prop) { prop.load(in); });
-    forEachEntry<MovingPlatform>(level, kListPlatforms, [&](MovingPlatform& platform) { platform.load(in); });
+    forEachEntry<Prop>(level, kListProps, [&](Prop& prop) { objectsFit = prop.load(in) && objectsFit; });
+    forEachEntry<MovingPlatform>(level, kListPlatforms,
+                                 [&](MovingPlatform& platform) { objectsFit = platform.load(in) && objectsFit; });
+    if (!objectsFit && replay) return false;
     forEachEntry<Pendulum>(level, kListPendulums, [&](Pendulum& pendulum) { pendulum.load(in); });
     forEachEntry<TriggerVolume>(level, kListTriggerVolumes, [&](TriggerVolume& volume) {
         volume.strength = in.readI32();

@@ -208,7 +208,7 @@ bool runObjectCommand(Level& level, int32_t op, const ScriptArgs& a) {
             pendulum->rampAngle = target;
             pendulum->rampGravity = a[2];
             pendulum->rampTicks = frames;
-            pendulum->rampGravityStep = (pendulum->gravity - a[2]) / frames;
+            pendulum->rampGravityStep = static_cast<int32_t>((static_cast<int64_t>(pendulum->gravity) - a[2]) / frames);
             pendulum->rampAngleStep = static_cast<int32_t>((static_cast<int64_t>(pendulum->amplitude) - target) / frames);
             pendulum->ramped = 1;
             pendulum->active = 1;
@@ -226,14 +226,16 @@ bool runObjectCommand(Level& level, int32_t op, const ScriptArgs& a) {
         case kOpPlatformAttach:
             forEachWithTag<MovingPlatform>(level, kListPlatforms, a[0], [&](MovingPlatform& p) { p.attachObject(a[1]); });
             return true;
-        case kOpPlatformEvent:
-            forEachWithTag<MovingPlatform>(level, kListPlatforms, a[0], [&](MovingPlatform& p) { p.eventId = a[1]; });
+        case kOpPlatformWait:
+            // A negative wait holds the platform until a script sets another.
+            forEachWithTag<MovingPlatform>(level, kListPlatforms, a[0], [&](MovingPlatform& p) { p.wait = a[1]; });
             return true;
         case kOpPlatformSegment:
-        case kOpPlatformSegmentEvent:
+        case kOpPlatformSegmentWait:
             forEachWithTag<MovingPlatform>(level, kListPlatforms, a[0], [&](MovingPlatform& p) {
                 p.setSegment(a[1]);
-                if (op == kOpPlatformSegmentEvent) p.eventId = a[2];
+                // In place of the path item's own wait.
+                if (op == kOpPlatformSegmentWait) p.wait = a[2];
             });
             return true;
         case kOpDropBomb: {

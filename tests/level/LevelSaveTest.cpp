@@ -8,6 +8,7 @@
 #include "graphics/effects/WeatherField.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/collision/CollisionBox.h"
+#include "level/collision/CollisionMath.h"
 #include "tests/graphics/FrameCountModel.h"
 #include "tests/level/CollisionFixture.h"
 #include "tests/level/SmallLevelFixture.h"
@@ -487,6 +488,17 @@ TEST_F(LevelSaveTest, AMismatchedRecordRestoresNothing) {
     ASSERT_EQ(level().saveAtCheckpoint(1), 1);
     const Bytes heroOutside = committedBody();
     level().levelData.items[1].x = 1500;
+    // And with the crate 300 m out, and with the platform past every item.
+    const int32_t crateX = props[0]->x;
+    props[0]->x = 30000;
+    ASSERT_EQ(level().saveAtCheckpoint(1), 1);
+    const Bytes crateOutside = committedBody();
+    props[0]->x = crateX;
+    MovingPlatform& platform = *static_cast<MovingPlatform*>(level().lists[kListPlatforms][0]);
+    platform.current.x = worldToFixed(1501);
+    ASSERT_EQ(level().saveAtCheckpoint(1), 1);
+    const Bytes platformOffThePath = committedBody();
+    platform.current.x = 0;
 
     const auto patched = [&](size_t at, uint8_t v) {
         Bytes b = good;
@@ -513,6 +525,8 @@ TEST_F(LevelSaveTest, AMismatchedRecordRestoresNothing) {
         {"another trailer", patched(good.size() - 1, 0x23), 2},
         {"no pool record", withoutPool, 2},
         {"the hero outside the level", heroOutside, 2},
+        {"a crate outside the level", crateOutside, 2},
+        {"a platform off every path", platformOffThePath, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

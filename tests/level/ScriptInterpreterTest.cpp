@@ -521,14 +521,21 @@ TEST_F(ScriptTest, Objects) {
     run({Command{310, {7, -1, 5}}});
     EXPECT_EQ(volume->pushHeading, 5);
 
+    // The platform's path leads nowhere, so it starts held (wait -1).
     MovingPlatform* platform = entry<MovingPlatform>(kListPlatforms, 0);
-    run({Command{314, {9, 2}}, Command{316, {9, 1}}, Command{323, {9, 4}}});
+    ASSERT_EQ(platform->wait, -1);
+    run({Command{314, {9, 2}}, Command{316, {9, 3}}});
     EXPECT_EQ(platform->attached, prop(2));
-    EXPECT_EQ(platform->eventId, 1);
+    EXPECT_EQ(platform->wait, 3);
+    platform->update();
+    EXPECT_EQ(platform->wait, 2) << "counts the script's wait down";
+    run({Command{323, {9, 4}}});
     EXPECT_EQ(platform->itemIndex, 4);
     run({Command{325, {9, 6, 2}}});
     EXPECT_EQ(platform->itemIndex, 6);
-    EXPECT_EQ(platform->eventId, 2);
+    EXPECT_EQ(platform->wait, 2) << "the script's wait in place of the item's";
+    run({Command{316, {9, -1}}});
+    EXPECT_EQ(platform->wait, -1);
 
     run({Command{680, {kRope, 55}}});
     EXPECT_EQ(entry<Rope>(kListRopes, 0)->pushStrength, 55);

@@ -13,13 +13,17 @@ protected:
     // Path A (0, 0, 0) -> B (300, 0, 0) -> C (300, 0, 300) -> A at a speed,
     // C waiting 3 ticks and running script 0; the platform's box is 2 m
     // square around A and 20 cm deep under it.
-    MovingPlatform& platform(uint32_t startFlags, int16_t speed = 100, std::vector<int16_t> nextOfB = {2}) {
+    // More scripts, of the level's commands, follow script 0.
+    MovingPlatform& platform(uint32_t startFlags, int16_t speed = 100, std::vector<int16_t> nextOfB = {2},
+                             const std::vector<LevelDataFile::Script>& moreScripts = {}) {
         std::vector<Item> items = {itemOf(13, 0, 0, 0, {9, 0, speed}, {1}), itemOf(13, 300, 0, 0, {0, 0, speed}, nextOfB),
                                    itemOf(13, 300, 0, 300, {0, 3, speed}, {0})};
         items[0].flags = static_cast<int16_t>(kStart | startFlags);
         items[0].script = items[1].script = -1;
         items[2].script = 0;
-        useItems(items, {{0, 0, 0, -1, {{217, {1}}}}});
+        std::vector<LevelDataFile::Script> scripts = {{0, 0, 0, -1, {{217, {1}}}}};
+        scripts.insert(scripts.end(), moreScripts.begin(), moreScripts.end());
+        useItems(items, scripts);
         useWorld({boxOf(-metres(1), metres(1), -metres(1), metres(1), -13107, 0)});
         MovingPlatform* p = place<MovingPlatform>(kListPlatforms, 0, 0);
         EXPECT_EQ(p->init(9, 0, startFlags & kCrushes, startFlags & kAlongY, startFlags & kLethal), 0);
@@ -110,6 +114,36 @@ TEST_F(MovingPlatformTest, APathThatLeadsNowhereStopsThePlatform) {
     }
 }
 
+TEST_F(MovingPlatformTest, AScriptHoldsThePlatformByItsWaitAndLetsItGo) {
+    // 1 holds the platform of tag 9, 2 lets it go after two ticks, 3 sends
+    // it from B with a wait of 5 in place of B's own none.
+    MovingPlatform& p = platform(0, 100, {2},
+                                 {{1, 0, 0, -1, {{316, {9, -1}}}}, {2, 0, 0, -1, {{316, {9, 2}}}},
+                                  {3, 0, 0, -1, {{325, {9, 1, 5}}}}});
+    tick(p, 2);
+    const int32_t held = p.current.x;
+    ASSERT_GT(held, 0);
+    ASSERT_EQ(level().runScript(1, 0, 0), 0);
+    EXPECT_EQ(p.wait, -1);
+    tick(p, 20);
+    EXPECT_EQ(p.current.x, held) << "a negative wait keeps it still";
+    ASSERT_EQ(level().runScript(2, 0, 0), 0);
+    EXPECT_EQ(p.wait, 2);
+    tick(p, 2);
+    EXPECT_EQ(p.current.x, held) << "waiting";
+    tick(p);
+    EXPECT_GT(p.current.x, held) << "on its way again";
+
+    ASSERT_EQ(level().runScript(3, 0, 0), 0);
+    EXPECT_EQ(p.itemIndex, 1);
+    EXPECT_EQ(p.wait, 5);
+    const int32_t before = p.current.x;
+    tick(p, 5);
+    EXPECT_EQ(p.current.x, before);
+    tick(p);
+    EXPECT_EQ(p.current.x, worldToFixed(300)) << "from B";
+}
+
 TEST_F(MovingPlatformTest, ACrusherHurtsByHowMuchOfTheHeroItCatches) {
     const struct {
         const char* name;
@@ -186,6 +220,26 @@ TEST_F(MovingPlatformTest, TheAttachedPropRidesAlong) {
     EXPECT_NE(prop->flags & kSceneDirty, 0u);
 }
 
+TEST_F(MovingPlatformTest, TheAttachOffsetDividesTheTranslationTowardZero) {
+    MovingPlatform& p = platform(0);
+    tick(p);
+    level().levelProps = allocZeroedArray<ModelObject*>(1);
+    level().levelPropCount = 1;
+    ModelObject* prop = createZeroed<ModelObject>(uint16_t{7}, 0);
+    level().levelProps[0] = prop;
+    // Sixteenths of -17, 33 and -33: -1, 2 and -2 world units.
+    prop->transform.m[9] = -17;
+    prop->transform.m[10] = 33;
+    prop->transform.m[11] = -33;
+    ASSERT_EQ(p.attachObject(0), 0);
+    const int32_t attachedAt = p.x;
+    EXPECT_EQ(p.attachedOffset.x, -1 - p.x);
+    EXPECT_EQ(p.attachedOffset.y, 2 - p.y);
+    EXPECT_EQ(p.attachedOffset.z, -2 - p.z);
+    tick(p);
+    EXPECT_EQ(prop->transform.m[9], toSixteenths(-1 - attachedAt + p.x));
+}
+
 TEST_F(MovingPlatformTest, ALoadedPlatformResumesItsSegment) {
     MovingPlatform& p = platform(0, 60);
     tick(p, 2);
@@ -225,6 +279,62 @@ TEST_F(MovingPlatformTest, ALoadedPlatformResumesItsSegment) {
     EXPECT_EQ(lost.wait, -1) << "a path item the level lacks: stopped";
     tick(lost, 10);
     EXPECT_EQ(lost.wait, -1);
+    // Waits come from 16-bit values; a far one still waits, a deep one still holds.
+    EXPECT_EQ(loaded(patched(2, INT32_MAX)).wait, INT16_MAX);
+    EXPECT_EQ(loaded(patched(2, INT32_MIN)).wait, INT16_MIN);
+}
+
+TEST_F(MovingPlatformTest, ARecordOffEveryPathOrWithARiderOutOfReachIsRefused) {
+    MovingPlatform& p = platform(0, 60);
+    tick(p, 2);
+    std::vector<uint8_t> bytes(128);
+    MemoryStream out(bytes.data(), static_cast<int32_t>(bytes.size()));
+    ASSERT_EQ(p.save(out), 1);
+    const auto patched = [&](int32_t word, int32_t value) {
+        std::vector<uint8_t> b = bytes;
+        for (int k = 0; k < 4; k++) b[static_cast<size_t>(4 * word + k)] = static_cast<uint8_t>(value >> (8 * k));
+        return b;
+    };
+    // The path's items lie from (0, 0, 0) to (300, 0, 300): a point one
+    // sixteen-thousandth of a metre past them is off every path.
+    const int32_t pastTheItems = worldToFixed(300) + 1;
+    const struct {
+        const char* name;
+        int32_t word, value;
+    } cases[] = {
+        {"current far out", 11, 0x7FFFFFF0},
+        {"current past the items", 11, pastTheItems},
+        {"current under the items", 13, -1},
+        {"start far out", 5, INT32_MIN},
+        {"the segment's end past the items", 8, pastTheItems},
+        {"a rider beyond any translation", 14, 0x7FFFFFF0},
+        {"a rider below any translation", 16, INT32_MIN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useWorld({boxOf(-metres(1), metres(1), -metres(1), metres(1), -13107, 0)});
+        MovingPlatform* q = place<MovingPlatform>(kListPlatforms, 0, 0);
+        ASSERT_EQ(q->init(9, 0, 0, 0, 0), 0);
+        std::vector<uint8_t> record = patched(c.word, c.value);
+        MemoryStream in(record.data(), static_cast<int32_t>(record.size()));
+        EXPECT_FALSE(q->load(in));
+        EXPECT_EQ(in.tell(), 4 * 17) << "read whole";
+        // The platform and its box stay as the level set them up.
+        EXPECT_EQ(q->current.x, 0);
+        EXPECT_EQ(q->current.z, 0);
+        EXPECT_EQ(q->step, 0);
+        EXPECT_EQ(q->box->minX, -metres(1));
+        EXPECT_EQ(q->x, 0);
+    }
+    // At the far end of the path, and with the rider as far as a translation goes, it fits.
+    for (const auto& fits : {std::pair{11, worldToFixed(300)}, std::pair{14, (1 << 27) - 1}}) {
+        useWorld({boxOf(-metres(1), metres(1), -metres(1), metres(1), -13107, 0)});
+        MovingPlatform* q = place<MovingPlatform>(kListPlatforms, 0, 0);
+        ASSERT_EQ(q->init(9, 0, 0, 0, 0), 0);
+        std::vector<uint8_t> record = patched(fits.first, fits.second);
+        MemoryStream in(record.data(), static_cast<int32_t>(record.size()));
+        EXPECT_TRUE(q->load(in)) << fits.first;
+    }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // what it does to the hero and the characters it meets, its ground mark and
 // its record.
 #include "actors/objects/Pendulum.h"
+#include "core/files/ByteOrder.h"
 #include "core/files/MemoryStream.h"
+#include "level/scripts/ScriptCommands.h"
+#include "level/scripts/ScriptOp.h"
 #include "tests/actors/objects/LevelObjectFixture.h"
 
 namespace {
@@ -196,6 +199,69 @@ TEST_F(PendulumTest, ALoadedPendulumSwingsFromItsSetUpOrItsChange) {
     EXPECT_EQ(r.amplitude, -degreesToSwingAngle(-45));
     EXPECT_EQ(r.gravity, 12);
     EXPECT_EQ(r.rampTicks, 3);
+}
+
+TEST_F(PendulumTest, ALoadedChangeIsHeldToWhatAScriptCanSet) {
+    Pendulum& p = pendulum(false);
+    placeHero(3000, 3000);
+    p.ramped = 1;
+    p.rampTicks = 3;
+    p.rampGravity = 12;
+    p.rampAngle = degreesToSwingAngle(20);
+    p.rampGravityStep = 5;
+    p.rampAngleStep = 7;
+    const std::vector<uint8_t> record = recordOf(p);
+    ASSERT_EQ(record.size(), 4u + 2 + 1 + 5 * 4);
+    constexpr size_t kActive = 4, kTicks = 7, kGravity = 11, kAngle = 15, kGravityStep = 19, kAngleStep = 23;
+    const auto loaded = [&](size_t at, int32_t v) -> Pendulum& {
+        std::vector<uint8_t> b = record;
+        if (at == kActive) storeU16(b.data() + at, static_cast<uint16_t>(v));
+        else storeU32(b.data() + at, static_cast<uint32_t>(v));
+        Pendulum& q = pendulum(false);
+        MemoryStream in(b.data(), static_cast<int32_t>(b.size()));
+        q.load(in);
+        EXPECT_EQ(in.tell(), static_cast<int32_t>(b.size()));
+        return q;
+    };
+    EXPECT_EQ(loaded(kActive, 7).active, 0) << "only 1 swings";
+    EXPECT_EQ(loaded(kActive, 1).active, 1);
+    EXPECT_EQ(loaded(kTicks, INT32_MAX).rampTicks, INT16_MAX);
+    EXPECT_EQ(loaded(kTicks, -5).rampTicks, 0);
+    Pendulum& low = loaded(kGravity, INT32_MIN);
+    EXPECT_EQ(low.rampGravity, INT16_MIN);
+    EXPECT_EQ(low.gravity, INT16_MIN);
+    EXPECT_EQ(loaded(kGravity, INT32_MAX).gravity, INT16_MAX);
+    // The steps and the angle are taken as stored: the update wraps them.
+    EXPECT_EQ(loaded(kGravityStep, INT32_MIN).rampGravityStep, INT32_MIN);
+    EXPECT_EQ(loaded(kAngleStep, INT32_MAX).rampAngleStep, INT32_MAX);
+    EXPECT_EQ(loaded(kAngle, INT32_MIN).amplitude, INT32_MAX);
+    Pendulum& saved = loaded(kTicks, 3);
+    EXPECT_EQ(recordOf(saved), record) << "the game's own record reads back the same";
+}
+
+TEST_F(PendulumTest, AChangeAfterALoadedOneStepsTheGravityIn64Bits) {
+    // The pendulum placed from this item (id 44), which the swing command names.
+    Item tagged = itemOf(14, 0, 0, kPivotZ);
+    tagged.id = 44;
+    useItems({tagged});
+    placeHero(3000, 3000);
+    Pendulum& p = pendulum(false);
+    p.ramped = 1;
+    p.rampTicks = 3;
+    p.rampGravity = 0;
+    p.rampGravityStep = -2147483000;
+    const std::vector<uint8_t> record = recordOf(p);
+    MemoryStream in(const_cast<uint8_t*>(record.data()), static_cast<int32_t>(record.size()));
+    p.load(in);
+    p.update();
+    ASSERT_EQ(p.gravity, 2147483000) << "stepped with wrapping";
+    // Over two frames down to the lowest gravity: a step wider than 32 bits
+    // before the division.
+    int16_t args[4] = {0, 20, INT16_MIN, 2};
+    ScriptCommand swing{kOpPendulumSwing, 4, args};
+    ASSERT_TRUE(runObjectCommand(level(), kOpPendulumSwing, ScriptArgs{&swing}));
+    EXPECT_EQ(p.rampGravityStep, (int64_t{2147483000} - INT16_MIN) / 2);
+    EXPECT_EQ(p.rampTicks, 2);
 }
 
 TEST_F(PendulumTest, TheGroundMarkLiesUnderTheBob) {

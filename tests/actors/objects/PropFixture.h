@@ -117,9 +117,10 @@ protected:
         bytes.resize(static_cast<size_t>(out.tell()));
         return bytes;
     }
-    static void loadRecord(Prop& p, std::vector<uint8_t> bytes) {
+    // False when the prop refused the record.
+    static bool loadRecord(Prop& p, std::vector<uint8_t> bytes) {
         MemoryStream in(bytes.data(), static_cast<int32_t>(bytes.size()));
-        p.load(in);
+        return p.load(in);
     }
 
     void tickPool(int32_t n = 1) {

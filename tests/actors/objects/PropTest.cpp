@@ -652,7 +652,7 @@ TEST_F(PropBehaviourTest, AChangedRecordCarriesTheFlightAndTheBox) {
     moved.velocity = Vec3{1, -2, 3};
     moved.state = kPropInFlight;
     moved.timer = 77;
-    moved.scale = 300;
+    moved.scale = 32;
     const std::vector<uint8_t> record = recordOf(moved);
     EXPECT_EQ(record.size(), 15u + 8 + 36 + 16 + 1);
     Prop& other = *prop(1);
@@ -661,7 +661,7 @@ TEST_F(PropBehaviourTest, AChangedRecordCarriesTheFlightAndTheBox) {
     EXPECT_EQ(other.heading, 1500);
     EXPECT_EQ(other.velocity.z, 3);
     EXPECT_EQ(other.timer, 77);
-    EXPECT_EQ(other.scale, 300);
+    EXPECT_EQ(other.scale, 32);
     EXPECT_EQ(other.state, kPropInFlight);
     EXPECT_EQ(other.collisionLinked, 0);
     EXPECT_FALSE(blocked(-500, 0, 10));
@@ -671,6 +671,128 @@ TEST_F(PropBehaviourTest, AChangedRecordCarriesTheFlightAndTheBox) {
     loadRecord(moved, recordOf(other));
     EXPECT_EQ(moved.collisionLinked, 1);
     EXPECT_TRUE(blocked(-500, 0, 10));
+}
+
+TEST_F(PropBehaviourTest, AChangedRecordOutOfTheLevelIsRefused) {
+    // The floor spans -20 m to 20 m across at height 0: a prop may lie 14 m
+    // past it, and at rest down to 14 m under the ground of nothing (-10 m).
+    spawnLevel({propItem(500, 0, 0, kCrateModel, kPropCarriable), propItem(-500, 0, 0, kCrateModel, kPropCarriable)});
+    Prop& crate = *prop(0);
+    crate.setPosition(700, 20, 300);
+    crate.heading = 1500;
+    const std::vector<uint8_t> record = recordOf(crate);
+    ASSERT_EQ(record.size(), 76u);
+    constexpr size_t kState = 5, kPhysX = 23, kPhysZ = 31, kX = 59, kZ = 67;
+    const auto patched = [&](std::initializer_list<std::pair<size_t, int32_t>> words, uint8_t state = kPropIdle) {
+        std::vector<uint8_t> b = record;
+        for (const auto& [at, v] : words) storeU32(b.data() + at, static_cast<uint32_t>(v));
+        b[kState] = state;
+        return b;
+    };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool fits;
+    } cases[] = {
+        {"as saved", record, true},
+        {"14 m past the floor's edge", patched({{kX, 3400}}), true},
+        {"past that", patched({{kX, 3401}}), false},
+        {"its 16.16 copy far out", patched({{kPhysX, INT32_MAX}}), false},
+        {"at rest 24 m down", patched({{kZ, -2400}, {kPhysZ, worldToFixed(-2400)}}), true},
+        {"at rest deeper", patched({{kZ, -2401}}), false},
+        {"at rest 14 m over the top", patched({{kZ, 1401}}), false},
+        {"falling deep", patched({{kZ, -200000}, {kPhysZ, worldToFixed(-200000)}}, kPropInFlight), true},
+        {"falling, past the edge", patched({{kX, -3401}}, kPropInFlight), false},
+        {"thrown high", patched({{kZ, 30000}, {kPhysZ, worldToFixed(30000)}}, kPropLaunched), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prop& other = *prop(1);
+        other.setPosition(-500, 0, 0);
+        other.linkCollision();
+        other.updateCollisionBox();
+        EXPECT_EQ(loadRecord(other, c.bytes), c.fits);
+        if (c.fits) continue;
+        // Refused, it stands where the level put it.
+        EXPECT_EQ(other.x, -500);
+        EXPECT_EQ(other.z, 0);
+        EXPECT_EQ(other.physPosition.x, worldToFixed(-500));
+        EXPECT_TRUE(blocked(-500, 0, 10));
+    }
+}
+
+TEST_F(PropBehaviourTest, AChangedRecordsNumbersAreHeldToWhatThePropCanHave) {
+    spawnLevel({propItem(500, 0, 0, kCrateModel, kPropCarriable)});
+    Prop& crate = *prop(0);
+    crate.setPosition(700, 20, 0);
+    const std::vector<uint8_t> crateRecord = recordOf(crate);
+    ASSERT_EQ(crateRecord.size(), 76u);
+    // A bomb lying on its fuse, a health pickup flying into the hero and a
+    // collectible flying out of a chest, each changed.
+    Prop& bomb = *spare(kBombGroup);
+    bomb.flags |= kEntityLive;
+    bomb.setPosition(100, 0, 0);
+    bomb.timer = 505;
+    const std::vector<uint8_t> bombRecord = recordOf(bomb);
+    ASSERT_EQ(bombRecord.size(), 75u);
+    ASSERT_EQ(pool().spawnHealth(200, 0, 0, 2, 0, 1), 0);
+    Prop& health = pool().props[kPoolHealthFirst];
+    health.state = kPropFlyToHero;
+    health.timer = 10;
+    const std::vector<uint8_t> healthRecord = recordOf(health);
+    ASSERT_EQ(healthRecord.size(), 76u);
+    ASSERT_EQ(pool().spawnFlyingCollectible(0, 0, 0, 100, 0, 0), 0);
+    Prop& coin = pool().props[kPoolCollectibleFirst];
+    const std::vector<uint8_t> coinRecord = recordOf(coin);
+
+    const auto patched = [](std::vector<uint8_t> b, size_t at, int32_t v) {
+        storeU32(b.data() + at, static_cast<uint32_t>(v));
+        return b;
+    };
+    const auto patchedByte = [](std::vector<uint8_t> b, size_t at, uint8_t v) {
+        b[at] = v;
+        return b;
+    };
+    constexpr size_t kTimer = 15, kScale = 19;
+    // The crate's (and the bomb's) acceleration and heading; the pickups
+    // carry their size byte first.
+    constexpr size_t kAccX = 47, kAccZ = 55, kHeading = 71, kSize = 23;
+    const auto got = [](Prop& p, const std::vector<uint8_t>& b, int32_t Prop::*field) {
+        EXPECT_TRUE(loadRecord(p, b));
+        return p.*field;
+    };
+    const auto acceleration = [](Prop& p, const std::vector<uint8_t>& b) {
+        EXPECT_TRUE(loadRecord(p, b));
+        return p.acceleration;
+    };
+    const struct {
+        const char* name;
+        int32_t value, expected;
+    } cases[] = {
+        {"heading of a turn and more", got(crate, patched(crateRecord, kHeading, 5000), &Prop::heading), 5000 - 4096},
+        {"negative heading", got(crate, patched(crateRecord, kHeading, -1), &Prop::heading), 4095},
+        {"a scale past 1.0", got(crate, patched(crateRecord, kScale, 100000), &Prop::scale), 256},
+        {"a scale below the snake's", got(crate, patched(crateRecord, kScale, -5), &Prop::scale), 32},
+        {"a crate's timer stands", got(crate, patched(crateRecord, kTimer, -123456), &Prop::timer), -123456},
+        {"a fuse past the longest", got(bomb, patched(bombRecord, kTimer, 100000), &Prop::timer), 505},
+        {"a fuse past the last count", got(bomb, patched(bombRecord, kTimer, INT32_MIN), &Prop::timer), -99},
+        {"a flight to the hero past ten ticks", got(health, patched(healthRecord, kTimer, 5000), &Prop::timer), 10},
+        {"a spent flight to the hero", got(health, patched(healthRecord, kTimer, -7), &Prop::timer), 1},
+        {"a flight to a point past ten ticks", got(coin, patched(coinRecord, kTimer, 11), &Prop::timer), 10},
+        {"a spent flight to a point", got(coin, patched(coinRecord, kTimer, -7), &Prop::timer), 0},
+        {"a size past the largest", got(health, patchedByte(healthRecord, kSize, 200), &Prop::variant), 4},
+        {"a sideways pull", acceleration(crate, patched(crateRecord, kAccX, 777)).x, 0},
+        {"a stronger pull than gravity", acceleration(crate, patched(crateRecord, kAccZ, -100000)).z, kPropGravity},
+        {"an upward pull", acceleration(crate, patched(crateRecord, kAccZ, 50)).z, 0},
+        {"a straight shot", acceleration(crate, patched(crateRecord, kAccZ, 0)).z, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.value, c.expected) << c.name;
+    // Records the game writes read back the same.
+    for (Prop* p : {&crate, &bomb, &health, &coin}) {
+        const std::vector<uint8_t> before = recordOf(*p);
+        EXPECT_TRUE(loadRecord(*p, before));
+        EXPECT_EQ(recordOf(*p), before);
+    }
 }
 
 TEST_F(PropBehaviourTest, AnOwnerIsOnlyACharacter) {
