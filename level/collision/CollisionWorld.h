@@ -99,6 +99,12 @@ struct CollisionWorld {
     CollisionBox* toggleBox(const Vec3& p, bool raise, bool* mirrored = nullptr);
 
     // Queries (CollisionWorldQueries.cpp); faces and bounds are inclusive.
+    // Whether a 16.16 point lies within the bounds of the geometry, or at
+    // most `headroom` above its top (a body's jump off the highest roof). A
+    // world without geometry bounds nothing: it holds every point.
+    bool holdsPoint(int64_t x, int64_t y, int64_t z, int64_t headroom) const;
+    // The same for a point in world units (hundredths of a metre).
+    bool holdsWorldPoint(const Vec3& p, int64_t headroom) const;
     CollisionBox* findBoxAt(const Vec3& p) const;
     CollisionBox* findBoxByBounds(const AxisBox& bounds) const;
     int32_t collideBox(const AxisBox& q);

@@ -62,6 +62,16 @@ CollisionBox* CollisionWorld::findBoxAt(const Vec3& p) const {
     return nullptr;
 }
 
+bool CollisionWorld::holdsPoint(int64_t x, int64_t y, int64_t z, int64_t headroom) const {
+    if (minX > maxX) return true;
+    return x >= minX && x <= maxX && y >= minY && y <= maxY && z >= minZ && z <= int64_t{maxZ} + headroom;
+}
+
+bool CollisionWorld::holdsWorldPoint(const Vec3& p, int64_t headroom) const {
+    auto fixed = [](int32_t v) { return int64_t{v} * 65536 / 100; };
+    return holdsPoint(fixed(p.x), fixed(p.y), fixed(p.z), headroom);
+}
+
 CollisionBox* CollisionWorld::findBoxByBounds(const AxisBox& b) const {
     for (CollisionBox* n = head; n; n = n->next)
         if (n->minX == b.minX && n->maxX == b.maxX && n->minY == b.minY && n->maxY == b.maxY && n->minZ == b.minZ &&
