@@ -45,6 +45,10 @@ constexpr int32_t kHiddenBone = -1;
 constexpr uint8_t kNoSecondBone = 255;
 // Size factor of a normal-sized body (the model is scaled by it / 256).
 constexpr int32_t kNormalSize = 32;
+// A count of frames no play reaches: a saved counter that only grows (or a
+// timer that runs on below 0) is held within it when read, so that it goes
+// on counting without overflow.
+constexpr int32_t kLongestFrameCount = 1 << 24;
 
 // Launched projectile kinds; any other kind is the long-range projectile.
 constexpr int32_t kProjectileArrow = 2048;

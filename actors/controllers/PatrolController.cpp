@@ -12,6 +12,7 @@
 #include "level/triggers/TriggerZones.h"
 #include "level/update/AlarmState.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -42,6 +43,10 @@ constexpr int32_t kWatchArc = 682;  // 60 degrees
 constexpr int32_t kAimRise = 120;
 constexpr int32_t kAlertIcon = 1;
 constexpr int32_t kCalmWatchTicks = 75;
+// A watch's pauses between shots and its linger after losing the hero.
+constexpr int32_t kShortestShotPause = 10;
+constexpr int32_t kShortestLinger = 20;
+constexpr int32_t kLongestWatch = 40;
 constexpr int32_t kUniqueThrowNode = 4;
 constexpr int32_t kQueueLimit = 10;
 // A route whose commands lead back into it without a wait ends its run
@@ -129,7 +134,8 @@ int32_t PatrolController::writeState(MemoryStream& stream) {
 }
 
 void PatrolController::readState(MemoryStream& stream) {
-    watchTimer = stream.readI32();
+    // The watch timer is drawn up to its longest and counts down to 0.
+    watchTimer = std::clamp(stream.readI32(), 0, kLongestWatch);
     mode = stream.readU8();
     // A mode the patrol does not have starts over at the node.
     if (mode > kPatrolThrowLoop) mode = kPatrolAtNode;
@@ -422,14 +428,14 @@ void PatrolController::updateWatch(Npc& npc) {
             faceHero(npc, *hero);
         } else if (visible && !cutscene) {
             npc.aimAt(hero, Vec3{hero->x, hero->y, wrapAdd(hero->z, kAimRise)});
-            watchTimer = level->random(10, 40);
+            watchTimer = level->random(kShortestShotPause, kLongestWatch);
         } else {
             faceHero(npc, *hero);
         }
         return;
     }
     if (heroSeenBefore) {
-        watchTimer = level->random(20, 40);
+        watchTimer = level->random(kShortestLinger, kLongestWatch);
         if (watching(npc) && npc.awareness == 2) npc.awareness = 0;
         return;
     }

@@ -150,6 +150,8 @@ constexpr int32_t kNpcQueueLength = 11;
 constexpr int32_t kNpcBodyModel = 0;
 // Npc::healthEventPercent when no health event is set (255 as a byte).
 constexpr int8_t kHealthEventOff = -1;
+// The slide of a provoked guard's knock-down, the fastest knock-down slide.
+constexpr int32_t kProvokedSlide = 512;
 
 // The looks that cry with the female voice.
 bool isFemaleModel(int32_t look);

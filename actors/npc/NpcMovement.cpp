@@ -119,7 +119,6 @@ constexpr int32_t kForcedKnockDistance = 60;
 constexpr int32_t kKnockBackStepLimit = 47;
 constexpr int32_t kKnockBackSearch = 180;
 constexpr int32_t kResistanceStep = 300;
-constexpr int32_t kProvokedSlide = 512;
 
 // Animations of the jumps, falls, climbs and reactions.
 enum : int32_t {

@@ -4,10 +4,14 @@
 #include "actors/controllers/BehaviourController.h"
 #include "actors/controllers/PatrolController.h"
 #include "actors/npc/Npc.h"
+#include "characters/hero/HeroUnits.h"
 #include "core/files/MemoryStream.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
 #include "level/collision/CollisionBox.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -15,6 +19,17 @@ namespace {
 // neighbouring node when they come back.
 constexpr int16_t kExtraSlotsItem = 7;
 constexpr uint32_t kEveryList = (1u << kEntityListCount) - 1;
+
+// The ranges a saved number is held to when read: what the game's own code
+// makes of each, so that what later ticks add, count down or multiply
+// stays in 32 bits.
+// The longest countdown of the state timer (dazed or lying after a fight);
+// it runs out below 0, and a state that counts it down without setting it
+// takes it lower still.
+constexpr int32_t kLongestWait = 60;
+// The sizes a script can set: a 16-bit percentage of the normal size.
+constexpr int32_t kSmallestSize = INT16_MIN * kNormalSize / 100;
+constexpr int32_t kLargestSize = INT16_MAX * kNormalSize / 100;
 
 bool hasAimPart(int32_t state) { return state == kNpcThrow || state == kNpcArcherShoot; }
 
@@ -46,6 +61,18 @@ void releaseClaim(LevelData& data, int32_t item, int32_t waypoint, int32_t owner
     if (it.owner != owner) return;
     it.flags &= ~kItemClaimed;
     it.owner = kNoOwner;
+}
+
+// The game leaves a character's heading unreduced: turned toward a point it
+// runs 1024..5119, a push or a half turn adds 2048, a script sets degrees
+// of a 16-bit argument. Past what a script can set it is reduced to a
+// turn, so that the turns and table steps added to it stay in 32 bits.
+constexpr int32_t kWidestHeading = -(INT16_MIN * 4096 / 360);
+int32_t heldHeading(int32_t h) { return h >= -kWidestHeading && h <= kWidestHeading ? h : h & 4095; }
+
+Vec3 clampedSpeeds(const Vec3& v) {
+    auto held = [](int32_t w) { return std::clamp(w, -kFastestSpeed, kFastestSpeed); };
+    return Vec3{held(v.x), held(v.y), held(v.z)};
 }
 
 bool itemOrNone(const LevelData& data, int32_t item) {
@@ -129,6 +156,7 @@ int32_t Npc::load(MemoryStream& in) {
     flags = savedFlags;
     if (made < 0) return -1;
     loadState(in);
+    stateTimer = std::clamp(stateTimer, -kLongestFrameCount, kLongestWait);
 
     prefersRunning = in.readU8();
     healthEventPercent = static_cast<int8_t>(in.readI32() & 0xFF);
@@ -147,18 +175,26 @@ int32_t Npc::load(MemoryStream& in) {
     for (int32_t i = 0; areaId > 0 && data.items && i < data.itemCount && !areaItem; i++)
         if (data.items[i].id == areaId) areaItem = &data.items[i];
 
+    // A character outside the level would stand or fall there for good:
+    // the record is refused, as the hero's is. One that fell where there is
+    // no ground stands at the ground of nothing.
     const Vec3 position = readVec(in);
+    LevelBounds bounds = levelBounds(level->collision);
+    bounds.minZ = std::min<int64_t>(bounds.minZ, kNoGround);
+    bounds.maxZ += kHeroHeight;
+    if (in.failed() || !bounds.holdsWorld(position)) return -1;
     x = position.x;
     y = position.y;
     z = position.z;
-    velocity = readVec(in);
-    acceleration = readVec(in);
-    heading = in.readI32();
+    // No character goes faster than the hero's widest cap.
+    velocity = clampedSpeeds(readVec(in));
+    acceleration = clampedSpeeds(readVec(in));
+    heading = heldHeading(in.readI32());
     state = in.readU8();
     knockSpeed = 0;
     knockSlide = 0;
     if (state == kNpcKnockedDown) {
-        knockSpeed = in.readI32();
+        knockSpeed = std::clamp(in.readI32(), 0, kProvokedSlide);
         knockSlide = in.readU8();
     }
 
@@ -207,7 +243,7 @@ int32_t Npc::load(MemoryStream& in) {
     animationQueueCount = static_cast<uint8_t>(queued);
     for (int32_t i = 0; i < queued; i++) animationQueue[i] = in.readU16();
     moveTarget = readVec(in);
-    sizeFactor = in.readI32();
+    sizeFactor = std::clamp(in.readI32(), kSmallestSize, kLargestSize);
     const int32_t scriptIndex = in.readI32();
     if (in.failed() || scriptIndex < -1 || scriptIndex >= data.scriptCount) return -1;
     script = scriptIndex >= 0 ? data.findScript(0, scriptIndex) : nullptr;

@@ -58,8 +58,6 @@ int64_t worldToFixed64(int32_t v) { return static_cast<int64_t>(v) * 65536 / 100
 // or two, a thrown crate drifts under 6 m before it falls, and a bomb's
 // flight ends 13 m from its thrower, a tick of at most a metre later.
 constexpr int64_t kPropReach = int64_t{1400} * 65536 / 100;
-// The ground found under a point over nothing: -10 m.
-constexpr int64_t kNoGroundZ = -655360;
 
 // A saved point (16.16) of a prop in the level: within its reach of the
 // geometry across; at rest also no more than its reach below the lowest of
@@ -71,7 +69,7 @@ bool insideLevel(const Level* level, int64_t px, int64_t py, int64_t pz, bool fl
     b.maxX += kPropReach;
     b.minY -= kPropReach;
     b.maxY += kPropReach;
-    b.minZ = flying ? INT64_MIN : std::min(b.minZ, kNoGroundZ) - kPropReach;
+    b.minZ = flying ? INT64_MIN : std::min<int64_t>(b.minZ, kNoGround) - kPropReach;
     b.maxZ = flying ? INT64_MAX : b.maxZ + kPropReach;
     return b.holds(px, py, pz);
 }

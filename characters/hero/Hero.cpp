@@ -88,7 +88,7 @@ void Hero::setState(int32_t newState) {
 }
 
 int32_t Hero::spawn() {
-    physPosition = Vec3{0, 0, 65536};
+    physPosition = kHeroSpawnPoint;
     x = 0;
     y = 0;
     z = 100;

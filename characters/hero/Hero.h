@@ -27,6 +27,9 @@ bool isCrate(const Entity* e);
 bool isDyingAnimation(int32_t id);
 // Turns (x, y) by a heading with the 4096-scaled sine table.
 void turnByHeading(int32_t& x, int32_t& y, int32_t heading);
+// A camera heading offset read back: reduced to a turn, except the orbit
+// camera's full turn (its offsets run 1..4096; 0 outside the orbit).
+int32_t heldCameraHeadingOffset(int32_t offset);
 // The fall damage of a drop (16.16 m) on the current difficulty; 0 below 4 m.
 int32_t fallDamageForDrop(int64_t drop);
 
@@ -53,6 +56,10 @@ constexpr int32_t kHeroTargetSlots = 13;
 constexpr int32_t kBargeTargetSlot = kHeroTargetSlots - 1;
 // His seven attachment slots: the bag, two empty ones and the four swords.
 constexpr int32_t kHeroAttachmentSlots = 7;
+// Where he is made, 16.16 metres.
+constexpr Vec3 kHeroSpawnPoint{0, 0, 65536};
+// Taking hold of a heavy crate counts down from this less his distance to it.
+constexpr int32_t kPushCountdown = 208;
 
 struct Hero : Character {
     Hero();

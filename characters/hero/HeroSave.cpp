@@ -9,8 +9,10 @@
 #include "core/files/MemoryStream.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
+#include "level/collision/CollisionMath.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 
 namespace {
@@ -97,21 +99,67 @@ void readAnchor(MemoryStream& s, TimedEntity& a) {
     for (int32_t* w : {&a.groundZ, &a.spare, &a.timer, &a.script}) *w = s.readI32();
 }
 
+// The ranges a saved number is held to when read: what the game's own code
+// makes of each, so that what later frames add, count down or multiply
+// stays in 32 bits.
+// The longest wait of his state timer (the game over's and the knock-down's);
+// a state that leaves when it runs out may leave it below 0, and the next
+// that counts it down without setting it lower still.
+constexpr int32_t kLongestStateWait = 100;
+// A bone of the model lies within its 16-bit extent, in model units; the
+// vector between two bones within twice that.
+constexpr int32_t kBoneReach = 32767;
+// The longest countdowns: the hook's line, the bump and the jump boost.
+constexpr int32_t kLongestRopeCountdown = 6;
+constexpr int32_t kLongestBumpCooldown = 80;
+constexpr int32_t kLongestJumpBoost = 15;
+// The camera's catch-up counter stops at 40 (7 outside state 30).
+constexpr int32_t kLongestTurnTimer = 40;
+// The hook's anchor on a character is 80 units above its feet.
+constexpr int64_t kAnchorRise = 80 * 65536 / 100;
+
+int32_t reducedHeading(int32_t h) { return h & 4095; }
+
 // A speed or an acceleration read back, held to the fastest he can go.
 void readSpeeds(MemoryStream& s, int32_t* words) {
     for (int32_t i = 0; i < 3; i++) words[i] = std::clamp(s.readI32(), -kFastestSpeed, kFastestSpeed);
 }
 
+void clampVec(Vec3& v, int32_t reach) {
+    for (int32_t* w : {&v.x, &v.y, &v.z}) *w = std::clamp(*w, -reach, reach);
+}
+
+bool same(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
 // A 16.16 point inside the level's collision bounds, with his height of
 // room above the highest of them (a jump from the top roof). A world
 // without geometry has no bounds to hold him to.
-bool insideLevel(const Level* level, int64_t x, int64_t y, int64_t z) {
+LevelBounds boundsWithRoom(const Level* level, int64_t room) {
     LevelBounds bounds = levelBounds(level ? level->collision : nullptr);
-    bounds.maxZ += kHeroHeight;
-    return bounds.holds(x, y, z);
+    bounds.maxZ += room;
+    return bounds;
+}
+bool insideLevel(const Level* level, const Vec3& p, int64_t room = kHeroHeight) {
+    return boundsWithRoom(level, room).holds(p.x, p.y, p.z);
+}
+bool worldInsideLevel(const Level* level, const Vec3& p, int64_t room = kHeroHeight) {
+    return boundsWithRoom(level, room).holdsWorld(p);
 }
 
-int64_t worldToFixed64(int32_t v) { return static_cast<int64_t>(v) * 65536 / 100; }
+// The hook's own anchor: where the line was last fixed (a point of the
+// level, or a character 80 units above its feet), or the origin where it
+// is made. Anywhere else it comes back to him (`at`, world units).
+void holdAnchor(const Level* level, TimedEntity& a, const Vec3& at) {
+    a.heading = reducedHeading(a.heading);
+    const int64_t room = int64_t{kHeroHeight} + kAnchorRise;
+    const Vec3 world{a.x, a.y, a.z};
+    const bool worldKept = same(world, Vec3{}) || worldInsideLevel(level, world, room);
+    if (worldKept && (same(a.point, Vec3{}) || insideLevel(level, a.point, room))) return;
+    a.x = at.x;
+    a.y = at.y;
+    a.z = at.z;
+    a.point = worldToFixed(at);
+}
 
 }  // namespace
 
@@ -147,13 +195,16 @@ void Hero::loadState(MemoryStream& stream) {
         const int32_t bone = stream.readI32();
         if (i < slots) attachmentBones[i] = bone == kHiddenBone || boneInModel(bone) ? bone : kHiddenBone;
     }
-    const int32_t fraction = stream.readI32();
+    // The health is a fraction of the maximum, 0 to 1.0.
+    const int32_t fraction = std::clamp(stream.readI32(), 0, 65536);
     setHealth(static_cast<int32_t>((int64_t{fraction} * maxHealth()) >> 16));
-    stateTimer = stream.readI32();
+    stateTimer = std::clamp(stream.readI32(), -kLongestFrameCount, kLongestStateWait);
     heldObject = readEntityRef(stream, level, listBit(kListProps));
     heldBone = stream.readI32();
     readVec(stream, boneVector);
     readVec(stream, handPosition);
+    clampVec(boneVector, 2 * kBoneReach);
+    clampVec(handPosition, kBoneReach);
     secondBone = stream.readU8();
     const uint8_t record = stream.readU8();
     animationFrozen = stream.readU8();
@@ -164,6 +215,8 @@ void Hero::loadState(MemoryStream& stream) {
         rt->handMatrix = hand;
     }
 }
+
+int32_t heldCameraHeadingOffset(int32_t offset) { return offset == 4096 ? offset : offset & 4095; }
 
 int32_t Hero::save(MemoryStream& stream) {
     saveState(stream);
@@ -228,8 +281,11 @@ int32_t Hero::load(MemoryStream& stream) {
         for (int32_t* w : {&bounds.minX, &bounds.maxX, &bounds.minY, &bounds.maxY, &bounds.minZ, &bounds.maxZ})
             *w = stream.readI32();
         readVec(stream, nodeLastPosition);
-        // The box is found again by its bounds, wherever it stands in the list.
+        // The box is found again by its bounds, wherever it stands in the
+        // list; its corner is where it stands now, so that the first frame
+        // moves him only by what the box moves from here on.
         if (level && level->collision) standingNode = level->collision->findBoxByBounds(bounds);
+        if (standingNode) nodeLastPosition = Vec3{standingNode->minX, standingNode->minY, standingNode->minZ};
     }
     readWords(stream, sequence, 4);
     sequencePos = std::clamp(stream.readI32(), 0, 3);
@@ -237,10 +293,16 @@ int32_t Hero::load(MemoryStream& stream) {
     if (pairedMove < 0 || pairedMove >= kPairedMoveCount) pairedMove = 0;
     pairFollowUp = stream.readU8();
     for (int32_t* w : {&wallHeading, &wallRunTop, &fallStartZ}) *w = stream.readI32();
+    wallHeading = reducedHeading(wallHeading);
     for (int32_t* w : {&contextCountdown, &weaponDrawSync, &counterFrames, &carryStartFrame, &cameraHeadingOffset})
         *w = stream.readI32();
+    contextCountdown = std::clamp(contextCountdown, 0, kPushCountdown);
+    counterFrames = std::clamp(counterFrames, 0, kLongestFrameCount);
+    cameraHeadingOffset = heldCameraHeadingOffset(cameraHeadingOffset);
     for (uint8_t* b : {&knifeThrowStyle, &knifeThrowRequest, &padOpposite}) *b = stream.readU8();
     for (int32_t* w : {&ropeCountdown, &ropeActive, &bumpCooldown, &jumpBoostCountdown}) *w = stream.readI32();
+    ropeCountdown = std::clamp(ropeCountdown, 0, kLongestRopeCountdown);
+    bumpCooldown = std::clamp(bumpCooldown, 0, kLongestBumpCooldown);
     for (uint8_t* b : {&onGroundByte, &knockBackPending, &weaponDrawn}) *b = stream.readU8();
     readVec(stream, physPosition);
     for (int32_t* w : {&x, &y, &z}) *w = stream.readI32();
@@ -251,13 +313,14 @@ int32_t Hero::load(MemoryStream& stream) {
     readSpeeds(stream, acceleration);
     previousState = stream.readU8();
     state = stream.readU8();
-    for (int32_t* w : {&facing, &heading, &targetHeading}) *w = stream.readI32() & 4095;
+    for (int32_t* w : {&facing, &heading, &targetHeading}) *w = reducedHeading(stream.readI32());
     modeFlags = static_cast<uint32_t>(stream.readI32());
     areaFlag = stream.readU8();
     readWords(stream, itemCounts, kHeroItemCount);
     speedFactor = std::clamp(stream.readI32(), kLowestSpeedFactor, kHighestSpeedFactor);
     trapAreaSlowed = stream.readU8();
-    maxJumpChain = stream.readI32();
+    // What a script can set, a 16-bit argument.
+    maxJumpChain = std::clamp<int32_t>(stream.readI32(), INT16_MIN, INT16_MAX);
     if (animation) animation->readState(stream);
     else stream.skip(kAnimationStateRecordSize);
 
@@ -273,6 +336,7 @@ int32_t Hero::load(MemoryStream& stream) {
     }
 
     readAnchor(stream, grappleAnchor);
+    holdAnchor(level, grappleAnchor, Vec3{x, y, z});
     ropeAnchor = readLink(stream, level, kAnyList, &grappleAnchor);
     Entity* ownAnchor = readLink(stream, level, kAnyList, &grappleAnchor);
     if (grapplingRope) grapplingRope->anchorObject = ownAnchor;
@@ -283,16 +347,23 @@ int32_t Hero::load(MemoryStream& stream) {
     carriedObject = readEntityRef(stream, level, listBit(kListProps) | listBit(kListStaticObstacles));
     attacker = readEntityRef(stream, level, listBit(kListNpcs) | listBit(kListPendulums));
     for (int32_t* w : {&turnCounter, &turnTimer, &ropeSwing, &spareWord}) *w = stream.readI32();
+    turnTimer = std::clamp(turnTimer, -1, kLongestTurnTimer);
     padAgainstFacing = stream.readU8();
     stepDownRetries = stream.readU8();
+    // The last point where he stood free: in the level, or his spawn point
+    // until his first free frame; anywhere else, where he is.
     readVec(stream, safePosition);
+    if (!same(safePosition, kHeroSpawnPoint) && !insideLevel(level, safePosition)) safePosition = physPosition;
     // jumpBoostCountdown is stored twice; this second one stays.
     for (int32_t* w : {&safeHeading, &standJumpSpeed, &jumpChain, &jumpBoostCountdown}) *w = stream.readI32();
-    safeHeading &= 4095;
-    runFrames = stream.readI32();
-    walkFrames = stream.readI32();
+    safeHeading = reducedHeading(safeHeading);
+    standJumpSpeed = std::clamp(standJumpSpeed, -kFastestSpeed, kFastestSpeed);
+    // A chain counts past the most a script allows by one before it ends.
+    jumpChain = std::clamp<int32_t>(jumpChain, -1, INT16_MAX + 1);
+    jumpBoostCountdown = std::clamp(jumpBoostCountdown, 0, kLongestJumpBoost);
+    runFrames = std::clamp(stream.readI32(), 0, kLongestFrameCount);
+    walkFrames = std::clamp(stream.readI32(), 0, kLongestFrameCount);
     // A hero outside the level would fall for ever: the record is refused.
-    const bool inside = insideLevel(level, physPosition.x, physPosition.y, physPosition.z) &&
-                        insideLevel(level, worldToFixed64(x), worldToFixed64(y), worldToFixed64(z));
+    const bool inside = insideLevel(level, physPosition) && worldInsideLevel(level, Vec3{x, y, z});
     return stream.failed() || !inside ? 0 : 1;
 }

@@ -73,7 +73,6 @@ constexpr int64_t kFromBehindStart = 500000;
 constexpr int32_t kFromBehindBehind = 40;
 constexpr int32_t kPartnerDistanceShift = 6;  // 64 units from the sine table's 4096
 constexpr int32_t kGrappleRise = 80;
-constexpr int32_t kPushCountdown = 208;
 // The hero's state of the grab from behind.
 constexpr int32_t kGrabFromBehindState = 59;
 

@@ -62,6 +62,11 @@ struct LevelBounds {
     bool holds(int64_t x, int64_t y, int64_t z) const {
         return !bounded || (x >= minX && x <= maxX && y >= minY && y <= maxY && z >= minZ && z <= maxZ);
     }
+    // The same for a point in world units (hundredths of a metre).
+    bool holdsWorld(const Vec3& p) const {
+        auto fixed = [](int32_t v) { return int64_t{v} * 65536 / 100; };
+        return holds(fixed(p.x), fixed(p.y), fixed(p.z));
+    }
 };
 
 struct CollisionWorld {

@@ -343,7 +343,7 @@ void Level::readStateBlock(MemoryStream& in) {
     for (int32_t* v : {&orbitCentre[0], &orbitCentre[1], &orbitHeights[0], &orbitHeights[1], &orbitRadius})
         *v = in.readI32();
     const int32_t headingOffset = in.readI32();
-    if (hero) hero->cameraHeadingOffset = headingOffset;
+    if (hero) hero->cameraHeadingOffset = heldCameraHeadingOffset(headingOffset);
     shakeFrames = in.readI32();
     shakeAmplitude = in.readI32();
     if (cameraController) cameraController->load(in);

@@ -572,4 +572,37 @@ TEST_F(LevelSaveTest, ACharacterRecordThatDoesNotFitRestoresNothing) {
     EXPECT_EQ(fingerprint(), before);
 }
 
+TEST_F(LevelSaveTest, ACharacterSavedOutsideTheLevelRestoresNothing) {
+    load();
+    playSomeOfTheLevel();
+    // The game's own writer saves a character wherever it stands.
+    npcs[0]->x = 2000000000;
+    ASSERT_EQ(level().saveAtCheckpoint(1), 1);
+    const Bytes outside = committedBody();
+
+    reload();
+    gGame->progress->currency = 3;
+    const Bytes before = fingerprint();
+    putBlock(outside);
+    bool restored = true;
+    EXPECT_EQ(level().readSave(&restored), 0);
+    EXPECT_FALSE(restored);
+    EXPECT_FALSE(boxLowered());
+    EXPECT_EQ(fingerprint(), before);
+}
+
+TEST_F(LevelSaveTest, TheCameraHeadingOffsetComesBackAsATurn) {
+    for (const auto& [saved, restored] : {std::pair{INT32_MAX, 4095}, std::pair{-512, 3584}, std::pair{4096, 4096}}) {
+        SCOPED_TRACE(saved);
+        load();
+        hero().cameraHeadingOffset = saved;
+        ASSERT_EQ(level().saveAtCheckpoint(1), 1);
+        reload();
+        ASSERT_EQ(level().readSave(), 1);
+        EXPECT_EQ(hero().cameraHeadingOffset, restored);
+        level().clear(false);
+        ASSERT_EQ(level().loadStage(0), 0);
+    }
+}
+
 }  // namespace

@@ -1,6 +1,18 @@
-// Every mission of the sample levels played a while, saved, and started
-// again from that save as the checkpoint question starts it: the level
-// objects' records (the prop pool, the props, the platforms and the
+// Every mission of the sample levels saved and loaded again over its level,
+// and saved straight after: the records of the level's state come back
+// byte for byte.
+//
+// Loaded again through the loading steps, at the mission's start and after
+// the hero has run and jumped a while among the characters of the town,
+// two parts are left out of the comparison: a restore settles the default
+// camera on the restored hero, which rewrites the camera's two records and
+// counts the hero's two camera lead counters afresh (they are put back as
+// saved before the second save); and the progress record ahead of the
+// level's state, which the start of a level keeps for itself.
+//
+// Started again as the checkpoint question starts it, after the objects
+// went about their business and a script changed the pendulums' swing: the
+// level objects' records (the prop pool, the props, the platforms and the
 // pendulums) read back to the very bytes they were saved with.
 #include "tests/tools/SamplePlayFixture.h"
 
@@ -8,21 +20,78 @@
 #include "actors/objects/Pendulum.h"
 #include "actors/objects/Prop.h"
 #include "actors/objects/PropPool.h"
+#include "characters/hero/Hero.h"
 #include "core/files/MemoryStream.h"
 #include "core/files/SaveBuffer.h"
 #include "frontend/Progress.h"
+#include "frontend/menus/LevelSelectScreen.h"
+#include "graphics/Camera.h"
+#include "level/camera/CameraController.h"
 #include "level/data/LevelData.h"
+#include "level/save/LevelSaveRecord.h"
 
 #include <vector>
 
 namespace {
 
+// Frames the hero plays between the two saves, jumping now and then.
+constexpr int kFramesPlayed = 60;
+constexpr int kJumpPeriod = 15;
+// After the camera's records: the cutscene byte (no cutscene runs), the
+// two gauge words, the music hold and the mission record's six words.
+constexpr size_t kAfterCamera = 1 + 8 + 2 + 24;
 constexpr int32_t kPendulumItemType = 14;
 // The loading screen's fade as the checkpoint question starts it.
 constexpr int32_t kLoadFadeStart = -16;
 
 class SampleSaveTest : public SamplePlayFixture {
 protected:
+    // The level block the last save committed.
+    static Bytes committedBlock() {
+        SaveBuffer& buffer = *gGame->saveBuffer;
+        const uint8_t* body = buffer.record + kSaveRecordHeadSize;
+        return Bytes(body, body + buffer.blockLength());
+    }
+    // The current mission saved now, as the game saves it.
+    Bytes saveNow() {
+        EXPECT_EQ(level().saveGame(false, true), 1);
+        return committedBlock();
+    }
+    // Where the hero's record starts: after the header, the progress
+    // record and the toggled boxes (a point and a byte each).
+    size_t heroRecordAt() {
+        LevelRecordScratch scratch;
+        EXPECT_EQ(level().writeSave(&scratch.stream(), true, true), 1);
+        return static_cast<size_t>(scratch.stream().tell()) + 4 + 13 * static_cast<size_t>(level().toggledBoxes.count);
+    }
+    // The loading screen's steps over the current mission: the level
+    // cleared, its blocks and stages, the last of which restores the save.
+    void loadAgain() {
+        Level& l = level();
+        const int32_t mission = gGame->currentMission;
+        l.clear(false);
+        ASSERT_GE(gGame->openLevelArchive(gGame->currentLevel), 0);
+        for (int32_t step = 0; step < 5; step++) ASSERT_GE(l.loadStep(mission, step), 0) << step;
+        for (int32_t stage = 0; stage < 5; stage++) ASSERT_GE(l.loadStage(stage), 0) << stage;
+    }
+    // A save, the mission loaded again from it and saved once more.
+    void expectTheSameBytesBack(const char* when) {
+        SCOPED_TRACE(when);
+        const Bytes saved = saveNow();
+        const size_t from = heroRecordAt();
+        const size_t cameraRecords = kCameraControllerRecordSize + kCameraRecordSize;
+        ASSERT_GT(saved.size(), from + cameraRecords + kAfterCamera + SaveTrailer::kSize);
+        const size_t to = saved.size() - SaveTrailer::kSize - kAfterCamera - cameraRecords;
+        const int32_t turnCounter = level().hero->turnCounter, turnTimer = level().hero->turnTimer;
+        loadAgain();
+        ASSERT_FALSE(HasFatalFailure());
+        level().hero->turnCounter = turnCounter;
+        level().hero->turnTimer = turnTimer;
+        const Bytes again = saveNow();
+        ASSERT_EQ(again.size(), saved.size());
+        for (size_t i = from; i < to; i++) ASSERT_EQ(again[i], saved[i]) << "at byte " << i << " of " << from << ".." << to;
+    }
+
     // The objects' records, in the order the level's save writes them.
     Bytes objectRecords() {
         Bytes bytes(kSaveBufferSize);
@@ -69,6 +138,46 @@ protected:
         runUntil<GameplayScreen>(200);
     }
 };
+
+TEST_F(SampleSaveTest, EveryMissionsSaveRestoresToTheSameBytes) {
+    bootToTheMainMenu();
+    ASSERT_FALSE(HasFatalFailure());
+    gGame->progress->allLevelsOpen = 1;
+    for (int32_t card = 0; card < 2; card++)
+        for (int32_t cell = 0; cell < LevelSelectScreen::cellCount(card); cell++) {
+            const int32_t levelNumber = card + 1, mission = LevelSelectScreen::missionOf(card, cell);
+            SCOPED_TRACE(testing::Message() << "level " << levelNumber << " mission " << mission);
+            LevelSelectScreen* select = createZeroed<LevelSelectScreen>(gGame);
+            ASSERT_NE(select, nullptr);
+            if (onTop<GameplayScreen>()) gGame->screenStack.replaceTop(gGame, select);
+            else gGame->screenStack.push(gGame, select);
+            run(2);
+            ASSERT_EQ(top(), select);
+            select->selected = card;
+            select->cell = cell;
+            select->onItemActivated(0, 0);
+            expectPlaying(levelNumber, mission);
+            ASSERT_FALSE(HasFatalFailure());
+
+            expectTheSameBytesBack("at the start");
+            ASSERT_FALSE(HasFatalFailure());
+            const Vec3 start = level().hero->physPosition;
+            keyDown(kUpKey);
+            for (int f = 0; f < kFramesPlayed && !HasFatalFailure(); f++) {
+                if (f % kJumpPeriod == kJumpPeriod - 1) {
+                    keyDown(kJumpKey);
+                    keyUp(kJumpKey);
+                }
+                playFrame();
+            }
+            keyUp(kUpKey);
+            playFrame();
+            ASSERT_TRUE(onTop<GameplayScreen>());
+            EXPECT_NE(level().hero->physPosition.y, start.y) << "he ran from his start";
+            expectTheSameBytesBack("after a run");
+            ASSERT_FALSE(HasFatalFailure());
+        }
+}
 
 TEST_F(SampleSaveTest, EveryMissionsObjectsReadBackAsTheyWereSaved) {
     bootToTheMainMenu();

@@ -7,6 +7,9 @@
 #include "tests/actors/npc/NpcFixture.h"
 #include "tools/formats/NpcRecordWriter.h"
 
+#include "characters/hero/HeroUnits.h"
+
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -298,13 +301,133 @@ TEST_F(NpcSaveTest, APatrolThatCannotBeHadLeavesItsRecordBehind) {
     EXPECT_TRUE(seen);
 }
 
+TEST_F(NpcSaveTest, NumbersTheTicksWorkOnAreHeldToWhatTheGameMakes) {
+    // Records the game's writer could have made and a damaged file
+    // re-summed could hold; after each is read the character thinks a few
+    // ticks (the sanitizer build sees any overflow on the way).
+    struct Case {
+        const char* what;
+        void (*damage)(NpcRecord&);
+        void (*check)(const Npc&);
+    };
+    const Case cases[] = {
+        {"the dazed wait, counted down by one a tick",
+         [](NpcRecord& r) {
+             r.state = kNpcStunned;
+             r.character.stateTimer = INT32_MIN;
+         },
+         [](const Npc& n) { EXPECT_EQ(n.stateTimer, -kLongestFrameCount); }},
+        {"the lying wait past its longest",
+         [](NpcRecord& r) {
+             r.state = kNpcDown;
+             r.character.stateTimer = INT32_MAX;
+         },
+         [](const Npc& n) { EXPECT_EQ(n.stateTimer, 60); }},
+        // Turned toward a point a character's heading runs to 5119, and a
+        // script sets up to 32767 degrees: those stay as they are.
+        {"a heading turned toward a point", [](NpcRecord& r) { r.heading = 5000; },
+         [](const Npc& n) { EXPECT_EQ(n.heading, 5000); }},
+        {"a script's widest heading", [](NpcRecord& r) { r.heading = -32768 * 4096 / 360; },
+         [](const Npc& n) { EXPECT_EQ(n.heading, -32768 * 4096 / 360); }},
+        {"a heading past what a script sets", [](NpcRecord& r) { r.heading = INT32_MAX; },
+         [](const Npc& n) { EXPECT_EQ(n.heading, 4095); }},
+        {"a negative heading past it", [](NpcRecord& r) { r.heading = INT32_MIN + 5; },
+         [](const Npc& n) { EXPECT_EQ(n.heading, 5); }},
+        {"the size, multiplied by 180 for the health bar",
+         [](NpcRecord& r) { r.sizeFactor = INT32_MAX; },
+         [](const Npc& n) { EXPECT_EQ(n.sizeFactor, 32767 * 32 / 100); }},
+        {"a negative size", [](NpcRecord& r) { r.sizeFactor = INT32_MIN; },
+         [](const Npc& n) { EXPECT_EQ(n.sizeFactor, -32768 * 32 / 100); }},
+        {"the knock-down's slide",
+         [](NpcRecord& r) {
+             r.state = kNpcKnockedDown;
+             r.knockSpeed = INT32_MAX;
+             r.knockSlide = 1;
+         },
+         [](const Npc& n) { EXPECT_EQ(n.knockSpeed, kProvokedSlide); }},
+        {"a slide backwards",
+         [](NpcRecord& r) {
+             r.state = kNpcKnockedDown;
+             r.knockSpeed = -40;
+         },
+         [](const Npc& n) { EXPECT_EQ(n.knockSpeed, 0); }},
+        {"speeds past the fastest",
+         [](NpcRecord& r) {
+             r.state = kNpcFall;
+             r.velocity = {INT32_MIN, INT32_MAX, INT32_MIN};
+             r.acceleration = {0, 0, INT32_MIN};
+         },
+         [](const Npc& n) {
+             EXPECT_EQ(n.velocity.x, -kFastestSpeed);
+             EXPECT_EQ(n.velocity.y, kFastestSpeed);
+             EXPECT_EQ(n.acceleration.z, -kFastestSpeed);
+         }},
+        {"the patrol's watch past its longest", [](NpcRecord& r) { r.patrolWatchTimer = INT32_MAX; },
+         [](const Npc& n) {
+             ASSERT_NE(n.controller, nullptr);
+             EXPECT_EQ(static_cast<const PatrolController*>(n.controller)->watchTimer, 40);
+         }},
+        {"a watch that would never run out", [](NpcRecord& r) { r.patrolWatchTimer = -3; },
+         [](const Npc& n) {
+             ASSERT_NE(n.controller, nullptr);
+             EXPECT_EQ(static_cast<const PatrolController*>(n.controller)->watchTimer, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NpcRecord r = fullRecord();
+        c.damage(r);
+        Npc* npc = spare();
+        ASSERT_EQ(loadInto(*npc, npcSaveRecord(r)), 0);
+        c.check(*npc);
+        npc->nearHero = 1;
+        think(*npc, 3);
+    }
+}
+
+TEST_F(NpcSaveTest, WhatTheGameMakesOfTheHeldNumbersComesBackByteForByte) {
+    NpcRecord r = fullRecord();
+    r.state = kNpcKnockedDown;
+    r.knockSpeed = kProvokedSlide;
+    r.character.stateTimer = -1;
+    r.heading = 5119;
+    r.sizeFactor = 32767 * 32 / 100;
+    r.velocity = {-kFastestSpeed, kFastestSpeed, 0};
+    r.patrolWatchTimer = 40;
+    const Bytes record = npcSaveRecord(r);
+    Npc* npc = spare();
+    ASSERT_EQ(loadInto(*npc, record), 0);
+    EXPECT_EQ(saved(*npc), record);
+}
+
+TEST_F(NpcSaveTest, ACharacterOutsideTheLevelIsRefused) {
+    // The floor spans -20 m to 20 m at height 0; a body may stand 1.8 m
+    // above its top.
+    const struct {
+        std::array<int32_t, 3> position;
+        int32_t answer;
+    } cases[] = {
+        {{2000, -2000, 0}, 0},        {{-2000, 2000, 180}, 0},  {{2000000000, 0, 0}, -1},
+        {{0, -2000000000, 0}, -1},    {{0, 0, -30000}, -1},      {{0, 0, -1}, -1},
+        {{2001, 0, 0}, -1},           {{0, 0, 181}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.position[0] << " " << c.position[1] << " " << c.position[2]);
+        NpcRecord r = fullRecord();
+        r.position = c.position;
+        Npc* npc = spare();
+        EXPECT_EQ(loadInto(*npc, npcSaveRecord(r)), c.answer);
+    }
+}
+
 TEST_F(NpcSaveTest, OddValuesOfARecordAreSafeToThinkWith) {
     // Values no play leaves behind but that a damaged save may hold.
     for (int16_t animation : {int16_t{30000}, int16_t{-5}, int16_t{459}}) {
         NpcRecord r = fullRecord();
         r.animationState = {animation, animation, 32767, -32768, 0, 0xFFF};
         r.state = 20;
-        r.position = {0x7FFFFFF0, -0x7FFFFFF0, 0x7FFFFFF0};
+        // At the level's edge, as high above the floor as a body may be.
+        r.position = {2000, -2000, 180};
         r.sizeFactor = -0x7FFFFFFF;
         r.fadeLevel = -32768;
         r.character.stateTimer = -0x7FFFFFFF - 1;

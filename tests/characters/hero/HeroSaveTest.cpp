@@ -267,6 +267,237 @@ TEST_F(HeroSaveTest, SavedNumbersAreHeldToWhatTheGameMakes) {
     }
 }
 
+TEST_F(HeroSaveTest, CountersTimersAndOffsetsAreHeldToWhatTheirStatesReach) {
+    // Each record is one the game's writer could have made and a damaged
+    // file re-summed could hold; after it is read he plays on a few frames
+    // (the sanitizer build sees any overflow on the way).
+    struct Case {
+        const char* what;
+        void (*damage)(HeroRecord&);
+        void (*check)(const Hero&);
+    };
+    const Case cases[] = {
+        {"the calm counter of the fight stand, grown by one a frame",
+         [](HeroRecord& r) {
+             r.state = HeroFightStand;
+             r.weaponDrawn = 1;
+             r.counterFrames = INT32_MAX;
+         },
+         [](const Hero& h) { EXPECT_EQ(h.counterFrames, kLongestFrameCount); }},
+        {"a negative calm counter", [](HeroRecord& r) { r.counterFrames = -9; },
+         [](const Hero& h) { EXPECT_EQ(h.counterFrames, 0); }},
+        {"the knocked-down wait, counted down by one a frame",
+         [](HeroRecord& r) {
+             r.state = 54;
+             r.stateTimer = INT32_MIN;
+         },
+         [](const Hero& h) { EXPECT_EQ(h.stateTimer, -kLongestFrameCount); }},
+        {"the longest wait", [](HeroRecord& r) { r.stateTimer = INT32_MAX; },
+         [](const Hero& h) { EXPECT_EQ(h.stateTimer, 100); }},
+        {"the hold distance, multiplied by 16",
+         [](HeroRecord& r) {
+             r.state = HeroTakeHoldHeavy;
+             r.contextCountdown = INT32_MAX;
+         },
+         [](const Hero& h) { EXPECT_EQ(h.contextCountdown, kPushCountdown); }},
+        {"a negative hold distance", [](HeroRecord& r) { r.contextCountdown = INT32_MIN; },
+         [](const Hero& h) { EXPECT_EQ(h.contextCountdown, 0); }},
+        {"the hand and the bone vector, summed for what he holds",
+         [](HeroRecord& r) {
+             r.boneVector = {INT32_MAX, INT32_MIN, INT32_MAX};
+             r.handPosition = {INT32_MAX, INT32_MIN, 40};
+         },
+         [](const Hero& h) {
+             EXPECT_EQ(h.boneVector.x, 65534);
+             EXPECT_EQ(h.boneVector.y, -65534);
+             EXPECT_EQ(h.handPosition.x, 32767);
+             EXPECT_EQ(h.handPosition.y, -32767);
+             EXPECT_EQ(h.handPosition.z, 40);
+             const Vec3 held = h.heldOffset();
+             EXPECT_EQ(held.x, 65534 + 32767);
+         }},
+        {"the camera's heading offset",
+         [](HeroRecord& r) { r.cameraHeadingOffset = INT32_MAX; },
+         [](const Hero& h) { EXPECT_EQ(h.cameraHeadingOffset, 4095); }},
+        {"the orbit's full turn", [](HeroRecord& r) { r.cameraHeadingOffset = 4096; },
+         [](const Hero& h) { EXPECT_EQ(h.cameraHeadingOffset, 4096); }},
+        {"a negative offset", [](HeroRecord& r) { r.cameraHeadingOffset = -1024; },
+         [](const Hero& h) { EXPECT_EQ(h.cameraHeadingOffset, 3072); }},
+        {"the wall's heading", [](HeroRecord& r) { r.wallHeading = 5000; },
+         [](const Hero& h) { EXPECT_EQ(h.wallHeading, 904); }},
+        {"countdowns past their longest",
+         [](HeroRecord& r) {
+             r.ropeCountdown = INT32_MAX;
+             r.bumpCooldown = 1000;
+             r.jumpBoostCountdown = 99;
+             r.turnTimer = INT32_MAX;
+         },
+         [](const Hero& h) {
+             EXPECT_EQ(h.ropeCountdown, 6);
+             EXPECT_EQ(h.bumpCooldown, 80);
+             EXPECT_EQ(h.jumpBoostCountdown, 15);
+             EXPECT_EQ(h.turnTimer, 40);
+         }},
+        {"countdowns below 0, which would never run out",
+         [](HeroRecord& r) {
+             r.ropeCountdown = -1;
+             r.bumpCooldown = -1;
+             r.jumpBoostCountdown = -1;
+             r.turnTimer = INT32_MIN;
+         },
+         [](const Hero& h) {
+             EXPECT_EQ(h.ropeCountdown, 0);
+             EXPECT_EQ(h.bumpCooldown, 0);
+             EXPECT_EQ(h.jumpBoostCountdown, 0);
+             EXPECT_EQ(h.turnTimer, -1);
+         }},
+        {"the frames run and walked, grown by one a frame",
+         [](HeroRecord& r) {
+             r.state = HeroRun;
+             r.runFrames = INT32_MAX;
+             r.walkFrames = -7;
+         },
+         [](const Hero& h) {
+             EXPECT_EQ(h.runFrames, kLongestFrameCount);
+             EXPECT_EQ(h.walkFrames, 0);
+         }},
+        {"the jump chain and its script-set limit",
+         [](HeroRecord& r) {
+             r.jumpChain = INT32_MAX;
+             r.maxJumpChain = INT32_MAX;
+         },
+         [](const Hero& h) {
+             EXPECT_EQ(h.jumpChain, 32768);
+             EXPECT_EQ(h.maxJumpChain, 32767);
+         }},
+        {"a chain below its block", [](HeroRecord& r) { r.jumpChain = -5; r.maxJumpChain = INT32_MIN; },
+         [](const Hero& h) {
+             EXPECT_EQ(h.jumpChain, -1);
+             EXPECT_EQ(h.maxJumpChain, -32768);
+         }},
+        {"the standing jump's speed", [](HeroRecord& r) { r.standJumpSpeed = INT32_MIN; },
+         [](const Hero& h) { EXPECT_EQ(h.standJumpSpeed, -kFastestSpeed); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRecord r;
+        c.damage(r);
+        ASSERT_EQ(loadFrom(heroSaveRecord(r)), 1);
+        c.check(hero());
+        for (int f = 0; f < 3; f++) hero().update();
+    }
+}
+
+TEST_F(HeroSaveTest, WhatTheGameMakesOfTheHeldNumbersComesBackAsItWas) {
+    // The edges of every range stay as they are, so that a save of the
+    // game's own comes back as it was written.
+    HeroRecord r;
+    r.stateTimer = -1;
+    r.counterFrames = 48;
+    r.contextCountdown = kPushCountdown;
+    r.boneVector = {-65534, 65534, 0};
+    r.handPosition = {-32767, 32767, 0};
+    r.cameraHeadingOffset = 4096;
+    r.wallHeading = 4095;
+    r.ropeCountdown = 6;
+    r.bumpCooldown = 80;
+    r.firstJumpBoostCountdown = r.jumpBoostCountdown = 15;
+    r.turnTimer = 40;
+    r.maxJumpChain = -1;
+    r.jumpChain = -1;
+    r.standJumpSpeed = 23592;
+    r.runFrames = 1000;
+    r.walkFrames = 11;
+    ASSERT_EQ(loadFrom(heroSaveRecord(r)), 1);
+    const Hero& h = hero();
+    EXPECT_EQ(h.stateTimer, r.stateTimer);
+    EXPECT_EQ(h.counterFrames, r.counterFrames);
+    EXPECT_EQ(h.contextCountdown, r.contextCountdown);
+    EXPECT_EQ(h.boneVector.x, r.boneVector[0]);
+    EXPECT_EQ(h.boneVector.y, r.boneVector[1]);
+    EXPECT_EQ(h.handPosition.x, r.handPosition[0]);
+    EXPECT_EQ(h.handPosition.y, r.handPosition[1]);
+    EXPECT_EQ(h.cameraHeadingOffset, r.cameraHeadingOffset);
+    EXPECT_EQ(h.wallHeading, r.wallHeading);
+    EXPECT_EQ(h.ropeCountdown, r.ropeCountdown);
+    EXPECT_EQ(h.bumpCooldown, r.bumpCooldown);
+    EXPECT_EQ(h.jumpBoostCountdown, r.jumpBoostCountdown);
+    EXPECT_EQ(h.turnTimer, r.turnTimer);
+    EXPECT_EQ(h.maxJumpChain, r.maxJumpChain);
+    EXPECT_EQ(h.jumpChain, r.jumpChain);
+    EXPECT_EQ(h.standJumpSpeed, r.standJumpSpeed);
+    EXPECT_EQ(h.runFrames, r.runFrames);
+    EXPECT_EQ(h.walkFrames, r.walkFrames);
+}
+
+TEST_F(HeroSaveTest, TheNodeCornerIsTheCornerOfTheBoxFoundAgain) {
+    const int32_t m = 65536;
+    CollisionBlock block = floorWorld();
+    block.boxes.push_back(CollisionBlock::Box{m, 2 * m, 0, m, 0, m / 2, 0, {}});
+    useWorld(block);
+    CollisionBox* platform = level().collision->findBoxByBounds(AxisBox{m, 2 * m, 0, m, 0, m / 2});
+    ASSERT_NE(platform, nullptr);
+    // A corner far from the box's: the first frame would move him by the
+    // difference, out of the level.
+    for (const std::array<int32_t, 3> corner :
+         {std::array<int32_t, 3>{INT32_MIN, INT32_MAX, 0}, std::array<int32_t, 3>{-15 * m, 0, 3 * m}}) {
+        SCOPED_TRACE(corner[0]);
+        HeroRecord r;
+        r.standingNode = std::array<int32_t, 6>{m, 2 * m, 0, m, 0, m / 2};
+        r.nodeLastPosition = corner;
+        r.physPosition = {m + m / 2, m / 2, m / 2};
+        r.position = {150, 50, 50};
+        r.onGroundByte = 1;
+        ASSERT_EQ(loadFrom(heroSaveRecord(r)), 1);
+        ASSERT_EQ(hero().standingNode, platform);
+        EXPECT_EQ(hero().nodeLastPosition.x, m);
+        EXPECT_EQ(hero().nodeLastPosition.y, 0);
+        EXPECT_EQ(hero().nodeLastPosition.z, 0);
+        hero().update();
+        EXPECT_EQ(hero().movedWithNode, 0);
+        EXPECT_NEAR(hero().physPosition.x, m + m / 2, m / 4);
+        EXPECT_NEAR(hero().physPosition.y, m / 2, m / 4);
+    }
+}
+
+TEST_F(HeroSaveTest, TheSafePointAndTheHooksAnchorStayInTheLevel) {
+    // The floor spans -20 m to 20 m at height 0; he stands at (5 m, 0, 0).
+    const int32_t m = 65536;
+    const struct {
+        const char* what;
+        std::array<int32_t, 3> safePosition, anchor;
+        std::array<int32_t, 3> heldSafePosition, heldAnchor;
+    } cases[] = {
+        {"both in the level", {m, 2 * m, 0}, {100, 200, 80}, {m, 2 * m, 0}, {100, 200, 80}},
+        {"where he is made", {0, 0, m}, {0, 0, 0}, {0, 0, m}, {0, 0, 0}},
+        {"beyond the level's edge", {30 * m, 0, 0}, {30000, 0, 0}, {5 * m, 0, 0}, {500, 0, 0}},
+        {"far below it", {0, 0, -30000 * m / 100}, {0, 0, -30000}, {5 * m, 0, 0}, {500, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRecord r;
+        r.physPosition = {5 * m, 0, 0};
+        r.position = {500, 0, 0};
+        r.safePosition = c.safePosition;
+        r.anchor = heroAnchorBlock(c.anchor[0], c.anchor[1], c.anchor[2], 0, -1);
+        // The anchor's heading, unreduced.
+        r.anchor[32] = 0x88;
+        r.anchor[33] = 0x13;
+        ASSERT_EQ(loadFrom(heroSaveRecord(r)), 1);
+        const Hero& h = hero();
+        EXPECT_EQ(h.safePosition.x, c.heldSafePosition[0]);
+        EXPECT_EQ(h.safePosition.y, c.heldSafePosition[1]);
+        EXPECT_EQ(h.safePosition.z, c.heldSafePosition[2]);
+        const TimedEntity& a = h.grappleAnchor;
+        EXPECT_EQ(a.x, c.heldAnchor[0]);
+        EXPECT_EQ(a.y, c.heldAnchor[1]);
+        EXPECT_EQ(a.z, c.heldAnchor[2]);
+        EXPECT_EQ(a.point.x, worldToFixed(c.heldAnchor[0]));
+        EXPECT_EQ(a.point.z, worldToFixed(c.heldAnchor[2]));
+        EXPECT_EQ(a.heading, 5000 & 4095);
+    }
+}
+
 TEST_F(HeroSaveTest, ARecordThatPutsHimOutsideTheLevelIsRefused) {
     // The floor spans -20 m to 20 m at height 0.
     const int32_t m = 65536;
@@ -402,7 +633,7 @@ TEST_F(HeroSaveTest, AReferenceIsTakenOnlyForTheKindItNames) {
 
 TEST_F(HeroSaveTest, TheAnchorKeepsItsOwnPlaceAndMeshes) {
     HeroRecord r;
-    r.anchor = heroAnchorBlock(120, -40, 300, 9, 3, 0xDEADBEEF, 50);
+    r.anchor = heroAnchorBlock(120, -40, 200, 9, 3, 0xDEADBEEF, 50);
     // The list number and slot in the block say list 4; the anchor is not in any list.
     hero().grappleAnchor.listIndex = 0;
     hero().grappleAnchor.listSlot = 0;
@@ -414,7 +645,7 @@ TEST_F(HeroSaveTest, TheAnchorKeepsItsOwnPlaceAndMeshes) {
     EXPECT_EQ(a.level, &level());
     EXPECT_EQ(a.listIndex, 0);
     EXPECT_EQ(a.x, 120);
-    EXPECT_EQ(a.z, 300);
+    EXPECT_EQ(a.z, 200);
     EXPECT_EQ(a.point.x, 120 * 65536 / 100);
     EXPECT_EQ(a.timer, 9);
     EXPECT_EQ(a.script, 3);
