@@ -225,7 +225,7 @@ bool Character::isNear(const Vec3& point, int32_t r) const {
     const int64_t b = static_cast<int64_t>(r) + 40;
     const int64_t dx = static_cast<int64_t>(point.x) - x, dy = static_cast<int64_t>(point.y) - y;
     const int64_t dz = static_cast<int64_t>(point.z) - z;
-    return dx >= -b && dx <= b && dy >= -b && dy <= b && dx * dx + dy * dy <= b * b && dz >= -r && dz <= r + 160;
+    return dx >= -b && dx <= b && dy >= -b && dy <= b && squaredDistance(dx, dy) <= b * b && dz >= -r && dz <= r + 160;
 }
 
 bool Character::segmentBlocked(const Vec3& from, const Vec3& to, Character** hit, bool skipCharacters) {
@@ -277,7 +277,8 @@ Prop* Character::launchProjectile(const Vec3& target, int32_t kind, int32_t bone
 
     const int64_t dx = static_cast<int64_t>(target.x) - prop->x, dy = static_cast<int64_t>(target.y) - prop->y;
     const int64_t dz = static_cast<int64_t>(target.z) - prop->z;
-    const int64_t distance = worldToFixed(isqrt64(static_cast<uint64_t>(dx * dx + dy * dy)));
+    // In 16.16, formed in 64 bits: a far target passes what 32 bits hold.
+    const int64_t distance = isqrt64(squaredDistance(dx, dy)) * 65536 / 100;
     const int64_t ticks = distance * 65536 / pool.speed;
     const int64_t rise = worldToFixed(static_cast<int32_t>(dz));
     int64_t vz = 0;

@@ -5,6 +5,7 @@
 #include "core/drawing/Surface.h"
 #include "core/files/MemoryStream.h"
 #include "graphics/Camera.h"
+#include "graphics/FixedMath.h"
 #include "graphics/Renderer.h"
 #include "graphics/library/ObjectLibrary.h"
 #include "graphics/meshes/Mesh.h"
@@ -281,7 +282,7 @@ int32_t Entity::canBeBumped() { return 1; }
 
 bool Entity::isNear(const Vec3& point, int32_t r) const {
     const int64_t dx = static_cast<int64_t>(point.x) - x, dy = static_cast<int64_t>(point.y) - y;
-    return abs64(dx) <= r && abs64(dy) <= r && dx * dx + dy * dy <= static_cast<int64_t>(r) * r;
+    return abs64(dx) <= r && abs64(dy) <= r && squaredDistance(dx, dy) <= static_cast<int64_t>(r) * r;
 }
 
 int64_t Entity::rayDistance(const Vec3& origin, const Vec3& direction, const Vec3& offset, int32_t r) const {
@@ -289,8 +290,8 @@ int64_t Entity::rayDistance(const Vec3& origin, const Vec3& direction, const Vec
     const int64_t vy = static_cast<int64_t>(y) + offset.y - origin.y;
     const int64_t vz = static_cast<int64_t>(z) + offset.z - origin.z;
     const int64_t t = (direction.x * vx + direction.y * vy + direction.z * vz) >> 12;
-    const int64_t squared = vx * vx + vy * vy + vz * vz;
-    return t * t + static_cast<int64_t>(r) * r - squared < 0 ? -1 : squared;
+    const int64_t squared = squaredDistance(vx, vy, vz);
+    return squaredDistance(t, r) < squared ? -1 : squared;
 }
 
 int32_t Entity::onPushed(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }

@@ -41,7 +41,7 @@ int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
 bool inCylinder(const Entity& centre, const Entity& other, int64_t radius, int64_t height) {
     const int64_t dx = static_cast<int64_t>(other.x) - centre.x, dy = static_cast<int64_t>(other.y) - centre.y;
     const int64_t dz = static_cast<int64_t>(other.z) - centre.z;
-    return abs64(dz) <= height && abs64(dx) <= radius && abs64(dy) <= radius && dx * dx + dy * dy <= radius * radius;
+    return abs64(dz) <= height && abs64(dx) <= radius && abs64(dy) <= radius && squaredDistance(dx, dy) <= radius * radius;
 }
 
 bool breaksInBlast(int32_t classMask) { return classMask == 2 || classMask == 32 || classMask == 64 || classMask == 0x8000; }
@@ -99,7 +99,7 @@ Entity* Entity::findNearby(const Vec3& point, int32_t heading, int32_t list, int
         if (!passesFilter(*e, filter)) continue;
         const int64_t dx = static_cast<int64_t>(e->x) - point.x, dy = static_cast<int64_t>(e->y) - point.y;
         if (abs64(static_cast<int64_t>(e->z) - point.z) > height) continue;
-        if (abs64(dx) > r || abs64(dy) > r || dx * dx + dy * dy > r * r) continue;
+        if (abs64(dx) > r || abs64(dy) > r || squaredDistance(dx, dy) > r * r) continue;
         if (arc < 2048) {
             int32_t d = (atan2Fixed(static_cast<int32_t>(dx), static_cast<int32_t>(dy)) - heading + 1024) & 4095;
             if (d > 2048) d -= 4096;

@@ -141,8 +141,8 @@ void Camera::lookAt(const Vec3& p) {
     const int64_t dx = static_cast<int64_t>(p.x) - x().current();
     const int64_t dy = static_cast<int64_t>(p.y) - y().current();
     const int64_t dz = static_cast<int64_t>(p.z) - z().current();
-    // Differences of held values stay within 2^22, so the sum fits 64 bits.
-    const int32_t h = isqrt64(static_cast<uint64_t>(dx * dx + dy * dy));
+    // Differences of held values stay within 2^22, so the root fits 32 bits.
+    const int32_t h = static_cast<int32_t>(isqrt64(squaredDistance(dx, dy)));
     pitch().setTarget(atan2Fixed(h, static_cast<int32_t>(dz)) + 1024, kSmoothImmediate, 0);
     yaw().setTarget(atan2Fixed(static_cast<int32_t>(dx), static_cast<int32_t>(dy)) - 1024, kSmoothImmediate, 0);
 }

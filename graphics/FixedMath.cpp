@@ -66,9 +66,22 @@ uint64_t exactSqrt64(uint64_t x) {
     return root;
 }
 
-int32_t isqrt64(uint64_t x) {
+int64_t squaredDistance(int64_t dx, int64_t dy, int64_t dz) {
+    uint64_t sum = 0;
+    for (const int64_t d : {dx, dy, dz}) {
+        const uint64_t m = d < 0 ? 0 - static_cast<uint64_t>(d) : static_cast<uint64_t>(d);
+        // Past 2^32 - 1 the square alone is past 64 bits.
+        if (m > 0xFFFFFFFFu) return INT64_MAX;
+        const uint64_t square = m * m;
+        if (square > static_cast<uint64_t>(INT64_MAX) - sum) return INT64_MAX;
+        sum += square;
+    }
+    return static_cast<int64_t>(sum);
+}
+
+int64_t isqrt64(uint64_t x) {
     if (x <= 0xFFFFFFFFu) return isqrt(static_cast<uint32_t>(x));
-    return static_cast<int32_t>(exactSqrt64(x));
+    return static_cast<int64_t>(exactSqrt64(x));
 }
 
 namespace {
@@ -117,9 +130,9 @@ int32_t nearestAngle(int32_t reference, int32_t angle) {
 }
 
 void normalizeDirection(Vec3& v) {
-    uint32_t sum = static_cast<uint32_t>(static_cast<int64_t>(v.x) * v.x + static_cast<int64_t>(v.y) * v.y +
-                                         static_cast<int64_t>(v.z) * v.z);
-    int32_t n = isqrt(sum);
+    // The 32-bit root serves squares below 2^32; longer directions (a far
+    // objective) take the wide one instead of a wrapped sum.
+    int64_t n = isqrt64(squaredLength(v.x, v.y, v.z));
     if (n == 0) n = 1;
     v.x = static_cast<int32_t>((static_cast<int64_t>(v.x) << 12) / n);
     v.y = static_cast<int32_t>((static_cast<int64_t>(v.y) << 12) / n);

@@ -23,8 +23,14 @@ inline uint64_t squaredLength(int32_t x, int32_t y, int32_t z = 0) {
     const auto sq = [](int32_t v) { return static_cast<uint64_t>(static_cast<int64_t>(v) * v); };
     return sq(x) + sq(y) + sq(z);
 }
-// Squares past 32 bits: isqrt below 2^32, the exact floor root above.
-int32_t isqrt64(uint64_t x);
+// The squared distance of two world points from their exact differences:
+// a difference of two s32 coordinates takes 33 bits and its square 64, so
+// the sum is formed in 64 bits and stops at INT64_MAX. It is exact wherever
+// it fits and beyond every reach where it does not; any components are taken.
+int64_t squaredDistance(int64_t dx, int64_t dy, int64_t dz = 0);
+// Squares past 32 bits: isqrt below 2^32, the exact floor root above, for
+// every 64-bit value (roots up to 2^32 - 1).
+int64_t isqrt64(uint64_t x);
 // The truncated root of any 64-bit value, exactly.
 uint64_t exactSqrt64(uint64_t x);
 // Angle of (x, y): 0 along +x, 1024 along +y; 0..4096 inclusive.

@@ -43,7 +43,7 @@ Npc* Level::nearestNpc(const Entity* npc, int32_t* outSquaredDistance) {
         const int64_t dx = std::llabs(static_cast<int64_t>(other->x) - npc->x);
         const int64_t dy = std::llabs(static_cast<int64_t>(other->y) - npc->y);
         if (dx >= bound || dy >= bound) continue;
-        const int64_t squared = dx * dx + dy * dy;
+        const int64_t squared = squaredDistance(dx, dy);
         if (squared >= bestSquared) continue;
         best = other;
         bestSquared = squared;

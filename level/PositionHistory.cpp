@@ -37,7 +37,7 @@ void PositionHistory::update(const Hero* hero) {
     if (pushCount != 0) {
         const int64_t dx = static_cast<int64_t>(x) - entries[0].x;
         const int64_t dy = static_cast<int64_t>(y) - entries[0].y;
-        if (dx * dx + dy * dy < kMoveThresholdSquared) return;
+        if (squaredDistance(dx, dy) < kMoveThresholdSquared) return;
     }
     push(x, y, z, hero->heading, kPositionMoved);
 }

@@ -290,7 +290,7 @@ int32_t AreaLookController::listNearbyGuards(const Vec3& point, int32_t) {
         const int64_t dx = static_cast<int64_t>(npc->x) - point.x, dy = static_cast<int64_t>(npc->y) - point.y;
         const int64_t dz = static_cast<int64_t>(npc->z) - point.z;
         if (std::llabs(dz) > kGuardHeight || std::llabs(dx) > kGuardReach || std::llabs(dy) > kGuardReach ||
-            dx * dx + dy * dy > kGuardReach * kGuardReach)
+            squaredDistance(dx, dy) > kGuardReach * kGuardReach)
             continue;
         runtime->guardScratch[count++] = npc;
     }

@@ -60,8 +60,7 @@ Vec3 heroPosition(const Hero* hero) {
                 fixedToWorld(hero->physPosition.z)};
 }
 int64_t squaredTo(const Npc& npc, int32_t px, int32_t py) {
-    const int64_t dx = static_cast<int64_t>(px) - npc.x, dy = static_cast<int64_t>(py) - npc.y;
-    return dx * dx + dy * dy;
+    return squaredDistance(static_cast<int64_t>(px) - npc.x, static_cast<int64_t>(py) - npc.y);
 }
 int64_t heightTo(const Npc& npc, int32_t pz) { return std::llabs(static_cast<int64_t>(pz) - npc.z); }
 void raiseAlarm() {
@@ -265,7 +264,7 @@ void CombatGroupController::jitterMember(int32_t index, int32_t x, int32_t y) {
     const Vec3 at = heroPosition(hero);
     const int64_t dx = static_cast<int64_t>(at.x) - npc->x, dy = static_cast<int64_t>(at.y) - npc->y;
     if (std::llabs(dx) >= kDirectReach || std::llabs(dy) >= kDirectReach ||
-        dx * dx + dy * dy >= static_cast<int64_t>(kDirectReach) * kDirectReach)
+        squaredDistance(dx, dy) >= static_cast<int64_t>(kDirectReach) * kDirectReach)
         return;
     // A clear line to the hero: straight at him.
     const Vec3 from{npc->x, npc->y, wrapAdd(npc->z, kEyeRise)}, to{at.x, at.y, wrapAdd(at.z, kEyeRise)};

@@ -11,6 +11,7 @@
 #include "level/update/AlarmState.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -125,7 +126,11 @@ int32_t alongY(int32_t heading, int32_t length) {
     return static_cast<int32_t>((static_cast<int64_t>(sinFixed(heading)) * length) >> 12);
 }
 
-int32_t distance2D(int32_t dx, int32_t dy) { return isqrt64(squared2D(dx, dy)); }
+// Two wrapped s32 differences reach 2^31 sqrt 2: a length past INT32_MAX
+// stops there, farther than every range.
+int32_t distance2D(int32_t dx, int32_t dy) {
+    return static_cast<int32_t>(std::min<int64_t>(isqrt64(squared2D(dx, dy)), INT32_MAX));
+}
 
 // The first wall met along a segment (world units): the 2D distance from
 // the feet to the hit, or -1 when the segment is free.

@@ -135,7 +135,7 @@ int32_t signed11(int32_t v) { return static_cast<int32_t>(static_cast<uint32_t>(
 int32_t Npc::isInMeleeRange(const Character& other) {
     const int64_t dx = static_cast<int64_t>(other.x) - x, dy = static_cast<int64_t>(other.y) - y;
     const int64_t dz = static_cast<int64_t>(other.z) - z;
-    if (dx * dx + dy * dy >= kMeleeReach * kMeleeReach || dz > kMeleeHeight || dz < -kMeleeHeight) return 0;
+    if (squaredDistance(dx, dy) >= kMeleeReach * kMeleeReach || dz > kMeleeHeight || dz < -kMeleeHeight) return 0;
     return canSee(other, 150) || canSee(other, 50) ? 0 : 1;
 }
 
@@ -148,7 +148,7 @@ int32_t Npc::strikeHero(int32_t amount, int32_t type, int32_t reach) {
     const int64_t hx = hero->x - cx, hy = hero->y - cy, hz = static_cast<int64_t>(hero->z) - z;
     if (hx < -radius || hx > radius) return 0;
     if (hy < -radius || hy > radius) return 0;
-    if (hx * hx + hy * hy > radius * radius || hz > kStrikeHeight || hz < -kStrikeHeight) return 0;
+    if (squaredDistance(hx, hy) > radius * radius || hz > kStrikeHeight || hz < -kStrikeHeight) return 0;
     if (amount != 0) hero->takeDamage(amount, type);
     return 1;
 }

@@ -11,6 +11,7 @@
 #include "level/scripts/ScriptCommands.h"
 #include "level/update/AlarmState.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <limits>
 
@@ -72,7 +73,7 @@ int32_t Npc::perceive(int32_t px, int32_t py, int32_t pz, int32_t hearing) {
     const int64_t dz = static_cast<int64_t>(pz) - z;
     if (dz > kSightHeight || dz < -kSightHeight) return 0;
     const int64_t dx = static_cast<int64_t>(px) - x, dy = static_cast<int64_t>(py) - y;
-    const int64_t squared = dx * dx + dy * dy;
+    const int64_t squared = squaredDistance(dx, dy);
     if (squared > kSightReachSquared) return 0;
     int32_t off = (atan2Fixed(static_cast<int32_t>(dx), static_cast<int32_t>(dy)) + 1024 - heading) & 4095;
     if (off > 2048) off -= 4096;
@@ -225,7 +226,7 @@ int32_t Npc::provokeByHero() {
     if (!hero) return 0;
     const int64_t dx = static_cast<int64_t>(hero->x) - x, dy = static_cast<int64_t>(hero->y) - y;
     const int64_t dz = static_cast<int64_t>(hero->z) - z;
-    if (dx * dx + dy * dy > kProvokeReachSquared || dz >= kProvokeHeight || dz <= -kProvokeHeight) return 0;
+    if (squaredDistance(dx, dy) > kProvokeReachSquared || dz >= kProvokeHeight || dz <= -kProvokeHeight) return 0;
     setController(kControllerCombatGroup);
     // The bow is lowered first.
     if (attachmentBones && attachmentCount > 0 && attachmentBones[0] != kHiddenBone) startLookout();
@@ -258,7 +259,10 @@ int32_t Npc::seekMarker() {
     }
     if (found != marker) {
         marker = found;
-        markerDistance = found ? isqrt64(squared2D(wrapSub(found->x, x), wrapSub(found->y, y)))
+        // A marker farther than 32 bits hold reads as far as none.
+        markerDistance = found ? static_cast<int32_t>(std::min<int64_t>(
+                                     isqrt64(squared2D(wrapSub(found->x, x), wrapSub(found->y, y))),
+                                     std::numeric_limits<int32_t>::max()))
                                : std::numeric_limits<int32_t>::max();
     }
     if (!marker) return 0;

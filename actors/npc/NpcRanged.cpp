@@ -122,7 +122,7 @@ Prop* Npc::lobProjectile(const Vec3& point) {
     prop->physPosition = worldToFixed(Vec3{prop->x, prop->y, prop->z});
 
     const int64_t dx = static_cast<int64_t>(point.x) - prop->x, dy = static_cast<int64_t>(point.y) - prop->y;
-    const int64_t d = isqrt64(static_cast<uint64_t>(dx * dx + dy * dy));
+    const int64_t d = isqrt64(squaredDistance(dx, dy));
     const int64_t metres = d * 65536 / 100;
     const int32_t h = (atan2Fixed(static_cast<int32_t>(dx), static_cast<int32_t>(dy)) + 1024) & 4095;
     prop->heading = h;
@@ -149,11 +149,14 @@ void Npc::aimProjectile() {
         // Led by his velocity over the flight: a third of a tick a metre, and one more.
         const int64_t dx = static_cast<int64_t>(hero->x) - x, dy = static_cast<int64_t>(hero->y) - y;
         const int64_t dz = static_cast<int64_t>(hero->z) - z;
-        const int64_t distance = isqrt64(static_cast<uint64_t>(dx * dx + dy * dy + dz * dz)) * 65536 / 100;
+        const int64_t distance = isqrt64(squaredDistance(dx, dy, dz)) * 65536 / 100;
         const int64_t ticks = distance / 3 + 65536;
         const Vec3& p = hero->physPosition;
+        // The led point wraps in 32 bits; so may the lead of a far flight,
+        // whose product is taken modulo 2^64 (its low bits stay exact).
         const auto led = [&](int32_t at, int32_t v) {
-            return fixedToWorld(static_cast<int32_t>(at + ((static_cast<int64_t>(v) * ticks) >> 16)));
+            const uint64_t product = static_cast<uint64_t>(int64_t{v}) * static_cast<uint64_t>(ticks);
+            return fixedToWorld(static_cast<int32_t>(at + (static_cast<int64_t>(product) >> 16)));
         };
         aimPoint = Vec3{led(p.x, hero->velocity[0]), led(p.y, hero->velocity[1]),
                         wrapAdd(led(p.z, hero->velocity[2]), kAimRise)};
@@ -217,7 +220,7 @@ void Npc::tryGrabHero() {
     const bool close = std::llabs(dx) < kGrabBox && std::llabs(dy) < kGrabBox;
     if (close && std::llabs(dz) < kGrabHeight && hero->health > 0) {
         heading = headingTo(hero->x, hero->y) & 4095;
-        if (dx * dx + dy * dy >= kGrabReachSquared) return;
+        if (squaredDistance(dx, dy) >= kGrabReachSquared) return;
         comboStep = 0;
         if (hero->state == HeroBarge) return;
         state = kNpcGrab;

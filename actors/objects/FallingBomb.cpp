@@ -76,10 +76,10 @@ int32_t FallingBomb::blastAmount(int32_t px, int32_t py, int32_t pz) const {
     if (!(pz - kBlastBelowFeet < groundZ && groundZ < pz + kBlastAboveFeet)) return -1;
     const int64_t dx = int64_t{px} - x, dy = int64_t{py} - y;
     if (std::llabs(dx) > radius || std::llabs(dy) > radius) return -1;
-    const int64_t squared = dx * dx + dy * dy;
+    const int64_t squared = squaredDistance(dx, dy);
     if (squared >= int64_t{radius} * radius) return -1;
     // Within 100 of the centre it is the whole damage.
-    const int64_t d = isqrt64(static_cast<uint64_t>(squared));
+    const int64_t d = isqrt64(squared);
     const int64_t amount = int64_t{damage} * (radius - d + kBlastSpread) / radius;
     return static_cast<int32_t>(std::min<int64_t>(amount, damage));
 }

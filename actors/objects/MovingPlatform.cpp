@@ -107,7 +107,7 @@ int32_t MovingPlatform::setSegment(int32_t index) {
     wait = itemValueA(*item, 1);
     start = worldToFixed(Vec3{item->x, item->y, item->z});
     const Vec3 end = worldToFixed(Vec3{next->x, next->y, next->z});
-    delta = Vec3{end.x - start.x, end.y - start.y, end.z - start.z};
+    delta = Vec3{wrapSub(end.x, start.x), wrapSub(end.y, start.y), wrapSub(end.z, start.z)};
     auto squared = [](int32_t d) { return static_cast<uint64_t>((int64_t{d} * d) >> 16); };
     const int64_t length = sqrtFixed64(squared(delta.x) + squared(delta.y) + squared(delta.z));
     int64_t speed = worldToFixed(itemValueA(*item, 2));

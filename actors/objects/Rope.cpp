@@ -53,7 +53,9 @@ int32_t clampToInt32(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-int64_t square(int64_t v) { return v * v; }
+// The square of one 16.16 difference, stopping at INT64_MAX like every
+// squared distance.
+int64_t square(int64_t v) { return squaredDistance(v, 0); }
 
 }  // namespace
 
@@ -124,9 +126,12 @@ int32_t Rope::findGrabSegment(const Vec3& hand) const {
                   lz = (int64_t{end.z} - anchor.z) >> 8;
     const int64_t hx = dx >> 8, hy = dy >> 8, hz = (int64_t{hand.z} - anchor.z) >> 8;
     const int64_t cx = hy * lz - hz * ly, cy = hz * lx - hx * lz, cz = hx * ly - hy * lx;
-    const int64_t line = square(lx) + square(ly) + square(lz);
+    const int64_t line = squaredDistance(lx, ly, lz);
     const int64_t reach = kGrabReach >> 8;
-    if (line == 0 || square(cx) + square(cy) + square(cz) > square(reach) * line) return -1;
+    // A line too long for reach^2 x line in 64 bits (only a rope across the
+    // wrap of the 16.16 world) holds that product at INT64_MAX too.
+    const int64_t within = line > INT64_MAX / (reach * reach) ? INT64_MAX : reach * reach * line;
+    if (line == 0 || squaredDistance(cx, cy, cz) > within) return -1;
     return s;
 }
 
@@ -234,8 +239,8 @@ int32_t Rope::stringFrom(Entity* anchorEntity, const Vec3& toward, bool hook) {
     swingTargetHeading = (alongY && dy >= 0) || (!alongY && dx < 0) ? 2048 : 0;
     blocked = 1;
 
-    const int64_t flat = isqrt64(static_cast<uint64_t>(square(dx) + square(dy)));
-    const int64_t distance = isqrt64(static_cast<uint64_t>(square(dx) + square(dy) + square(dz)));
+    const int64_t flat = isqrt64(squaredDistance(dx, dy));
+    const int64_t distance = isqrt64(squaredDistance(dx, dy, dz));
     int64_t n = distance >= int64_t{kHookRopeSegments} * kRopeSegmentLength ? kHookRopeSegments
                                                                              : distance / kRopeSegmentLength;
     if (hook) n = std::min<int64_t>(n, (int64_t{anchor.z} - worldToFixed(groundBelow) - kHangDrop) / kRopeSegmentLength);

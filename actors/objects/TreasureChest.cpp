@@ -34,7 +34,7 @@ constexpr uint8_t kCollectibleCount = 5;
 constexpr int32_t kFanRadius = 150;
 constexpr int32_t kFanRise = 100;
 
-int64_t flatDistance(int64_t dx, int64_t dy) { return isqrt64(static_cast<uint64_t>(dx * dx + dy * dy)); }
+int64_t flatDistance(int64_t dx, int64_t dy) { return isqrt64(squaredDistance(dx, dy)); }
 
 // A model object of the chest at its place, animating when it can.
 int32_t makeModel(ModelObject*& out, int32_t modelId, int32_t missing, int32_t px, int32_t py, int32_t pz) {

@@ -299,7 +299,7 @@ Character* Hero::findThrowTarget(int32_t& outAngle) {
         if (!e || !e->isLive() || (e->flags & kEntityTakenOut) || !(e->classMask & kClassHostile)) continue;
         const int64_t dx = int64_t{e->x} - x, dy = int64_t{e->y} - y, dz = int64_t{e->z} - z;
         if (dz < -150 || dz > 150 || dx < -700 || dx > 700 || dy < -700 || dy > 700) continue;
-        const int64_t d = dx * dx + dy * dy;
+        const int64_t d = squaredDistance(dx, dy);
         if (d < 90000 || d > 490000) continue;
         int32_t a = (atan2Fixed(static_cast<int32_t>(dx), static_cast<int32_t>(dy)) - heading + 1024) & 4095;
         if (a > 2048) a -= 4096;
@@ -335,7 +335,7 @@ void Hero::sweepNearby(bool wide) {
         if (inRange(npc->state, 13, 18) || (wide && npc == opponent)) continue;
         const int64_t dx = int64_t{npc->x} - x, dy = int64_t{npc->y} - y, dz = int64_t{npc->z} - z;
         if (dz < -50 || dz > 50 || dx < -radius || dx > radius || dy < -radius || dy > radius) continue;
-        if (dx * dx + dy * dy > r2) continue;
+        if (squaredDistance(dx, dy) > r2) continue;
         const int32_t u = (atan2Fixed(static_cast<int32_t>(dx), static_cast<int32_t>(dy)) + 1024) & 4095;
         int32_t off = (u - v) & 4095;
         if (off > 2048) off = 4096 - off;

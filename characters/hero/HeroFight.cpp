@@ -99,7 +99,7 @@ int32_t stepAgainst(const Hero& h, const Npc* o, int32_t b, int32_t type) {
         int32_t c = 0;
         if (b == 1) c = 12;
         else if (b == 4) c = type == 3 ? 14 : 13;
-        if (c == 0 || isqrt64(static_cast<uint64_t>(squaredDistanceXY(h, *o))) > kStunnedReach) return 0;
+        if (c == 0 || isqrt64(squaredDistanceXY(h, *o)) > kStunnedReach) return 0;
         return c;
     }
     if (type == 3) return 0;
@@ -329,7 +329,7 @@ int32_t Hero::startAttackStep(int32_t type, int32_t fresh) {
             const int64_t px = static_cast<int64_t>(o->x) + ax, py = static_cast<int64_t>(o->y) + ay;
             const int64_t dx = px - x, dy = py - y;
             // The distance itself is held against 40000, as the game does.
-            if (isqrt64(static_cast<uint64_t>(dx * dx + dy * dy)) < kCatchReach) {
+            if (isqrt64(squaredDistance(dx, dy)) < kCatchReach) {
                 physPosition.x = worldToFixed(static_cast<int32_t>(px));
                 physPosition.y = worldToFixed(static_cast<int32_t>(py));
                 stopMoving(*this);

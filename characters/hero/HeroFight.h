@@ -4,6 +4,7 @@
 
 #include "actors/npc/Npc.h"
 #include "characters/hero/Hero.h"
+#include "graphics/FixedMath.h"
 #include "level/EntityList.h"
 
 #include <cstdint>
@@ -26,8 +27,7 @@ inline int32_t bearingTo(const Entity& from, const Entity& to) {
 
 // The squared distance of two world positions on x and y.
 inline int64_t squaredDistanceXY(const Entity& a, const Entity& b) {
-    const int64_t dx = static_cast<int64_t>(b.x) - a.x, dy = static_cast<int64_t>(b.y) - a.y;
-    return dx * dx + dy * dy;
+    return squaredDistance(static_cast<int64_t>(b.x) - a.x, static_cast<int64_t>(b.y) - a.y);
 }
 
 // Whether a kind bit is in the character's class mask.

@@ -35,7 +35,7 @@ bool isStanding(const Npc& c) {
 }
 
 bool within(int64_t dx, int64_t dy, int64_t reach) {
-    return std::llabs(dx) <= reach && std::llabs(dy) <= reach && dx * dx + dy * dy <= reach * reach;
+    return std::llabs(dx) <= reach && std::llabs(dy) <= reach && squaredDistance(dx, dy) <= reach * reach;
 }
 
 int32_t signedTurn(int32_t a) {
@@ -68,7 +68,7 @@ Npc* Hero::findOpponent(Character* current, int32_t range, int32_t arc) {
         const int64_t dx = static_cast<int64_t>(c->x) - x, dy = static_cast<int64_t>(c->y) - y;
         const int64_t dz = static_cast<int64_t>(c->z) - z;
         if (std::llabs(dz) > 150 || std::llabs(dx) > 400 || std::llabs(dy) > 400) continue;
-        if (isKind(*c, kFighterKinds) && dx * dx + dy * dy < kFighterNearSquared) fighterNear = true;
+        if (isKind(*c, kFighterKinds) && squaredDistance(dx, dy) < kFighterNearSquared) fighterNear = true;
 
         int32_t priority = 0;
         const bool down = (c->state == kNpcKnockedDown && c->stateTimer != 0) || c->state == kNpcStunned ||
@@ -100,7 +100,7 @@ Npc* Hero::findLockOnTarget() {
     if (!lockState) return nullptr;
     const int64_t dx = static_cast<int64_t>(o->x) - fixedToWorld(physPosition.x);
     const int64_t dy = static_cast<int64_t>(o->y) - fixedToWorld(physPosition.y);
-    if (dx * dx + dy * dy < kLockOnNearest) return nullptr;
+    if (squaredDistance(dx, dy) < kLockOnNearest) return nullptr;
     if (o->classMask == kNpcSwordGuard && o->skill <= 2) return o;
     return o->classMask == kNpcProvokableGuard ? o : nullptr;
 }
@@ -137,7 +137,7 @@ void Hero::findRangedTarget() {
         const int64_t dx = static_cast<int64_t>(c->x) - x, dy = static_cast<int64_t>(c->y) - y;
         const int64_t dz = static_cast<int64_t>(c->z) - z;
         if (std::llabs(dz) > 150 || std::llabs(dx) > 600 || std::llabs(dy) > 600) continue;
-        const int64_t d2 = dx * dx + dy * dy;
+        const int64_t d2 = squaredDistance(dx, dy);
         if (d2 > kRangedReachSquared || (nearest && d2 >= nearestSquared)) continue;
         nearest = c;
         nearestSquared = d2;
@@ -175,7 +175,7 @@ void Hero::adjustFightSpacing(Character& other, int32_t heroMoves, int32_t apply
     if (step == 12 || step == 13 || step == 14) wanted = 122;
     else if (step == 17) wanted = 128;
     else return;
-    const int32_t d = isqrt64(static_cast<uint64_t>(squaredDistanceXY(*this, other)));
+    const int64_t d = isqrt64(squaredDistanceXY(*this, other));
     pairOffset[0] = pairOffset[1] = other.pairOffset[0] = other.pairOffset[1] = 0;
     const int64_t e = static_cast<int64_t>(wanted) - d;
     if (e != 0) {

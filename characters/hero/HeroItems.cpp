@@ -129,7 +129,7 @@ void Hero::releasePendingKnife() {
 int32_t Hero::itemThrowSpeed() const {
     if (!throwTarget) return kFullThrowSpeed;
     const int64_t dx = static_cast<int64_t>(throwTarget->x) - x, dy = static_cast<int64_t>(throwTarget->y) - y;
-    const int64_t d2 = std::min(dx * dx + dy * dy, kFullThrowReachSquared);
+    const int64_t d2 = std::min(squaredDistance(dx, dy), kFullThrowReachSquared);
     const int64_t share = ((d2 - kNearThrowSquared) / 16) * 65536 / (kFullThrowReachSquared / 16);
     const int32_t speed = static_cast<int32_t>(kFullThrowSpeed * share >> 16);
     return std::max(speed, kLeastThrowSpeed);

@@ -37,8 +37,7 @@ inline void unwrapPair(int32_t& a, int32_t& b) {
 }
 
 inline int64_t squaredXY(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
-    const int64_t dx = static_cast<int64_t>(ax) - bx, dy = static_cast<int64_t>(ay) - by;
-    return dx * dx + dy * dy;
+    return squaredDistance(static_cast<int64_t>(ax) - bx, static_cast<int64_t>(ay) - by);
 }
 
 Level* currentLevel() { return gGame ? gGame->level : nullptr; }

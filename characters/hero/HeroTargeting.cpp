@@ -176,7 +176,7 @@ void Hero::startTakedown(Character* target, int32_t killMove) {
 int32_t Hero::isInStrikeArc(const Vec3& point, const Vec3& origin, int32_t h, int32_t arc) const {
     const int64_t dx = static_cast<int64_t>(point.x) - origin.x, dy = static_cast<int64_t>(point.y) - origin.y;
     const int64_t dz = static_cast<int64_t>(point.z) - origin.z;
-    if (std::llabs(dx) > kStrikeReach || std::llabs(dy) > kStrikeReach || dx * dx + dy * dy > kStrikeReachSquared)
+    if (std::llabs(dx) > kStrikeReach || std::llabs(dy) > kStrikeReach || squaredDistance(dx, dy) > kStrikeReachSquared)
         return 0;
     if (std::llabs(dz) > kStrikeHeight) return 0;
     if (arc >= 2048) return 1;
@@ -194,7 +194,7 @@ int32_t Hero::isTargetUnwitnessed(const Entity* target) const {
         if (item.type != 3 || !(item.flags & 0x4)) continue;
         const int64_t dx = static_cast<int64_t>(target->x) - item.x, dy = static_cast<int64_t>(target->y) - item.y;
         const int64_t r = item.size1;
-        hidden = dx * dx + dy * dy < r * r;
+        hidden = squaredDistance(dx, dy) < r * r;
     }
     if (!hidden) return 0;
     Entity** list = level->lists[kListNpcs];
@@ -202,7 +202,7 @@ int32_t Hero::isTargetUnwitnessed(const Entity* target) const {
         const Entity* other = list[i];
         if (!other || other == target || !other->isLive()) continue;
         const int64_t dx = static_cast<int64_t>(other->x) - target->x, dy = static_cast<int64_t>(other->y) - target->y;
-        if (dx * dx + dy * dy < kWitnessSquared) return 0;
+        if (squaredDistance(dx, dy) < kWitnessSquared) return 0;
     }
     return 1;
 }
@@ -225,7 +225,7 @@ int32_t Hero::findGuardAhead() {
         const int64_t dz = static_cast<int64_t>(c->z) - z;
         if (std::llabs(dz) > kFromBehindDepth || std::llabs(dx) > kFromBehindReach || std::llabs(dy) > kFromBehindReach)
             continue;
-        const int64_t squared = dx * dx + dy * dy;
+        const int64_t squared = squaredDistance(dx, dy);
         if (squared > kFromBehindSquared || squared >= bestSquared) continue;
         if (!((facing - c->heading - 1024) & 0x800)) continue;
         if (std::abs(signedTurn(bearing(dx, dy) - facing)) > 1024) continue;
@@ -257,7 +257,7 @@ Entity* Hero::findUsableObject() {
         const int32_t turn = signedTurn(bearing(dx, dy) - facing);
         if (turn <= -512 || turn > 512) continue;
         // Squares of a few metres pass 32 bits in 16.16: summed in 64.
-        const int64_t squared = (dx * dx + dy * dy + dz * dz) >> 16;
+        const int64_t squared = squaredDistance(dx, dy, dz) >> 16;
         if (squared >= bestSquared) continue;
         best = anchor;
         bestSquared = squared;
@@ -442,7 +442,7 @@ void Hero::scanTargets() {
 
     if (Entity* marked = findNearby(here, heading, kListNpcs, kNearbyMarked, kMarkedReach, kAnyDirection, kHeightBand)) {
         const int64_t dx = static_cast<int64_t>(marked->x) - x, dy = static_cast<int64_t>(marked->y) - y;
-        targetSlots[dx * dx + dy * dy < kTakedownReachSquared ? kSlotTakedown : kSlotKillMove] = marked;
+        targetSlots[squaredDistance(dx, dy) < kTakedownReachSquared ? kSlotTakedown : kSlotKillMove] = marked;
         lv->requestActionPrompt(kIconAction);
         return;
     }
@@ -461,7 +461,7 @@ void Hero::scanTargets() {
         targetSlots[kSlotLockOn] = target;
         const int64_t dx = static_cast<int64_t>(target->x) - x, dy = static_cast<int64_t>(target->y) - y;
         Progress* progress = gGame ? gGame->progress : nullptr;
-        if (dx * dx + dy * dy < kTutorialLockOnSquared && progress && !(progress->tutorialBits & kLockOnTutorial))
+        if (squaredDistance(dx, dy) < kTutorialLockOnSquared && progress && !(progress->tutorialBits & kLockOnTutorial))
             lv->raiseTutorialEvent(kLockOnTutorial);
         lv->requestActionPrompt(kIconLockOn);
         return;

@@ -64,8 +64,7 @@ inline int32_t heroSpeed(const int32_t (&v)[3]) {
 
 // The horizontal length of a 16.16 velocity.
 inline int64_t horizontalSpeed(const int32_t (&v)[3]) {
-    const int64_t vx = v[0], vy = v[1];
-    return isqrt64(static_cast<uint64_t>(vx * vx + vy * vy));
+    return isqrt64(squaredLength(v[0], v[1]));
 }
 
 // A 16.16 length v along heading h, on x and on y.

@@ -220,15 +220,16 @@ void ModelObject::update() {
 
 void ModelObject::faceCamera(Renderer& renderer, const Vec3& eye) {
     Matrix& m = renderer.currentMatrix();
-    const int64_t dx = eye.x - x(), dy = eye.y - y(), dz = eye.z - z();
-    const int64_t g = isqrt64(static_cast<uint64_t>(dx * dx + dy * dy + dz * dz));
+    const int64_t dx = int64_t{eye.x} - x(), dy = int64_t{eye.y} - y(), dz = int64_t{eye.z} - z();
+    const int64_t g = isqrt64(squaredDistance(dx, dy, dz));
     // A camera standing on the object gives no direction to step back along.
     if (g != 0) {
         const int64_t k = g - kFaceCameraDistance;
         translateMatrix(m, static_cast<int32_t>(dx * k / g), static_cast<int32_t>(dy * k / g),
                         static_cast<int32_t>(dz * k / g));
     }
-    const int32_t flat = isqrt64(static_cast<uint64_t>(dx * dx + dy * dy));
+    // Positions in sixteenths over 16 lie within 2^27: the root fits 32 bits.
+    const int32_t flat = static_cast<int32_t>(isqrt64(squaredDistance(dx, dy)));
     rotateMatrixZ(m, atan2Fixed(static_cast<int32_t>(dx), static_cast<int32_t>(dy)) + 1024);
     rotateMatrixX(m, -(atan2Fixed(flat, static_cast<int32_t>(dz)) & 4095));
 }

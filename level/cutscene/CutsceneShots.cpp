@@ -2,8 +2,12 @@
 // between the camera's start point, the shot's camera point and its target.
 #include "characters/Entity.h"
 #include "graphics/Camera.h"
+#include "graphics/FixedMath.h"
 #include "level/Level.h"
 #include "level/cutscene/CutscenePlayer.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -20,15 +24,13 @@ Vec3 lerp(const Vec3& p, const Vec3& q, int32_t n, int32_t length) {
 
 Vec3 offset(const Vec3& p, int32_t dx, int32_t dy, int32_t dz) { return Vec3{p.x + dx, p.y + dy, p.z + dz}; }
 
-int32_t distance3d(const Vec3& a, const Vec3& b) {
-    const int64_t dx = static_cast<int64_t>(b.x) - a.x, dy = static_cast<int64_t>(b.y) - a.y,
-                  dz = static_cast<int64_t>(b.z) - a.z;
-    return isqrt64(static_cast<uint64_t>(dx * dx + dy * dy + dz * dz));
+int64_t distance3d(const Vec3& a, const Vec3& b) {
+    return isqrt64(squaredDistance(static_cast<int64_t>(b.x) - a.x, static_cast<int64_t>(b.y) - a.y,
+                                   static_cast<int64_t>(b.z) - a.z));
 }
 
-int32_t distance2d(const Vec3& a, const Vec3& b) {
-    const int64_t dx = static_cast<int64_t>(b.x) - a.x, dy = static_cast<int64_t>(b.y) - a.y;
-    return isqrt64(static_cast<uint64_t>(dx * dx + dy * dy));
+int64_t distance2d(const Vec3& a, const Vec3& b) {
+    return isqrt64(squaredDistance(static_cast<int64_t>(b.x) - a.x, static_cast<int64_t>(b.y) - a.y));
 }
 
 // The angle of the target seen from a point.
@@ -81,7 +83,8 @@ int32_t CutscenePlayer::startCameraShot(int32_t i) {
             return 0;
         }
         case kShotOrbit: {
-            orbitRadius = distance2d(startPoint, targetPoint);
+            // A radius past what 32 bits hold stops there.
+            orbitRadius = static_cast<int32_t>(std::min<int64_t>(distance2d(startPoint, targetPoint), INT32_MAX));
             startAngle = bearing(startPoint, targetPoint);
             int32_t end = startAngle;
             bool endsAcross = true;

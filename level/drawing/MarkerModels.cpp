@@ -14,6 +14,7 @@
 #include "graphics/models/Model.h"
 #include "graphics/scene/ModelObject.h"
 #include "level/Level.h"
+#include "level/collision/CollisionMath.h"
 
 #include <cstdlib>
 
@@ -131,10 +132,10 @@ void Level::placeObjectiveMarkers() {
 
         // Along the ground toward the target, tilting up only toward one well above.
         const Vec3 from = hero ? Vec3{hero->x, hero->y, hero->z} : Vec3{0, 0, 0};
-        int32_t dy = point.y - from.y;
+        int32_t dy = wrapSub(point.y, from.y);
         if (dy == 0) dy = 1;
-        Vec3 d{point.x - from.x, dy, dy};
-        const int32_t rise = point.z - (from.z + 150);
+        Vec3 d{wrapSub(point.x, from.x), dy, dy};
+        const int32_t rise = wrapSub(point.z, wrapAdd(from.z, 150));
         if (rise > 600) d.z = rise;
         normalizeDirection(d);
         matrixFromDirection(arrow.transform, d);

@@ -3,6 +3,7 @@
 #include "actors/npc/Npc.h"
 #include "characters/hero/Hero.h"
 #include "core/Shell.h"
+#include "graphics/FixedMath.h"
 #include "graphics/Renderer.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
@@ -23,8 +24,7 @@ constexpr uint8_t kIconDodge = 16;
 Vec3 heroPoint(const Hero* hero) { return hero ? Vec3{hero->x, hero->y, hero->z} : Vec3{0, 0, 0}; }
 
 int64_t squared2D(const Entity& e, const Vec3& p) {
-    const int64_t dx = static_cast<int64_t>(e.x) - p.x, dy = static_cast<int64_t>(e.y) - p.y;
-    return dx * dx + dy * dy;
+    return squaredDistance(static_cast<int64_t>(e.x) - p.x, static_cast<int64_t>(e.y) - p.y);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "actors/npc/Npc.h"
 #include "characters/hero/Hero.h"
 #include "core/Game.h"
+#include "graphics/FixedMath.h"
 #include "level/Level.h"
 #include "level/scripts/ScriptCommands.h"
 #include "level/scripts/ScriptOp.h"
@@ -78,7 +79,7 @@ int32_t hitTestShape(int32_t x, int32_t y, const LevelItem& item, int32_t r) {
     if (item.shape == kItemShapeBox) return std::llabs(dx) < item.size1 + r && std::llabs(dy) < item.size2 + r;
     if (item.shape == kItemShapeCircle) {
         const int64_t reach = static_cast<int64_t>(item.size1) + r;
-        return dx * dx + dy * dy < reach * reach;
+        return squaredDistance(dx, dy) < squaredDistance(reach, 0);
     }
     return 0;
 }

@@ -370,9 +370,9 @@ void Level::onBlast(Prop* object) {
     if (hero) {
         const int64_t dx = static_cast<int64_t>(hero->x) - object->x, dy = static_cast<int64_t>(hero->y) - object->y,
                       dz = static_cast<int64_t>(hero->z) - object->z;
-        squared = dx * dx + dy * dy + dz * dz;
+        squared = squaredDistance(dx, dy, dz);
     }
-    const int32_t d = isqrt64(static_cast<uint64_t>(squared));
+    const int64_t d = isqrt64(squared);
     requestSound(bomb ? kBombBlastSound : kFireballBlastSound);
 
     int32_t group = bomb ? kBlastGroup : kFireballBlastGroup, offset = 0;

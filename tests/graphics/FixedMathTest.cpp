@@ -49,12 +49,52 @@ TEST(FixedMathIsqrt, WideRoot) {
     for (uint32_t x : {0u, 15u, 4095u, 65535u, 1000000u, 0xFFFFFFFFu}) EXPECT_EQ(isqrt64(x), isqrt(x)) << x;
     const struct {
         uint64_t x;
-        int32_t root;
+        int64_t root;
     } exact[] = {{uint64_t{1} << 32, 65536},
                  {40000000000ull, 200000},
                  {40000000000ull - 1, 199999},
-                 {(uint64_t{1} << 62) - 1, 2147483647}};
+                 {(uint64_t{1} << 62) - 1, 2147483647},
+                 // Roots of 2^31 and more, which a 32-bit answer cuts.
+                 {uint64_t{1} << 62, 2147483648},
+                 {uint64_t{INT64_MAX}, 3037000499},
+                 {0xFFFFFFFE00000001ull, 4294967295},  // (2^32 - 1)^2
+                 {UINT64_MAX, 4294967295}};
     for (const auto& c : exact) EXPECT_EQ(isqrt64(c.x), c.root) << c.x;
+}
+
+TEST(FixedMathSquaredDistance, ExactWhereItFitsAndBeyondEveryReachWhereNot) {
+    constexpr int64_t kMost = int64_t{INT32_MAX} - INT32_MIN;  // the widest difference of two s32
+    const struct {
+        const char* name;
+        int64_t dx, dy, dz, squared;
+    } cases[] = {
+        {"none", 0, 0, 0, 0},
+        {"ordinary", 300, -400, 0, 250000},
+        {"ordinary in 3D", -3, 4, 12, 169},
+        {"a 16.16 metre on each axis", 65536, 65536, 65536, 3 * (int64_t{1} << 32)},
+        {"one s32 axis", INT32_MIN, 0, 0, int64_t{1} << 62},
+        {"two s32 axes", INT32_MAX, INT32_MAX, 0, 2 * int64_t{INT32_MAX} * INT32_MAX},
+        {"the last that fits", 3037000499, 0, 0, int64_t{3037000499} * 3037000499},
+        {"one past", 3037000500, 0, 0, INT64_MAX},
+        {"the widest difference", kMost, 0, 0, INT64_MAX},
+        {"the widest the other way", 0, -kMost, 0, INT64_MAX},
+        {"two that sum past", 2147483648, 2147483648, 0, INT64_MAX},
+        {"three s32 axes", INT32_MIN, INT32_MIN, INT32_MIN, INT64_MAX},
+        {"any 64-bit component", INT64_MIN, INT64_MAX, 0, INT64_MAX},
+    };
+    for (const auto& c : cases) EXPECT_EQ(squaredDistance(c.dx, c.dy, c.dz), c.squared) << c.name;
+}
+
+TEST(FixedMathSquaredDistance, FarPointsOrderAfterNearOnes) {
+    constexpr int64_t kMost = int64_t{INT32_MAX} - INT32_MIN;
+    const int64_t reach = squaredDistance(600, 0);
+    for (const int64_t far : {int64_t{601}, int64_t{1} << 31, int64_t{3037000500}, kMost}) {
+        EXPECT_GT(squaredDistance(far, 0), reach) << far;
+        EXPECT_GT(squaredDistance(0, -far), reach) << far;
+        EXPECT_GT(squaredDistance(far, far, far), reach) << far;
+        EXPECT_GE(squaredDistance(far, far), squaredDistance(far, 0)) << far;
+    }
+    EXPECT_EQ(isqrt64(squaredDistance(kMost, kMost, kMost)), 3037000499);
 }
 
 TEST(MatrixProducts, TranslateThroughTheRotation) {
@@ -104,6 +144,18 @@ TEST(FixedMathVectors, NormalizeAndRotate) {
     Vec3 zero{0, 0, 0};
     normalizeDirection(zero);
     EXPECT_EQ(zero.x, 0);
+    // Squares past 32 bits (a target 700 m off) take the wide root, not a wrapped sum.
+    Vec3 far{70000, 0, 0};
+    normalizeDirection(far);
+    EXPECT_EQ(far.x, 4096);
+    Vec3 farther{300000, 400000, 0};
+    normalizeDirection(farther);
+    EXPECT_EQ(farther.x, 2457);
+    EXPECT_EQ(farther.y, 3276);
+    Vec3 widest{INT32_MIN, INT32_MIN, INT32_MIN};
+    normalizeDirection(widest);  // 2^31 sqrt 3 = 3719550786.1
+    EXPECT_EQ(widest.x, -2364);
+    EXPECT_EQ(widest.z, -2364);
 
     Vec3 r{7, 100, 0};
     rotateVectorX(r, 1024);  // y onto z

@@ -390,6 +390,21 @@ TEST_F(LevelUpdateTest, BlastsOfBombsAndFireballs) {
     hero().setHealth(hero().maxHealth());
     level().onBlast(&bomb);
     EXPECT_EQ(hero().health, hero().maxHealth());
+    // So do ones across the world: 2^31 off, whose distance passes 31 bits,
+    // and corner to corner, whose squared distance passes 64.
+    const struct {
+        Vec3 blast, hero;
+    } far[] = {{{-1, 0, 0}, {INT32_MAX, 0, 0}}, {{INT32_MIN, INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX, INT32_MAX}}};
+    for (const auto& f : far) {
+        bomb.x = f.blast.x;
+        bomb.y = f.blast.y;
+        bomb.z = f.blast.z;
+        hero().x = f.hero.x;
+        hero().y = f.hero.y;
+        hero().z = f.hero.z;
+        level().onBlast(&bomb);
+        EXPECT_EQ(hero().health, hero().maxHealth()) << f.hero.x;
+    }
 }
 
 }  // namespace

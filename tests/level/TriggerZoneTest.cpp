@@ -37,6 +37,9 @@ TEST(HitTestShapeTest, BoxesAndCirclesWithStrictBounds) {
         {&box, 150, -100, 1, 1},   {&box, 51, -100, 0, 1},   {&circle, 149, -100, 0, 1}, {&circle, 130, -60, 0, 0},
         {&circle, 130, -60, 1, 1},  {&circle, 135, -65, 0, 1}, {&circle, 150, -100, 0, 0}, {&circle, 150, -100, 1, 1},
         {&other, 100, -100, 10, 0},
+        // Across the world: the squares pass 64 bits.
+        {&circle, INT32_MIN, INT32_MIN, 0, 0}, {&circle, INT32_MIN, INT32_MAX, 0, 0},
+        {&circle, INT32_MIN, INT32_MIN, INT32_MAX, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(hitTestShape(c.x, c.y, *c.item, c.r), c.inside) << c.item->shape << " " << c.x << "," << c.y << " " << c.r;

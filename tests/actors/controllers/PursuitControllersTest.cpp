@@ -355,6 +355,32 @@ TEST_F(PursuitControllerTest, APanickingCivilianDashesSidewaysByItsDistanceFromT
     }
 }
 
+// The member's offset wraps in 32 bits, so its length reaches 2^31 sqrt 2:
+// past 2^31 it stops at INT32_MAX instead of turning negative and near.
+TEST_F(PursuitControllerTest, TheHerosDistanceAcrossTheWorldIsTheFarthest) {
+    const struct {
+        int32_t x, y, distance;
+    } cases[] = {{300, -400, 500}, {INT32_MAX, 0, INT32_MAX}, {INT32_MIN, 0, INT32_MAX}, {INT32_MIN, INT32_MIN, INT32_MAX}};
+    placeHero(0, 0);
+    for (const auto& c : cases) {
+        Npc* npc = spawn(kCivilian, 0, 0, 0);
+        npc->x = c.x;
+        npc->y = c.y;
+        EXPECT_EQ(offsetFromHero(*npc, hero()).distance, c.distance) << c.x << "," << c.y;
+        npc->flags &= ~kEntityLive;
+    }
+
+    // A civilian that far off gives up its panic rather than dashing.
+    level().alarm->timer = kAlarmTicks;
+    Npc* npc = joined(kControllerPanic, kCivilian, 0, 0);
+    npc->x = INT32_MIN;
+    npc->y = INT32_MIN;
+    controllerOf<PanicController>(*npc).update();
+    EXPECT_EQ(controllerOf<PanicController>(*npc).dashTimer, 0);
+    EXPECT_EQ(npc->state, kNpcIdle);
+    done(*npc);
+}
+
 TEST_F(PursuitControllerTest, APanicEndsWithTheAlarmOnceTheFrightHasPassed) {
     struct Case {
         int32_t alarm, panicTicks, kind;

@@ -285,6 +285,81 @@ TEST_F(NpcPerceptionTest, TheHeroProvokesAGuardCloseBy) {
     }
 }
 
+// Stored positions may lie nearly 2^32 apart: such points are out of every
+// reach, and points within reach at the edges of the world keep their answers.
+TEST_F(NpcPerceptionTest, PointsAcrossTheWorldAreOutOfReach) {
+    const struct {
+        const char* what;
+        int32_t gx, gy, px, py, result;
+    } sight[] = {
+        {"corner to corner", INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0},
+        {"end to end on x", INT32_MIN, 0, INT32_MAX, 0, 0},
+        {"2^31 along both axes", -1, -1, INT32_MAX, INT32_MAX, 0},
+        {"2^31 along one axis", -1, 0, INT32_MAX, 0, 0},
+        {"500 off at the far corner", INT32_MAX - 300, INT32_MIN + 400, INT32_MAX, INT32_MIN, 1},
+    };
+    Npc* npc = guard();
+    npc->drawnThisFrame = 1;
+    npc->nearHero = 1;
+    for (const auto& c : sight) {
+        SCOPED_TRACE(c.what);
+        npc->x = c.gx;
+        npc->y = c.gy;
+        // Facing the point along the bearing its wrapped difference gives.
+        npc->heading = headingOff(static_cast<int32_t>(static_cast<int64_t>(c.px) - c.gx),
+                                  static_cast<int32_t>(static_cast<int64_t>(c.py) - c.gy), 0);
+        for (const uint32_t watch : {0u, kEntityWatching}) {
+            npc->flags = (npc->flags & ~kEntityWatching) | watch;
+            EXPECT_EQ(npc->perceive(c.px, c.py, 0, 1), c.result) << watch;
+        }
+    }
+
+    const struct {
+        const char* what;
+        int32_t gx, gy, hx, hy, provoked;
+    } provoke[] = {
+        {"corner to corner", INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0},
+        {"end to end on y", 0, INT32_MAX, 0, INT32_MIN, 0},
+        {"2^31 along both axes", 0, 0, INT32_MIN, INT32_MIN, 0},
+        {"close at the far corner", INT32_MIN + 100, INT32_MAX - 100, INT32_MIN, INT32_MAX, 1},
+    };
+    for (const auto& c : provoke) {
+        SCOPED_TRACE(c.what);
+        Npc* other = spawn(12, 0, 0, 0);
+        other->x = c.gx;
+        other->y = c.gy;
+        other->state = kNpcIdle;
+        hero().x = c.hx;
+        hero().y = c.hy;
+        hero().z = 0;
+        EXPECT_EQ(other->provokeByHero(), c.provoked);
+        other->setController(0);
+        other->flags &= ~kEntityLive;
+    }
+}
+
+TEST_F(NpcPerceptionTest, AMarkerAcrossTheWorldIsAsFarAsNone) {
+    useItems({markerItem(0, 0, kItemClaimed)});
+    Npc* npc = guard();
+    npc->navItem = -1;
+    const struct {
+        int32_t x, y, distance;
+    } cases[] = {
+        {300, 400, 500},
+        {INT32_MAX, 0, INT32_MAX},
+        // Wrapped differences of 2^31: roots of 2^31 and 2^31 sqrt 2.
+        {INT32_MIN, 0, INT32_MAX},
+        {INT32_MIN, INT32_MIN, INT32_MAX},
+    };
+    for (const auto& c : cases) {
+        npc->x = c.x;
+        npc->y = c.y;
+        npc->marker = nullptr;
+        EXPECT_EQ(npc->seekMarker(), 1);
+        EXPECT_EQ(npc->markerDistance, c.distance) << c.x << "," << c.y;
+    }
+}
+
 TEST_F(NpcPerceptionTest, LevelledFightersThatSeeThePointJoinTheFight) {
     Npc* source = spawn(18, 0, 0, 0);
     Npc* facing = spawn(18, 1, 0, 300);

@@ -134,6 +134,47 @@ TEST_F(NpcRangedTest, TheAimLeadsARunningHero) {
     EXPECT_EQ(point(archer->aimPoint), point(Vec3{500, 0, 120}));
 }
 
+// The lead past 327.67 m, whose 16.16 distance passes 32 bits, and across
+// the world, where the squares pass 64 bits and the lead wraps with the point.
+TEST_F(NpcRangedTest, TheAimLeadsAFarHeroToo) {
+    const struct {
+        const char* what;
+        int32_t ax, hx;
+        int32_t v[3];
+        Vec3 aim;
+    } cases[] = {
+        // (327.67 m / 3 + 1) ticks of 1 m along y.
+        {"327.67 m", 0, 32767, {0, 65536, 0}, {32766, 11022, 120}},
+        {"400 m", 0, 40000, {0, 65536, 0}, {40000, 13433, 120}},
+        {"30 km", 0, 3000000, {0, 65536, 0}, {3000000, 1000100, 120}},
+        {"across the world", INT32_MIN, INT32_MAX, {INT32_MAX, INT32_MIN, 65536}, {-2123550, 10950, 3079319}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Npc* archer = spawn(12, 0, 0, 0);
+        archer->x = c.ax;
+        placeHero(c.hx, 0, 0);
+        hero().state = HeroRun;
+        for (int k = 0; k < 3; k++) hero().velocity[k] = c.v[k];
+        archer->aimTarget = &hero();
+        archer->aimProjectile();
+        EXPECT_EQ(point(archer->aimPoint), point(c.aim));
+        archer->flags &= ~kEntityLive;
+    }
+}
+
+TEST_F(NpcRangedTest, ALobAcrossTheWorldStillFlies) {
+    makeProjectiles();
+    Npc* thrower = spawn(23, 0, 0, 0);
+    thrower->x = INT32_MIN;
+    thrower->y = INT32_MIN;
+    Prop* p = thrower->lobProjectile(Vec3{INT32_MAX, INT32_MAX, 0});
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->state, kPropInFlight);
+    // Along the bearing of the wrapped difference (-1, -1).
+    EXPECT_EQ(p->heading, (atan2Fixed(-1, -1) + 1024) & 4095);
+}
+
 TEST_F(NpcRangedTest, OrdersOfThrowsAndTheBow) {
     Npc* npc = spawn(12, 0, 0, 0);
     npc->throwAt(&hero(), Vec3{0, 400, 0});

@@ -265,6 +265,35 @@ TEST_F(RopeTest, TheHookLineTakesItsLengthFromTheAnchor) {
     EXPECT_EQ(line.swingTargetHeading, 0);
 }
 
+// A rope at the edge of the 16.16 world and a hand (a damaged hero record)
+// at the other edge: the differences pass 2^32 and their squares 64 bits.
+TEST_F(RopeTest, AHandAcrossTheWorldTakesNoSegment) {
+    constexpr int32_t kEdge = -3276700;  // world units: 16.16 just inside -2^31
+    Rope* rope = place<Rope>(kListRopes, 0, 0);
+    ASSERT_EQ(rope->initHanging(kEdge, kEdge, kAnchorZ, 10), 0);
+    const int32_t top = rope->anchor.z - 41943;
+    EXPECT_EQ(rope->findGrabSegment(Vec3{rope->anchor.x, rope->anchor.y, top - 5 * 20971}), 5) << "at the rope";
+    EXPECT_EQ(rope->findGrabSegment(Vec3{INT32_MAX, INT32_MAX, top - 5 * 20971}), -1);
+
+    swingAt(*rope, 300);
+    const RopeSegment& s6 = rope->segments[6];
+    const Vec3 onRope{rope->anchor.x + s6.x, rope->anchor.y, rope->anchor.z + s6.z};
+    EXPECT_GE(rope->findGrabSegment(onRope), 2) << "at the rope";
+    for (const Vec3& hand : {Vec3{INT32_MAX, rope->anchor.y, onRope.z}, Vec3{onRope.x, INT32_MAX, onRope.z},
+                             Vec3{INT32_MAX, INT32_MAX, onRope.z}})
+        EXPECT_EQ(rope->findGrabSegment(hand), -1) << hand.x << "," << hand.y;
+}
+
+TEST_F(RopeTest, AHookLineTowardAHeroAcrossTheWorldIsLaidAtFullLength) {
+    TimedEntity& anchor = anchorAt(-3276700, -3276700, 200);
+    placeHero(0, 0, 0);
+    Rope& line = *hero().grapplingRope;
+    line.attachToward(INT32_MAX, INT32_MAX, INT32_MAX, &anchor);
+    EXPECT_EQ(line.segmentCount, 16);
+    EXPECT_EQ(line.gripIndex, 14);
+    EXPECT_EQ(line.holder, nullptr);
+}
+
 TEST_F(RopeTest, TheJumpOffPushTakesTheSwing) {
     Rope& rope = hangingRope(10);
     rope.gripIndex = 8;
