@@ -402,14 +402,15 @@ TEST_F(NpcSaveTest, WhatTheGameMakesOfTheHeldNumbersComesBackByteForByte) {
 
 TEST_F(NpcSaveTest, ACharacterOutsideTheLevelIsRefused) {
     // The floor spans -20 m to 20 m at height 0; a body may stand 1.8 m
-    // above its top.
+    // above its top, and as low as the ground of nothing (-10 m), where
+    // one that fell off the level stands.
     const struct {
         std::array<int32_t, 3> position;
         int32_t answer;
     } cases[] = {
-        {{2000, -2000, 0}, 0},        {{-2000, 2000, 180}, 0},  {{2000000000, 0, 0}, -1},
-        {{0, -2000000000, 0}, -1},    {{0, 0, -30000}, -1},      {{0, 0, -1}, -1},
-        {{2001, 0, 0}, -1},           {{0, 0, 181}, -1},
+        {{2000, -2000, 0}, 0},     {{-2000, 2000, 180}, 0}, {{0, 0, -1000}, 0},  {{2000000000, 0, 0}, -1},
+        {{0, -2000000000, 0}, -1}, {{0, 0, -30000}, -1},    {{0, 0, -1001}, -1}, {{2001, 0, 0}, -1},
+        {{0, 0, 181}, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.position[0] << " " << c.position[1] << " " << c.position[2]);
