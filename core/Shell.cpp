@@ -31,6 +31,7 @@ uint8_t gPortraitWarning = 0;
 int32_t gBlitBusy = 0;
 int32_t gFreeze = 0;
 uint32_t gLastFrameTick = 0;
+uint8_t gStartFailed = 0;
 
 const char kPortraitWarningText[] =
     "This game cannot run in\nportrait mode.\nPlease switch your screen\nback to landscape mode.";
@@ -91,6 +92,7 @@ void resetShellState() {
     gBlitBusy = 0;
     gFreeze = 0;
     gLastFrameTick = 0;
+    gStartFailed = 0;
 }
 
 bool programFolderFromPath(const char* path, char* folder, size_t size) {
@@ -120,6 +122,7 @@ void endWithFileError() {
                       "the folder that holds its files.",
                       file.name, folder);
     platform::showErrorMessage(gTitle, text);
+    gStartFailed = 1;
     if (gGame) gGame->quitRequested = 1;
 }
 
@@ -362,12 +365,20 @@ bool startShell(const char* dataFolder) {
     copyString(gTitle, sizeof gTitle, kTitleString);
     copyString(gWindowClass, sizeof gWindowClass, kWindowClassString);
     platform::registerWindowClass(gWindowClass, mainWindowProc);
-    if (platform::raiseRunningInstance(gWindowClass, gTitle)) return false;
-    if (!createMainWindow()) return false;
+    if (platform::raiseRunningInstance(gWindowClass, gTitle)) {
+        platform::errorPrint("%s: the game is already running: its window is brought to the front\n", gTitle);
+        return false;
+    }
+    if (!createMainWindow()) {
+        platform::errorPrint("%s: no window can be shown: %s\n", gTitle, platform::windowError());
+        gStartFailed = 1;
+        return false;
+    }
 
     // A folder cut short would be some other folder: the game ends instead.
     if (!setProgramFolder(dataFolder)) {
         platform::showErrorMessage(gTitle, kFolderErrorText);
+        gStartFailed = 1;
         return false;
     }
 
@@ -375,6 +386,8 @@ bool startShell(const char* dataFolder) {
     // so that the sound worker is not left running into the process exit.
     if (createGame() != 0 || !gGame->createFrameBuffer()) {
         destroyGame();
+        platform::errorPrint("%s: not enough memory to start\n", gTitle);
+        gStartFailed = 1;
         return false;
     }
     gLastFrameTick = platform::tickCount();
@@ -417,9 +430,9 @@ void shutdownShell() {
 }
 
 int runShell(const char* dataFolder) {
-    if (!startShell(dataFolder)) return 0;
+    if (!startShell(dataFolder)) return gStartFailed ? 1 : 0;
     while (runLoopPass()) {
     }
     shutdownShell();
-    return 0;
+    return gStartFailed ? 1 : 0;
 }

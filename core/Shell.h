@@ -21,6 +21,9 @@ extern uint8_t gPortraitWarning;
 extern int32_t gBlitBusy;
 extern int32_t gFreeze;
 extern uint32_t gLastFrameTick;
+// Set once the game ends because it could not start: the process then
+// ends with a failure status, so that a launcher can tell.
+extern uint8_t gStartFailed;
 
 // The handheld's frame: the main loop paces its passes to it.
 constexpr int32_t kFrameMs = 76;
@@ -33,9 +36,12 @@ extern const char kFolderErrorText[];
 
 // The process entry: start-up, the main loop and shutdown. A dataFolder
 // (with or without its trailing '/') replaces the executable's folder.
+// Answers the process's exit status: 0 when the player ended the game (or a
+// running copy was brought to the front), 1 when it could not start.
 int runShell(const char* dataFolder);
 
-// Start-up steps 1 to 8; false when the program must end at once.
+// Start-up steps 1 to 8; false when the program must end at once (with
+// gStartFailed set unless another copy took over).
 bool startShell(const char* dataFolder);
 // One turn of the main loop: false once the loop is over.
 bool runLoopPass();
@@ -61,7 +67,8 @@ bool programFolderFromPath(const char* path, char* folder, size_t size);
 
 // Tells the player which of the game's files cannot be opened or read, and
 // in which folder, with the error message (its line also goes to the
-// standard error), and ends the game: the boot cannot go on without it.
+// standard error), and ends the game as one that could not start: the boot
+// cannot go on without it.
 void endWithFileError();
 
 // Back to the state before start-up (tests run the shell many times).

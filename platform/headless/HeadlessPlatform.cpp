@@ -118,6 +118,8 @@ Window* createWindow(const char*, const char*, int width, int height) {
     return &s.window;
 }
 
+const char* windowError() { return "the window cannot be made"; }
+
 void showWindow(Window*) { state().record.windowShown = true; }
 
 void destroyWindow(Window* window) {

@@ -55,9 +55,27 @@ std::string lockFilePath() {
     return "/tmp/morvane-" + std::to_string(static_cast<long>(getuid())) + ".lock";
 }
 
+// Why the last window could not be made.
+std::string gWindowError;
+
+// With no display SDL falls back on a driver that shows nothing, and the
+// game would run unseen: only a driver chosen on purpose (SDL_VIDEODRIVER,
+// as the tests choose the dummy one) may be such a driver.
 bool ensureVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        gWindowError = SDL_GetError();
+        return false;
+    }
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool unseen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (unseen && !(chosen && *chosen)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        gWindowError = "no display was found (start the game from a desktop session)";
+        return false;
+    }
+    return true;
 }
 
 // Window pixels inside the 800 x 480 picture (SDL maps them through the
@@ -137,10 +155,14 @@ Window* createWindow(const char*, const char* title, int width, int height) {
     Window& w = gWindowRecord;
     w.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-    if (!w.window) return nullptr;
+    if (!w.window) {
+        gWindowError = SDL_GetError();
+        return nullptr;
+    }
     w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED);
     if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
     if (!w.renderer) {
+        gWindowError = SDL_GetError();
         SDL_DestroyWindow(w.window);
         w.window = nullptr;
         return nullptr;
@@ -153,6 +175,8 @@ Window* createWindow(const char*, const char* title, int width, int height) {
     gHaveWindow = true;
     return &w;
 }
+
+const char* windowError() { return gWindowError.empty() ? "the window cannot be made" : gWindowError.c_str(); }
 
 void showWindow(Window* window) {
     if (window && window->window) SDL_ShowWindow(window->window);

@@ -133,6 +133,53 @@ TEST_F(ShellTest, DataFolderWithoutTheGamesFilesEndsWithAMessage) {
     }
 }
 
+// The process's status tells a launcher whether the game could start: each
+// way it ends at start-up fails with a line on the standard error, while a
+// game the player closes, or a copy that hands over to the running one, ends
+// with 0.
+TEST_F(ShellTest, ExitStatusTellsAFailedStartFromAClosedGame) {
+    const std::string longFolder = std::string("/").append(300, 'a');
+    struct Case {
+        const char* name;
+        void (*setUp)();
+        bool emptyFolder;  // else longFolder
+        bool closed;       // the player closes the window at once
+        int status;
+        const char* line;  // the start of the standard error's line, if any
+    } cases[] = {
+        {"closed by the player", [] {}, true, true, 0, nullptr},
+        {"another copy runs", [] { hl::setOtherInstanceRunning(true); }, true, false, 0,
+         "Morvane: the game is already running"},
+        {"no window", [] { hl::setWindowCreationFails(true); }, true, false, 1, "Morvane: no window can be shown: "},
+        {"no memory", [] { setAllocationFailureAfter(0); }, true, false, 1, "Morvane: not enough memory to start"},
+        {"folder too long", [] {}, false, false, 1, nullptr},
+        {"folder without the game's files", [] {}, true, false, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hl::reset();
+        resetShellState();
+        TempDir folder;
+        c.setUp();
+        if (c.closed) hl::postMessage(platform::Message{platform::MsgClose, 0, 0});
+        const int status = runShell(c.emptyFolder ? folder.path().c_str() : longFolder.c_str());
+        setAllocationFailureAfter(-1);
+        EXPECT_EQ(status, c.status);
+        const std::vector<std::string>& lines = hl::record().errorLines;
+        if (c.line) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].rfind(c.line, 0), 0u) << lines[0];
+            EXPECT_EQ(lines[0].back(), '\n');
+        } else {
+            EXPECT_TRUE(lines.empty());
+        }
+        // The failures that show a message to the player say it there.
+        EXPECT_EQ(hl::record().errorMessages.size(), c.status != 0 && !c.line ? 1u : 0u);
+        EXPECT_EQ(gGame, nullptr);
+        if (gWindow) shutdownShell();
+    }
+}
+
 TEST_F(ShellTest, StartUpCopiesTheFolderIntoTheGame) {
     hl::setModuleFileName("/home/player/games/morvane");
     start();

@@ -50,6 +50,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <sys/wait.h>
 
 namespace {
 
@@ -83,6 +84,37 @@ TEST(SampleDataSetTest, TheToolWritesThePinnedSet) {
     for (SampleFile& f : sampleDataSet()) EXPECT_TRUE(made.emplace(f.name, std::move(f.bytes)).second) << f.name;
     ASSERT_EQ(made.size(), written.size());
     for (const SampleFile& f : written) EXPECT_TRUE(made.count(f.name) && made[f.name] == f.bytes) << f.name;
+}
+
+// The tool's options: --help prints its usage and writes nothing; anything
+// else that starts with '-' is refused rather than taken for a folder.
+TEST(SampleDataSetTest, TheToolTakesNoOptionForAFolder) {
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* output;  // where the usage goes
+    } cases[] = {
+        {"--help", 0, "out"},
+        {"-h", 2, "err"},
+        {"--data", 2, "err"},
+        {"", 2, "err"},
+        {"a b", 2, "err"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        TempDir folder;
+        const std::string command = "cd \"" + folder.path() + "\" && \"" + MORVANE_SAMPLE_DATA_TOOL + "\" " +
+                                    c.arguments + " >out 2>err";
+        const int result = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(result));
+        EXPECT_EQ(WEXITSTATUS(result), c.status);
+        const Bytes usage = readFileBytes(folder.file(c.output));
+        EXPECT_NE(std::string(usage.begin(), usage.end()).find("usage: "), std::string::npos);
+        // Nothing but the two captured outputs: no set written anywhere.
+        int entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) entries += entry.is_regular_file() ? 1 : 100;
+        EXPECT_EQ(entries, 2);
+    }
 }
 
 // Model 0 posed by a player of its own: the points of a figure at a time of

@@ -53,8 +53,11 @@ bool raiseRunningInstance(const char* windowClass, const char* title);
 void registerWindowClass(const char* windowClass, WindowProc proc);
 
 // Creates the window; MsgCreate reaches the procedure before this returns.
-// Returns null when no window could be made.
+// Returns null when no window could be made: also when there is no display
+// to show one on, unless a video driver was chosen on purpose.
 Window* createWindow(const char* windowClass, const char* title, int width, int height);
+// Why the last createWindow made no window, in a few words.
+const char* windowError();
 void showWindow(Window* window);
 void destroyWindow(Window* window);
 void moveWindow(Window* window, int x, int y, int width, int height);
