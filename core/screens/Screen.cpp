@@ -47,12 +47,18 @@ int32_t Screen::allocateZoneTable(uint32_t capacity) {
 }
 
 void Screen::freeZoneTable() {
+    // A pen that pressed a zone keeps it until it lifts, so that its press
+    // still gets its click when the table is made anew under it.
+    for (uint32_t i = 0; i < zoneCount; i++) {
+        if (zones[i] != currentZone) continue;
+        penZone = *zones[i];
+        currentZone = &penZone;
+    }
     for (uint32_t i = 0; i < zoneCount; i++) freeBlock(zones[i]);
     freeBlock(zones);
     zones = nullptr;
     zoneCapacity = 0;
     zoneCount = 0;
-    currentZone = nullptr;
 }
 
 int32_t Screen::addTouchZone(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -65,6 +71,8 @@ int32_t Screen::addTouchZone(int32_t id, int32_t x, int32_t y, int32_t w, int32_
     z->bottom = y + h - 1;
     if (zoneCount < zoneCapacity) {
         zones[zoneCount++] = z;
+        // The zone made anew takes back the pen that pressed its old self.
+        if (currentZone == &penZone && id == penZone.id) currentZone = z;
         return 1;
     }
     freeBlock(z);

@@ -63,6 +63,9 @@ public:
     uint32_t zoneCount = 0;
     TouchZone defaultZone;
     TouchZone* currentZone = nullptr;
+    // The zone under the pen when its table went, kept until the pen lifts
+    // or a zone of its id is added again.
+    TouchZone penZone;
     uint8_t dragging = 0;
     int32_t dragId = 0;
     int32_t lastPenX = 0, lastPenY = 0;

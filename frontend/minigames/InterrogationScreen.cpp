@@ -109,7 +109,9 @@ int32_t InterrogationScreen::readConfig(int32_t index) {
     const uint8_t count = r.u8();
     // The whole entry must be there; its steps beyond the room are cut.
     if (r.failed || !r.has(kStepBytes * count)) return -1;
-    timeLimit = static_cast<int32_t>(time * 10u);
+    // Ten ticks a unit of time, held at the largest limit the countdown can
+    // count down from.
+    timeLimit = static_cast<int32_t>(std::min<int64_t>(int64_t{time} * 10, INT32_MAX));
     stepCount = static_cast<uint8_t>(std::min<int32_t>(count, kInterrogationSteps));
     for (int32_t i = 0; i < stepCount; i++) {
         InterrogationStep& s = steps[i];
@@ -146,11 +148,11 @@ int32_t InterrogationScreen::enter() {
 }
 
 void InterrogationScreen::onZonePressed(int32_t id, int32_t) {
-    if (id == kActionZone) game->keyDownEvents |= Button::Action;
+    if (id == kActionZone) pressZoneKeys(Button::Action);
 }
 
 void InterrogationScreen::onZoneReleased(int32_t id) {
-    if (id == kActionZone) game->keyUpEvents |= Button::Action;
+    if (id == kActionZone) releaseZoneKeys(Button::Action);
 }
 
 InterrogationStep* InterrogationScreen::oldestStep() { return ringCount ? &steps[ringStep[ringStart]] : nullptr; }
@@ -470,7 +472,19 @@ void InterrogationScreen::endRound() {
     if (hero) hero->attacker = nullptr;
     if (g->currentLevel == kLevelOfInterrogations) {
         g->hud.hudRefresh = 0;
-        g->screenStack.replaceTop(g, createZeroed<InterrogationScreen>(g, configIndex));
+        // A touch that ended the round holds the action button on into the
+        // next one, whose zone takes the pen: it is let go when the pen
+        // lifts, and moving it presses nothing anew.
+        const ButtonMask held = touchKeys;
+        touchKeys = 0;
+        InterrogationScreen* next = createZeroed<InterrogationScreen>(g, configIndex);
+        g->screenStack.replaceTop(g, next);
+        if (held && next && g->screenStack.top() == next && next->zoneCount > 0) {
+            next->currentZone = next->zones[0];
+            next->touchKeys = held;
+        } else {
+            g->keyUpEvents |= held;
+        }
         return;
     }
     stopMiniGameSounds();

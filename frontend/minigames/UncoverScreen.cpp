@@ -133,8 +133,8 @@ void UncoverScreen::bindCharacters() {
         if (SpriteBank* board = loadedSpriteBank(game, kBoardBank)) board->useFirstPalette();
 }
 
-void UncoverScreen::onZonePressed(int32_t id, int32_t) { game->keyDownEvents |= zoneKeys(id); }
-void UncoverScreen::onZoneReleased(int32_t id) { game->keyUpEvents |= zoneKeys(id); }
+void UncoverScreen::onZonePressed(int32_t id, int32_t) { pressZoneKeys(zoneKeys(id)); }
+void UncoverScreen::onZoneReleased(int32_t id) { releaseZoneKeys(zoneKeys(id)); }
 
 // ---------------------------------------------------------------------------
 // The map
@@ -376,9 +376,9 @@ void UncoverScreen::animateFoundBlocks() {
             block.y = ny;
         }
         if (back) {
-            // A collision on the way back starts a new wander from here.
-            if (blocked) block.steps = 0;
-            else block.steps--;
+            // A collision on the way back ends the return only: the walk
+            // goes out again with the steps it has.
+            if (!blocked) block.steps--;
             if (blocked || block.steps == 0) block.returning = 0;
         } else {
             if (!blocked) block.steps++;

@@ -101,6 +101,47 @@ TEST_F(ScreenTest, DragReportsItsStepsAndOnlyItsOwnZone) {
     destroyZeroed(s);
 }
 
+// A table made anew while the pen presses one of its zones: the pen keeps
+// that zone, so lifting it still clicks it. A zone of the same id added
+// again takes the pen back (moving on it is no change); without one, the
+// pen leaves the old zone when it moves onto another.
+TEST_F(ScreenTest, ThePenKeepsItsZoneWhenTheTableIsMadeAnew) {
+    struct Case {
+        int32_t newId;
+        bool moves;
+        const char* log;
+    } cases[] = {
+        {10, false, "s.penUp clicked(10)"},
+        {10, true, "s.penMove s.penUp clicked(10)"},
+        {20, false, "s.penUp clicked(10)"},
+        {20, true, "s.penMove left(10) pressed(20,0) s.penUp clicked(20)"},
+    };
+    RecordingScreen* s = makeScreen(log, "s");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.newId << " " << c.moves);
+        ASSERT_EQ(s->allocateZoneTable(1), 1);
+        ASSERT_EQ(s->addTouchZone(10, 0, 0, 50, 50), 1);
+        penAt(s, 10, 10, true);
+        ASSERT_EQ(s->allocateZoneTable(2), 1);
+        ASSERT_EQ(s->addTouchZone(5, 100, 100, 10, 10), 1);
+        ASSERT_EQ(s->addTouchZone(c.newId, 0, 0, 50, 50), 1);
+        log.lines.clear();
+        if (c.moves) penAt(s, 12, 10, true);
+        penAt(s, 12, 10, false);
+        EXPECT_EQ(log.joined(), c.log);
+        EXPECT_EQ(s->currentZone, nullptr);
+    }
+    // A tap after the table went without the pen on it is an ordinary one.
+    s->freeZoneTable();
+    ASSERT_EQ(s->allocateZoneTable(1), 1);
+    ASSERT_EQ(s->addTouchZone(10, 0, 0, 50, 50), 1);
+    log.lines.clear();
+    penAt(s, 10, 10, true);
+    penAt(s, 10, 10, false);
+    EXPECT_EQ(log.joined(), "s.penDown pressed(10,1) s.penUp clicked(10)");
+    destroyZeroed(s);
+}
+
 TEST_F(ScreenTest, TapOutsideEveryZoneReportsTheDefaultZone) {
     RecordingScreen* s = makeScreen(log, "s");
     ASSERT_EQ(s->allocateZoneTable(1), 1);

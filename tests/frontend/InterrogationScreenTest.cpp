@@ -4,6 +4,7 @@
 #include "frontend/minigames/InterrogationScreen.h"
 
 #include "frontend/Progress.h"
+#include "frontend/gameplay/PauseMenuScreen.h"
 #include "level/EntityList.h"
 #include "level/Level.h"
 #include "tests/frontend/MiniGameFixture.h"
@@ -516,6 +517,41 @@ TEST_F(InterrogationTest, PlayShowsTheStepsAndTheTimeBar) {
     EXPECT_EQ(s->markX, 7);
 }
 
+// Ten times the entry's time, held at the largest limit a countdown can run
+// down from; a round with the largest limit counts down like any other.
+TEST_F(InterrogationTest, TheTimeLimitIsHeldAtTheLargestItCanCount) {
+    struct Case {
+        uint32_t time;
+        int32_t limit;
+    } cases[] = {
+        {7, 70},
+        {0x0CCCCCCC, 2147483640},
+        {0x0CCCCCCD, INT32_MAX},
+        {0x1999999A, INT32_MAX},
+        {0x40000000, INT32_MAX},
+        {0xFFFFFFFF, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        InterrogationScreen* s = open({tutorialEntry(), Spec{c.time, {stepOf(1, 0, 20, -1)}}}, 1);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->timeLimit, c.limit);
+        s->phase = 0;
+        s->timeLeft = 21;
+        tick(3);
+        EXPECT_EQ(s->phase, 1);
+        EXPECT_EQ(s->timeLeft, c.limit - 2);
+        // The step is missed (50) and leaves; the round is won with the
+        // time of nine more ticks gone but the last.
+        for (int t = 0; t < 20 && s->phase == 1; t++) tick();
+        EXPECT_EQ(s->result, InterrogationScreen::Won);
+        EXPECT_EQ(s->timeLeft, c.limit - 59);
+        clearFrame();
+        s->draw();
+        gGame->screenStack.pop(gGame);
+    }
+}
+
 TEST_F(InterrogationTest, TheScreenIsTheActionButton) {
     InterrogationScreen* s = open({tutorialEntry()}, 0);
     ASSERT_EQ(s->zoneCount, 1u);
@@ -525,6 +561,107 @@ TEST_F(InterrogationTest, TheScreenIsTheActionButton) {
     EXPECT_EQ(gGame->keyDownEvents, Button::Action);
     s->onZoneClicked(z->id, nullptr);
     EXPECT_EQ(gGame->keyUpEvents, Button::Action);
+}
+
+// A tap that moves the tutorial on makes the screen enter again under the
+// pen: the tap still lets the button go when the pen lifts, so that the
+// next tap is a press.
+TEST_F(InterrogationTest, ATapThatEntersAgainLetsTheButtonGo) {
+    gGame->progress->interrogationTutorialDone = 0;
+    gGame->progress->interrogationConfig = 1;
+    gGame->currentLevel = 1;
+    InterrogationScreen* s = open({tutorialEntry(), Spec{12, {stepOf(1, 0, 30, -1)}}}, 0);
+    for (uint8_t retry : {7, 8}) {
+        SCOPED_TRACE(static_cast<int>(retry));
+        s->phase = retry;
+        penDown(200, 120);
+        tick();
+        ASSERT_EQ(s->phase, 6);
+        EXPECT_TRUE(gGame->heldButtons & Button::Action);
+        penDown(210, 130);  // the pen moves on the zone made anew
+        tick();
+        EXPECT_TRUE(gGame->heldButtons & Button::Action);
+        penUp();
+        tick();
+        EXPECT_FALSE(gGame->heldButtons & Button::Action);
+        s->steps[s->ringStep[s->ringStart]].radius = 20;
+        tap(200, 120);
+        EXPECT_EQ(s->phase, 9);
+    }
+    // The tap after the last text enters the real round; its prompt takes
+    // the action key.
+    s->phase = 19;
+    tap(200, 120);
+    ASSERT_EQ(s->tutorial, 0);
+    ASSERT_EQ(s->phase, 3);
+    EXPECT_FALSE(gGame->heldButtons & Button::Action);
+    key(Button::Action);
+    EXPECT_EQ(s->phase, 0);
+}
+
+// A tap that ends the round: in level 14 the next round takes over the pen
+// (it holds the button until the pen lifts, and moving it presses nothing
+// anew); elsewhere play gets the screen back with the button let go.
+TEST_F(InterrogationTest, ATapThatEndsTheRoundLetsTheButtonGo) {
+    for (int levelNumber : {14, 3}) {
+        SCOPED_TRACE(levelNumber);
+        gGame->currentLevel = levelNumber;
+        GameplayScreen* play = openGameplay();
+        ASSERT_NE(play, nullptr);
+        InterrogationScreen* s = open({tutorialEntry(), Spec{10, {stepOf(1, 0, 30, -1)}}}, 1);
+        ASSERT_NE(s, nullptr);
+        s->phase = 2;
+        s->result = InterrogationScreen::Won;
+        penDown(200, 120);
+        tick();
+        EXPECT_NE(top<InterrogationScreen>(), s);
+        InterrogationScreen* next = top<InterrogationScreen>();
+        if (levelNumber == 14) {
+            ASSERT_NE(next, nullptr);
+            tick();
+            penDown(205, 125);
+            tick();
+            EXPECT_EQ(next->phase, 3);
+            EXPECT_TRUE(gGame->heldButtons & Button::Action);
+        } else {
+            EXPECT_EQ(next, nullptr);
+        }
+        penUp();
+        tick();
+        EXPECT_FALSE(gGame->heldButtons & Button::Action);
+        if (next) {
+            key(Button::Action);
+            EXPECT_EQ(next->phase, 0);
+            gGame->screenStack.pop(gGame);
+        }
+        ASSERT_EQ(top<GameplayScreen>(), play);
+        gGame->screenStack.pop(gGame);
+    }
+}
+
+// The pause menu pushed while a touch holds the button: the button goes up
+// with it, and the first tap after the pause is a press.
+TEST_F(InterrogationTest, ThePauseMenuLetsTheButtonGo) {
+    InterrogationScreen* s = playing({10, {stepOf(1, 0, 60, 50), stepOf(2, 1, 60, -1)}}, 500);
+    penDown(200, 120);
+    tick();
+    ASSERT_EQ(s->ringMark[0], InterrogationScreen::Missed);
+    ASSERT_EQ(s->ringCount, 2);
+    press(Button::LeftSoftKey);
+    tick();
+    ASSERT_NE(top<PauseMenuScreen>(), nullptr);
+    tick();
+    EXPECT_FALSE(gGame->heldButtons & Button::Action);
+    penUp();
+    tick();
+    gGame->screenStack.pop(gGame);
+    ASSERT_EQ(top<InterrogationScreen>(), s);
+    // The judged step leaves; the second is pressed while small.
+    for (int t = 0; t < 10 && s->ringStep[s->ringStart] == 0; t++) tick();
+    ASSERT_EQ(s->ringStep[s->ringStart], 1);
+    s->steps[1].radius = 20;
+    tap(200, 120);
+    EXPECT_EQ(s->ringMark[s->ringStart], InterrogationScreen::Hit);
 }
 
 }  // namespace

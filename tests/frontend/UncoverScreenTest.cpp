@@ -394,6 +394,84 @@ TEST_F(UncoverTest, TheOtherBlocksWander) {
     EXPECT_EQ(s->blocks[0].y, 20);
 }
 
+// A block that bumps into another on its way back ends the return there
+// but keeps its steps: it walks out again to its tenth step, and a block
+// of the random rule draws no new direction.
+TEST_F(UncoverTest, ABumpOnTheWayBackKeepsTheSteps) {
+    for (int32_t type : {2, 0}) {
+        SCOPED_TRACE(type);
+        UncoverMap map = targetAt(10, 10);
+        map.placeBlock(UncoverCode::block(2, type, false), 60, 40, 3, 2);
+        map.placeBlock(UncoverCode::block(1, 5, false), 64, 40, 2, 2);  // rule 5: never moves
+        UncoverScreen* s = open(map);
+        s->phase = UncoverScreen::Play;
+        UncoverBlock& walker = s->blocks[2];
+        walker.x = 66;
+        walker.direction = 1;
+        walker.steps = 6;
+        walker.returning = 1;
+        walker.waitPhase = 4;
+        s->blocks[1].waitPhase = 0;
+        const uint32_t seed = gGame->randomSeed;
+        s->animateFoundBlocks();
+        EXPECT_EQ(walker.x, 66);
+        EXPECT_EQ(walker.steps, 6);
+        EXPECT_EQ(walker.returning, 0);
+        std::vector<int32_t> xs;
+        for (int t = 0; t < 5 * 6; t++) {
+            s->animateFoundBlocks();
+            if (t % 5 == 4) xs.push_back(walker.x);
+        }
+        EXPECT_EQ(xs, (std::vector<int32_t>{67, 68, 69, 70, 69, 68}));
+        EXPECT_EQ(walker.direction, 1);
+        EXPECT_EQ(gGame->randomSeed, seed);
+        gGame->screenStack.pop(gGame);
+    }
+}
+
+// The pad's keys that a touch holds go up when the pause menu covers the
+// game and when the game ends under the pen, so that no key stays held
+// after the pen has lifted.
+TEST_F(UncoverTest, TheKeysATouchHoldsGoUpWithTheScreen) {
+    const int upX = 400 / 3 + 10, upY = 10;
+    UncoverScreen* s = open(targetAt(60, 40));
+    toPlay(s, 200, 120);
+    penDown(upX, upY);
+    tick();
+    ASSERT_TRUE(gGame->heldButtons & Button::Up);
+    press(Button::LeftSoftKey);
+    tick();
+    ASSERT_NE(top<PauseMenuScreen>(), nullptr);
+    tick();
+    EXPECT_FALSE(gGame->heldButtons & Button::Up);
+    penUp();
+    tick();
+    gGame->screenStack.pop(gGame);
+    const int32_t y = s->cursorY;
+    tick(3);
+    EXPECT_EQ(s->cursorY, y);
+    gGame->screenStack.pop(gGame);
+
+    for (int levelNumber : {15, 3}) {
+        SCOPED_TRACE(levelNumber);
+        gGame->currentLevel = levelNumber;
+        GameplayScreen* play = openGameplay();
+        ASSERT_NE(play, nullptr);
+        UncoverScreen* game = open(targetAt(60, 40));
+        game->phase = UncoverScreen::Result;
+        game->success = 1;
+        penDown(upX, upY);  // the new touch ends the result
+        for (int t = 0; t < 5 && top<UncoverScreen>() == game; t++) tick();
+        ASSERT_NE(top<UncoverScreen>(), game);
+        penUp();
+        tick();
+        EXPECT_FALSE(gGame->heldButtons & Button::Up);
+        if (levelNumber == 15) gGame->screenStack.pop(gGame);
+        ASSERT_EQ(top<GameplayScreen>(), play);
+        gGame->screenStack.pop(gGame);
+    }
+}
+
 TEST_F(UncoverTest, TheDeliveryArea) {
     UncoverMap map = targetAt(60, 40);
     std::vector<uint8_t> mask(static_cast<size_t>(kExitColumns * kExitRows), 0);
