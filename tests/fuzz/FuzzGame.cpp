@@ -1,7 +1,11 @@
 #include "tests/fuzz/FuzzGame.h"
 
 #include "core/Game.h"
+#include "core/Memory.h"
+#include "core/files/LevelArchive.h"
+#include "core/SharedRuntime.h"
 #include "core/Shell.h"
+#include "frontend/gameplay/LoadingScreen.h"
 #include "level/Level.h"
 #include "platform/Headless.h"
 #include "tools/sampledata/SampleData.h"
@@ -33,8 +37,17 @@ bool stopAtExit = false;
 bool sampleWritten = false;
 bool librariesOpen = false;
 bool sampleLoaded = false;
+// A target wrote a level archive of its own over one of the set's.
+bool sampleLevelReplaced = false;
+constexpr int32_t kSampleLevels[] = {1, 2};
 
 std::string sampleFolder() { return folder + "sample/"; }
+
+// The loading screen's steps: the archive, the five load steps, the five
+// stages (the fifth, step 10, starts the level's state), the mission's
+// set-up and the last.
+constexpr int32_t kLoadingSteps = 12;
+constexpr int32_t kLevelStateStep = 10;
 
 void readFrom(Game* game, const std::string& from) {
     std::snprintf(game->programFolder, sizeof game->programFolder, "%s", from.c_str());
@@ -45,6 +58,12 @@ bool writeFile(const std::string& path, const uint8_t* data, size_t size) {
     if (!file) return false;
     bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
     return std::fclose(file) == 0 && ok;
+}
+
+std::string levelFileName(int32_t number) {
+    char name[16];
+    std::snprintf(name, sizeof name, "level%02d.bar", static_cast<int>(number));
+    return name;
 }
 
 // The set written once, and the game reading from it: false when it fails.
@@ -97,7 +116,22 @@ bool putFile(const char* name, const uint8_t* data, size_t size) {
 
 bool putSampleFile(const char* name, const uint8_t* data, size_t size) {
     if (folder.empty() || !gGame || !useSampleFolder(gGame)) return false;
+    for (int32_t number : kSampleLevels) sampleLevelReplaced = sampleLevelReplaced || levelFileName(number) == name;
     return writeFile(sampleFolder() + name, data, size);
+}
+
+bool restoreSampleLevels() {
+    if (folder.empty() || !gGame || !useSampleFolder(gGame)) return false;
+    if (!sampleLevelReplaced) return true;
+    for (int32_t number : kSampleLevels) {
+        const Bytes bytes = number == 1 ? sampleLevel01() : sampleLevel02();
+        if (!writeFile(sampleFolder() + levelFileName(number), bytes.data(), bytes.size())) return false;
+        destroyZeroed(gGame->levelArchives[number]);
+        gGame->levelArchives[number] = nullptr;
+    }
+    sampleLevelReplaced = false;
+    forgetSampleLevel();
+    return true;
 }
 
 bool loadSampleBanks(std::initializer_list<int32_t> banks) {
@@ -145,6 +179,35 @@ void playFrames(int32_t frames) {
     for (int32_t f = 0; f < frames && gGame; f++) gGame->runGameplayFrame(true);
 }
 
+bool loadMission(int32_t number, int32_t mission, void (*beforeState)(Level&)) {
+    if (!openSampleLibraries()) return false;
+    forgetSampleLevel();
+    Game* g = gGame;
+    if (!g->sharedRuntime) return false;
+    g->currentLevel = number;
+    g->currentMission = mission;
+    g->resetLevel(false, false);
+    g->sharedRuntime->loadingStep = 0;
+    // Twelve steps and the last; a step that fails stays where it is.
+    for (int32_t pass = 0; pass <= kLoadingSteps; pass++) {
+        if (beforeState && g->sharedRuntime->loadingStep == kLevelStateStep) beforeState(*g->level);
+        const int32_t result = loadLevelStep(g, false);
+        if (result < 0) return false;
+        if (result == 1) return true;
+    }
+    return false;
+}
+
+void playFrameHolding(ButtonMask held) {
+    if (!gGame) return;
+    const ButtonMask before = gGame->heldButtons;
+    gGame->pressedButtons = held & ~before;
+    gGame->releasedButtons = before & ~held;
+    gGame->heldButtons = held;
+    gGame->keyDownEvents = gGame->keyUpEvents = 0;
+    playFrames(1);
+}
+
 void forgetSampleLevel() { sampleLoaded = false; }
 
 void stopGame() {
@@ -160,6 +223,7 @@ void stopGame() {
     sampleWritten = false;
     librariesOpen = false;
     sampleLoaded = false;
+    sampleLevelReplaced = false;
 }
 
 }  // namespace fuzz

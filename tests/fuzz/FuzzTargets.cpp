@@ -17,6 +17,7 @@ const FuzzTarget kFuzzTargets[kFuzzTargetCount] = {
     {"object_library", fuzzObjectLibrary},
     {"hero_record", fuzzHeroRecord},
     {"level_save", fuzzLevelSave},
+    {"saved_game", fuzzSavedGame},
     {"progress_record", fuzzProgressRecord},
     {"camera_records", fuzzCameraRecords},
     {"cutscene", fuzzCutscene},

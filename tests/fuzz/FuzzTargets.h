@@ -45,6 +45,10 @@ int fuzzHeroRecord(const uint8_t* data, size_t size);
 // The level's block of the save record (with the saved progress) restored
 // over the sample level, written again and played for two frames.
 int fuzzLevelSave(const uint8_t* data, size_t size);
+// "data.sav" and the buttons of the frames after it: the saved game
+// continued through the game's own load, checked to leave nothing outside
+// the level, and played.
+int fuzzSavedGame(const uint8_t* data, size_t size);
 // The progress record, read both ways, then the front end's questions.
 int fuzzProgressRecord(const uint8_t* data, size_t size);
 // The camera controller's and the camera's records read over the sample
@@ -71,5 +75,5 @@ struct FuzzTarget {
     int (*run)(const uint8_t* data, size_t size);
 };
 
-constexpr int kFuzzTargetCount = 22;
+constexpr int kFuzzTargetCount = 23;
 extern const FuzzTarget kFuzzTargets[kFuzzTargetCount];

@@ -2,9 +2,13 @@
 // them, so that each build runs the readers over bad input under the
 // sanitizers. Each valid seed must be accepted; a bad input may be refused,
 // and must only come back.
+#include "characters/hero/Hero.h"
+#include "core/Game.h"
+#include "level/Level.h"
 #include "tests/fuzz/FuzzGame.h"
 #include "tests/fuzz/FuzzTargets.h"
 #include "tests/fuzz/Mutator.h"
+#include "tests/fuzz/SavedGameSeeds.h"
 #include "tests/fuzz/Seeds.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +22,14 @@ void PrintTo(const FuzzTarget& target, std::ostream* out) { *out << target.name;
 
 namespace {
 
-// Mutations per target.
+// Mutations per target; a saved game loads a whole level and plays it
+// for each input, many times the work of a reader's.
 constexpr int kMutations = 2000;
+constexpr int kSavedGameMutations = 100;
+
+int mutationsOf(const FuzzTarget& target) {
+    return std::string(target.name) == "saved_game" ? kSavedGameMutations : kMutations;
+}
 
 class FuzzGameEnvironment : public ::testing::Environment {
 public:
@@ -57,11 +67,44 @@ TEST_P(ReplayTest, MutatedSeedsRunThrough) {
     uint32_t seed = 0x5EED;
     for (const char* p = target.name; *p; p++) seed = seed * 31 + static_cast<uint8_t>(*p);
     Mutator mutator(seed);
-    for (int i = 0; i < kMutations; i++) {
+    const int mutations = mutationsOf(target);
+    for (int i = 0; i < mutations; i++) {
         const Bytes input = mutator.mutate(seeds[static_cast<size_t>(i) % seeds.size()]);
         // Accepted or refused: the sanitizers watch that it reads and writes
         // only what it may.
         run(target, input);
+    }
+}
+
+// The saved games are taken where the game stands in each situation, each
+// in a sample mission of its own.
+TEST(SavedGameSeedsTest, EverySituationIsReachedInItsOwnMission) {
+    const std::vector<SavedGameSeed>& seeds = savedGameSeeds();
+    ASSERT_EQ(seeds.size(), 6u);
+    for (size_t i = 0; i < seeds.size(); i++) {
+        SCOPED_TRACE(seeds[i].situation);
+        EXPECT_TRUE(seeds[i].reached);
+        EXPECT_FALSE(seeds[i].file.empty());
+        for (size_t j = 0; j < i; j++)
+            EXPECT_FALSE(seeds[j].level == seeds[i].level && seeds[j].mission == seeds[i].mission);
+    }
+}
+
+// Continued without a frame played, each save puts the hero back where
+// the game saved him, in the state he was in: the target reads the level
+// state back, not the level as it was built.
+TEST(SavedGameSeedsTest, EachContinuesWithTheHeroWhereHeWasSaved) {
+    for (const SavedGameSeed& seed : savedGameSeeds()) {
+        SCOPED_TRACE(seed.situation);
+        ASSERT_EQ(fuzzSavedGame(seed.file.data(), seed.file.size()), 1);
+        const Game* game = fuzz::game();
+        EXPECT_EQ(game->currentLevel, seed.level);
+        EXPECT_EQ(game->currentMission, seed.mission);
+        const Hero& h = *game->level->hero;
+        EXPECT_EQ(h.x, seed.hero.x);
+        EXPECT_EQ(h.y, seed.hero.y);
+        EXPECT_EQ(h.z, seed.hero.z);
+        EXPECT_EQ(h.state, seed.hero.state);
     }
 }
 

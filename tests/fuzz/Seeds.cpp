@@ -3,8 +3,10 @@
 #include "core/files/Archive.h"
 #include "core/Game.h"
 #include "core/files/SaveBuffer.h"
+#include "core/screens/ButtonMask.h"
 #include "tests/fuzz/ArchiveScript.h"
 #include "tests/fuzz/SampleSeeds.h"
+#include "tests/fuzz/SavedGameSeeds.h"
 #include "tools/formats/BarWriter.h"
 #include "tools/formats/CollisionBlockWriter.h"
 #include "tools/formats/HeroRecordWriter.h"
@@ -23,6 +25,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -480,6 +483,26 @@ std::vector<Bytes> levelSaveSeeds() {
     return seeds;
 }
 
+// The saves the game took in the sample missions, each followed by the
+// buttons of the frames played after the load: walking, a jump, the
+// sword, the context key and turns, over and over.
+std::vector<Bytes> savedGameFileSeeds() {
+    constexpr uint32_t kFrames[] = {Button::Up, Button::Up, Button::Up | Button::Action, Button::Up, 0, Button::Digit6,
+                                    0, Button::Digit6, Button::Digit8, 0, Button::Left, Button::Left | Button::Star,
+                                    Button::Right, Button::Down, 0, Button::Action};
+    ByteWriter input;
+    for (int32_t f = 0; f < 36; f++) input.u32(kFrames[f % std::size(kFrames)]);
+    const Bytes frames = input.take();
+    std::vector<Bytes> seeds;
+    for (const SavedGameSeed& seed : savedGameSeeds()) {
+        if (seed.file.empty()) continue;
+        Bytes bytes = seed.file;
+        bytes.insert(bytes.end(), frames.begin(), frames.end());
+        seeds.push_back(bytes);
+    }
+    return seeds;
+}
+
 std::vector<Bytes> cameraRecordSeeds() {
     std::vector<Bytes> seeds;
     addSamples(seeds, sampleSeeds().cameraRecords);
@@ -618,6 +641,7 @@ std::vector<Bytes> fuzzSeeds(const char* target) {
     if (name == "object_library") return objectLibrarySeeds();
     if (name == "hero_record") return heroRecordSeeds();
     if (name == "level_save") return levelSaveSeeds();
+    if (name == "saved_game") return savedGameFileSeeds();
     if (name == "progress_record") return progressRecordSeeds();
     if (name == "camera_records") return cameraRecordSeeds();
     if (name == "cutscene") return cutsceneSeeds();
