@@ -9,7 +9,6 @@
 #include "actors/objects/Prop.h"
 #include "actors/objects/PropPool.h"
 #include "characters/hero/Hero.h"
-#include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
 #include "core/files/ByteOrder.h"
 #include "core/files/SaveBuffer.h"
@@ -40,21 +39,35 @@ constexpr ButtonMask kPlayButtons = 0x1FFFF | Button::PromptAction0 | Button::Pr
 constexpr int32_t kInterrogationLevel = 14;
 constexpr int32_t kUncoverLevel = 15;
 
-// A place in the level (16.16 metres) and what stands there.
+// How far past the geometry's bounds anything the game moves may come:
+// loot scatters, a thrown crate drifts and a bomb flies 13 m from its
+// thrower; below, a body over nothing stands at the ground of nothing.
+constexpr int64_t kReach = int64_t{1400} * 65536 / 100;
+
+// A place in the level (16.16 metres) and what stands there; a prop in
+// flight may pass below the level for a while, so its height is free.
 struct Place {
     const char* what;
     int32_t index;
     int64_t x, y, z;
+    bool flying = false;
 };
 
 int64_t fromWorld(int32_t v) { return static_cast<int64_t>(v) * 65536 / 100; }
 
-void addWorld(std::vector<Place>& places, const char* what, int32_t index, int32_t x, int32_t y, int32_t z) {
-    places.push_back(Place{what, index, fromWorld(x), fromWorld(y), fromWorld(z)});
+void addWorld(std::vector<Place>& places, const char* what, int32_t index, int32_t x, int32_t y, int32_t z,
+              bool flying = false) {
+    places.push_back(Place{what, index, fromWorld(x), fromWorld(y), fromWorld(z), flying});
 }
 
-void addFixed(std::vector<Place>& places, const char* what, int32_t index, const Vec3& v) {
-    places.push_back(Place{what, index, v.x, v.y, v.z});
+void addFixed(std::vector<Place>& places, const char* what, int32_t index, const Vec3& v, bool flying = false) {
+    places.push_back(Place{what, index, v.x, v.y, v.z, flying});
+}
+
+bool inFlight(const Entity* e, int32_t list) {
+    if (list != kListProps || !e) return false;
+    const int32_t state = static_cast<const Prop*>(e)->state;
+    return state == kPropInFlight || state == kPropInFlightSecond || state == kPropLaunched;
 }
 
 // Every place of a thing that moves that the saved record can set: the
@@ -68,27 +81,29 @@ void collectPlaces(Level& level, std::vector<Place>& places) {
     places.clear();
     for (int32_t k = 0; k < kEntityListCount; k++)
         for (int32_t i = 0; level.lists[k] && i < level.listCounts[k]; i++)
-            if (const Entity* e = level.lists[k][i]) addWorld(places, kListNames[k], i, e->x, e->y, e->z);
+            if (const Entity* e = level.lists[k][i]) addWorld(places, kListNames[k], i, e->x, e->y, e->z, inFlight(e, k));
     if (level.hero) addFixed(places, "hero's physics position", 0, level.hero->physPosition);
     for (int32_t i = 0; level.lists[kListProps] && i < level.listCounts[kListProps]; i++)
         if (const Prop* p = static_cast<const Prop*>(level.lists[kListProps][i]))
-            addFixed(places, "prop's physics position", i, p->physPosition);
+            addFixed(places, "prop's physics position", i, p->physPosition, inFlight(p, kListProps));
     if (level.propPool)
         for (int32_t i = 0; i < kPoolPropCount; i++) {
             const Prop& p = level.propPool->props[i];
-            addWorld(places, "pool prop", i, p.x, p.y, p.z);
-            addFixed(places, "pool prop's physics position", i, p.physPosition);
+            const bool flying = inFlight(&p, kListProps);
+            addWorld(places, "pool prop", i, p.x, p.y, p.z, flying);
+            addFixed(places, "pool prop's physics position", i, p.physPosition, flying);
         }
     for (int32_t i = 0; level.lists[kListPlatforms] && i < level.listCounts[kListPlatforms]; i++)
         if (const MovingPlatform* p = static_cast<const MovingPlatform*>(level.lists[kListPlatforms][i]))
             addFixed(places, "platform's current position", i, p->current);
 }
 
-// Inside the collision bounds, with a hero's height of room above them
-// (as the hero's own record is held).
+// Inside the collision bounds with the reach of what moves around them;
+// every record is held at least as close.
 bool inside(const CollisionWorld& world, const Place& p) {
-    return p.x >= world.minX && p.x <= world.maxX && p.y >= world.minY && p.y <= world.maxY && p.z >= world.minZ &&
-           p.z <= static_cast<int64_t>(world.maxZ) + kHeroHeight;
+    const int64_t lowest = std::min<int64_t>(world.minZ, kNoGround) - kReach;
+    return p.x >= world.minX - kReach && p.x <= world.maxX + kReach && p.y >= world.minY - kReach &&
+           p.y <= world.maxY + kReach && (p.flying || (p.z >= lowest && p.z <= world.maxZ + kReach));
 }
 
 // The level as built, before its state started.
