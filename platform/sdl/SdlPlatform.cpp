@@ -72,7 +72,7 @@ bool ensureVideo() {
     const bool unseen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (unseen && !(chosen && *chosen)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        gWindowError = "no display was found (start the game from a desktop session)";
+        gWindowError = "no display was found (start the game on a desktop)";
         return false;
     }
     return true;
