@@ -24,7 +24,6 @@
 #include "core/files/MemoryStream.h"
 #include "core/files/SaveBuffer.h"
 #include "frontend/Progress.h"
-#include "frontend/menus/LevelSelectScreen.h"
 #include "graphics/Camera.h"
 #include "level/camera/CameraController.h"
 #include "level/data/LevelData.h"
@@ -142,20 +141,10 @@ protected:
 TEST_F(SampleSaveTest, EveryMissionsSaveRestoresToTheSameBytes) {
     bootToTheMainMenu();
     ASSERT_FALSE(HasFatalFailure());
-    gGame->progress->allLevelsOpen = 1;
-    for (int32_t card = 0; card < 2; card++)
-        for (int32_t cell = 0; cell < LevelSelectScreen::cellCount(card); cell++) {
-            const int32_t levelNumber = card + 1, mission = LevelSelectScreen::missionOf(card, cell);
+    for (int32_t levelNumber : {1, 2})
+        for (int32_t mission = 0; mission < kSampleLevelMissions; mission++) {
             SCOPED_TRACE(testing::Message() << "level " << levelNumber << " mission " << mission);
-            LevelSelectScreen* select = createZeroed<LevelSelectScreen>(gGame);
-            ASSERT_NE(select, nullptr);
-            if (onTop<GameplayScreen>()) gGame->screenStack.replaceTop(gGame, select);
-            else gGame->screenStack.push(gGame, select);
-            run(2);
-            ASSERT_EQ(top(), select);
-            select->selected = card;
-            select->cell = cell;
-            select->onItemActivated(0, 0);
+            startMission(levelNumber, mission);
             expectPlaying(levelNumber, mission);
             ASSERT_FALSE(HasFatalFailure());
 
@@ -176,6 +165,9 @@ TEST_F(SampleSaveTest, EveryMissionsSaveRestoresToTheSameBytes) {
             EXPECT_NE(level().hero->physPosition.y, start.y) << "he ran from his start";
             expectTheSameBytesBack("after a run");
             ASSERT_FALSE(HasFatalFailure());
+
+            gGame->leaveLevel();
+            MainMenuScreen::returnTo(gGame);
         }
 }
 
