@@ -392,7 +392,7 @@ bool Prop::load(MemoryStream& stream) {
 
 int32_t Prop::timerInRange(int32_t t) const {
     if (classMask & kPropSnake) return t;  // a frame stamp
-    if (classMask & (kPropBomb | kPropFireball)) return std::clamp(t, kPropFuseLimit, kPropLongestFuse);
+    if (classMask & (kPropBomb | kPropFireball)) return std::clamp(t, kPropFuseLimit, kBombFuse);
     // The flights to the hero and to a point take ten ticks.
     if (state == kPropFlyToHero) return std::clamp(t, 1, kPropFlightTicks);
     if (state == kPropFlyToPoint) return std::clamp(t, 0, kPropFlightTicks);

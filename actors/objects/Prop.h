@@ -66,9 +66,9 @@ constexpr int32_t kPropGravity = -5242;
 // Prop::scale of 1.0, and before any init.
 constexpr int32_t kPropScaleOne = 256;
 constexpr int32_t kPropScaleUnset = 255;
-// A bomb's or a fireball's fuse: the longest the hero gives one, and the
+// A bomb's fuse as the hero lights it, the longest any prop has, and the
 // count at which one that started at 0 or below goes off.
-constexpr int32_t kPropLongestFuse = 505;
+constexpr int32_t kBombFuse = 505;
 constexpr int32_t kPropFuseLimit = -99;
 // The flights into the hero and to a point take so many ticks.
 constexpr int32_t kPropFlightTicks = 10;

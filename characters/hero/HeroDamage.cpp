@@ -209,7 +209,7 @@ void Hero::reactToHit(int32_t type) {
                 if (prop) prop->timer = 0;
                 releaseCarriedObject(-itemThrowSpeed(), kItemThrowLift, 0);
             } else {
-                const int32_t fuse = weapon == 4 ? 130 : 505;
+                const int32_t fuse = weapon == 4 ? 130 : kBombFuse;
                 if (prop) prop->timer = fuse;
                 if (level) {
                     level->heroGauge = 0;

@@ -65,7 +65,6 @@ constexpr int32_t kTakenMessageFrames = 19;
 // countdown that the action prompt's ring shows.
 constexpr int32_t kPlacedFireballFuse = 1;
 constexpr int32_t kPlacedFireballCountdown = 130;
-constexpr int32_t kPlacedBombFuse = 505;
 
 // The heavy object ends 129 units ahead of him once he has hold of it.
 constexpr int32_t kHeavyHoldReach = 129;
@@ -278,9 +277,9 @@ void throwOrPlace(Hero& h) {
         h.releaseCarriedObject(-h.itemThrowSpeed(), kItemThrowLift, 0);
     } else {
         const bool fireball = item == kItemFireballs;
-        prop->timer = fireball ? kPlacedFireballFuse : kPlacedBombFuse;
+        prop->timer = fireball ? kPlacedFireballFuse : kBombFuse;
         if (h.level) {
-            h.level->heroGaugeLimit = fireball ? kPlacedFireballCountdown : kPlacedBombFuse;
+            h.level->heroGaugeLimit = fireball ? kPlacedFireballCountdown : kBombFuse;
             h.level->heroGauge = 0;
         }
         h.releaseCarriedObject(0, 0, 1);
