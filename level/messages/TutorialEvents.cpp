@@ -82,6 +82,8 @@ void Level::raiseTutorialEvent(int32_t bit) {
     }
 }
 
+bool Level::shopEventCanEnd() const { return hero && hero->health != 0; }
+
 void Level::runTutorialEvent() {
     tutorialEventFrames++;
     const bool late = tutorialEventFrames > kLateFrames;
@@ -96,7 +98,9 @@ void Level::runTutorialEvent() {
             const bool here = game && (game->currentLevel == 1 || game->currentMission == 0);
             if (!boxClosed || !here) break;
             Progress* progress = game->progress;
-            if (event == kCollectible && progress && !(progress->tutorialBits & kShopTutorial)) {
+            // A hero dying as the box closes sees the shop's hint with a
+            // later find: held for it now, the level would never go on.
+            if (event == kCollectible && progress && !(progress->tutorialBits & kShopTutorial) && shopEventCanEnd()) {
                 progress->tutorialBits |= kShopTutorial;
                 tutorialEvent = kShopTutorial;
                 tutorialEventFrames = 0;

@@ -153,7 +153,8 @@ bool Level::endOfLevel() {
 
     Progress* progress = game ? game->progress : nullptr;
     if (tutorialEvent == 0 && progress && (progress->unlockBits & ~progress->seenUnlockBits & kUnlockBitsMask) &&
-        levelEndCode != kPlaying && levelEndCountdown == kUnlockCountdown && levelNumber != kNoUnlockLevel) {
+        levelEndCode != kPlaying && levelEndCountdown == kUnlockCountdown && levelNumber != kNoUnlockLevel &&
+        shopEventCanEnd()) {
         raiseTutorialEvent(kNewUnlockEvent);
         newUnlockPending = 1;
         levelEndCountdown--;

@@ -242,6 +242,20 @@ TEST_F(LevelUpdateTest, NewUnlockRaisesItsEventAtCountdownSeven) {
     }
 }
 
+// The new-unlock page opens from the shop button, which a hero without
+// health cannot press: the level ends rather than waiting for it.
+TEST_F(LevelUpdateTest, NoUnlockEventHoldsALevelWhoseHeroHasNoHealth) {
+    gGame->progress->unlockBits = 0x4;
+    gGame->currentLevel = 3;
+    hero().health = 0;
+    level().levelEndCode = 1;
+    level().levelEndCountdown = 7;
+    level().update();
+    EXPECT_EQ(level().tutorialEvent, 0);
+    EXPECT_EQ(level().newUnlockPending, 0);
+    EXPECT_EQ(level().levelEndCountdown, 6);
+}
+
 TEST_F(LevelUpdateTest, FailedHeroReloadsFromTheCheckpoint) {
     gGame->sharedRuntime->timeStep = gGame->sharedRuntime->timeStepTarget = 853;
     hero().state = HeroFailed;

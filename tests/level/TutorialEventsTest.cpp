@@ -179,6 +179,19 @@ TEST_F(TutorialEventsTest, CollectibleTextLeadsOnceToTheShopTutorial) {
     level().runTutorialEvent();
     EXPECT_EQ(level().tutorialEvent, 0);
     EXPECT_EQ(level().frameCounter, before + 1);
+    // A hero without health could not press the shop button that ends the
+    // shop's hint: the text ends alone and the hint waits for a later find.
+    hints() &= ~0x4000u;
+    hero->health = 0;
+    start(2);
+    level().runTutorialEvent();
+    EXPECT_EQ(level().tutorialEvent, 0);
+    EXPECT_EQ(hints() & 0x4000u, 0u);
+    hero->health = 100;
+    level().messageBoxState = 0;
+    start(2);
+    level().runTutorialEvent();
+    EXPECT_EQ(level().tutorialEvent, 0x4000);
     // Elsewhere than level 1 the box must be gone in mission 0.
     gGame->currentLevel = 3;
     start(1);

@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <typeinfo>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -144,6 +146,18 @@ protected:
         return l.inputLockFrames > 0 || l.levelEndCode != 0 || l.cutscenePlayer.running || gGame->fade.direction != 0 ||
                (l.hero && isDyingOrAfter(l.hero->state));
     }
+    // What holds the game, for the report.
+    std::string heldState() {
+        Screen* s = top();
+        if (!dynamic_cast<GameplayScreen*>(s)) return typeid(*s).name();
+        const Level& l = level();
+        return "input lock " + std::to_string(l.inputLockFrames) + ", level end " + std::to_string(l.levelEndCode) +
+               ", cutscene " + std::to_string(l.cutscenePlayer.running) + ", fade " + std::to_string(gGame->fade.direction) +
+               ", hero state " + std::to_string(l.hero ? l.hero->state : -1) + " after " +
+               std::to_string(l.hero ? l.hero->previousState : -1) + ", animation " +
+               std::to_string(l.hero ? l.hero->currentAnimationId() : -1) + ", tutorial event " +
+               std::to_string(l.tutorialEvent);
+    }
     // One frame: the input, the tick, the checks.
     void randomFrame() {
         // The platform's records of sleeps (the game's and the sound
@@ -164,7 +178,7 @@ protected:
         else
             heldTicks = 0;
         lastTop = top();
-        ASSERT_LT(heldTicks, kMinuteTicks) << "a state held a minute out of the input's reach";
+        ASSERT_LT(heldTicks, kMinuteTicks) << "a state held a minute out of the input's reach: " << heldState();
     }
     // Back to the main menu as the pause menu's main menu row leaves, and
     // into the stop's mission as the level select starts one.
