@@ -32,6 +32,18 @@ protected:
     static void tick(MovingPlatform& p, int32_t n = 1) {
         for (int32_t i = 0; i < n; i++) p.update();
     }
+    // A platform as a fresh load leaves it, its box back at the start.
+    MovingPlatform& freshPlatform() {
+        useWorld({boxOf(-metres(1), metres(1), -metres(1), metres(1), -13107, 0)});
+        MovingPlatform* q = place<MovingPlatform>(kListPlatforms, 0, 0);
+        EXPECT_EQ(q->init(9, 0, 0, 0, 0), 0);
+        return *q;
+    }
+    // A saved record with one of its words changed.
+    static std::vector<uint8_t> withWord(std::vector<uint8_t> record, int32_t word, int32_t value) {
+        for (int k = 0; k < 4; k++) record[static_cast<size_t>(4 * word + k)] = static_cast<uint8_t>(value >> (8 * k));
+        return record;
+    }
     bool boxBlocks() {
         const AxisBox probe{-6554, 6554, -6554, 6554, -6554, -3277};
         return level().collision->collideBox(probe) != 0;
@@ -251,13 +263,10 @@ TEST_F(MovingPlatformTest, ALoadedPlatformResumesItsSegment) {
     const Vec3 next = p.current;
 
     auto loaded = [&](std::vector<uint8_t> record) -> MovingPlatform& {
-        // The level's box back at the start, as a fresh load leaves it.
-        useWorld({boxOf(-metres(1), metres(1), -metres(1), metres(1), -13107, 0)});
-        MovingPlatform* q = place<MovingPlatform>(kListPlatforms, 0, 0);
-        EXPECT_EQ(q->init(9, 0, 0, 0, 0), 0);
+        MovingPlatform& q = freshPlatform();
         MemoryStream in(record.data(), static_cast<int32_t>(record.size()));
-        q->load(in);
-        return *q;
+        q.load(in);
+        return q;
     };
     MovingPlatform& q = loaded(bytes);
     EXPECT_EQ(q.step, 2);
@@ -267,11 +276,7 @@ TEST_F(MovingPlatformTest, ALoadedPlatformResumesItsSegment) {
     EXPECT_EQ(q.current.x, next.x);
 
     // Stored values the level cannot have are held to it.
-    auto patched = [&](int32_t word, int32_t value) {
-        std::vector<uint8_t> b = bytes;
-        for (int k = 0; k < 4; k++) b[static_cast<size_t>(4 * word + k)] = static_cast<uint8_t>(value >> (8 * k));
-        return b;
-    };
+    const auto patched = [&](int32_t word, int32_t value) { return withWord(bytes, word, value); };
     EXPECT_EQ(loaded(patched(3, 0)).stepCount, 1);
     EXPECT_EQ(loaded(patched(4, 9)).step, 5);
     EXPECT_EQ(loaded(patched(4, -3)).step, 0);
@@ -290,11 +295,6 @@ TEST_F(MovingPlatformTest, ARecordOffEveryPathOrWithARiderOutOfReachIsRefused) {
     std::vector<uint8_t> bytes(128);
     MemoryStream out(bytes.data(), static_cast<int32_t>(bytes.size()));
     ASSERT_EQ(p.save(out), 1);
-    const auto patched = [&](int32_t word, int32_t value) {
-        std::vector<uint8_t> b = bytes;
-        for (int k = 0; k < 4; k++) b[static_cast<size_t>(4 * word + k)] = static_cast<uint8_t>(value >> (8 * k));
-        return b;
-    };
     // The path's items lie from (0, 0, 0) to (300, 0, 300): a point one
     // sixteen-thousandth of a metre past them is off every path.
     const int32_t pastTheItems = worldToFixed(300) + 1;
@@ -312,10 +312,8 @@ TEST_F(MovingPlatformTest, ARecordOffEveryPathOrWithARiderOutOfReachIsRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        useWorld({boxOf(-metres(1), metres(1), -metres(1), metres(1), -13107, 0)});
-        MovingPlatform* q = place<MovingPlatform>(kListPlatforms, 0, 0);
-        ASSERT_EQ(q->init(9, 0, 0, 0, 0), 0);
-        std::vector<uint8_t> record = patched(c.word, c.value);
+        MovingPlatform* q = &freshPlatform();
+        std::vector<uint8_t> record = withWord(bytes, c.word, c.value);
         MemoryStream in(record.data(), static_cast<int32_t>(record.size()));
         EXPECT_FALSE(q->load(in));
         EXPECT_EQ(in.tell(), 4 * 17) << "read whole";
@@ -328,12 +326,10 @@ TEST_F(MovingPlatformTest, ARecordOffEveryPathOrWithARiderOutOfReachIsRefused) {
     }
     // At the far end of the path, and with the rider as far as a translation goes, it fits.
     for (const auto& fits : {std::pair{11, worldToFixed(300)}, std::pair{14, (1 << 27) - 1}}) {
-        useWorld({boxOf(-metres(1), metres(1), -metres(1), metres(1), -13107, 0)});
-        MovingPlatform* q = place<MovingPlatform>(kListPlatforms, 0, 0);
-        ASSERT_EQ(q->init(9, 0, 0, 0, 0), 0);
-        std::vector<uint8_t> record = patched(fits.first, fits.second);
+        MovingPlatform& q = freshPlatform();
+        std::vector<uint8_t> record = withWord(bytes, fits.first, fits.second);
         MemoryStream in(record.data(), static_cast<int32_t>(record.size()));
-        EXPECT_TRUE(q->load(in)) << fits.first;
+        EXPECT_TRUE(q.load(in)) << fits.first;
     }
 }
 
