@@ -39,9 +39,17 @@ protected:
         EXPECT_EQ(q->init(9, 0, 0, 0, 0), 0);
         return *q;
     }
+    // The platform's record as it saves it.
+    static std::vector<uint8_t> savedRecord(MovingPlatform& p) {
+        std::vector<uint8_t> bytes(128);
+        MemoryStream out(bytes.data(), static_cast<int32_t>(bytes.size()));
+        EXPECT_EQ(p.save(out), 1);
+        bytes.resize(static_cast<size_t>(out.tell()));
+        return bytes;
+    }
     // A saved record with one of its words changed.
     static std::vector<uint8_t> withWord(std::vector<uint8_t> record, int32_t word, int32_t value) {
-        for (int k = 0; k < 4; k++) record[static_cast<size_t>(4 * word + k)] = static_cast<uint8_t>(value >> (8 * k));
+        for (int k = 0; k < 4; k++) record.at(static_cast<size_t>(4 * word + k)) = static_cast<uint8_t>(value >> (8 * k));
         return record;
     }
     bool boxBlocks() {
@@ -255,10 +263,8 @@ TEST_F(MovingPlatformTest, TheAttachOffsetDividesTheTranslationTowardZero) {
 TEST_F(MovingPlatformTest, ALoadedPlatformResumesItsSegment) {
     MovingPlatform& p = platform(0, 60);
     tick(p, 2);
-    std::vector<uint8_t> bytes(128);
-    MemoryStream out(bytes.data(), static_cast<int32_t>(bytes.size()));
-    EXPECT_EQ(p.save(out), 1);
-    EXPECT_EQ(out.tell(), 4 * 17);
+    const std::vector<uint8_t> bytes = savedRecord(p);
+    EXPECT_EQ(bytes.size(), 4u * 17);
     tick(p);
     const Vec3 next = p.current;
 
@@ -292,9 +298,8 @@ TEST_F(MovingPlatformTest, ALoadedPlatformResumesItsSegment) {
 TEST_F(MovingPlatformTest, ARecordOffEveryPathOrWithARiderOutOfReachIsRefused) {
     MovingPlatform& p = platform(0, 60);
     tick(p, 2);
-    std::vector<uint8_t> bytes(128);
-    MemoryStream out(bytes.data(), static_cast<int32_t>(bytes.size()));
-    ASSERT_EQ(p.save(out), 1);
+    const std::vector<uint8_t> bytes = savedRecord(p);
+    ASSERT_EQ(bytes.size(), 4u * 17);
     // The path's items lie from (0, 0, 0) to (300, 0, 300): a point one
     // sixteen-thousandth of a metre past them is off every path.
     const int32_t pastTheItems = worldToFixed(300) + 1;
