@@ -7,6 +7,7 @@
 
 struct Vec3 {
     int32_t x, y, z;
+    bool operator==(const Vec3&) const = default;
 };
 
 extern int16_t sineTable[4096];

@@ -225,9 +225,9 @@ struct Level {
     int32_t gameSpeedFactor();
     void raiseTutorialEvent(int32_t bit);
     void runTutorialEvent();
-    // The shop tutorial and the new-unlock page wait for the shop button,
-    // which answers only a hero with health left.
-    bool shopEventCanEnd() const;
+    // The shop button answers only a hero with health left; the shop
+    // tutorial and the new-unlock page wait for it.
+    bool shopButtonAnswers() const;
     void trackObjectives();
     void projectObjectives();
     void requestActionPrompt(int32_t icon);

@@ -52,18 +52,16 @@ int32_t boxBound(int32_t position, int32_t local) {
 
 int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
 
-int64_t worldToFixed64(int32_t v) { return static_cast<int64_t>(v) * 65536 / 100; }
-
 // How far past the geometry's bounds a prop may be: loot scatters a metre
 // or two, a thrown crate drifts under 6 m before it falls, and a bomb's
 // flight ends 13 m from its thrower, a tick of at most a metre later.
 constexpr int64_t kPropReach = int64_t{1400} * 65536 / 100;
 
-// A saved point (16.16) of a prop in the level: within its reach of the
-// geometry across; at rest also no more than its reach below the lowest of
-// the geometry and the ground of nothing, nor above the top. A flight is
-// held across only: below the level it ends itself.
-bool insideLevel(const Level* level, int64_t px, int64_t py, int64_t pz, bool flying) {
+// Where a saved prop may be: within its reach of the geometry across; at
+// rest also no more than its reach below the lowest of the geometry and the
+// ground of nothing, nor above the top. A flight is held across only: below
+// the level it ends itself.
+LevelBounds propBounds(const Level* level, bool flying) {
     LevelBounds b = levelBounds(level ? level->collision : nullptr);
     b.minX -= kPropReach;
     b.maxX += kPropReach;
@@ -71,7 +69,7 @@ bool insideLevel(const Level* level, int64_t px, int64_t py, int64_t pz, bool fl
     b.maxY += kPropReach;
     b.minZ = flying ? INT64_MIN : std::min<int64_t>(b.minZ, kNoGround) - kPropReach;
     b.maxZ = flying ? INT64_MAX : b.maxZ + kPropReach;
-    return b.holds(px, py, pz);
+    return b;
 }
 
 }  // namespace
@@ -370,9 +368,8 @@ bool Prop::load(MemoryStream& stream) {
     if (physics) {
         const bool flying = state == kPropInFlight || state == kPropInFlightSecond || state == kPropLaunched;
         const Vec3& p = flight[0];
-        if (!insideLevel(level, p.x, p.y, p.z, flying) ||
-            !insideLevel(level, worldToFixed64(at[0]), worldToFixed64(at[1]), worldToFixed64(at[2]), flying))
-            return false;
+        const LevelBounds bounds = propBounds(level, flying);
+        if (!bounds.holds(p.x, p.y, p.z) || !bounds.holdsWorld(Vec3{at[0], at[1], at[2]})) return false;
         physPosition = p;
         // Any speed: the flight adds it with wrapping and the drawing squares
         // it in 64 bits. The pull is the gravity, or none on a straight shot.

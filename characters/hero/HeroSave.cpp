@@ -129,8 +129,6 @@ void clampVec(Vec3& v, int32_t reach) {
     for (int32_t* w : {&v.x, &v.y, &v.z}) *w = std::clamp(*w, -reach, reach);
 }
 
-bool same(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-
 // A 16.16 point inside the level's collision bounds, with his height of
 // room above the highest of them (a jump from the top roof). A world
 // without geometry has no bounds to hold him to.
@@ -153,8 +151,8 @@ void holdAnchor(const Level* level, TimedEntity& a, const Vec3& at) {
     a.heading = reducedHeading(a.heading);
     const int64_t room = int64_t{kHeroHeight} + kAnchorRise;
     const Vec3 world{a.x, a.y, a.z};
-    const bool worldKept = same(world, Vec3{}) || worldInsideLevel(level, world, room);
-    if (worldKept && (same(a.point, Vec3{}) || insideLevel(level, a.point, room))) return;
+    const bool worldKept = world == Vec3{} || worldInsideLevel(level, world, room);
+    if (worldKept && (a.point == Vec3{} || insideLevel(level, a.point, room))) return;
     a.x = at.x;
     a.y = at.y;
     a.z = at.z;
@@ -353,7 +351,7 @@ int32_t Hero::load(MemoryStream& stream) {
     // The last point where he stood free: in the level, or his spawn point
     // until his first free frame; anywhere else, where he is.
     readVec(stream, safePosition);
-    if (!same(safePosition, kHeroSpawnPoint) && !insideLevel(level, safePosition)) safePosition = physPosition;
+    if (safePosition != kHeroSpawnPoint && !insideLevel(level, safePosition)) safePosition = physPosition;
     // jumpBoostCountdown is stored twice; this second one stays.
     for (int32_t* w : {&safeHeading, &standJumpSpeed, &jumpChain, &jumpBoostCountdown}) *w = stream.readI32();
     safeHeading = reducedHeading(safeHeading);

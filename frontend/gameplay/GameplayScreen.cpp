@@ -189,8 +189,7 @@ void GameplayScreen::clickWalkCrouch() {
 
 void GameplayScreen::clickShop() {
     Level* level = game->level;
-    const Hero* hero = level ? level->hero : nullptr;
-    if (game->fade.direction != 0 || !hero || hero->health == 0) return;
+    if (game->fade.direction != 0 || !level || !level->shopButtonAnswers()) return;
     if (level->tutorialEvent & kShopTutorial) {
         level->tutorialEvent = 0;
         if (level->cameraController) level->cameraController->state = kCameraNormal;

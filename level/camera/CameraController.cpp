@@ -92,8 +92,6 @@ Vec3 offset(const Vec3& p, const Vec3& d) {
                 wrap(static_cast<int64_t>(p.z) + d.z)};
 }
 
-bool operator==(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-
 // (lead x trig + 2048) >> 12, the rounded component of a turned lead.
 int32_t turned(int32_t lead, int32_t trig) { return wrap((static_cast<int64_t>(lead) * trig + 2048) >> 12); }
 

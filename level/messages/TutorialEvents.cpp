@@ -82,7 +82,7 @@ void Level::raiseTutorialEvent(int32_t bit) {
     }
 }
 
-bool Level::shopEventCanEnd() const { return hero && hero->health != 0; }
+bool Level::shopButtonAnswers() const { return hero && hero->health != 0; }
 
 void Level::runTutorialEvent() {
     tutorialEventFrames++;
@@ -100,7 +100,7 @@ void Level::runTutorialEvent() {
             Progress* progress = game->progress;
             // A hero dying as the box closes sees the shop's hint with a
             // later find: held for it now, the level would never go on.
-            if (event == kCollectible && progress && !(progress->tutorialBits & kShopTutorial) && shopEventCanEnd()) {
+            if (event == kCollectible && progress && !(progress->tutorialBits & kShopTutorial) && shopButtonAnswers()) {
                 progress->tutorialBits |= kShopTutorial;
                 tutorialEvent = kShopTutorial;
                 tutorialEventFrames = 0;

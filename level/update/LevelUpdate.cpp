@@ -154,7 +154,7 @@ bool Level::endOfLevel() {
     Progress* progress = game ? game->progress : nullptr;
     if (tutorialEvent == 0 && progress && (progress->unlockBits & ~progress->seenUnlockBits & kUnlockBitsMask) &&
         levelEndCode != kPlaying && levelEndCountdown == kUnlockCountdown && levelNumber != kNoUnlockLevel &&
-        shopEventCanEnd()) {
+        shopButtonAnswers()) {
         raiseTutorialEvent(kNewUnlockEvent);
         newUnlockPending = 1;
         levelEndCountdown--;
