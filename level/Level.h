@@ -33,7 +33,7 @@ class BillboardSet;
 class MeshInstance;
 class ModelObject;
 class TrailEffect;
-class CameraController;
+struct CameraController;
 struct Texture;
 struct WeatherField;
 struct FootprintTrail;

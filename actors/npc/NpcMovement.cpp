@@ -63,9 +63,9 @@ constexpr int64_t kFaceTooHigh = INT64_MAX / 4;
 // A face rising from 50 to 150 units is a step to go round (world units).
 constexpr int64_t kStepRiseMin = 50;
 constexpr int64_t kStepRiseMax = 151;
-// Face heights (16.16): 1.6 m, 2.24 m, 4.42 m; a jump meets walls below 4.58 m.
+// Face heights (16.16): 1.6 m and 4.42 m, every face between them met
+// alike; a jump meets walls below 4.58 m.
 constexpr int64_t kLowFace = 104858;
-constexpr int64_t kClimbableFace = 146800;
 constexpr int64_t kHighFace = 289426;
 constexpr int64_t kJumpWallRise = 300000;
 // Side kinds of the faces met.

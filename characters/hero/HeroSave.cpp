@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int32_t kPairedMoveCount = 20;
-constexpr int32_t kAnchorBlockSize = 136;
 
 // The lists a link may name, as masks of list numbers.
 constexpr uint32_t listBit(int32_t list) { return 1u << list; }

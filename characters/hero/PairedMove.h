@@ -36,7 +36,7 @@ constexpr int32_t kSwingSoundCount = 12;
 constexpr int32_t kClashSound = 34;
 extern const SwingSound kSwingSounds[kSwingSoundCount];
 
-class Character;
+struct Character;
 // Whether the character plays the sound's animation inside its window.
 bool inSoundWindow(const Character& c, const SwingSound& s);
 // Whether a partner's running paired move resolves its hit on this tick,

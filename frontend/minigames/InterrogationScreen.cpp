@@ -84,7 +84,6 @@ constexpr int32_t kDroppedOnRetry = 4;
 // The bytes of a step in an entry, after its u32 time and u8 count.
 constexpr size_t kStepBytes = 4;
 
-constexpr int32_t kGoOnText = 49;
 constexpr int32_t kNowText = 94;
 constexpr int32_t kGaugeResultTexts[3] = {95, 96, 97};
 
