@@ -184,6 +184,10 @@ void TrailEffect::addFlatSegment(const Vec3& p, const Vec3& q) {
     };
     if (firstPointPending) {
         firstPointPending = 0;
+        // A trail of two-point cross-sections wraps its ring, ages and draws
+        // as a flat one; read as four points a section, its wrap would copy
+        // never-written vertices (the world's origin) into its first one.
+        flat = 1;
         writePoint(0, p);
         writePoint(1, q);
         return;

@@ -26,7 +26,8 @@ public:
     void setWidthFromAngle(int32_t angle);
     // Appends a four-point cross-section at a point (world units).
     void addSegment(int32_t x, int32_t y, int32_t z);
-    // Appends a two-point cross-section.
+    // Appends a two-point cross-section; the first one after a reset makes
+    // the trail flat.
     void addFlatSegment(const Vec3& p, const Vec3& q);
     // One tick of ageing.
     void age();

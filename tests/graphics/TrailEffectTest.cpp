@@ -2,6 +2,9 @@
 #include "graphics/meshes/Mesh.h"
 #include "tests/graphics/EffectsFixture.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 class TrailTest : public EffectsFixture {
@@ -178,6 +181,38 @@ TEST_F(TrailTest, FlatTrailColours) {
         for (const TriangleCorner& c : t->corners) EXPECT_EQ(rgb(c), a);
     EXPECT_EQ(vertex(2).modelX, 20);
     EXPECT_EQ(vertex(3).modelZ, 50);
+}
+
+// The sword's trail, fed a blade's two ends each tick as the hero feeds it,
+// draws each live segment as the one quad between two of those blade
+// positions, also once the ring has wrapped; no corner lies anywhere else.
+TEST_F(TrailTest, AFlatTrailDrawsOnlyTheBladesOwnPositions) {
+    ASSERT_EQ(trail->setup(10, kHeroTrailTexture, 1, 31, 511), 1);
+    trail->reset();
+    lookAlongY();
+    std::vector<Vec3> fed;
+    int32_t drawnTicks = 0;
+    for (int32_t tick = 0; tick < 25; tick++) {
+        SCOPED_TRACE(tick);
+        trail->active = 1;
+        const Vec3 base{-60 + 4 * tick, 400, -20}, tip{-50 + 4 * tick, 400, 40};
+        trail->addFlatSegment(base, tip);
+        fed.push_back(base);
+        fed.push_back(tip);
+        gSetupCalls.clear();
+        trail->drawTrail(*renderer);
+        EXPECT_EQ(static_cast<int32_t>(gSetupCalls.size()), 2 * trail->liveSegments);
+        drawnTicks += !gSetupCalls.empty();
+        for (const SetupCall& call : gSetupCalls) {
+            for (const Vertex& v : call.vertices) {
+                const Vec3 corner{v.modelX, v.modelY, v.modelZ};
+                EXPECT_TRUE(std::find(fed.begin(), fed.end(), corner) != fed.end())
+                    << corner.x << ", " << corner.y << ", " << corner.z;
+            }
+        }
+        trail->age();
+    }
+    EXPECT_EQ(drawnTicks, 24);
 }
 
 TEST_F(TrailTest, StyleOutsideTheTableDrawsAsStyleZero) {

@@ -44,6 +44,9 @@
 #include "frontend/minigames/InterrogationScreen.h"
 #include "frontend/minigames/UncoverScreen.h"
 #include "frontend/Progress.h"
+#include "graphics/Renderer.h"
+#include "graphics/effects/TrailEffect.h"
+#include "graphics/meshes/Mesh.h"
 #include "graphics/scene/ModelObject.h"
 #include "level/EntityList.h"
 #include "level/collision/CollisionMath.h"
@@ -58,8 +61,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 namespace hl = platform::headless;
 
@@ -1355,6 +1360,117 @@ TEST_F(SamplePlayTest, TheBeamGuardNoticesTheHeroWalkingInAndFallsToHisSword) {
     for (f = 0; f < 200 && guard->isLive(); f++) playFrame();
     EXPECT_FALSE(guard->isLive()) << "dead and faded";
     EXPECT_EQ(guard->state, kNpcCorpse);
+}
+
+namespace {
+
+// The 9 key: with the sword drawn it swings.
+constexpr uint32_t kSwingKey = 0x39;
+// The sword's ends: the hand that holds it and the blade's tip.
+constexpr int32_t kBladeBase = 1, kBladeTip = 6;
+// How far a corner of the trail may lie from the nearest place the blade's
+// ends passed through in the swing, in world units.
+constexpr int64_t kTrailReach = 2;
+
+// The triangles of one trail mesh as the renderer is handed them, the frame
+// still drawn as it is.
+struct TrailCapture {
+    const Triangle* first = nullptr;
+    const Triangle* end = nullptr;
+    PolygonFunction draw = nullptr;
+    int32_t triangles = 0;
+    std::vector<Vec3> corners;
+};
+TrailCapture gTrailCapture;
+
+void captureTrailTriangle(Renderer& r, Triangle& t) {
+    TrailCapture& c = gTrailCapture;
+    if (&t >= c.first && &t < c.end) {
+        c.triangles++;
+        for (const TriangleCorner& corner : t.corners)
+            c.corners.push_back(Vec3{corner.vertex->modelX, corner.vertex->modelY, corner.vertex->modelZ});
+    }
+    c.draw(r, t);
+}
+
+// A blade end as the hero holds it now, in world units.
+Vec3 bladeEnd(Hero& h, int32_t tag) {
+    h.animation->computePose();
+    BoneMatrix b{};
+    h.animation->tagLocalMatrix(b, 0, tag, 8);
+    return h.heldPoint(Vec3{b.m[9] >> 8, b.m[10] >> 8, b.m[11] >> 8});
+}
+
+int64_t distanceBetween(const Vec3& a, const Vec3& b) {
+    const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return static_cast<int64_t>(std::ceil(std::sqrt(dx * dx + dy * dy + dz * dz)));
+}
+
+}  // namespace
+
+// Beside the guard on the pillar the hero draws (6) and swings (9): in
+// every frame of the swing the trail is drawn as one quad a live segment,
+// and every corner lies where the blade's ends passed in this swing. A
+// second swing elsewhere draws nothing of the first.
+TEST_F(SamplePlayTest, TheSwordTrailStaysOnTheSwordsPath) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    Hero* h = level().hero;
+    ASSERT_NE(h, nullptr);
+    ASSERT_NE(h->swordTrail, nullptr);
+    ASSERT_NE(level().renderer, nullptr);
+    Renderer& r = *level().renderer;
+    const Triangle* triangles = h->swordTrail->mesh->subMeshes[0];
+    gTrailCapture = TrailCapture{};
+    gTrailCapture.first = triangles;
+    gTrailCapture.end = triangles + h->swordTrail->mesh->triangleCounts[0];
+    gTrailCapture.draw = r.primitiveTable[0];
+    r.primitiveTable[0] = captureTrailTriangle;
+
+    const struct {
+        const char* where;
+        int32_t x, y;
+    } swings[] = {
+        {"on the pillar beside the guard", kSampleGuardX - 200, kSampleGuardY},
+        {"in the watch zone", kGuardWatchZoneX, kGuardWatchZoneY},
+    };
+    for (const auto& swing : swings) {
+        SCOPED_TRACE(swing.where);
+        teleportHero(swing.x, swing.y, 0);
+        ASSERT_FALSE(HasFatalFailure());
+        for (int f = 0; f < 10; f++) playFrame();
+        if (!h->weaponDrawn) {
+            tapKey(kSwordKey, 1);
+            for (int f = 0; f < 40; f++) playFrame();
+        }
+        ASSERT_TRUE(h->weaponDrawn);
+        ASSERT_FALSE(h->isAttackAnimationPlaying());
+        std::vector<Vec3> path;
+        int32_t swingFrames = 0, drawnFrames = 0;
+        keyDown(kSwingKey);
+        for (int f = 0; f < 60 && (swingFrames == 0 || h->isAttackAnimationPlaying()); f++) {
+            gTrailCapture.triangles = 0;
+            gTrailCapture.corners.clear();
+            playFrame();
+            if (f == 0) keyUp(kSwingKey);
+            if (!h->isAttackAnimationPlaying()) continue;
+            swingFrames++;
+            path.push_back(bladeEnd(*h, kBladeBase));
+            path.push_back(bladeEnd(*h, kBladeTip));
+            EXPECT_EQ(gTrailCapture.triangles, 2 * h->swordTrail->liveSegments) << "frame " << f;
+            drawnFrames += gTrailCapture.triangles > 0;
+            int64_t farthest = 0;
+            for (const Vec3& corner : gTrailCapture.corners) {
+                int64_t nearest = INT64_MAX;
+                for (const Vec3& p : path) nearest = std::min(nearest, distanceBetween(corner, p));
+                farthest = std::max(farthest, nearest);
+            }
+            EXPECT_LE(farthest, kTrailReach) << "frame " << f;
+        }
+        EXPECT_GT(swingFrames, 5);
+        EXPECT_EQ(drawnFrames, swingFrames - 1) << "every frame after the first";
+    }
+    r.primitiveTable[0] = gTrailCapture.draw;
 }
 
 // The archer on the north wall holds still while the hero is away. Once
