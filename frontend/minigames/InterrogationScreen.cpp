@@ -473,7 +473,8 @@ void InterrogationScreen::endRound() {
         g->hud.hudRefresh = 0;
         // A touch that ended the round holds the action button on into the
         // next one, whose zone takes the pen: it is let go when the pen
-        // lifts, and moving it presses nothing anew.
+        // lifts, and moving it presses nothing anew. It is taken out of
+        // this screen first, or the stack would let it go with the screen.
         const ButtonMask held = touchKeys;
         touchKeys = 0;
         InterrogationScreen* next = createZeroed<InterrogationScreen>(g, configIndex);

@@ -22,28 +22,10 @@ constexpr int32_t kPadRingFrame = 18;
 
 int32_t MiniGameScreen::isKind(int32_t kind) { return kind == KindMiniGame; }
 
-void MiniGameScreen::leave() { releaseTouchKeys(); }
-
-void MiniGameScreen::pressZoneKeys(ButtonMask keys) {
-    game->keyDownEvents |= keys;
-    touchKeys |= keys;
-}
-
-void MiniGameScreen::releaseZoneKeys(ButtonMask keys) {
-    game->keyUpEvents |= keys;
-    touchKeys &= ~keys;
-}
-
-void MiniGameScreen::releaseTouchKeys() {
-    game->keyUpEvents |= touchKeys;
-    touchKeys = 0;
-}
-
 bool MiniGameScreen::openPauseMenu() {
     Game* g = game;
     if (!(g->pressedButtons & Button::LeftSoftKey) && !g->pauseMenuRequest) return false;
     g->pauseMenuRequest = 0;
-    releaseTouchKeys();
     g->screenStack.push(g, createZeroed<PauseMenuScreen>(g));
     return true;
 }

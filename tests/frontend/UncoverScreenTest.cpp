@@ -472,6 +472,51 @@ TEST_F(UncoverTest, TheKeysATouchHoldsGoUpWithTheScreen) {
     }
 }
 
+// A tap on the action area whose press makes the hero search a character
+// in the same tick: the search covers play before the pen lifts, and the
+// press still gets its release. The first Action in the search is then a
+// press that grabs, and back in play the first tap on the action button is
+// a press.
+TEST_F(UncoverTest, ATapThatStartsTheSearchLetsTheActionButtonGo) {
+    constexpr int kSearchSlot = 5;
+    gGame->currentLevel = 3;
+    putMaps({targetAt(60, 40)});
+    GameplayScreen* play = openGameplay();
+    ASSERT_NE(play, nullptr);
+    for (bool pressInSearch : {false, true}) {
+        SCOPED_TRACE(pressInSearch);
+        penDown(200, 190);  // the action area
+        tick();
+        ASSERT_TRUE(gGame->pressedButtons & Button::Action);
+        // The hero's context action of that tick, as his input makes it.
+        hero->targetSlots[kSearchSlot] = makeNpc();
+        hero->contextAction();
+        UncoverScreen* s = top<UncoverScreen>();
+        ASSERT_NE(s, nullptr);
+        penUp();
+        tick();
+        EXPECT_FALSE(gGame->heldButtons & Button::Action);
+        tick();
+        if (pressInSearch) {
+            toPlay(s, 4 * 62, 4 * 42);
+            coverAll(s);
+            hold(Button::Action);
+            tick();
+            EXPECT_EQ(s->grabbedBlock, kUncoverTarget);
+            release(Button::Action);
+            tick();
+        }
+        gGame->screenStack.pop(gGame);
+        ASSERT_EQ(top<GameplayScreen>(), play);
+        penDown(320, 220);  // the action button
+        tick();
+        EXPECT_TRUE(gGame->pressedButtons & Button::Action);
+        penUp();
+        tick();
+        EXPECT_FALSE(gGame->heldButtons & Button::Action);
+    }
+}
+
 TEST_F(UncoverTest, TheDeliveryArea) {
     UncoverMap map = targetAt(60, 40);
     std::vector<uint8_t> mask(static_cast<size_t>(kExitColumns * kExitRows), 0);
