@@ -8,6 +8,7 @@
 #include "core/sound/SoundPlayer.h"
 #include "core/text/LanguagePack.h"
 #include "frontend/gameplay/PauseMenuScreen.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -21,6 +22,15 @@ constexpr int32_t kPadRingFrame = 18;
 }  // namespace
 
 int32_t MiniGameScreen::isKind(int32_t kind) { return kind == KindMiniGame; }
+
+int32_t MiniGameScreen::cannotRead(const char* what, const char* file, bool opened) {
+    Game* g = game;
+    platform::errorPrint("%s: level %d, mission %d: the %s cannot start: the file \"%s\" in \"%s\" %s\n", gTitle,
+                         g->currentLevel, g->currentMission, what, file, g->programFolder,
+                         opened ? "is damaged" : "cannot be opened");
+    g->screenStack.showOutOfMemory(g);
+    return -1;
+}
 
 bool MiniGameScreen::openPauseMenu() {
     Game* g = game;

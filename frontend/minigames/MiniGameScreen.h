@@ -21,6 +21,11 @@ protected:
     // The left soft key or a pending pause request: the request is taken
     // and the pause menu pushed. True then; nothing else happens this tick.
     bool openPauseMenu();
+    // A file the game cannot be played without, as a level's: the standard
+    // error names the game, the file and the folder ("cannot be opened"
+    // unless `opened`, else "is damaged"), and the error screen covers
+    // this one for good, so the game ends neither won nor lost. -1.
+    int32_t cannotRead(const char* what, const char* file, bool opened);
     // The combat music and the current mission's music stop.
     void stopLevelMusic();
     // Sounds 42, 43 and 44 stop.
