@@ -106,7 +106,7 @@ int32_t InterrogationScreen::readConfig(int32_t index) {
     if (!bank) return cannotRead(kInterrogation, kPicturesFile, true);
     PackedDirectoryFile file;
     if (file.open(kConfigFile) < 0 || file.directory.entryCount < 1)
-        return cannotRead(kInterrogation, kConfigFile, file.archive);
+        return cannotRead(kInterrogation, kConfigFile, file.archive != nullptr);
     const int32_t entry = index >= 0 && index < file.directory.entryCount ? index : 0;
     const uint32_t begin = file.directory.offsets[entry];
     if (begin > file.size) return cannotRead(kInterrogation, kConfigFile, true);

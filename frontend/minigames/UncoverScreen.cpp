@@ -166,7 +166,8 @@ int32_t UncoverScreen::loadMap() {
     mirrored = 1;
 
     PackedDirectoryFile file;
-    if (file.open(kMapFile) < 0 || file.directory.entryCount < 1) return cannotRead(kSearch, kMapFile, file.archive);
+    if (file.open(kMapFile) < 0 || file.directory.entryCount < 1)
+        return cannotRead(kSearch, kMapFile, file.archive != nullptr);
     const ArchiveDirectory& directory = file.directory;
     Progress* p = game->progress;
     const int32_t last = directory.entryCount - 1;
