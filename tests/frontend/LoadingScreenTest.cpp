@@ -11,7 +11,6 @@
 #include "frontend/minigames/UncoverScreen.h"
 #include "graphics/Renderer.h"
 #include "tests/frontend/GameplayFixture.h"
-#include "tools/formats/BarWriter.h"
 #include "tools/formats/InterrogationConfigWriter.h"
 #include "tools/formats/LevelArchiveWriter.h"
 #include "tools/formats/LevelDataWriter.h"
