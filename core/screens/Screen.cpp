@@ -144,6 +144,23 @@ void Screen::onPenUp() {
         onZoneClicked(zone->id, zone);
 }
 
+void Screen::pressZoneKeys(ButtonMask keys) {
+    game->keyDownEvents |= keys;
+    touchKeys |= keys;
+}
+
+void Screen::releaseZoneKeys(ButtonMask keys) {
+    game->keyUpEvents |= keys;
+    touchKeys &= ~keys;
+}
+
+void Screen::letGoOfTouch() {
+    game->keyUpEvents |= touchKeys;
+    touchKeys = 0;
+    currentZone = nullptr;
+    dragging = 0;
+}
+
 void Screen::drawSoftKeyIcon(int32_t, int32_t show) {
     bool hasSoftKeyZone = false;
     for (uint32_t i = 0; i < zoneCount; i++) hasSoftKeyZone |= zones[i]->id == kBackZone;

@@ -2,6 +2,8 @@
 // translation of pen calls into zone events.
 #pragma once
 
+#include "core/screens/ButtonMask.h"
+
 #include <cstdint>
 
 struct Game;
@@ -54,6 +56,16 @@ public:
     int32_t allocateZoneTable(uint32_t capacity);
     void freeZoneTable();
 
+    // Zones that work as keys put them down while the pen presses them and
+    // up when it leaves or lifts. A screen that is covered or leaves the
+    // stack never sees that lift, so the stack lets go of its touch then
+    // (letGoOfTouch): every press gets its release.
+    void pressZoneKeys(ButtonMask keys);
+    void releaseZoneKeys(ButtonMask keys);
+    // The keys the touch holds go up, and the touch is forgotten: a pen
+    // still down when the screen is on top again presses anew as it moves.
+    void letGoOfTouch();
+
     void drawSoftKeyIcon(int32_t a, int32_t show);
     void drawScrollArrows(int32_t upY, int32_t downY);
 
@@ -70,6 +82,8 @@ public:
     int32_t dragId = 0;
     int32_t lastPenX = 0, lastPenY = 0;
     uint32_t lastPenTick = 0;
+    // The keys the zones put down that have not gone up yet.
+    ButtonMask touchKeys = 0;
     // Scroll-arrow highlights, set by the list menus.
     int32_t upHighlight = 0;
     int32_t downHighlight = 0;

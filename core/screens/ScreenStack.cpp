@@ -15,6 +15,7 @@ void ScreenStack::endCall(Screen* screen) {
 }
 
 void ScreenStack::remove(Game* game, Screen* screen) {
+    screen->letGoOfTouch();
     {
         ScreenCallGuard guard(*this, screen);
         screen->leave();
@@ -55,7 +56,11 @@ void ScreenStack::place(Game* game, Screen* screen) {
     enterScreen(screen);
 }
 
-void ScreenStack::push(Game* game, Screen* screen) { place(game, screen); }
+void ScreenStack::push(Game* game, Screen* screen) {
+    // The covered screen gets no more pen calls: its touch ends here.
+    if (Screen* covered = top()) covered->letGoOfTouch();
+    place(game, screen);
+}
 
 void ScreenStack::pop(Game* game) {
     if (topIndex < 0) return;
@@ -87,6 +92,7 @@ void ScreenStack::replaceTop(Game* game, Screen* screen) {
 void ScreenStack::showOutOfMemory(Game* game) {
     Screen* oom = static_cast<Screen*>(game->outOfMemoryScreen);
     if (!oom || top() == oom) return;
+    if (Screen* covered = top()) covered->letGoOfTouch();
     if (topIndex + 1 >= kScreenStackSize) {
         // No room on a full stack: the out-of-memory screen takes the top.
         Screen* old = screens[topIndex];

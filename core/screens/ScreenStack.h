@@ -1,5 +1,7 @@
 // The game object's stack of at most ten screens. It owns its screens, except
-// the out-of-memory screen, which the game object owns.
+// the out-of-memory screen, which the game object owns. Only the top screen
+// gets pen calls, so a screen that is covered or leaves lets go of its touch
+// (Screen::letGoOfTouch): the keys its zones hold go up.
 #pragma once
 
 #include <cstdint>

@@ -126,25 +126,25 @@ void GameplayScreen::update() {
 
 void GameplayScreen::onZonePressed(int32_t id, int32_t) {
     if (id == WalkCrouch) {
-        if (holdsWalkKey(game->level ? game->level->hero : nullptr)) game->keyDownEvents |= Button::Star;
+        if (holdsWalkKey(game->level ? game->level->hero : nullptr)) pressZoneKeys(Button::Star);
         return;
     }
     const ZoneKeys* z = zoneKeys(id);
     if (!z) return;
     if (id == Attack) startBombThrow();
-    game->keyDownEvents |= z->keys;
+    pressZoneKeys(z->keys);
     if (z->padCode >= 0) padCode = z->padCode;
     if (z->buttonMark >= 0) buttonMark = z->buttonMark;
 }
 
 void GameplayScreen::onZoneLeft(int32_t id) {
     if (id == WalkCrouch) {
-        if (holdsWalkKey(game->level ? game->level->hero : nullptr)) game->keyUpEvents |= Button::Star;
+        if (holdsWalkKey(game->level ? game->level->hero : nullptr)) releaseZoneKeys(Button::Star);
         return;
     }
     const ZoneKeys* z = zoneKeys(id);
     if (!z) return;
-    game->keyUpEvents |= z->keys;
+    releaseZoneKeys(z->keys);
     if (z->padCode >= 0) padCode = 0;
     if (z->buttonMark >= 0) buttonMark = 0;
 }
@@ -153,12 +153,17 @@ void GameplayScreen::onZoneClicked(int32_t id, TouchZone*) {
     switch (id) {
         case Unlocks: game->screenStack.push(game, createZeroed<UnlocksTabAScreen>(game, 0)); return;
         case Shop: clickShop(); return;
-        case WalkCrouch: clickWalkCrouch(); return;
+        case WalkCrouch:
+            // The touch ends here; a Star the click leaves down is the walk
+            // mode's, which outlasts the touch.
+            touchKeys &= ~Button::Star;
+            clickWalkCrouch();
+            return;
         default: break;
     }
     const ZoneKeys* z = zoneKeys(id);
     if (!z) return;
-    game->keyUpEvents |= z->keys | z->alsoReleased;
+    releaseZoneKeys(z->keys | z->alsoReleased);
     if (z->padCode >= 0) padCode = 0;
     if (z->buttonMark >= 0) buttonMark = 0;
 }

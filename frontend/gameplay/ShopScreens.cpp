@@ -534,16 +534,16 @@ void MessageBoxScreen::update() {
 void MessageBoxScreen::onZonePressed(int32_t id, int32_t) {
     if (id != LevelMenuZone::NextTab) return;
     gLeftSoftKeyFrame = kLeftKeyPressedFrame;
-    game->keyDownEvents |= Button::Action;
+    pressZoneKeys(Button::Action);
 }
 
 void MessageBoxScreen::onZoneLeft(int32_t id) {
-    if (id == LevelMenuZone::NextTab) game->keyUpEvents |= Button::Action;
+    if (id == LevelMenuZone::NextTab) releaseZoneKeys(Button::Action);
 }
 
 void MessageBoxScreen::onZoneClicked(int32_t id, TouchZone*) {
     if (id == LevelMenuZone::NextTab)
-        game->keyUpEvents |= Button::Action;
+        releaseZoneKeys(Button::Action);
     else if (id == kBackZone)
         game->screenStack.pop(game);
 }

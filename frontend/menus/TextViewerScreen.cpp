@@ -146,13 +146,13 @@ uint32_t TextViewerScreen::zoneKey(int32_t id) const {
     return 0;
 }
 
-void TextViewerScreen::onZonePressed(int32_t id, int32_t) { game->keyDownEvents |= zoneKey(id); }
+void TextViewerScreen::onZonePressed(int32_t id, int32_t) { pressZoneKeys(zoneKey(id)); }
 
-void TextViewerScreen::onZoneLeft(int32_t id) { game->keyUpEvents |= zoneKey(id); }
+void TextViewerScreen::onZoneLeft(int32_t id) { releaseZoneKeys(zoneKey(id)); }
 
 void TextViewerScreen::onZoneClicked(int32_t id, TouchZone*) {
     if (scrolling) {
-        game->keyUpEvents |= zoneKey(id);
+        releaseZoneKeys(zoneKey(id));
         return;
     }
     if (id == kLeftHalfZone) {

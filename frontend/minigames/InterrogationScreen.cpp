@@ -84,6 +84,10 @@ constexpr int32_t kDroppedOnRetry = 4;
 // The bytes of a step in an entry, after its u32 time and u8 count.
 constexpr size_t kStepBytes = 4;
 
+constexpr const char* kInterrogation = "interrogation";
+constexpr const char* kConfigFile = "interrogation_configs.bar";
+constexpr const char* kPicturesFile = "sprites.bar";
+
 constexpr int32_t kNowText = 94;
 constexpr int32_t kGaugeResultTexts[3] = {95, 96, 97};
 
@@ -96,18 +100,21 @@ InterrogationScreen::InterrogationScreen(Game* g, int32_t index) : MiniGameScree
 }
 
 int32_t InterrogationScreen::readConfig(int32_t index) {
+    // The steps' places come from the game's pictures (bank 21), which the
+    // sprite banks' file holds.
     SpriteBank* bank = loadedSpriteBank(game, kGameBank);
-    if (!bank) return -1;
+    if (!bank) return cannotRead(kInterrogation, kPicturesFile, true);
     PackedDirectoryFile file;
-    if (file.open("interrogation_configs.bar") < 0 || file.directory.entryCount < 1) return -1;
+    if (file.open(kConfigFile) < 0 || file.directory.entryCount < 1)
+        return cannotRead(kInterrogation, kConfigFile, file.archive != nullptr);
     const int32_t entry = index >= 0 && index < file.directory.entryCount ? index : 0;
     const uint32_t begin = file.directory.offsets[entry];
-    if (begin > file.size) return -1;
+    if (begin > file.size) return cannotRead(kInterrogation, kConfigFile, true);
     BoundedReader r(file.data + begin, file.size - begin);
     const uint32_t time = r.u32();
     const uint8_t count = r.u8();
     // The whole entry must be there; its steps beyond the room are cut.
-    if (r.failed || !r.has(kStepBytes * count)) return -1;
+    if (r.failed || !r.has(kStepBytes * count)) return cannotRead(kInterrogation, kConfigFile, true);
     // Ten ticks a unit of time, held at the largest limit the countdown can
     // count down from.
     timeLimit = static_cast<int32_t>(std::min<int64_t>(int64_t{time} * 10, INT32_MAX));
@@ -473,7 +480,8 @@ void InterrogationScreen::endRound() {
         g->hud.hudRefresh = 0;
         // A touch that ended the round holds the action button on into the
         // next one, whose zone takes the pen: it is let go when the pen
-        // lifts, and moving it presses nothing anew.
+        // lifts, and moving it presses nothing anew. It is taken out of
+        // this screen first, or the stack would let it go with the screen.
         const ButtonMask held = touchKeys;
         touchKeys = 0;
         InterrogationScreen* next = createZeroed<InterrogationScreen>(g, configIndex);

@@ -44,7 +44,8 @@ public:
     void onZoneClicked(int32_t id, TouchZone*) override { onZoneReleased(id); }
     void onZoneReleased(int32_t id);
 
-    // Entry `index` of "interrogation_configs.bar": 0, or -1.
+    // Entry `index` of "interrogation_configs.bar": 0, or -1 with the error
+    // screen shown (MiniGameScreen::cannotRead).
     int32_t readConfig(int32_t index);
     // The next configured step takes its place in the ring, or a break
     // begins.

@@ -8,6 +8,7 @@
 #include "core/sound/SoundPlayer.h"
 #include "core/text/LanguagePack.h"
 #include "frontend/gameplay/PauseMenuScreen.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -22,28 +23,19 @@ constexpr int32_t kPadRingFrame = 18;
 
 int32_t MiniGameScreen::isKind(int32_t kind) { return kind == KindMiniGame; }
 
-void MiniGameScreen::leave() { releaseTouchKeys(); }
-
-void MiniGameScreen::pressZoneKeys(ButtonMask keys) {
-    game->keyDownEvents |= keys;
-    touchKeys |= keys;
-}
-
-void MiniGameScreen::releaseZoneKeys(ButtonMask keys) {
-    game->keyUpEvents |= keys;
-    touchKeys &= ~keys;
-}
-
-void MiniGameScreen::releaseTouchKeys() {
-    game->keyUpEvents |= touchKeys;
-    touchKeys = 0;
+int32_t MiniGameScreen::cannotRead(const char* what, const char* file, bool opened) {
+    Game* g = game;
+    platform::errorPrint("%s: level %d, mission %d: the %s cannot start: the file \"%s\" in \"%s\" %s\n", gTitle,
+                         g->currentLevel, g->currentMission, what, file, g->programFolder,
+                         opened ? "is damaged" : "cannot be opened");
+    g->screenStack.showOutOfMemory(g);
+    return -1;
 }
 
 bool MiniGameScreen::openPauseMenu() {
     Game* g = game;
     if (!(g->pressedButtons & Button::LeftSoftKey) && !g->pauseMenuRequest) return false;
     g->pauseMenuRequest = 0;
-    releaseTouchKeys();
     g->screenStack.push(g, createZeroed<PauseMenuScreen>(g));
     return true;
 }

@@ -3,7 +3,6 @@
 // pause, the music, the prompt, the countdown and the result banner.
 #pragma once
 
-#include "core/screens/ButtonMask.h"
 #include "core/screens/Screen.h"
 
 #include <cstdint>
@@ -17,20 +16,16 @@ class MiniGameScreen : public Screen {
 public:
     explicit MiniGameScreen(Game* game) : Screen(game) {}
     int32_t isKind(int32_t kind) override;
-    // The keys a touch still holds go up with the screen.
-    void leave() override;
 
 protected:
-    // The zones work as keys: down while the pen presses them, up when it
-    // leaves or lifts. Keys a touch still holds when the screen leaves the
-    // stack or the pause menu covers it go up then, as the pen's release
-    // would reach another screen.
-    void pressZoneKeys(ButtonMask keys);
-    void releaseZoneKeys(ButtonMask keys);
-    void releaseTouchKeys();
     // The left soft key or a pending pause request: the request is taken
     // and the pause menu pushed. True then; nothing else happens this tick.
     bool openPauseMenu();
+    // A file the game cannot be played without, as a level's: the standard
+    // error names the game, the file and the folder ("cannot be opened"
+    // unless `opened`, else "is damaged"), and the error screen covers
+    // this one for good, so the game ends neither won nor lost. -1.
+    int32_t cannotRead(const char* what, const char* file, bool opened);
     // The combat music and the current mission's music stop.
     void stopLevelMusic();
     // Sounds 42, 43 and 44 stop.
@@ -47,7 +42,4 @@ protected:
     // Every draw ends with the pad's ring, frame 18 of bank 66.
     void drawPadRing();
     void fillBlack();
-
-    // The keys the zones put down that have not gone up yet.
-    ButtonMask touchKeys = 0;
 };

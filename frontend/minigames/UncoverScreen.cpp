@@ -58,6 +58,11 @@ constexpr int32_t kCodesPerBlock = 12;
 constexpr int32_t kTypes = 6;
 constexpr int32_t kExitCell = 6;
 
+constexpr const char* kSearch = "search";
+constexpr const char* kMapFile = "data.bar";
+// The board's pictures (bank 22) come from the sprite banks' file.
+constexpr const char* kPicturesFile = "sprites.bar";
+
 // The eight zones and their keys.
 struct ZoneKeys {
     int32_t id;
@@ -161,18 +166,22 @@ int32_t UncoverScreen::loadMap() {
     mirrored = 1;
 
     PackedDirectoryFile file;
-    if (file.open("data.bar") < 0 || file.directory.entryCount < 1) return -1;
+    if (file.open(kMapFile) < 0 || file.directory.entryCount < 1)
+        return cannotRead(kSearch, kMapFile, file.archive != nullptr);
     const ArchiveDirectory& directory = file.directory;
     Progress* p = game->progress;
     const int32_t last = directory.entryCount - 1;
-    if (p && p->puzzleIndex > last) p->puzzleIndex = static_cast<uint8_t>(last);
-    const int32_t k = p ? p->puzzleIndex : 0;
+    const int32_t k = p ? std::min<int32_t>(p->puzzleIndex, last) : 0;
     const uint32_t begin = directory.offsets[k], end = directory.offsets[k + 1];
     // The map's size follows the board's picture, at most the board.
     const int32_t columns = board ? (board->moduleWidth(kLeftHalf) + board->moduleWidth(kRightHalf)) / 4 : 0;
     const int32_t rows = board ? board->moduleHeight(kLeftHalf) / 4 : 0;
     const uint32_t cells = static_cast<uint32_t>(columns * rows);
-    if (columns > kBoardColumns || rows > kBoardRows || begin > end || end > file.size || end - begin < cells) return -1;
+    if (columns > kBoardColumns || rows > kBoardRows) return cannotRead(kSearch, kPicturesFile, true);
+    if (begin > end || end > file.size || end - begin < cells) return cannotRead(kSearch, kMapFile, true);
+    // The index past the last map is kept as the last one only once that
+    // map is there to play.
+    if (p) p->puzzleIndex = static_cast<uint8_t>(k);
     const int8_t* codes = reinterpret_cast<const int8_t*>(file.data + begin);
     for (int32_t c = 0; c < columns; c++)
         for (int32_t r = 0; r < rows; r++) applyCode(codes[c * rows + r], c, r);
@@ -402,8 +411,15 @@ void UncoverScreen::resetBoard() {
 
 void UncoverScreen::nextMap() {
     resetBoard();
-    if (game->progress) game->progress->puzzleIndex++;
-    loadMap();
+    Progress* p = game->progress;
+    if (!p) {
+        loadMap();
+        return;
+    }
+    // A next map that cannot be read moves the progress nowhere.
+    const uint8_t before = p->puzzleIndex;
+    p->puzzleIndex++;
+    if (loadMap() < 0) p->puzzleIndex = before;
 }
 
 // ---------------------------------------------------------------------------

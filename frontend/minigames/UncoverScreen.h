@@ -91,7 +91,8 @@ public:
     void onZoneClicked(int32_t id, TouchZone*) override { onZoneReleased(id); }
     void onZoneReleased(int32_t id);
 
-    // The puzzle of Progress::puzzleIndex from "data.bar": 0, or -1.
+    // The puzzle of Progress::puzzleIndex from "data.bar": 0, or -1 with
+    // the error screen shown (MiniGameScreen::cannotRead).
     int32_t loadMap();
     // In map coordinates: the first placed block whose rectangle holds the
     // cell, 6 inside the exit area, else kUnplaced.

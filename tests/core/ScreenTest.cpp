@@ -302,6 +302,86 @@ TEST_F(MenuTest, AllocateTablesKeepsTheCountTrueAndLeaksNothing) {
     destroyZeroed(m);
 }
 
+// A screen whose zone 1, the top-left 100 x 100 pixels, is the action key
+// while the pen presses it.
+class ActionZoneScreen : public RecordingScreen {
+public:
+    ActionZoneScreen(Game* g, ScreenLog* log, std::string name) : RecordingScreen(g, log, std::move(name)) {}
+    int32_t enter() override {
+        RecordingScreen::enter();
+        if (!zones && allocateZoneTable(1)) addTouchZone(1, 0, 0, 100, 100);
+        return 0;
+    }
+    void onZonePressed(int32_t id, int32_t byPenDown) override {
+        RecordingScreen::onZonePressed(id, byPenDown);
+        if (id == 1) pressZoneKeys(Button::Action);
+    }
+    void onZoneLeft(int32_t id) override {
+        RecordingScreen::onZoneLeft(id);
+        if (id == 1) releaseZoneKeys(Button::Action);
+    }
+    void onZoneClicked(int32_t id, TouchZone* zone) override {
+        RecordingScreen::onZoneClicked(id, zone);
+        if (id == 1) releaseZoneKeys(Button::Action);
+    }
+};
+
+// A zone's press that changes the stack in the same tick (its screen
+// covered by a push or by the error screen, replaced, or popped): the key
+// goes up in the next tick though the pen is still down, and the pen's
+// lift, which that screen never sees, leaves nothing held. A covered screen
+// uncovered under a pen that moves takes it as a new press.
+TEST_F(ScreenTest, EveryPressGetsItsReleaseWhenTheStackChanges) {
+    enum Change { Push, ErrorScreen, Replace, Pop };
+    ScreenStack& st = gGame->screenStack;
+    auto pen = [](bool down, int x) {
+        gGame->penDown = down ? 1 : 0;
+        gGame->penX = static_cast<int16_t>(x);
+        gGame->penY = 10;
+        gGame->tick();
+    };
+    for (Change change : {Push, ErrorScreen, Replace, Pop}) {
+        SCOPED_TRACE(change);
+        st.popAll(gGame);
+        st.push(gGame, makeScreen(log, "below"));
+        auto* s = createZeroed<ActionZoneScreen>(gGame, &log, "s");
+        st.push(gGame, s);
+        s->onUpdate = [this, &st, change] {
+            if (!(gGame->pressedButtons & Button::Action)) return;
+            switch (change) {
+                case Push: st.push(gGame, createZeroed<ActionZoneScreen>(gGame, &log, "over")); break;
+                case ErrorScreen: st.showOutOfMemory(gGame); break;
+                case Replace: st.replaceTop(gGame, createZeroed<ActionZoneScreen>(gGame, &log, "over")); break;
+                case Pop: st.pop(gGame); break;
+            }
+        };
+        pen(true, 10);
+        ASSERT_TRUE(gGame->pressedButtons & Button::Action);
+        ASSERT_NE(st.top(), s);
+        pen(true, 10);
+        EXPECT_TRUE(gGame->releasedButtons & Button::Action);
+        EXPECT_FALSE(gGame->heldButtons & Button::Action);
+        pen(false, 10);
+        pen(false, 10);
+        EXPECT_FALSE(gGame->heldButtons & Button::Action);
+        EXPECT_FALSE(gGame->releasedButtons & Button::Action);
+        if (change != Push) continue;
+
+        // The pen goes down outside the zone of the screen over it, which
+        // then leaves; moving it on the uncovered screen presses, lifting
+        // it lets go.
+        pen(true, 200);
+        st.pop(gGame);
+        ASSERT_EQ(st.top(), s);
+        pen(true, 20);
+        EXPECT_TRUE(gGame->pressedButtons & Button::Action);
+        pen(false, 20);
+        pen(false, 20);
+        EXPECT_FALSE(gGame->heldButtons & Button::Action);
+    }
+    st.popAll(gGame);
+}
+
 TEST_F(ScreenTest, PopRefreshesTheNewTopAndReplaceDoesNot) {
     ScreenStack& st = gGame->screenStack;
     st.push(gGame, makeScreen(log, "a"));

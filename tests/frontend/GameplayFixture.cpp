@@ -1,7 +1,9 @@
 #include "tests/frontend/GameplayFixture.h"
 
 #include "core/Memory.h"
+#include "core/files/MemoryStream.h"
 #include "core/text/LanguagePack.h"
+#include "frontend/Progress.h"
 #include "tests/level/CollisionFixture.h"
 #include "tools/formats/LanguagePackWriter.h"
 #include "tools/formats/SpriteBankWriter.h"
@@ -176,4 +178,16 @@ void GameplayFixture::putLevel(int number, const Bytes& file) {
     char name[32];
     std::snprintf(name, sizeof name, "level%02d.bar", number);
     put(name, file);
+}
+
+Bytes GameplayFixture::progressRecord() {
+    Bytes out(kProgressRecordSize);
+    MemoryStream stream(out.data(), kProgressRecordSize);
+    EXPECT_EQ(gGame->progress->write(&stream), 1);
+    return out;
+}
+
+Bytes GameplayFixture::saveRecord() {
+    const uint8_t* r = gGame->saveBuffer->record;
+    return Bytes(r, r + kSaveBufferSize);
 }

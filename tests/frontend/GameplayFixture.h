@@ -72,6 +72,9 @@ protected:
     // A gameplay screen put on top (its enter run).
     GameplayScreen* openGameplay();
     void putLevel(int level, const Bytes& file);
+    // The progress record as a save writes it, and the whole save record.
+    Bytes progressRecord();
+    Bytes saveRecord();
 
     // Whether frame f of bank 18, 65 or 66 drew at (x, y). The level's
     // frame clear leaves black with bit 15 set, which counts as nothing.

@@ -3,6 +3,8 @@
 #include "core/files/SaveBuffer.h"
 #include "core/screens/OutOfMemoryScreen.h"
 #include "frontend/Progress.h"
+#include "frontend/gameplay/LoadingScreen.h"
+#include "frontend/gameplay/PauseMenuScreen.h"
 #include "frontend/gameplay/ShopScreens.h"
 #include "level/camera/CameraController.h"
 #include "tests/frontend/GameplayFixture.h"
@@ -189,6 +191,34 @@ TEST_F(GameplayScreenTest, WalkAndCrouchButtonCyclesByTheHerosState) {
         play->onZoneClicked(WalkCrouch, nullptr);
         EXPECT_EQ(gGame->keyDownEvents, c.clickedDown);
         EXPECT_EQ(gGame->keyUpEvents, c.clickedUp);
+    }
+}
+
+// The keys the zones hold go up when the pause menu covers play and when
+// another screen takes its place, though the pen stays down; the walk mode
+// that a click left on is no touch's and stays.
+TEST_F(GameplayScreenTest, HeldZonesLetGoWhenAScreenCoversOrReplacesPlay) {
+    hero->state = HeroStand;
+    hero->modeFlags = 0;
+    play->onZoneClicked(WalkCrouch, nullptr);  // into walk mode
+    for (bool replace : {false, true}) {
+        SCOPED_TRACE(replace);
+        penDown(10, 180);  // pad left
+        tick();
+        ASSERT_TRUE(gGame->heldButtons & Button::Left);
+        ASSERT_TRUE(gGame->heldButtons & Button::Star);
+        if (replace)
+            gGame->screenStack.replaceTop(gGame, createZeroed<LoadingScreen>(gGame, 1, -16, 0));
+        else
+            gGame->screenStack.push(gGame, createZeroed<PauseMenuScreen>(gGame));
+        tick();
+        EXPECT_TRUE(gGame->releasedButtons & Button::Left);
+        EXPECT_FALSE(gGame->heldButtons & Button::Left);
+        EXPECT_TRUE(gGame->heldButtons & Button::Star);
+        penUp();
+        tick(2);
+        EXPECT_FALSE(gGame->heldButtons & Button::Left);
+        if (!replace) gGame->screenStack.pop(gGame);
     }
 }
 

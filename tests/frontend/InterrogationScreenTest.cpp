@@ -119,25 +119,73 @@ TEST_F(InterrogationTest, AConfigurationThatCannotBeReadFailsWithMinusOne) {
         {"steps past the data", packEntry(interrogationConfigsContent({shortSteps.take()}))},
         {"a directory past its entry", packEntry(Bytes{4, 0, 0, 0})},
     };
+    // Each shows the error screen with its line.
+    auto failsToRead = [&](const char* file, const char* how) {
+        gGame->screenStack.popAll(gGame);
+        const size_t lines = errorLineCount();
+        InterrogationScreen* s = createZeroed<InterrogationScreen>(gGame, 0);
+        EXPECT_EQ(s->readConfig(0), -1);
+        expectErrorScreen(lines, "interrogation", file, how);
+        EXPECT_EQ(s->enter(), -1);
+        EXPECT_EQ(errorLineCount(), lines + 2);
+        destroyZeroed(s);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         put("interrogation_configs.bar", c.file);
-        InterrogationScreen* s = createZeroed<InterrogationScreen>(gGame, 0);
-        EXPECT_EQ(s->readConfig(0), -1);
-        EXPECT_EQ(s->enter(), -1);
-        destroyZeroed(s);
+        failsToRead("interrogation_configs.bar", "is damaged");
     }
     std::filesystem::remove(folder.file("interrogation_configs.bar"));
-    InterrogationScreen* missing = createZeroed<InterrogationScreen>(gGame, 0);
-    EXPECT_EQ(missing->readConfig(0), -1);
-    destroyZeroed(missing);
-    // Without its bank nothing is read.
+    failsToRead("interrogation_configs.bar", "cannot be opened");
+    // Without its bank nothing is read: the bank's file is at fault.
     putConfigs({tutorialEntry()});
     gGame->needFlagsA[21] = 0;
     ASSERT_EQ(gGame->loadSpriteBanks(), 0);
-    InterrogationScreen* bankless = createZeroed<InterrogationScreen>(gGame, 0);
-    EXPECT_EQ(bankless->readConfig(0), -1);
-    destroyZeroed(bankless);
+    failsToRead("sprites.bar", "is damaged");
+}
+
+// An interrogation in a level whose configurations cannot be read: the
+// error screen covers it at once, with one line naming the file and the
+// folder, and the round ends neither won nor lost: the character's script
+// never runs, the two are not let go, and the progress and the saves stay
+// as they were, however long the error screen stays.
+TEST_F(InterrogationTest, AnInterrogationWhoseConfigurationsCannotBeReadShowsTheErrorScreen) {
+    giveScript(9);
+    gGame->currentLevel = 3;
+    for (bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged);
+        gGame->screenStack.popAll(gGame);
+        if (damaged)
+            putConfigs({});
+        else
+            std::filesystem::remove(folder.file("interrogation_configs.bar"));
+        GameplayScreen* play = openGameplay();
+        ASSERT_NE(play, nullptr);
+        level()->scriptValue = 0;
+        Npc* npc = makeNpc();
+        npc->eventId = 0;
+        npc->listIndex = kListNpcs;
+        npc->state = 40;
+        hero->attacker = npc;
+        hero->state = HeroInterrogate;
+        const Bytes progress = progressRecord(), save = saveRecord(), saveFile = get("data.sav");
+        const size_t lines = errorLineCount();
+        gGame->screenStack.push(gGame, createZeroed<InterrogationScreen>(gGame, 1));
+        expectErrorScreen(lines, "interrogation", "interrogation_configs.bar", damaged ? "is damaged" : "cannot be opened");
+        ASSERT_EQ(gGame->screenStack.topIndex, 2);
+        tick(100);
+        EXPECT_EQ(gGame->screenStack.top(), static_cast<Screen*>(gGame->outOfMemoryScreen));
+        EXPECT_EQ(errorLineCount(), lines + 1);
+        EXPECT_EQ(level()->scriptValue, 0);
+        EXPECT_EQ(npc->state, 40);
+        EXPECT_EQ(hero->state, HeroInterrogate);
+        EXPECT_EQ(hero->attacker, npc);
+        EXPECT_EQ(progressRecord(), progress);
+        EXPECT_EQ(saveRecord(), save);
+        EXPECT_EQ(get("data.sav"), saveFile);
+        hero->attacker = nullptr;
+    }
+    gGame->screenStack.popAll(gGame);
 }
 
 // An index past the entries plays entry 0; an entry of more than 70 steps

@@ -11,8 +11,10 @@
 #include "frontend/minigames/UncoverScreen.h"
 #include "graphics/Renderer.h"
 #include "tests/frontend/GameplayFixture.h"
+#include "tools/formats/InterrogationConfigWriter.h"
 #include "tools/formats/LevelArchiveWriter.h"
 #include "tools/formats/LevelDataWriter.h"
+#include "tools/formats/UncoverMapWriter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -155,6 +157,8 @@ TEST_F(LoadingTest, NoProgressWrittenWhileTheHeroIsDead) {
 }
 
 TEST_F(LoadingTest, MiniGameLevelsTakeFourSteps) {
+    put("interrogation_configs.bar", interrogationConfigsFile({{10, {{1, 0, 30, kInterrogationNoLead}}}}));
+    put("data.bar", uncoverDataFile({UncoverMap{}}));
     for (int number : {14, 15}) {
         SCOPED_TRACE(number);
         goTo(number, 0);
@@ -191,6 +195,69 @@ TEST_F(LoadingTest, MiniGameLevelsTakeFourSteps) {
         }
         gGame->screenStack.pop(gGame);
     }
+}
+
+// A mini-game level whose file is missing or damaged stops on the error
+// screen, as a level whose file fails: one line names the game, the file
+// and the folder, and under that screen nothing plays on (the game's screen
+// is not replaced, round after round), and neither the progress nor the
+// saves change.
+TEST_F(LoadingTest, AMiniGameLevelWhoseFileCannotBeReadStopsOnTheErrorScreen) {
+    struct Case {
+        int level;
+        const char* file;
+        bool damaged;
+        const char* line;
+    } cases[] = {
+        {14, "interrogation_configs.bar", false,
+         "level 14, mission 0: the interrogation cannot start: the file \"interrogation_configs.bar\" in \"%s\" cannot be opened\n"},
+        {14, "interrogation_configs.bar", true,
+         "level 14, mission 0: the interrogation cannot start: the file \"interrogation_configs.bar\" in \"%s\" is damaged\n"},
+        {15, "data.bar", false,
+         "level 15, mission 0: the search cannot start: the file \"data.bar\" in \"%s\" cannot be opened\n"},
+        {15, "data.bar", true, "level 15, mission 0: the search cannot start: the file \"data.bar\" in \"%s\" is damaged\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.level << " " << c.damaged);
+        gGame->screenStack.popAll(gGame);
+        // Damaged: a directory of no entry.
+        if (!c.damaged)
+            std::remove(folder.file(c.file).c_str());
+        else if (c.level == 14)
+            put(c.file, interrogationConfigsFile({}));
+        else
+            put(c.file, uncoverDataFile({}));
+        goTo(c.level, 0);
+        step() = 0;
+        gGame->progress->interrogationConfig = 3;
+        gGame->progress->puzzleIndex = 2;
+        gGame->progress->changed = 0;
+        const Bytes saveFile = get("data.sav"), save = saveRecord();
+        const size_t lines = hl::record().errorLines.size();
+        openLoading(0, 0, 0);
+        tick(4);
+        Screen* error = gGame->outOfMemoryScreen;
+        ASSERT_EQ(gGame->screenStack.top(), error);
+        ASSERT_EQ(gGame->screenStack.topIndex, 1);
+        Screen* game = gGame->screenStack.screens[0];
+        EXPECT_EQ(game->isKind(KindMiniGame), 1);
+        char line[600];
+        std::snprintf(line, sizeof line, c.line, folder.path().c_str());
+        ASSERT_EQ(hl::record().errorLines.size(), lines + 1);
+        EXPECT_EQ(hl::record().errorLines.back(), std::string("Morvane: ") + line);
+        // The loading's own choice of round stays; nothing else moves.
+        EXPECT_EQ(gGame->progress->interrogationConfig, c.level == 14 ? 1 : 3);
+        EXPECT_EQ(gGame->progress->puzzleIndex, 2);
+        const Bytes progress = progressRecord();
+        tick(400);
+        EXPECT_EQ(gGame->screenStack.top(), error);
+        EXPECT_EQ(gGame->screenStack.screens[0], game);
+        EXPECT_EQ(hl::record().errorLines.size(), lines + 1);
+        EXPECT_EQ(progressRecord(), progress);
+        EXPECT_EQ(saveRecord(), save);
+        EXPECT_EQ(get("data.sav"), saveFile);
+    }
+    gGame->screenStack.popAll(gGame);
 }
 
 TEST_F(LoadingTest, DotsAndProgressPictureCycle) {

@@ -5,6 +5,8 @@
 #include "level/scripts/ScriptOp.h"
 #include "tools/formats/SpriteBankWriter.h"
 
+#include <cstdio>
+
 namespace {
 
 using Spec = SpriteBankContents;
@@ -96,4 +98,18 @@ void MiniGameFixture::giveScript(int16_t value) {
     script = LevelScript{0, 0, kScriptFree, 1, 1, &scriptCommand};
     gGame->level->levelData.scripts = &script;
     gGame->level->levelData.scriptCount = 1;
+}
+
+std::string MiniGameFixture::cannotStartLine(const char* what, const char* file, const char* how) {
+    char line[700];
+    std::snprintf(line, sizeof line, "Morvane: level %d, mission %d: the %s cannot start: the file \"%s\" in \"%s\" %s\n",
+                  gGame->currentLevel, gGame->currentMission, what, file, folder.path().c_str(), how);
+    return line;
+}
+
+void MiniGameFixture::expectErrorScreen(size_t before, const char* what, const char* file, const char* how) {
+    EXPECT_EQ(gGame->screenStack.top(), static_cast<Screen*>(gGame->outOfMemoryScreen));
+    const std::vector<std::string>& lines = platform::headless::record().errorLines;
+    ASSERT_EQ(lines.size(), before + 1);
+    EXPECT_EQ(lines.back(), cannotStartLine(what, file, how));
 }

@@ -5,11 +5,13 @@
 #pragma once
 
 #include "actors/npc/Npc.h"
+#include "core/screens/OutOfMemoryScreen.h"
 #include "level/data/LevelScript.h"
 #include "tests/frontend/GameplayFixture.h"
 #include "tools/formats/InterrogationConfigWriter.h"
 #include "tools/formats/UncoverMapWriter.h"
 
+#include <string>
 #include <vector>
 
 // The objects of bank 22 in pixels (their cells: 2 x 2, 2 x 2, 3 x 2, 2 x 3,
@@ -46,6 +48,13 @@ protected:
         gGame->screenStack.push(gGame, createZeroed<T>(gGame, std::forward<Args>(args)...));
         return top<T>();
     }
+    // The line a mini-game that cannot start prints for the current level
+    // and mission: `what` the game, `how` "is damaged" or "cannot be opened".
+    std::string cannotStartLine(const char* what, const char* file, const char* how);
+    // The error screen on top, with that line printed once since `before`
+    // lines had been.
+    void expectErrorScreen(size_t before, const char* what, const char* file, const char* how);
+    static size_t errorLineCount() { return platform::headless::record().errorLines.size(); }
     // A character outside the level's lists, owned by the fixture.
     Npc* makeNpc();
     // Script 0 of the level sets the level's script value to `value`.

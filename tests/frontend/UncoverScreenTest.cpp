@@ -127,18 +127,23 @@ TEST_F(UncoverTest, DataThatCannotBeAMapFailsTheEnter) {
         {"a damaged entry", Bytes(40, 0x5D)},
         {"a directory past its entry", packEntry(Bytes{3, 0, 0, 0, 0, 0})},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        put("data.bar", c.file);
+    // Each shows the error screen with its line.
+    auto failsToEnter = [&](const char* file, const char* how) {
+        gGame->screenStack.popAll(gGame);
+        const size_t lines = errorLineCount();
         UncoverScreen* s = createZeroed<UncoverScreen>(gGame, nullptr, nullptr, 0);
         EXPECT_EQ(s->enter(), -1);
         for (const UncoverBlock& b : s->blocks) EXPECT_FALSE(b.placed());
+        expectErrorScreen(lines, "search", file, how);
         destroyZeroed(s);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put("data.bar", c.file);
+        failsToEnter("data.bar", "is damaged");
     }
     std::filesystem::remove(folder.file("data.bar"));
-    UncoverScreen* s = createZeroed<UncoverScreen>(gGame, nullptr, nullptr, 0);
-    EXPECT_EQ(s->enter(), -1);
-    destroyZeroed(s);
+    failsToEnter("data.bar", "cannot be opened");
 
     // A board picture wider than 400 or higher than 240 makes a map the
     // board cannot hold.
@@ -146,10 +151,76 @@ TEST_F(UncoverTest, DataThatCannotBeAMapFailsTheEnter) {
         SCOPED_TRACE(left);
         restartWithBoard(uncoverBoardBank(left, height));
         putMaps({targetAt(40, 30)});
-        UncoverScreen* wide = createZeroed<UncoverScreen>(gGame, nullptr, nullptr, 0);
-        EXPECT_EQ(wide->enter(), -1);
-        destroyZeroed(wide);
+        failsToEnter("sprites.bar", "is damaged");
     }
+}
+
+// A search whose map cannot be read, the tutorial's (level 1, mission 0,
+// the first puzzle) or another: the error screen covers it at once, with
+// one line naming the file and the folder, and the search ends neither won
+// nor lost: no alarm, no script, the character not taken, the progress and
+// the saves as they were, however long the error screen stays.
+TEST_F(UncoverTest, ASearchWhoseMapCannotBeReadShowsTheErrorScreen) {
+    constexpr int kSearchSlot = 5;
+    if (!level()->alarm) level()->alarm = createZeroed<AlarmState>();
+    giveScript(7);
+    struct Case {
+        int level, mission;
+        bool damaged;
+    } cases[] = {{1, 0, false}, {1, 0, true}, {3, 1, false}, {3, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.level << " " << c.damaged);
+        gGame->screenStack.popAll(gGame);
+        gGame->currentLevel = c.level;
+        gGame->currentMission = c.mission;
+        gGame->progress->puzzleIndex = 0;
+        level()->scriptValue = 0;
+        level()->alarm->timer = 0;
+        if (c.damaged)
+            put("data.bar", packEntry(uncoverDataContent({Bytes(5999, 1)})));  // shorter than the board
+        else
+            std::filesystem::remove(folder.file("data.bar"));
+        GameplayScreen* play = openGameplay();
+        ASSERT_NE(play, nullptr);
+        Npc* npc = makeNpc();
+        npc->eventId = 0;
+        hero->state = HeroRun;
+        const Bytes progress = progressRecord(), save = saveRecord(), saveFile = get("data.sav");
+        const size_t lines = errorLineCount();
+        hero->targetSlots[kSearchSlot] = npc;
+        hero->contextAction();
+        expectErrorScreen(lines, "search", "data.bar", c.damaged ? "is damaged" : "cannot be opened");
+        ASSERT_EQ(gGame->screenStack.topIndex, 2);
+        ASSERT_NE(dynamic_cast<UncoverScreen*>(gGame->screenStack.screens[1]), nullptr);
+        tick(300);  // longer than a search's clock
+        EXPECT_EQ(gGame->screenStack.top(), static_cast<Screen*>(gGame->outOfMemoryScreen));
+        EXPECT_EQ(errorLineCount(), lines + 1);
+        EXPECT_EQ(level()->scriptValue, 0);
+        EXPECT_EQ(level()->alarm->timer, 0);
+        EXPECT_NE(npc->behaviourMode, 3);
+        EXPECT_EQ(hero->state, HeroRun);
+        EXPECT_EQ(progressRecord(), progress);
+        EXPECT_EQ(saveRecord(), save);
+        EXPECT_EQ(get("data.sav"), saveFile);
+    }
+    gGame->screenStack.popAll(gGame);
+}
+
+// The tutorial's next puzzle that cannot be read: the error screen, and the
+// progress stays on the puzzle that was read.
+TEST_F(UncoverTest, ATutorialWhoseNextMapCannotBeReadKeepsItsPuzzle) {
+    gGame->currentLevel = 1;
+    gGame->currentMission = 0;
+    put("data.bar", packEntry(uncoverDataContent({uncoverMapBytes(targetAt(60, 40)), Bytes(10, 1)})));
+    UncoverScreen* s = push<UncoverScreen>(nullptr, nullptr, 0);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->tutorial, 1);
+    s->phase = UncoverScreen::Found;
+    s->phaseTicks = 21;
+    const size_t lines = errorLineCount();
+    tick();
+    expectErrorScreen(lines, "search", "data.bar", "is damaged");
+    EXPECT_EQ(gGame->progress->puzzleIndex, 0);
 }
 
 // A puzzle index past the last map plays the last one, and is kept.
@@ -469,6 +540,51 @@ TEST_F(UncoverTest, TheKeysATouchHoldsGoUpWithTheScreen) {
         if (levelNumber == 15) gGame->screenStack.pop(gGame);
         ASSERT_EQ(top<GameplayScreen>(), play);
         gGame->screenStack.pop(gGame);
+    }
+}
+
+// A tap on the action area whose press makes the hero search a character
+// in the same tick: the search covers play before the pen lifts, and the
+// press still gets its release. The first Action in the search is then a
+// press that grabs, and back in play the first tap on the action button is
+// a press.
+TEST_F(UncoverTest, ATapThatStartsTheSearchLetsTheActionButtonGo) {
+    constexpr int kSearchSlot = 5;
+    gGame->currentLevel = 3;
+    putMaps({targetAt(60, 40)});
+    GameplayScreen* play = openGameplay();
+    ASSERT_NE(play, nullptr);
+    for (bool pressInSearch : {false, true}) {
+        SCOPED_TRACE(pressInSearch);
+        penDown(200, 190);  // the action area
+        tick();
+        ASSERT_TRUE(gGame->pressedButtons & Button::Action);
+        // The hero's context action of that tick, as his input makes it.
+        hero->targetSlots[kSearchSlot] = makeNpc();
+        hero->contextAction();
+        UncoverScreen* s = top<UncoverScreen>();
+        ASSERT_NE(s, nullptr);
+        penUp();
+        tick();
+        EXPECT_FALSE(gGame->heldButtons & Button::Action);
+        tick();
+        if (pressInSearch) {
+            toPlay(s, 4 * 62, 4 * 42);
+            coverAll(s);
+            hold(Button::Action);
+            tick();
+            EXPECT_EQ(s->grabbedBlock, kUncoverTarget);
+            release(Button::Action);
+            tick();
+        }
+        gGame->screenStack.pop(gGame);
+        ASSERT_EQ(top<GameplayScreen>(), play);
+        penDown(320, 220);  // the action button
+        tick();
+        EXPECT_TRUE(gGame->pressedButtons & Button::Action);
+        penUp();
+        tick();
+        EXPECT_FALSE(gGame->heldButtons & Button::Action);
     }
 }
 
