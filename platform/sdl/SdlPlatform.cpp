@@ -66,16 +66,46 @@ std::string lockFilePath() {
 // Why the last window could not be made.
 std::string gWindowError;
 
+bool environmentSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// No Wayland display is named and the default one cannot be looked for
+// (no XDG_RUNTIME_DIR, as in a container): a Wayland connection can only
+// fail, and its library says so on the standard error.
+bool waylandUnreachable() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return !environmentSet("WAYLAND_DISPLAY") && !environmentSet("WAYLAND_SOCKET") && !(runtime && runtime[0] == '/');
+}
+
+// SDL's video drivers in its own order, without the one named.
+std::string videoDriversWithout(const char* left) {
+    std::string list;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
+        const char* driver = SDL_GetVideoDriver(i);
+        if (!driver || std::strcmp(driver, left) == 0) continue;
+        if (!list.empty()) list += ',';
+        list += driver;
+    }
+    return list;
+}
+
 // With no display SDL falls back on a driver that shows nothing, and the
 // game would run unseen: only a driver chosen on purpose (SDL_VIDEODRIVER,
 // as the tests choose the dummy one) may be such a driver.
 bool ensureVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    // The game's own line is then the only one that says there is no
+    // display; a driver chosen on purpose is tried as chosen. (The hint
+    // stays: the same environment would choose the same again.)
+    if (!(chosen && *chosen) && waylandUnreachable())
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, videoDriversWithout("wayland").c_str());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         gWindowError = SDL_GetError();
         return false;
     }
-    const char* chosen = std::getenv("SDL_VIDEODRIVER");
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool unseen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (unseen && !(chosen && *chosen)) {

@@ -29,6 +29,10 @@ expect "empty data folder" "Morvane: The game's file \"UK_Brenvik.bar\" cannot b
   env SDL_VIDEODRIVER=dummy "$exe" --data "$work/empty"
 expect "no display" "Morvane: no window can be shown: " \
   env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$exe" --data "$work/empty"
+# As in a container where one is root: the video layer's probing adds no
+# line of its own.
+expect "no display and no XDG_RUNTIME_DIR" "Morvane: no window can be shown: " \
+  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR "$exe" --data "$work/empty"
 
 # The error box needs a display that shows it: Xvfb's, on a free number.
 # One game for each signal, side by side, each on a display of its own (a
