@@ -362,6 +362,9 @@ int32_t mainWindowProc(platform::Window*, const platform::Message& m) {
 }
 
 bool startShell(const char* dataFolder) {
+    // From the start, SIGINT and SIGTERM end the game as closing its window
+    // does, between two of its steps, so that a save under way is finished.
+    platform::watchQuitSignals();
     copyString(gTitle, sizeof gTitle, kTitleString);
     copyString(gWindowClass, sizeof gWindowClass, kWindowClassString);
     platform::registerWindowClass(gWindowClass, mainWindowProc);

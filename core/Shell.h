@@ -36,8 +36,9 @@ extern const char kFolderErrorText[];
 
 // The process entry: start-up, the main loop and shutdown. A dataFolder
 // (with or without its trailing '/') replaces the executable's folder.
-// Answers the process's exit status: 0 when the player ended the game (or a
-// running copy was brought to the front), 1 when it could not start.
+// Answers the process's exit status: 0 when the player ended the game, or
+// SIGINT or SIGTERM did (or a running copy was brought to the front), 1
+// when it could not start, also when a signal ended its error message.
 int runShell(const char* dataFolder);
 
 // Start-up steps 1 to 8; false when the program must end at once (with

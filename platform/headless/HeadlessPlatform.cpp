@@ -1,5 +1,6 @@
 #include "../common/FileSync.h"
 #include "../common/Folders.h"
+#include "../common/QuitSignals.h"
 #include "HeadlessClock.h"
 #include "platform/Headless.h"
 
@@ -53,8 +54,17 @@ struct State {
     DisplayBitmap* bitmap = nullptr;
     void (*sleepHook)(void*) = nullptr;
     void* sleepContext = nullptr;
+    void (*fileCallHook)(const headless::FileCall&, void*) = nullptr;
+    void* fileCallContext = nullptr;
+    bool quitDelivered = false;
+    bool errorMessageHeld = false;
+    bool errorMessageShowing = false;
     headless::Record record;
 };
+
+// A held error box looks for its OK or a quit signal this often, on the
+// virtual clock.
+constexpr uint32_t kErrorMessageWaitMs = 50;
 
 // Threads other than the game's: free running, or stopped in each sleep
 // until a test lets them run on to their next one.
@@ -147,6 +157,10 @@ void confinePointer(Window*, bool confine) { state().record.pointerConfined = co
 
 bool peekMessage(Message* out) {
     State& s = state();
+    if (!s.quitDelivered && internal::quitSignalled()) {
+        s.quitDelivered = true;
+        s.queue.push_back(Message{MsgClose, 0, 0});
+    }
     if (s.queue.empty()) return false;
     *out = s.queue.front();
     s.queue.pop_front();
@@ -162,6 +176,12 @@ int32_t dispatchMessage(const Message& message) {
 }
 
 void postQuitMessage(int code) { state().queue.push_back(Message{MsgQuit, static_cast<uint32_t>(code), 0}); }
+
+// The tests' process keeps the system's signals: a test sends the game's
+// through headless::sendQuitSignal.
+void watchQuitSignals() { internal::watchQuitSignals(false); }
+
+bool quitSignalled() { return internal::quitSignalled(); }
 
 bool requestLandscape() { return state().landscapeSucceeds; }
 
@@ -285,6 +305,12 @@ void reset(uint32_t startTick) {
     s.haveWindow = false;
     s.sleepHook = nullptr;
     s.sleepContext = nullptr;
+    s.fileCallHook = nullptr;
+    s.fileCallContext = nullptr;
+    s.quitDelivered = false;
+    s.errorMessageHeld = false;
+    s.errorMessageShowing = false;
+    platform::internal::clearQuitSignal();
     setOtherThreadsStepped(false);
     clearOtherThreadSleeps();
     internal::resetVoices();
@@ -356,6 +382,14 @@ void setSleepHook(void (*hook)(void*), void* context) {
     state().sleepHook = hook;
     state().sleepContext = context;
 }
+void setFileCallHook(void (*hook)(const FileCall& call, void* context), void* context) {
+    state().fileCallHook = hook;
+    state().fileCallContext = context;
+}
+void sendQuitSignal(int signal) { platform::internal::onQuitSignal(signal); }
+void setErrorMessageHeld(bool held) { state().errorMessageHeld = held; }
+bool errorMessageShowing() { return state().errorMessageShowing; }
+void pressErrorMessageOk() { state().errorMessageShowing = false; }
 const Record& record() { return state().record; }
 void clearDebugLines() {
     std::lock_guard<std::mutex> lock(state().mutex);
@@ -375,8 +409,12 @@ namespace {
 
 void recordFileCall(const char* call, const char* path, const char* to, long size) {
     State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.record.fileCalls.push_back(headless::FileCall{call, path ? path : "", to ? to : "", size});
+    const headless::FileCall made{call, path ? path : "", to ? to : "", size};
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.record.fileCalls.push_back(made);
+    }
+    if (s.fileCallHook) s.fileCallHook(made, s.fileCallContext);
 }
 
 }  // namespace
@@ -419,8 +457,22 @@ bool moduleFileName(char* buffer, size_t size) {
 
 void showErrorMessage(const char* title, const char* text) {
     State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.record.errorMessages.push_back(std::string(title ? title : "") + ": " + (text ? text : ""));
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.record.errorMessages.push_back(std::string(title ? title : "") + ": " + (text ? text : ""));
+    }
+    if (!s.errorMessageHeld || internal::quitSignalled()) return;
+    // The player reads a held box on the virtual clock; the sleep hook lets
+    // a test press its OK or send a quit signal meanwhile.
+    s.errorMessageShowing = true;
+    while (s.errorMessageShowing) {
+        if (internal::quitSignalled()) {
+            s.errorMessageShowing = false;
+            s.record.errorMessagesEndedByQuit++;
+            break;
+        }
+        sleepMs(kErrorMessageWaitMs);
+    }
 }
 
 }  // namespace platform

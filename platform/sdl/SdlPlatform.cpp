@@ -3,6 +3,7 @@
 // wide is a portrait screen.
 #include "../common/FileSync.h"
 #include "../common/Folders.h"
+#include "../common/QuitSignals.h"
 #include "SdlKeys.h"
 #include "SdlWarningFont.h"
 #include "platform/Platform.h"
@@ -18,8 +19,13 @@
 #include <deque>
 #include <fcntl.h>
 #include <new>
+#include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -46,6 +52,8 @@ std::deque<Message> gQueue;
 bool gPenHeld = false;
 int gLockFd = -1;
 std::atomic<bool> gRaiseRequested{false};
+// The close message that a quit signal stands for has been queued.
+bool gQuitDelivered = false;
 
 void onRaiseSignal(int) { gRaiseRequested = true; }
 
@@ -58,16 +66,46 @@ std::string lockFilePath() {
 // Why the last window could not be made.
 std::string gWindowError;
 
+bool environmentSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// No Wayland display is named and the default one cannot be looked for
+// (no XDG_RUNTIME_DIR, as in a container): a Wayland connection can only
+// fail, and its library says so on the standard error.
+bool waylandUnreachable() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return !environmentSet("WAYLAND_DISPLAY") && !environmentSet("WAYLAND_SOCKET") && !(runtime && runtime[0] == '/');
+}
+
+// SDL's video drivers in its own order, without the one named.
+std::string videoDriversWithout(const char* left) {
+    std::string list;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
+        const char* driver = SDL_GetVideoDriver(i);
+        if (!driver || std::strcmp(driver, left) == 0) continue;
+        if (!list.empty()) list += ',';
+        list += driver;
+    }
+    return list;
+}
+
 // With no display SDL falls back on a driver that shows nothing, and the
 // game would run unseen: only a driver chosen on purpose (SDL_VIDEODRIVER,
 // as the tests choose the dummy one) may be such a driver.
 bool ensureVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    // The game's own line is then the only one that says there is no
+    // display; a driver chosen on purpose is tried as chosen. (The hint
+    // stays: the same environment would choose the same again.)
+    if (!(chosen && *chosen) && waylandUnreachable())
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, videoDriversWithout("wayland").c_str());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         gWindowError = SDL_GetError();
         return false;
     }
-    const char* chosen = std::getenv("SDL_VIDEODRIVER");
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool unseen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (unseen && !(chosen && *chosen)) {
@@ -211,6 +249,10 @@ void confinePointer(Window* window, bool confine) {
 
 bool peekMessage(Message* out) {
     if (gRaiseRequested.exchange(false) && gHaveWindow && gWindowRecord.window) SDL_RaiseWindow(gWindowRecord.window);
+    if (!gQuitDelivered && internal::quitSignalled()) {
+        gQuitDelivered = true;
+        gQueue.push_back(Message{MsgClose, 0, 0});
+    }
     if (gQueue.empty() && SDL_WasInit(SDL_INIT_VIDEO)) {
         SDL_Event e;
         while (gQueue.empty() && SDL_PollEvent(&e)) translateEvent(e);
@@ -229,6 +271,15 @@ int32_t dispatchMessage(const Message& message) {
 }
 
 void postQuitMessage(int code) { gQueue.push_back(Message{MsgQuit, static_cast<uint32_t>(code), 0}); }
+
+void watchQuitSignals() {
+    // SDL would turn them into its own quit event, which its message box
+    // does not look at.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    internal::watchQuitSignals(true);
+}
+
+bool quitSignalled() { return internal::quitSignalled(); }
 
 bool requestLandscape() { return true; }
 
@@ -329,8 +380,66 @@ bool moduleFileName(char* buffer, size_t size) {
     return true;
 }
 
+namespace {
+
+// SDL shows its message box from a child process and waits for it to end:
+// a quit signal ends that process, and with it SDL's wait. The child's pid
+// comes through this pipe, written by the fork hook below.
+std::atomic<int> gBoxPidWrite{-1};
+pid_t gGamePid = 0;
+
+// Runs in the child of a fork made while a box is being shown. The child
+// ends with the game (even one killed outright), takes the signals' default
+// ends (Ctrl+C reaches the whole process group) and tells its pid. Only
+// async-signal-safe calls: the other threads' locks are not ours here.
+void onForkChild() {
+    const int fd = gBoxPidWrite.load();
+    if (fd < 0) return;
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != gGamePid) _exit(1);
+    const pid_t self = getpid();
+    const ssize_t written = write(fd, &self, sizeof self);
+    (void)written;
+}
+
+struct BoxWatch {
+    std::atomic<bool> closed{false};
+    int pids = -1;  // the read end of the pid pipe
+};
+
+// Waits beside the box for a quit signal, and then ends the box's process.
+void watchBox(BoxWatch* box) {
+    while (!box->closed.load()) {
+        if (!internal::quitSignalled()) {
+            internal::waitForWake(1000);
+            continue;
+        }
+        // The child tells its pid as soon as it exists.
+        pid_t pid = 0;
+        pollfd ready{box->pids, POLLIN, 0};
+        const bool told = poll(&ready, 1, 1000) > 0 && read(box->pids, &pid, sizeof pid) == sizeof pid && pid > 0;
+        if (box->closed.load()) return;
+        if (told) {
+            kill(pid, SIGKILL);
+            return;
+        }
+        // A box of this process's own cannot be taken away. The game's
+        // thread is held in it, so nothing is being saved: the game ends
+        // here, as one that could not start.
+        _exit(1);
+    }
+}
+
+}  // namespace
+
 void showErrorMessage(const char* title, const char* text) {
     std::fprintf(stderr, "%s: %s\n", title, text);
+    if (internal::quitSignalled()) return;
     // The box shows the text in lines of about 60 characters, broken at
     // spaces; the standard error keeps it on one line.
     std::string lines = text ? text : "";
@@ -341,7 +450,28 @@ void showErrorMessage(const char* title, const char* text) {
             lineStart = i + 1;
         }
     SDL_Window* parent = gHaveWindow ? gWindowRecord.window : nullptr;
+    // The box stays on this thread, as SDL wants it; a watcher waits beside
+    // it. Without pipe or thread the box only ends with its OK.
+    static const bool hooked = pthread_atfork(nullptr, nullptr, onForkChild) == 0;
+    int pids[2] = {-1, -1};
+    BoxWatch box;
+    std::thread watcher;
+    if (hooked && pipe2(pids, O_CLOEXEC | O_NONBLOCK) == 0) {
+        gGamePid = getpid();
+        box.pids = pids[0];
+        gBoxPidWrite = pids[1];
+        try {
+            watcher = std::thread(watchBox, &box);
+        } catch (const std::system_error&) {
+        }
+    }
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, lines.c_str(), parent);
+    gBoxPidWrite = -1;
+    box.closed = true;
+    internal::wake();
+    if (watcher.joinable()) watcher.join();
+    for (int fd : pids)
+        if (fd >= 0) close(fd);
 }
 
 bool syncFile(const char* path) { return internal::syncFileToStorage(path); }

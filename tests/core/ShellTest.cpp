@@ -6,6 +6,7 @@
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -148,6 +149,7 @@ TEST_F(ShellTest, ExitStatusTellsAFailedStartFromAClosedGame) {
         const char* line;  // the start of the standard error's line, if any
     } cases[] = {
         {"closed by the player", [] {}, true, true, 0, nullptr},
+        {"ended by SIGTERM before it failed", [] { hl::sendQuitSignal(SIGTERM); }, true, false, 0, nullptr},
         {"another copy runs", [] { hl::setOtherInstanceRunning(true); }, true, false, 0,
          "Morvane: the game is already running"},
         {"no window", [] { hl::setWindowCreationFails(true); }, true, false, 1, "Morvane: no window can be shown: "},
@@ -178,6 +180,60 @@ TEST_F(ShellTest, ExitStatusTellsAFailedStartFromAClosedGame) {
         EXPECT_EQ(gGame, nullptr);
         if (gWindow) shutdownShell();
     }
+}
+
+namespace {
+
+// Sends a quit signal once the error box has shown for a second, and
+// presses its OK after a minute should the signal not end it.
+struct BoxQuit {
+    int signal = 0;
+    uint32_t shownAt = 0, sentAt = 0;
+    bool shown = false, sent = false;
+};
+
+void quitWhileTheBoxShows(void* context) {
+    BoxQuit& q = *static_cast<BoxQuit*>(context);
+    if (!hl::errorMessageShowing()) return;
+    const uint32_t now = platform::tickCount();
+    if (!q.shown) {
+        q.shown = true;
+        q.shownAt = now;
+    }
+    if (!q.sent && now - q.shownAt >= 1000) {
+        q.sent = true;
+        q.sentAt = now;
+        hl::sendQuitSignal(q.signal);
+    }
+    if (now - q.shownAt >= 60000) hl::pressErrorMessageOk();
+}
+
+}  // namespace
+
+// The error box of a game that cannot start holds it until the player
+// presses OK; SIGINT or SIGTERM takes the box away at once, and the game
+// ends as one that could not start, released as after the OK.
+TEST_F(ShellTest, QuitSignalWhileTheErrorBoxShowsEndsTheGame) {
+    const std::string longFolder = std::string("/").append(300, 'a');
+    for (int signal : {SIGINT, SIGTERM})
+        for (bool boot : {true, false}) {  // a boot file missing, else the folder too long
+            SCOPED_TRACE(std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") + (boot ? ", boot" : ", folder"));
+            hl::reset();
+            resetShellState();
+            TempDir folder;
+            BoxQuit quit;
+            quit.signal = signal;
+            hl::setErrorMessageHeld(true);
+            hl::setSleepHook(quitWhileTheBoxShows, &quit);
+            EXPECT_EQ(runShell(boot ? folder.path().c_str() : longFolder.c_str()), 1);
+            ASSERT_TRUE(quit.sent);
+            EXPECT_EQ(hl::record().errorMessagesEndedByQuit, 1);
+            EXPECT_LE(platform::tickCount() - quit.sentAt, 100u);
+            EXPECT_EQ(hl::record().errorMessages.size(), 1u);
+            EXPECT_EQ(gGame, nullptr);
+            EXPECT_EQ(hl::record().windowDestroyed, boot);
+            if (gWindow) shutdownShell();
+        }
 }
 
 TEST_F(ShellTest, StartUpCopiesTheFolderIntoTheGame) {

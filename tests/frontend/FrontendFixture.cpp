@@ -94,7 +94,7 @@ void FrontendFixture::resetProgramWords() {
     MainMenuScreen::rememberedSelection = -1;
 }
 
-void FrontendFixture::startWith(const FrontendFiles& files) {
+void FrontendFixture::putFiles(const FrontendFiles& files) {
     for (const char* name : {"sprites.bar", "UK_Brenvik.bar", "textureslib.bar", "objectslib.bar", "data.sav"})
         std::filesystem::remove(folder.file(name));
     if (files.sprites) put("sprites.bar", files.spriteBanks.empty() ? frontendSpritesBar() : spritesBarFile(files.spriteBanks));
@@ -105,6 +105,10 @@ void FrontendFixture::startWith(const FrontendFiles& files) {
     }
     if (files.objects) put("objectslib.bar", writeObjectLibrary(levelLoadModels()));
     if (!files.save.empty()) put("data.sav", files.save);
+}
+
+void FrontendFixture::startWith(const FrontendFiles& files) {
+    putFiles(files);
     ASSERT_TRUE(startShell(folder.path().c_str()));
     ASSERT_NE(gGame, nullptr);
 }

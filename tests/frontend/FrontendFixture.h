@@ -59,7 +59,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Makes the folder hold exactly these files and starts the shell over it.
+    // Makes the folder hold exactly these files (and no "data.sav" unless
+    // asked for).
+    void putFiles(const FrontendFiles& files);
+    // The same, and starts the shell over the folder.
     void startWith(const FrontendFiles& files);
     void start() { startWith(FrontendFiles{}); }
     // Ends the game and the shell, for a test that starts again.

@@ -1,24 +1,29 @@
 #!/bin/sh
-# Starts the real game with SDL's dummy drivers, lets it run, asks it to
-# close with SIGTERM and expects a clean exit with code 0.
+# Starts the real game with SDL's dummy drivers, lets it run, and asks it to
+# end with SIGTERM, then in a second run with SIGINT: each must end it
+# within 5 s (well under one in a plain build) with status 0.
 exe="$1"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export XDG_RUNTIME_DIR="$(mktemp -d)"
-"$exe" &
-pid=$!
-sleep 3
-if ! kill -0 "$pid" 2>/dev/null; then
-  wait "$pid"; echo "game ended early with $?"; exit 1
-fi
-kill -TERM "$pid"
-i=0
-while kill -0 "$pid" 2>/dev/null; do
-  i=$((i + 1))
-  if [ "$i" -gt 100 ]; then kill -KILL "$pid"; echo "game did not close"; exit 1; fi
-  sleep 0.1
+trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+failed=0
+for sig in TERM INT; do
+  "$exe" &
+  pid=$!
+  sleep 3
+  if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid"; echo "SIG$sig: game ended early with $?"; failed=1; continue
+  fi
+  kill -"$sig" "$pid"
+  i=0
+  while kill -0 "$pid" 2>/dev/null; do
+    i=$((i + 1))
+    if [ "$i" -gt 50 ]; then kill -KILL "$pid"; echo "SIG$sig: game did not end within 5 s"; failed=1; break; fi
+    sleep 0.1
+  done
+  wait "$pid"
+  rc=$?
+  [ "$rc" -eq 0 ] || { echo "SIG$sig: exit status $rc"; failed=1; }
 done
-wait "$pid"
-rc=$?
-rm -rf "$XDG_RUNTIME_DIR"
-[ "$rc" -eq 0 ] || { echo "exit code $rc"; exit 1; }
-echo "smoke run ended cleanly"
+[ "$failed" -eq 0 ] && echo "smoke runs ended cleanly on SIGTERM and SIGINT"
+exit "$failed"

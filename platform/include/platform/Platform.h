@@ -65,11 +65,22 @@ void getClientSize(Window* window, int* width, int* height);
 // Keeps the pointer inside the client area while the pen is down.
 void confinePointer(Window* window, bool confine);
 
-// Takes and removes the next message; false when the queue is empty.
+// Takes and removes the next message; false when the queue is empty. After
+// a quit signal (watchQuitSignals) it yields one close message, as if the
+// player had closed the window.
 bool peekMessage(Message* out);
 void translateMessage(const Message& message);
 int32_t dispatchMessage(const Message& message);
 void postQuitMessage(int code);
+
+// --- ending on request ---------------------------------------------------
+
+// From here on SIGINT and SIGTERM no longer end the process at once: each
+// asks the game to end, which it does between two of its steps, so that a
+// save under way is finished. Later calls change nothing.
+void watchQuitSignals();
+// True once SIGINT or SIGTERM has asked the game to end.
+bool quitSignalled();
 
 // --- display -----------------------------------------------------------------
 
@@ -135,7 +146,10 @@ bool saveFolder(const char* dataFolder, char* out, size_t size);
 // Full path of the executable, NUL-terminated, in at most size bytes; false
 // when it cannot be read or does not fit whole.
 bool moduleFileName(char* buffer, size_t size);
-// Tells the player why the game cannot run (before it ends).
+// Tells the player why the game cannot run (before it ends), in a box that
+// holds the game until he closes it; the same line goes to the standard
+// error. A quit signal takes the box away (or, when it comes first, none is
+// shown).
 void showErrorMessage(const char* title, const char* text);
 // Folder for the player's documents, with a trailing '/'.
 const char* documentsFolder();

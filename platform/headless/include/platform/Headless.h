@@ -41,6 +41,15 @@ size_t pendingMessages();
 // Called after each sleep of the game's thread (lets a test act between passes).
 void setSleepHook(void (*hook)(void* context), void* context);
 
+// What the game's handler does with SIGINT or SIGTERM (the tests' process
+// keeps the system's own handling of its signals).
+void sendQuitSignal(int signal);
+// While held, an error message's box waits, sleeping on the virtual clock,
+// until pressErrorMessageOk or a quit signal; otherwise it is closed at once.
+void setErrorMessageHeld(bool held);
+bool errorMessageShowing();
+void pressErrorMessageOk();
+
 // Threads other than the game's (the sound worker) normally sleep 200 us of
 // real time and go on. Stepped, they stop in each sleep until
 // stepOtherThread lets one run on to its next sleep; it waits for a stopped
@@ -84,8 +93,13 @@ struct Record {
     std::vector<std::string> debugLines;
     std::vector<FileCall> fileCalls;
     std::vector<std::string> errorMessages;  // "title: text"
+    int errorMessagesEndedByQuit = 0;        // boxes a quit signal took away
     std::vector<std::string> errorLines;     // the standard error's lines
 };
+// Called at each file call of the game, after it is recorded and before it
+// is made (lets a test act in the middle of a save).
+void setFileCallHook(void (*hook)(const FileCall& call, void* context), void* context);
+
 const Record& record();
 void clearDebugLines();
 void clearFileCalls();
