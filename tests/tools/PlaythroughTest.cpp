@@ -235,7 +235,7 @@ protected:
             endTheMission<EndOfGameScreen>();
             return;
         }
-        teleportHero(sampleEndZone(gGame->currentMission).x, sampleEndZone(gGame->currentMission).y, 0);
+        teleportHero(sampleEndZone(gGame->currentLevel, gGame->currentMission).x, sampleEndZone(gGame->currentLevel, gGame->currentMission).y, 0);
         ASSERT_FALSE(HasFatalFailure());
         bool left = false;
         for (int f = 0; f < 400 && !(left && onTop<GameplayScreen>()) && !HasFatalFailure(); f++) {

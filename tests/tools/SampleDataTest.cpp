@@ -66,7 +66,7 @@ uint64_t setHash(const std::vector<SampleFile>& files) {
 // The hash of the set as make_sample_data writes it, its files taken by
 // name. Any change of the sample data changes it: pin the new value when
 // the change is meant.
-constexpr uint64_t kPinnedSampleDataHash = 0x502bf3c041ce4f58ull;
+constexpr uint64_t kPinnedSampleDataHash = 0x859c78ac2a0a3970ull;
 
 // The tool run as a program of its own writes the pinned bytes, and the set
 // made in this process is the same, file for file.
@@ -785,8 +785,8 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
         }
         if (first.opcode == kOpLeaveLevel) {
             ends++;
-            EXPECT_EQ(item.x, sampleEndZone(0).x);
-            EXPECT_EQ(item.y, sampleEndZone(0).y);
+            EXPECT_EQ(item.x, sampleEndZone(1, 0).x);
+            EXPECT_EQ(item.y, sampleEndZone(1, 0).y);
             EXPECT_EQ(first.arguments[0], 1);
             EXPECT_EQ(first.arguments[1], 2);
             continue;
@@ -833,6 +833,59 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
     for (int32_t type : {10, 11, 17, 19, 20, int32_t{kArcherType}}) EXPECT_EQ(types[type], 1) << type;
     const std::map<int32_t, int32_t> placed = {{0x1, 1}, {0x2, 2}, {0x8, 1}, {0x80, 1}, {0x100, 4}, {0x200, 1}, {0x200000, 1}};
     EXPECT_EQ(propKinds, placed);
+}
+
+// Level 2's town lies tens of metres off in x and y: none of its ground,
+// boxes, scenery or items reaches the origin, and level 1's end zones and
+// items come back at the same offset.
+TEST_F(SampleDataTest, LevelTwoLiesAwayFromTheOrigin) {
+    const SampleOffset at = sampleLevelOffset(2);
+    EXPECT_GE(at.x, 3000);
+    EXPECT_GE(at.y, 3000);
+    constexpr int32_t kFar = 14 * 65536;  // no geometry within 14 m of the origin on either axis
+    std::vector<LevelData> data(2);
+    for (int32_t number : {1, 2}) {
+        gGame->currentLevel = number;
+        gGame->currentMission = 0;
+        ASSERT_EQ(gGame->openLevelArchive(number), 0);
+        const Bytes block = unpackedMissionBlock(*gGame, number, 0);
+        BoundedReader in(block.data(), block.size());
+        in.skip(4u * in.u16());
+        CollisionWorld world;
+        ASSERT_EQ(world.load(in), 0);
+        const uint16_t placements = in.u16();
+        std::vector<int16_t> placed;
+        for (uint16_t p = 0; p < placements; p++) {
+            in.skip(2);
+            placed.push_back(static_cast<int16_t>(in.u16()));
+            placed.push_back(static_cast<int16_t>(in.u16()));
+            in.skip(10);
+        }
+        ASSERT_EQ(data[number - 1].read(in), 0);
+        if (number == 1) continue;
+        for (int32_t t = 0; t < world.mesh.triangleCount; t++) {
+            EXPECT_GT(world.mesh.triangles[t].minX, kFar) << t;
+            EXPECT_GT(world.mesh.triangles[t].minY, kFar) << t;
+        }
+        for (const CollisionBox* b = world.head; b; b = b->next) {
+            EXPECT_GT(b->minX, kFar);
+            EXPECT_GT(b->minY, kFar);
+        }
+        for (size_t p = 0; p < placed.size(); p += 2) {
+            EXPECT_GE(placed[p], at.x) << p;
+            EXPECT_GE(placed[p + 1], at.y) << p;
+        }
+    }
+    ASSERT_EQ(data[0].itemCount, data[1].itemCount);
+    for (int32_t i = 0; i < data[0].itemCount; i++) {
+        EXPECT_EQ(data[1].items[i].x, data[0].items[i].x + at.x) << i;
+        EXPECT_EQ(data[1].items[i].y, data[0].items[i].y + at.y) << i;
+        EXPECT_EQ(data[1].items[i].z, data[0].items[i].z) << i;
+    }
+    for (int32_t m = 0; m < kSampleLevelMissions; m++) {
+        EXPECT_EQ(sampleEndZone(2, m).x, sampleEndZone(1, m).x + at.x) << m;
+        EXPECT_EQ(sampleEndZone(2, m).y, sampleEndZone(1, m).y + at.y) << m;
+    }
 }
 
 // Every cell of the level select on the cards of the sample levels starts
@@ -886,8 +939,8 @@ TEST_F(SampleDataTest, EveryCellTheLevelSelectStartsLoads) {
                     notices++;
                     EXPECT_EQ(first.arguments[0] / 1024, section);
                     EXPECT_STRNE(getText(first.arguments[0]), "");
-                } else if (first.opcode == kOpLeaveLevel && item.x == sampleEndZone(mission).x &&
-                           item.y == sampleEndZone(mission).y) {
+                } else if (first.opcode == kOpLeaveLevel && item.x == sampleEndZone(levelNumber, mission).x &&
+                           item.y == sampleEndZone(levelNumber, mission).y) {
                     ends++;
                     EXPECT_EQ(first.arguments[0], next.level);
                     EXPECT_EQ(first.arguments[1], next.mission + 1);

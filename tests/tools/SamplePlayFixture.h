@@ -121,7 +121,7 @@ protected:
     // The same through the current mission's end zone.
     template <class T>
     void endTheMission() {
-        leaveByZone<T>(sampleEndZone(gGame->currentMission));
+        leaveByZone<T>(sampleEndZone(gGame->currentLevel, gGame->currentMission));
     }
     // The level and mission loaded and played, once the level has faded in.
     void expectPlaying(int32_t levelNumber, int32_t mission) {

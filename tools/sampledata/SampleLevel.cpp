@@ -200,27 +200,28 @@ const TownPiece& pieceOf(uint16_t model) {
 int32_t toMetres(int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 65536 / 100); }
 
 // The ground's triangles (cells of 5 m at height 0 under the square and the
-// outskirts) and a box for every solid block where it is placed.
-CollisionBlock townCollision() {
+// outskirts) and a box for every solid block where it is placed, the whole
+// town moved by `shift`.
+CollisionBlock townCollision(SampleOffset shift) {
     constexpr int kCell = kTownSize / 8;
     constexpr int kCells = (kTownSize + 2 * kOutskirts) / kCell;
-    CollisionBlock block =
-        gridBlock(kCells, kCells, toMetres(kCell), [](int, int) { return 0; }, toMetres(-kOutskirts), toMetres(-kOutskirts));
+    CollisionBlock block = gridBlock(kCells, kCells, toMetres(kCell), [](int, int) { return 0; },
+                                     toMetres(shift.x - kOutskirts), toMetres(shift.y - kOutskirts));
     for (const ScenePlacement& at : townPlacements())
         for (const TownBlock& piece : pieceOf(at.model).blocks) {
             if (!piece.solid) continue;
             const SampleBlock& b = piece.block;
             CollisionBlock::Box box;
-            box.minX = toMetres(at.x + b.x0);
-            box.maxX = toMetres(at.x + b.x1);
-            box.minY = toMetres(at.y + b.y0);
-            box.maxY = toMetres(at.y + b.y1);
+            box.minX = toMetres(shift.x + at.x + b.x0);
+            box.maxX = toMetres(shift.x + at.x + b.x1);
+            box.minY = toMetres(shift.y + at.y + b.y0);
+            box.maxY = toMetres(shift.y + at.y + b.y1);
             box.minZ = toMetres(at.z + b.z0);
             box.maxZ = toMetres(at.z + b.z1);
             box.kind = piece.kind;
             block.boxes.push_back(box);
         }
-    addLevelObjectBoxes(block);
+    addLevelObjectBoxes(block, shift.x, shift.y);
     sortBoxesByMinX(block);
     return block;
 }
@@ -350,10 +351,20 @@ std::map<uint16_t, Bytes> townModels() {
     return models;
 }
 
-MissionContent sampleTownMission() {
+MissionContent sampleTownMission(SampleOffset shift) {
     MissionContent mission;
-    mission.collision = townCollision();
+    mission.collision = townCollision(shift);
     mission.placements = placements();
+    for (ScenePlacement& at : mission.placements) {
+        at.x = static_cast<int16_t>(at.x + shift.x);
+        at.y = static_cast<int16_t>(at.y + shift.y);
+    }
     mission.data = townData();
+    // Every item stands where it is placed: the waypoints, the areas'
+    // spots and the volumes' sizes go with them.
+    for (LevelDataFile::Item& item : mission.data.items) {
+        item.x = static_cast<int16_t>(item.x + shift.x);
+        item.y = static_cast<int16_t>(item.y + shift.y);
+    }
     return mission;
 }

@@ -57,7 +57,7 @@ void addLeavingZone(LevelDataFile& data, SampleEndZone at, SampleNextMission nex
 }
 
 void addEndZone(LevelDataFile& data, int32_t level, int32_t mission) {
-    addLeavingZone(data, sampleEndZone(mission), sampleNextMission(level, mission));
+    addLeavingZone(data, sampleEndZone(level, mission), sampleNextMission(level, mission));
     for (const SampleMiniGameDoor& door : sampleMiniGameDoors(level, mission)) addLeavingZone(data, door.zone, {door.level, 0});
 }
 
@@ -70,7 +70,7 @@ Bytes townLevel(int32_t level) {
         const std::vector<TypedValue> values =
             missionValues(kDuskFog[level - 1], {0, 0, 0, 0}, 0, {kLevelMusic[level - 1], 0, 0, 0, 0}, 0);
         layout.values.insert(layout.values.end(), values.begin(), values.end());
-        MissionContent mission = sampleTownMission();
+        MissionContent mission = sampleTownMission(sampleLevelOffset(level));
         retargetNotice(mission.data, sampleMissionSection(level, m));
         addEndZone(mission.data, level, m);
         layout.missionBlocks.push_back(missionBlockBytes(mission));
@@ -81,13 +81,24 @@ Bytes townLevel(int32_t level) {
 
 }  // namespace
 
-SampleEndZone sampleEndZone(int32_t mission) {
-    return mission % 2 ? SampleEndZone{1000, 3750, 150} : SampleEndZone{2600, 3750, 150};
+SampleOffset sampleLevelOffset(int32_t level) { return level == 2 ? SampleOffset{6000, 5000} : SampleOffset{0, 0}; }
+
+namespace {
+
+SampleEndZone placed(int32_t level, SampleEndZone zone) {
+    const SampleOffset at = sampleLevelOffset(level);
+    return {static_cast<int16_t>(zone.x + at.x), static_cast<int16_t>(zone.y + at.y), zone.radius};
+}
+
+}  // namespace
+
+SampleEndZone sampleEndZone(int32_t level, int32_t mission) {
+    return placed(level, mission % 2 ? SampleEndZone{1000, 3750, 150} : SampleEndZone{2600, 3750, 150});
 }
 
 std::vector<SampleMiniGameDoor> sampleMiniGameDoors(int32_t level, int32_t mission) {
     if (level != 1 || mission != 2) return {};
-    return {{{2200, 250, 150}, kSampleInterrogationLevel}, {{2600, 250, 150}, kSampleUncoverLevel}};
+    return {{placed(level, {2200, 250, 150}), kSampleInterrogationLevel}, {placed(level, {2600, 250, 150}), kSampleUncoverLevel}};
 }
 
 SampleNextMission sampleNextMission(int32_t level, int32_t mission) {

@@ -10,9 +10,17 @@
 #include <utility>
 #include <vector>
 
+// Where a level's town lies: level 1's square from the origin, level 2's
+// tens of metres off in x and y, so that the game meets a level whose
+// geometry does not surround the origin.
+struct SampleOffset {
+    int16_t x, y;
+};
+SampleOffset sampleLevelOffset(int32_t level);
+
 // Level 1 mission 0's town (SampleLevel.cpp): its collision, its scenery
-// and its items.
-MissionContent sampleTownMission();
+// and its items, every one of them moved by `shift`.
+MissionContent sampleTownMission(SampleOffset shift = {0, 0});
 
 constexpr int32_t kSampleLevelMissions = 3;
 // The level that follows the last mission: the game is over.
@@ -20,11 +28,11 @@ constexpr int16_t kGameOverLevel = 255;
 
 // A mission's end zone: a circle by the square's north wall, west of the
 // terrace in odd missions and east of it in even ones, clear of the hero's
-// way north from his start.
+// way north from his start; where the level's town lies.
 struct SampleEndZone {
     int16_t x, y, radius;
 };
-SampleEndZone sampleEndZone(int32_t mission);
+SampleEndZone sampleEndZone(int32_t level, int32_t mission);
 // Where a mission's end leads: the level and mission started next.
 struct SampleNextMission {
     int16_t level, mission;
