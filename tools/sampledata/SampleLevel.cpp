@@ -24,6 +24,8 @@
 #include "tools/formats/LevelArchiveWriter.h"
 #include "tools/formats/LevelDataWriter.h"
 
+#include "level/scripts/ScriptOp.h"
+
 #include <array>
 
 namespace {
@@ -50,7 +52,20 @@ struct TownPiece {
 };
 
 // Ids of the scenery models.
-enum TownModel : uint16_t { Ground = 300, Walls, House, Steps, Beam, LedgeWall, Crate, North, South, West, East };
+enum TownModel : uint16_t {
+    Ground = 300, Walls, House, Steps, Beam, LedgeWall, Crate, North, South, West, East,
+    SwingGallows, PullGallows, HungCrate, DownCrate,
+};
+
+// The hook's gallows: a post, an arm 5.5 m up reaching west to the ring
+// (the swing gallows, whose swing runs east and west, and off which the
+// hero lets go westward, away from the post) or east to the rope the
+// crate hangs from (the other).
+// Only the post stands in the way; the rest is out of reach overhead.
+constexpr int kGallowsTop = 560;
+constexpr int kSwingArm = 300, kPullArm = 250;
+// The hung crate's bottom, and the ring on its south face.
+constexpr int kHungCrateZ = 300;
 
 // The town beyond the walls: its ground reaches this far past them on
 // every side, with the sky at its edge.
@@ -169,10 +184,30 @@ const std::vector<TownPiece>& townPieces() {
          {{{-400, -100, 0, 400, 100, 220, kStoneTexture, 200}, kLedge},
           {{-300, -400, 0, 300, -300, 100, kStoneTexture, 200}, kLedge}}},
         {Crate, {{{-50, -50, 0, 50, 50, 100, kTimberTexture, 100}}}},
+        {SwingGallows,
+         {{{-10, -10, 0, 10, 10, kGallowsTop, kTimberTexture, 100}},
+          {{-kSwingArm - 10, -8, kGallowsTop - 20, 10, 8, kGallowsTop, kTimberTexture, 100}, kSolid, false},
+          {{-kSwingArm - 3, -3, kGallowsTop - 60, -kSwingArm + 3, 3, kGallowsTop - 20, kSteelTexture, 20}, kSolid, false},
+          {{-kSwingArm - 14, -14, kGallowsTop - 74, -kSwingArm + 14, 14, kGallowsTop - 60, kSteelTexture, 28}, kSolid, false}}},
+        {PullGallows,
+         {{{-10, -10, 0, 10, 10, kGallowsTop, kTimberTexture, 100}},
+          {{-10, -8, kGallowsTop - 20, kPullArm + 10, 8, kGallowsTop, kTimberTexture, 100}, kSolid, false}}},
+        // Hung by a rope from the arm, with the ring to pull on its south face.
+        {HungCrate,
+         {{{-50, -50, 0, 50, 50, 100, kTimberTexture, 100}, kSolid, false},
+          {{-3, -3, 100, 3, 3, kGallowsTop - 20 - kHungCrateZ, kTimberTexture, 20}, kSolid, false},
+          {{-14, -58, 36, 14, -50, 64, kSteelTexture, 28}, kSolid, false}}},
+        {DownCrate, {{{-50, -50, 0, 50, 50, 100, kTimberTexture, 100}, kSolid, false}}},
         outskirts(North), outskirts(South), outskirts(West), outskirts(East),
     };
     return pieces;
 }
+
+// The swing gallows stands east of its ring, the other west of the crate
+// it hangs.
+constexpr int16_t kSwingGallowsX = 1800 + kSwingArm, kSwingGallowsY = 3250;
+constexpr int16_t kCrateX = 2300, kCrateY = 3650;
+constexpr int16_t kPullGallowsX = kCrateX - kPullArm, kPullGallowsY = kCrateY;
 
 // The town's own placements; the level objects' follow them.
 const std::vector<ScenePlacement>& townPlacements() {
@@ -181,8 +216,20 @@ const std::vector<ScenePlacement>& townPlacements() {
         {Steps, 1800, 2300, 0},   {Beam, 2200, 2500, 0},     {LedgeWall, 1000, 700, 0}, {Crate, 2700, 700, 0},
         {Crate, 2700, 820, 0},    {North, 0, 0, 0},          {South, 0, 0, 0},          {West, 0, 0, 0},
         {East, 0, 0, 0},
+        {SwingGallows, kSwingGallowsX, kSwingGallowsY, 0},
+        {PullGallows, kPullGallowsX, kPullGallowsY, 0},
+        {HungCrate, kCrateX, kCrateY, kHungCrateZ},
+        {DownCrate, kCrateX, kCrateY, 0},
     };
     return list;
+}
+
+// Where the crate is in the placements, hung and landed.
+int16_t placementOf(uint16_t model) {
+    const std::vector<ScenePlacement>& list = townPlacements();
+    for (size_t i = 0; i < list.size(); i++)
+        if (list[i].model == model) return static_cast<int16_t>(i);
+    return -1;
 }
 
 std::vector<ScenePlacement> placements() {
@@ -234,6 +281,8 @@ constexpr int16_t kSpawnHere = 0x2;  // a character's waypoint that he starts at
 constexpr int16_t kShowMessage = 304;
 // The notice's zone: a circle 1.5 m round its middle, in a band 3 m high.
 constexpr int16_t kNoticeRadius = 150, kNoticeBand = 300;
+// The zone round the hero's start, which he stands in at the first tick.
+constexpr int16_t kStartZoneRadius = 300;
 
 // ---- The props of the square's east side ----------------------------------------------------
 
@@ -298,6 +347,35 @@ void placeTownProps(LevelDataFile& data) {
     }
 }
 
+// The hook's two rings, timed objects of no rope segments: the swing ring
+// of no script, and the pull ring whose script brings the crate down with
+// a thud and says so. As the level starts the landed crate is hidden.
+constexpr int16_t kTimedItem = 9;
+constexpr int16_t kCrateLandsSound = 12;
+constexpr int16_t kCrateNoticeFrames = 60;
+
+void addHookAnchors(LevelDataFile& data) {
+    for (const SampleHookAnchor& anchor : sampleHookAnchors(1)) {
+        LevelDataFile::Item ring = placedItem(kTimedItem, anchor.ring.x, anchor.ring.y, anchor.ring.z, {0});
+        ring.id = static_cast<int16_t>(data.items.size());
+        if (anchor.pull) {
+            ring.script = static_cast<int16_t>(data.scripts.size());
+            LevelDataFile::Script pull;
+            pull.id = ring.script;
+            pull.weight = 1;
+            pull.commands = {{kOpLevelPropCountdown, {placementOf(HungCrate), 0, 0, 0}, {}},
+                             {kOpLevelPropCountdown, {placementOf(DownCrate), 0, 1, 0}, {}},
+                             {kOpRequestSound, {kCrateLandsSound}, {}},
+                             {kShowMessage, {static_cast<int16_t>(kCrateDownText), 0, 10, kCrateNoticeFrames}, {}}};
+            data.scripts.push_back(pull);
+        }
+        data.items.push_back(ring);
+    }
+    const int16_t start = addOneShotZone(data, 1800, 1300, kStartZoneRadius, kNoticeBand,
+                                         {{kOpLevelPropCountdown, {placementOf(DownCrate), 0, 0, 0}, {}}});
+    data.items[static_cast<size_t>(start)].id = start;
+}
+
 LevelDataFile townData() {
     LevelDataFile data;
     // The camera starts 10 to 12 m behind the hero toward -y: the start
@@ -331,6 +409,7 @@ LevelDataFile townData() {
     data.items.push_back(path);
     data.items.push_back(guard);
     addLevelObjects(data, static_cast<int16_t>(townPlacements().size()));
+    addHookAnchors(data);
     placeTownProps(data);
     addSquareCharacters(data);
     addTerraceThrower(data);
