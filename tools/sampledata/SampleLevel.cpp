@@ -65,7 +65,7 @@ enum TownModel : uint16_t {
 constexpr int kGallowsTop = 560;
 constexpr int kSwingArm = 300, kPullArm = 250;
 // The hung crate's bottom, and the ring on its south face.
-constexpr int kHungCrateZ = 300;
+constexpr int kHungCrateZ = 330;
 
 // The town beyond the walls: its ground reaches this far past them on
 // every side, with the sky at its edge.

@@ -33,7 +33,7 @@ constexpr int32_t kLevelMusic[] = {37, 38};
 // The hook's rings: the swing ring over the way north of the terrace, the
 // pull ring on the south face of the crate hung east of it.
 constexpr int16_t kSwingRingX = 1800, kSwingRingY = 3250, kSwingRingZ = 500, kSwingStandY = 3000;
-constexpr int16_t kPullRingX = 2300, kPullRingY = 3600, kPullRingZ = 350, kPullStandY = 3200;
+constexpr int16_t kPullRingX = 2300, kPullRingY = 3600, kPullRingZ = 380, kPullStandY = 3200;
 
 // The town's messages show the mission's own texts of the same index.
 void retargetNotice(LevelDataFile& data, int32_t section) {

@@ -64,9 +64,10 @@ struct SampleGoal {
     std::vector<SamplePoint> route;
 };
 std::vector<SampleGoal> sampleGoals(int32_t level, int32_t mission);
-// The icon the marks show over a goal (an entry of the level's overhead
-// icons).
-constexpr int16_t kSampleGoalIcon = 1;
+// The icon the marks show over a goal: the entry of the level's overhead
+// icons that no character shows over its head (1 and 2 are the guards'
+// alert and combat icons).
+constexpr int16_t kSampleGoalIcon = 6;
 // Where a mission's end leads: the level and mission started next.
 struct SampleNextMission {
     int16_t level, mission;

@@ -291,17 +291,17 @@ std::map<uint16_t, Bytes> objectModels() {
     models[22] = staticModel({{-45, -45, -15, 45, 45, -14, kShadowTexture, 90, 0, 1 << kBoxTop}});
     // The objective arrow, pointing along +z.
     models[65] = staticModel({{-6, -6, -40, 6, 6, 20, 11, 60}, {-14, -14, 20, 14, 14, 40, 11, 60}});
-    // The goals' marks (icons 1 and 2): a gold arrow 0.8 m long pointing
-    // down at the goal, bobbing.
-    constexpr uint16_t kMarkTexture = 15;  // the gold checker
-    for (uint16_t id : {68, 67})
-        models[id] = animatedModel({{-10, -10, 40, 10, 10, 80, kMarkTexture, 20}, {-30, -30, 25, 30, 30, 40, kMarkTexture, 60},
-                                    {-20, -20, 10, 20, 20, 25, kMarkTexture, 40}, {-10, -10, 0, 10, 10, 10, kMarkTexture, 20}},
-                                   4, [](int k, std::array<int, 3> p) { return std::array<int, 3>{p[0], p[1], p[2] + 8 * (k % 2)}; });
-    // The other overhead icons: bobbing gems of four frames.
-    for (uint16_t id : {87, 88, 89, 90, 91, 149, 163})
+    // Overhead icons: bobbing gems of four frames.
+    for (uint16_t id : {67, 68, 87, 88, 89, 91, 149, 163})
         models[id] = animatedModel({cube(30, 0, static_cast<uint16_t>(id % 2 ? kIconTextureA : kIconTextureB))}, 4,
                                    [](int k, std::array<int, 3> p) { return std::array<int, 3>{p[0], p[1], p[2] + 6 * (k % 2)}; });
+    // Icon 6, which no character shows and which is drawn at full size
+    // without turning: the goals' mark, a gold arrow a metre long pointing
+    // down at the goal, bobbing.
+    constexpr uint16_t kMarkTexture = 15;  // the gold checker
+    models[90] = animatedModel({{-12, -12, 50, 12, 12, 100, kMarkTexture, 24}, {-40, -40, 30, 40, 40, 50, kMarkTexture, 80},
+                                {-27, -27, 15, 27, 27, 30, kMarkTexture, 54}, {-14, -14, 0, 14, 14, 15, kMarkTexture, 28}},
+                               4, [](int k, std::array<int, 3> p) { return std::array<int, 3>{p[0], p[1], p[2] + 8 * (k % 2)}; });
     // Hit sparks and the weapon effect.
     models[55] = swellingModel({cube(8, -8, 144)}, 6, 20, 160);
     models[170] = swellingModel({cube(8, -8, 145)}, 6, 20, 160);
