@@ -23,6 +23,7 @@
 #include "core/text/LanguagePack.h"
 #include "frontend/Progress.h"
 #include "frontend/gameplay/GameplayScreen.h"
+#include "frontend/gameplay/LoadingScreen.h"
 #include "frontend/menus/LevelSelectScreen.h"
 #include "frontend/menus/IntroTextScreen.h"
 #include "frontend/minigames/InterrogationScreen.h"
@@ -66,7 +67,7 @@ uint64_t setHash(const std::vector<SampleFile>& files) {
 // The hash of the set as make_sample_data writes it, its files taken by
 // name. Any change of the sample data changes it: pin the new value when
 // the change is meant.
-constexpr uint64_t kPinnedSampleDataHash = 0x814daddddc989f7ull;
+constexpr uint64_t kPinnedSampleDataHash = 0xad71f7b49f90adf2ull;
 
 // The tool run as a program of its own writes the pinned bytes, and the set
 // made in this process is the same, file for file.
@@ -451,6 +452,31 @@ TEST_F(SampleDataTest, EveryLanguagePackHoldsTheTextsTheScreensAsk) {
             EXPECT_NE(text, "!!NOT LOADED!!") << language << " " << id;
         }
     EXPECT_NE(textOf(0, 0), textOf(1, 0));
+}
+
+// The texts say what to do and with which key of this PC: every mission's
+// notice and goal name it as the loading screen numbers it, the tutorial
+// banners name their key or the button to tap, the mini-game levels have
+// their titles, and the fall says where the hero starts again.
+TEST_F(SampleDataTest, TheTextsSayWhatToDoAndWhichKey) {
+    for (int32_t number : {1, 2})
+        for (int32_t mission = 0; mission < kSampleLevelMissions; mission++) {
+            const ShownLevelNumbers shown = shownLevelNumbers(number, mission);
+            const std::string name = "Level " + std::to_string(shown.level) + " mission " + std::to_string(shown.mission + 1);
+            gGame->currentLevel = number;
+            gGame->currentMission = mission;
+            const int32_t section = sampleMissionSection(number, mission) * 1024;
+            for (int32_t id : {section, section + 1}) EXPECT_EQ(textOf(0, id).rfind(name, 0), 0u) << id << " " << textOf(0, id);
+            EXPECT_NE(textOf(0, section).find(mission == 0 ? "press 8" : "terrace"), std::string::npos) << textOf(0, section);
+            EXPECT_NE(textOf(0, section + 1).find("mark"), std::string::npos);
+        }
+    const struct {
+        int32_t id;
+        const char* says;
+    } texts[] = {{50, "checkpoint"}, {147, "Enter"}, {148, "Enter"}, {152, "9"}, {157, "press 8"}, {160, "tap the shop button"},
+                 {168, "6"},         {171, "6"},     {174, "tap the shop button"}, {199, "tap the unlocks button"},
+                 {1097, "questioning"}, {1146, "Enter"}, {1147, "F1"}, {1149, "9"}, {1152, "Shift"}};
+    for (const auto& t : texts) EXPECT_NE(textOf(0, t.id).find(t.says), std::string::npos) << t.id << " " << textOf(0, t.id);
 }
 
 TEST_F(SampleDataTest, LibrariesLoadEveryModelAndTexture) {

@@ -5,12 +5,14 @@
 // ledge to hang from, two crates, two guards on a patrol route, a
 // townsman and a thrower on the terrace (SampleCharacters.cpp), a crowd of
 // three townsfolk that two zones gather and disperse (SampleCrowd.cpp),
-// and round it the town beyond the walls: streets, rows of houses and a
-// tower, and the sky over the hills. The follow camera trails the hero
-// toward -y and passes through walls, so the south wall shows only its
-// inner side, and every view from the square over a wall finds roofs and
-// sky. One description of the town gives both its scenery models and its
-// collision boxes.
+// north of the terrace two gallows for the grappling hook, a ring to swing
+// from and a crate hung to pull down, and round it the town beyond the
+// walls: streets, rows of houses and a tower, and the sky over the hills.
+// The camera stands toward -y from the hero and passes through walls, so
+// the south wall shows only its inner side, every view from the square
+// over a wall finds roofs and sky, and nothing taller than the hero's
+// waist stands south of a place a mission sends him to. One description of
+// the town gives both its scenery models and its collision boxes.
 #include "tools/sampledata/SampleCharacters.h"
 #include "tools/sampledata/SampleCrowd.h"
 #include "tools/sampledata/SampleData.h"
@@ -179,10 +181,12 @@ const std::vector<TownPiece>& townPieces() {
          {{{0, -10, 80, 600, 10, 100, kTimberTexture, 100}, kBeam},
           {{600, -150, 0, 900, 150, 100, kStoneTexture, 200}}}},
         // A wall whose ledge he catches from a jump, and 2 m before it a low
-        // wall 1 m high that he vaults onto.
+        // wall 1 m high that he vaults onto, both running north and south:
+        // he climbs them going east, seen from the side by the camera, and
+        // neither stands between it and him on either side.
         {LedgeWall,
-         {{{-400, -100, 0, 400, 100, 220, kStoneTexture, 200}, kLedge},
-          {{-300, -400, 0, 300, -300, 100, kStoneTexture, 200}, kLedge}}},
+         {{{-100, -400, 0, 100, 400, 220, kStoneTexture, 200}, kLedge},
+          {{-400, -300, 0, -300, 300, 100, kStoneTexture, 200}, kLedge}}},
         {Crate, {{{-50, -50, 0, 50, 50, 100, kTimberTexture, 100}}}},
         {SwingGallows,
          {{{-10, -10, 0, 10, 10, kGallowsTop, kTimberTexture, 100}},

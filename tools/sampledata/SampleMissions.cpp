@@ -216,10 +216,10 @@ std::vector<std::pair<int32_t, std::string>> sampleMissionTexts() {
                 goal = "Pull the hung crate down with the hook (8), north of the terrace; then go to the end "
                        "by the north wall, east of it." + mark;
             } else if (!sampleMiniGameDoors(level, m).empty()) {
-                notice = name + ": the doors by the south side, left and right of the start, lead to a questioning "
-                                "and a search. The way on is by the north wall, east of the terrace.";
-                goal = "Try a door by the south side, or go up the steps, across the terrace and on to the end "
-                       "by the north wall." + mark;
+                notice = name + ": the door left of the start leads to a questioning, the one right of it to a "
+                                "search. The way on is by the north wall, east of the terrace.";
+                goal = "Try the doors left and right of the start, or go up the steps, across the terrace and on "
+                       "to the end by the north wall." + mark;
             } else if (m % 2) {
                 notice = name + ": up the steps and across the terrace. The way on lies just north of it.";
                 goal = "Go up the steps, across the terrace and to the end just north of it." + mark;
@@ -230,7 +230,7 @@ std::vector<std::pair<int32_t, std::string>> sampleMissionTexts() {
             texts.push_back({first, notice});
             texts.push_back({first + 1, name + ": " + goal});
             texts.push_back({first + 2, name + (last ? " is done: the last mission." : " is done.")});
-            texts.push_back({first + 9, "The crate is down. The way on is open: follow the mark."});
+            texts.push_back({first + kCrateDownText % 1024, "The crate is down. The way on is open: follow the mark."});
         }
     }
     return texts;
