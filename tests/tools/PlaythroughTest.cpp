@@ -41,8 +41,8 @@
 
 namespace {
 
-// The hook's throws: from 4 m south of the stand for the run, facing
-// north; the swing swung for a second before he lets go.
+// The hook's throws, facing north: the run from 2.5 m south of the
+// stand; the swing swung for a second before he lets go.
 constexpr int16_t kRunUp = 250;
 constexpr int16_t kFacingNorth = 180;
 constexpr int kSwingFrames = 13;

@@ -129,29 +129,6 @@ protected:
         }
         heldPad = keys;
     }
-    // Runs the hero along a route with the arrow keys, point by point, as
-    // a player steers: true once he stands within `reach` of its last
-    // point. Each point is met within reach of it.
-    bool walkRoute(const std::vector<SamplePoint>& route, int32_t reach = 60, int maxFramesEach = 300) {
-        for (const SamplePoint& p : route) {
-            int f = 0;
-            for (; f < maxFramesEach && !HasFatalFailure(); f++) {
-                if (!onTop<GameplayScreen>()) break;
-                const int64_t dx = p.x - hero()->x, dy = p.y - hero()->y;
-                if (dx * dx + dy * dy <= int64_t{reach} * reach) break;
-                holdPad(padToward(p.x, p.y));
-                playFrame();
-            }
-            if (f == maxFramesEach || !onTop<GameplayScreen>()) {
-                holdPad(0);
-                ADD_FAILURE() << "the hero did not reach (" << p.x << ", " << p.y << "): at (" << hero()->x << ", "
-                              << hero()->y << ", " << hero()->z << ") in state " << level().hero->state;
-                return false;
-            }
-        }
-        holdPad(0);
-        return true;
-    }
     // The mark of a goal: the objective target whose point stands over
     // the place, or -1.
     int32_t markOver(int32_t x, int32_t y) {
