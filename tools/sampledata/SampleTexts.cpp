@@ -184,7 +184,7 @@ const std::pair<int, const char*> kTexts[] = {
     {1160, "Keys: hold %c %c %c %c to climb."},
     {1161, "Keys: %c %c %c %c steer on a rope."},
     // Level 1, mission 0.
-                {kMissionText + 3, "Enter, or the button at the bottom right, jumps."},
+    {kMissionText + 3, "Enter, or the button at the bottom right, jumps."},
     {kMissionText + 4, "Jump at a ledge with Enter to hang from it."},
     {kMissionText + 5, "The arrow keys, or the pad at the bottom left, move the hero."},
     {kMissionText + 6, "Press Enter to jump."},
