@@ -2,6 +2,7 @@
 
 #include "tools/sampledata/SampleCrowd.h"
 #include "tools/sampledata/SampleIds.h"
+#include "tools/sampledata/SampleMissions.h"
 #include "tools/sampledata/SampleObjects.h"
 
 #include "actors/controllers/AreaController.h"
@@ -53,6 +54,10 @@ bool playUntil(int32_t frames, Done done) {
     return done();
 }
 
+// A point of level 1's town where the loaded level's town lies.
+int32_t townX(const Level& level, int32_t x) { return x + sampleLevelOffset(level.loadedLevel).x; }
+int32_t townY(const Level& level, int32_t y) { return y + sampleLevelOffset(level.loadedLevel).y; }
+
 // The scripts' own teleport.
 void teleportHero(Level& level, int32_t x, int32_t y, int32_t z) {
     int16_t at[3] = {static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(z)};
@@ -65,7 +70,7 @@ Npc* npcPlacedAt(Level& level, int16_t x, int16_t y) {
     for (int32_t i = 0; list && i < level.listCounts[kListNpcs]; i++) {
         Npc* npc = static_cast<Npc*>(list[i]);
         const LevelItem* item = npc && npc->itemIndex >= 0 ? &level.levelData.items[npc->itemIndex] : nullptr;
-        if (item && item->x == x && item->y == y) return npc;
+        if (item && item->x == townX(level, x) && item->y == townY(level, y)) return npc;
     }
     return nullptr;
 }
@@ -81,7 +86,7 @@ bool swordFight(Level& level) {
     Hero& h = *level.hero;
     Npc* guard = npcPlacedAt(level, kSampleGuardX, kSampleGuardY);
     if (!guard) return false;
-    teleportHero(level, 3700, 2100, 0);
+    teleportHero(level, townX(level, 3700), townY(level, 2100), 0);
     hold(0, 3);
     for (int32_t f = 0; f < 200 && !(guard->controller && guard->controller->kind() == kControllerCombatGroup); f++)
         fuzz::playFrameHolding(kWalk | Button::Left | Button::Up);
@@ -97,7 +102,7 @@ bool onTheRope(Level& level) {
     Hero& h = *level.hero;
     Rope* rope = firstOf<Rope>(level, kListRopes);
     if (!rope) return false;
-    teleportHero(level, kSampleRopeX, kSampleRopeY, 0);
+    teleportHero(level, townX(level, kSampleRopeX), townY(level, kSampleRopeY), 0);
     hold(0, 1);
     rope->swingAngle = rope->swingVelocity = 0;
     rope->grab(&h, 5, 0);
@@ -136,7 +141,7 @@ bool onThePlatform(Level& level) {
     MovingPlatform* lift = firstOf<MovingPlatform>(level, kListPlatforms);
     if (!lift) return false;
     playUntil(600, [&] { return lift->current.z == 0 && lift->wait > 0; });
-    teleportHero(level, kSampleLiftX, kSampleLiftY, 0);
+    teleportHero(level, townX(level, kSampleLiftX), townY(level, kSampleLiftY), 0);
     hold(0, 40);
     return lift->current.z > 0 && h.z > 50;
 }
@@ -146,7 +151,7 @@ bool byThePendulum(Level& level) {
     Hero& h = *level.hero;
     Pendulum* pendulum = firstOf<Pendulum>(level, kListPendulums);
     if (!pendulum) return false;
-    teleportHero(level, kSamplePendulumX, kSamplePendulumY, 0);
+    teleportHero(level, townX(level, kSamplePendulumX), townY(level, kSamplePendulumY), 0);
     h.facing = h.targetHeading = 0;
     return playUntil(60, [&] { return h.facing == ((pendulum->heading + 2048) & 4095); });
 }
@@ -156,10 +161,10 @@ bool inTheCrowd(Level& level) {
     AreaController* area = nullptr;
     for (int32_t i = 0; i < level.areaControllerCount; i++) {
         const LevelItem* it = level.areaControllers[i] ? level.areaControllers[i]->item() : nullptr;
-        if (it && it->x == kCrowdAreaX && it->y == kCrowdAreaY) area = level.areaControllers[i];
+        if (it && it->x == townX(level, kCrowdAreaX) && it->y == townY(level, kCrowdAreaY)) area = level.areaControllers[i];
     }
     if (!area) return false;
-    teleportHero(level, kGatherZoneX, kGatherZoneY, 0);
+    teleportHero(level, townX(level, kGatherZoneX), townY(level, kGatherZoneY), 0);
     playUntil(300, [&] { return area->mode == kAreaGatheredAll; });
     hold(0, 6);
     return area->mode == kAreaGatheredAll && area->memberCount == 3;

@@ -143,7 +143,10 @@ protected:
         if (dynamic_cast<LoadingScreen*>(s) || dynamic_cast<SaveScreen*>(s) || dynamic_cast<WaitScreen*>(s)) return true;
         if (!dynamic_cast<GameplayScreen*>(s)) return false;
         const Level& l = level();
-        return l.inputLockFrames > 0 || l.levelEndCode != 0 || l.cutscenePlayer.running || gGame->fade.direction != 0 ||
+        // A level end held by a new unlock waits for a tap on the unlocks
+        // button, which the pen reaches.
+        const bool ending = l.levelEndCode != 0 && !l.newUnlockPending;
+        return l.inputLockFrames > 0 || ending || l.cutscenePlayer.running || gGame->fade.direction != 0 ||
                (l.hero && isDyingOrAfter(l.hero->state));
     }
     // What holds the game, for the report.

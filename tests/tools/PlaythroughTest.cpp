@@ -10,7 +10,11 @@
 // playthrough_end_of_game.bmp.
 //
 // A mission's own visit goes into `visits` under its level and mission;
-// the walk from mission to mission follows the sample set's end zones.
+// then the hero walks with the pad to each goal of the mission in its
+// order, as its mark shows it: in the first mission of each level he
+// throws the hook at the pull ring and at the swing ring from a stand,
+// from a jump and from a run, swings and lets go; the last goal, the end
+// zone, leads on.
 #include "tests/tools/SamplePlayFixture.h"
 
 #include "tools/sampledata/SampleProps.h"
@@ -26,14 +30,24 @@
 #include "frontend/menus/LevelSelectScreen.h"
 #include "frontend/minigames/InterrogationScreen.h"
 #include "frontend/minigames/UncoverScreen.h"
+#include "level/messages/Objectives.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
 
 namespace {
+
+// The hook's throws, facing north: the run from 2.5 m south of the
+// stand; the swing swung for a second before he lets go.
+constexpr int16_t kRunUp = 250;
+constexpr int16_t kFacingNorth = 180;
+constexpr int kSwingFrames = 13;
+// The mark stands this far over its goal's place.
+constexpr int32_t kMarkLift = 220;
 
 // The pause menu's rows from the top: main menu is the sixth.
 constexpr int kPauseMainMenuRow = 5;
@@ -199,9 +213,16 @@ protected:
     // round begun there, out by the pause menu, and back to the mission by
     // the level select.
     void visitTheMiniGames() {
-        for (const SampleMiniGameDoor& door : sampleMiniGameDoors(1, 2)) {
+        const std::vector<SampleMiniGameDoor> doors = sampleMiniGameDoors(1, 2);
+        for (size_t d = 0; d < doors.size(); d++) {
+            const SampleMiniGameDoor& door = doors[d];
             SCOPED_TRACE(testing::Message() << "level " << door.level);
-            leaveByZone<LoadingScreen>(door.zone);
+            // Through the door's mark, from the start.
+            teleportHero(sampleGoals(1, 2)[d].route.front().x, sampleGoals(1, 2)[d].route.front().y, 0);
+            ASSERT_FALSE(HasFatalFailure());
+            meetTheGoal(sampleGoals(1, 2)[d]);
+            ASSERT_FALSE(HasFatalFailure());
+            playOutTheLevelEnd<LoadingScreen>();
             ASSERT_FALSE(HasFatalFailure());
             const bool interrogation = door.level == kSampleInterrogationLevel;
             if (interrogation)
@@ -227,16 +248,131 @@ protected:
         }
     }
 
-    // Into the current mission's end zone and on, through a story when the
-    // next mission has one, until the next mission plays or the game ends.
+    // The way the hook is thrown.
+    enum class Throw { FromAStand, FromAJump, FromARun };
+
+    // The hook thrown at an anchor: from its stand facing north, from a
+    // jump there, or from a run at it from further south. A pull brings
+    // the hero back to his feet; a swing is swung with the pad and let go
+    // of with the jump key, and he lands.
+    void throwTheHook(const SampleHookAnchor& anchor, Throw how) {
+        SCOPED_TRACE(testing::Message() << (anchor.pull ? "pull" : "swing") << " throw " << static_cast<int>(how));
+        const int16_t from = static_cast<int16_t>(anchor.stand.y - (how == Throw::FromARun ? kRunUp : 0));
+        teleportHero(anchor.stand.x, from, 0);
+        ASSERT_FALSE(HasFatalFailure());
+        faceHero(kFacingNorth);
+        ASSERT_FALSE(HasFatalFailure());
+        for (int f = 0; f < 3; f++) playFrame();
+        Hero& h = *level().hero;
+        if (how == Throw::FromAJump) tapKey(kJumpKey, 1);
+        if (how == Throw::FromARun) keyDown(kUpKey);
+        bool thrown = false;
+        for (int f = 0; f < 60 && !thrown && !HasFatalFailure(); f++) {
+            const bool ready = how == Throw::FromAStand || (how == Throw::FromAJump && h.state == HeroJump) ||
+                               (how == Throw::FromARun && h.state == HeroRun && h.targetSlots[kHookAnchorSlot]);
+            if (ready) {
+                if (how == Throw::FromAStand) {
+                    EXPECT_NE(h.targetSlots[kHookAnchorSlot], nullptr) << "the ring is in reach";
+                }
+                tapKey(kContextKey, 1);
+                thrown = h.state == (anchor.pull ? HeroGrapple : HeroOnRope);
+            } else {
+                playFrame();
+            }
+        }
+        keyUp(kUpKey);
+        ASSERT_TRUE(thrown) << "state " << h.state;
+        if (!anchor.pull) {
+            // Swung across the ring's plane, then let go.
+            EXPECT_EQ(h.heldRope, h.grapplingRope);
+            keyDown(kLeftKey);
+            for (int f = 0; f < kSwingFrames; f++) playFrame();
+            keyUp(kLeftKey);
+            EXPECT_EQ(h.state, HeroOnRope);
+            tapKey(kJumpKey, 1);
+            EXPECT_EQ(h.state, HeroJump) << "let go";
+            EXPECT_EQ(h.heldRope, nullptr);
+        }
+        for (int f = 0; f < 60 && h.state != HeroStand && !HasFatalFailure(); f++) playFrame();
+        EXPECT_EQ(h.state, HeroStand) << "back on his feet";
+        ++hookThrows[{anchor.pull, static_cast<int>(how)}];
+    }
+
+    // A goal met through its mark: the mark stands over the goal's place,
+    // the hero walks the route there with the pad, and on the way the mark
+    // shows on the screen ahead of him. Walking into an end zone or a door
+    // ends the mission.
+    void meetTheGoal(const SampleGoal& goal) {
+        SCOPED_TRACE(testing::Message() << "goal at " << goal.zone.x << ", " << goal.zone.y);
+        const int32_t mark = markOver(goal.zone.x, goal.zone.y);
+        ASSERT_GE(mark, 0) << "the goal is marked";
+        EXPECT_EQ(level().objectiveTargetPoints[mark].z, goal.z + kMarkLift);
+        EXPECT_EQ(level().objectiveTargetFlags[mark] & 0x7FFF, kSampleGoalIcon);
+        // The route starts where the hero stood when the goal was marked.
+        const SamplePoint& start = goal.route.front();
+        if (std::abs(hero()->x - start.x) + std::abs(hero()->y - start.y) > 100) teleportHero(start.x, start.y, start.z);
+        ASSERT_FALSE(HasFatalFailure());
+        bool seen = false;
+        for (const SamplePoint& p : goal.route) {
+            for (int f = 0; f < 300 && onTop<GameplayScreen>() && level().levelEndCode == 0 && !HasFatalFailure(); f++) {
+                const int64_t dx = p.x - hero()->x, dy = p.y - hero()->y;
+                if (dx * dx + dy * dy <= 60 * 60) break;
+                holdPad(padToward(p.x, p.y));
+                playFrame();
+                const int32_t m = markOver(goal.zone.x, goal.zone.y);
+                seen = seen || (m >= 0 && !(level().objectiveTargetFlags[m] & kObjectiveOffScreen));
+            }
+            if (!onTop<GameplayScreen>() || level().levelEndCode != 0) break;
+            const int64_t dx = p.x - hero()->x, dy = p.y - hero()->y;
+            ASSERT_LE(dx * dx + dy * dy, 60 * 60) << "the hero did not reach " << p.x << ", " << p.y << ": at " << hero()->x << ", "
+                                                  << hero()->y << ", " << hero()->z << " in state " << level().hero->state;
+        }
+        holdPad(0);
+        EXPECT_TRUE(seen) << "the mark showed on the screen";
+        goalsMet++;
+    }
+
+    // Mission 0's pull: the hook thrown at the pull ring three ways, then
+    // at the swing ring three ways; the crate is down, and the mark has
+    // moved on to the end zone, which is open now.
+    void pullAndSwing() {
+        const std::vector<SampleHookAnchor> anchors = sampleHookAnchors(gGame->currentLevel);
+        const SampleHookAnchor& pull = anchors[1];
+        for (Throw how : {Throw::FromAStand, Throw::FromAJump, Throw::FromARun}) {
+            throwTheHook(pull, how);
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        const SampleEndZone end = sampleEndZone(gGame->currentLevel, gGame->currentMission);
+        EXPECT_EQ(level().objectiveTargetCount, 1);
+        EXPECT_GE(markOver(end.x, end.y), 0) << "the mark moved on to the end zone";
+        for (const SampleHookAnchor& anchor : anchors) {
+            if (anchor.pull) continue;
+            for (Throw how : {Throw::FromAStand, Throw::FromAJump, Throw::FromARun}) {
+                throwTheHook(anchor, how);
+                ASSERT_FALSE(HasFatalFailure());
+            }
+        }
+        // Back where the end zone's route starts.
+        teleportHero(pull.stand.x, pull.stand.y, 0);
+    }
+
+    // The mission's goals in their order (its doors are the visit's), the
+    // last of which, its end zone, leads on, through a story when the next
+    // mission has one, until the next mission plays or the game ends.
     void onToTheNextMission() {
         const SampleNextMission next = sampleNextMission(gGame->currentLevel, gGame->currentMission);
+        const bool hasDoors = !sampleMiniGameDoors(gGame->currentLevel, gGame->currentMission).empty();
+        const std::vector<SampleGoal> goals = sampleGoals(gGame->currentLevel, gGame->currentMission);
+        for (size_t g = hasDoors ? goals.size() - 1 : 0; g < goals.size(); g++) {
+            meetTheGoal(goals[g]);
+            ASSERT_FALSE(HasFatalFailure());
+            if (g + 1 < goals.size()) pullAndSwing();
+            ASSERT_FALSE(HasFatalFailure());
+        }
         if (next.level == kGameOverLevel) {
-            endTheMission<EndOfGameScreen>();
+            playOutTheLevelEnd<EndOfGameScreen>();
             return;
         }
-        teleportHero(sampleEndZone(gGame->currentMission).x, sampleEndZone(gGame->currentMission).y, 0);
-        ASSERT_FALSE(HasFatalFailure());
         bool left = false;
         for (int f = 0; f < 400 && !(left && onTop<GameplayScreen>()) && !HasFatalFailure(); f++) {
             if (onTop<IntroTextScreen>()) pressAction();
@@ -250,6 +386,8 @@ protected:
         expectPlaying(next.level, next.mission);
     }
 
+    int32_t goalsMet = 0;
+    std::map<std::pair<bool, int>, int> hookThrows;
     std::map<std::pair<int32_t, int32_t>, Visit> visits;
 };
 
@@ -276,6 +414,14 @@ TEST_F(PlaythroughTest, EveryMissionFromTheBootToTheEndOfTheGame) {
     }
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(missions, 2 * kSampleLevelMissions);
+    // Every goal of every mission met, and the hook thrown three ways at
+    // each anchor in both levels' first missions.
+    int32_t goals = 0;
+    for (int32_t l = 1; l <= 2; l++)
+        for (int32_t m = 0; m < kSampleLevelMissions; m++) goals += static_cast<int32_t>(sampleGoals(l, m).size());
+    EXPECT_EQ(goalsMet, goals);
+    for (bool pull : {false, true})
+        for (int how = 0; how < 3; how++) EXPECT_EQ((hookThrows[{pull, how}]), 2) << pull << " " << how;
     run(5, kFrameMs);
     saveDisplay("playthrough_end_of_game.bmp");
     tapKey(kEnterKey, 4);

@@ -23,6 +23,7 @@
 #include "core/text/LanguagePack.h"
 #include "frontend/Progress.h"
 #include "frontend/gameplay/GameplayScreen.h"
+#include "frontend/gameplay/LoadingScreen.h"
 #include "frontend/menus/LevelSelectScreen.h"
 #include "frontend/menus/IntroTextScreen.h"
 #include "frontend/minigames/InterrogationScreen.h"
@@ -66,7 +67,7 @@ uint64_t setHash(const std::vector<SampleFile>& files) {
 // The hash of the set as make_sample_data writes it, its files taken by
 // name. Any change of the sample data changes it: pin the new value when
 // the change is meant.
-constexpr uint64_t kPinnedSampleDataHash = 0x502bf3c041ce4f58ull;
+constexpr uint64_t kPinnedSampleDataHash = 0xad71f7b49f90adf2ull;
 
 // The tool run as a program of its own writes the pinned bytes, and the set
 // made in this process is the same, file for file.
@@ -453,6 +454,31 @@ TEST_F(SampleDataTest, EveryLanguagePackHoldsTheTextsTheScreensAsk) {
     EXPECT_NE(textOf(0, 0), textOf(1, 0));
 }
 
+// The texts say what to do and with which key of this PC: every mission's
+// notice and goal name it as the loading screen numbers it, the tutorial
+// banners name their key or the button to tap, the mini-game levels have
+// their titles, and the fall says where the hero starts again.
+TEST_F(SampleDataTest, TheTextsSayWhatToDoAndWhichKey) {
+    for (int32_t number : {1, 2})
+        for (int32_t mission = 0; mission < kSampleLevelMissions; mission++) {
+            const ShownLevelNumbers shown = shownLevelNumbers(number, mission);
+            const std::string name = "Level " + std::to_string(shown.level) + " mission " + std::to_string(shown.mission + 1);
+            gGame->currentLevel = number;
+            gGame->currentMission = mission;
+            const int32_t section = sampleMissionSection(number, mission) * 1024;
+            for (int32_t id : {section, section + 1}) EXPECT_EQ(textOf(0, id).rfind(name, 0), 0u) << id << " " << textOf(0, id);
+            EXPECT_NE(textOf(0, section).find(mission == 0 ? "press 8" : "terrace"), std::string::npos) << textOf(0, section);
+            EXPECT_NE(textOf(0, section + 1).find("mark"), std::string::npos);
+        }
+    const struct {
+        int32_t id;
+        const char* says;
+    } texts[] = {{50, "checkpoint"}, {147, "Enter"}, {148, "Enter"}, {152, "9"}, {157, "press 8"}, {160, "tap the shop button"},
+                 {168, "6"},         {171, "6"},     {174, "tap the shop button"}, {199, "tap the unlocks button"},
+                 {1097, "questioning"}, {1146, "Enter"}, {1147, "F1"}, {1149, "9"}, {1152, "Shift"}};
+    for (const auto& t : texts) EXPECT_NE(textOf(0, t.id).find(t.says), std::string::npos) << t.id << " " << textOf(0, t.id);
+}
+
 TEST_F(SampleDataTest, LibrariesLoadEveryModelAndTexture) {
     openLevelOne();
     ASSERT_EQ(level().textureLibrary.open(), 0);
@@ -730,13 +756,15 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
     LevelData data;
     ASSERT_EQ(data.read(in), 0);
     int32_t starts = 0, notices = 0, ends = 0, bombZones = 0, slabZones = 0, watchZones = 0, waypoints = 0, ropes = 0,
-            pathItems = 0, lifts = 0, pendulums = 0, chests = 0;
+            pathItems = 0, lifts = 0, pendulums = 0, chests = 0, crateZones = 0, markZones = 0, endZone = -1;
+    std::vector<int32_t> anchors;
     std::set<int32_t> crowdEvents;
     for (int32_t i = 0; i < data.itemCount; i++) {
         const LevelItem& item = data.items[i];
         starts += item.type == 6;
         waypoints += item.waypointCount;
         ropes += item.type == 9 && itemValueA(item, 0) > 0;
+        if (item.type == 9 && itemValueA(item, 0) == 0) anchors.push_back(i);
         pathItems += item.type == 13;
         lifts += item.type == 13 && (item.flags & 1);
         // The pendulum is harmless.
@@ -785,10 +813,31 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
         }
         if (first.opcode == kOpLeaveLevel) {
             ends++;
-            EXPECT_EQ(item.x, sampleEndZone(0).x);
-            EXPECT_EQ(item.y, sampleEndZone(0).y);
+            EXPECT_EQ(item.x, sampleEndZone(1, 0).x);
+            EXPECT_EQ(item.y, sampleEndZone(1, 0).y);
             EXPECT_EQ(first.arguments[0], 1);
             EXPECT_EQ(first.arguments[1], 2);
+            // Closed until the hook has pulled the crate down.
+            EXPECT_EQ(item.flags & 1, 1);
+            endZone = i;
+            continue;
+        }
+        if (first.opcode == kOpLevelPropCountdown) {
+            // As the level starts, the landed crate is hidden.
+            crateZones++;
+            EXPECT_EQ(first.arguments[2], 0);
+            continue;
+        }
+        if (first.opcode == kOpRemoveMarker) {
+            // The marks of the first goals, set as the level starts.
+            markZones++;
+            ASSERT_EQ(script->commandCount, 3);  // the marks cleared, the pull ring's, the zone off
+            const ScriptCommand& mark = script->commands[1];
+            EXPECT_EQ(mark.opcode, kOpAddMarker);
+            ASSERT_GE(mark.arguments[0], 0);
+            ASSERT_LT(mark.arguments[0], data.itemCount);
+            EXPECT_EQ(data.items[mark.arguments[0]].type, 9) << "the pull ring";
+            EXPECT_EQ(mark.arguments[5], kSampleGoalIcon);
             continue;
         }
         notices++;
@@ -799,6 +848,29 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(ends, 1);
+    EXPECT_EQ(crateZones, 1);
+    EXPECT_EQ(markZones, 1);
+    // The hook's anchors: a swing ring of no script and a pull ring whose
+    // script brings the crate down, says so, opens the end zone and moves
+    // the mark on to it.
+    ASSERT_EQ(anchors.size(), 2u);
+    EXPECT_EQ(data.items[anchors[0]].script, -1);
+    const LevelScript* pull = data.findScript(0, data.items[anchors[1]].script);
+    ASSERT_NE(pull, nullptr);
+    std::vector<int32_t> pullOps;
+    for (int32_t c = 0; c < pull->commandCount; c++) pullOps.push_back(pull->commands[c].opcode);
+    EXPECT_EQ(pullOps, (std::vector<int32_t>{kOpLevelPropCountdown, kOpLevelPropCountdown, kOpRequestSound, kOpShowMessage,
+                                             kOpEnableItem, kOpRemoveMarker, kOpAddMarker}));
+    EXPECT_FALSE(textOf(0, pull->commands[3].arguments[0]).empty());
+    EXPECT_EQ(pull->commands[4].arguments[0], endZone);
+    EXPECT_EQ(pull->commands[6].arguments[0], endZone);
+    for (size_t a = 0; a < anchors.size(); a++) {
+        const SampleHookAnchor anchor = sampleHookAnchors(1)[a];
+        EXPECT_EQ(data.items[anchors[a]].x, anchor.ring.x);
+        EXPECT_EQ(data.items[anchors[a]].y, anchor.ring.y);
+        EXPECT_EQ(data.items[anchors[a]].z, anchor.ring.z);
+        EXPECT_EQ(anchor.pull, a == 1);
+    }
     EXPECT_GT(waypoints, 0);
     // The level objects, and the models they make.
     EXPECT_EQ(bombZones, 1);
@@ -833,6 +905,127 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
     for (int32_t type : {10, 11, 17, 19, 20, int32_t{kArcherType}}) EXPECT_EQ(types[type], 1) << type;
     const std::map<int32_t, int32_t> placed = {{0x1, 1}, {0x2, 2}, {0x8, 1}, {0x80, 1}, {0x100, 4}, {0x200, 1}, {0x200000, 1}};
     EXPECT_EQ(propKinds, placed);
+}
+
+// Level 2's town lies tens of metres off in x and y: none of its ground,
+// boxes, scenery or items reaches the origin, and level 1's end zones and
+// items come back at the same offset.
+TEST_F(SampleDataTest, LevelTwoLiesAwayFromTheOrigin) {
+    const SampleOffset at = sampleLevelOffset(2);
+    EXPECT_GE(at.x, 3000);
+    EXPECT_GE(at.y, 3000);
+    constexpr int32_t kFar = 14 * 65536;  // no geometry within 14 m of the origin on either axis
+    std::vector<LevelData> data(2);
+    for (int32_t number : {1, 2}) {
+        gGame->currentLevel = number;
+        gGame->currentMission = 0;
+        ASSERT_EQ(gGame->openLevelArchive(number), 0);
+        const Bytes block = unpackedMissionBlock(*gGame, number, 0);
+        BoundedReader in(block.data(), block.size());
+        in.skip(4u * in.u16());
+        CollisionWorld world;
+        ASSERT_EQ(world.load(in), 0);
+        const uint16_t placements = in.u16();
+        std::vector<int16_t> placed;
+        for (uint16_t p = 0; p < placements; p++) {
+            in.skip(2);
+            placed.push_back(static_cast<int16_t>(in.u16()));
+            placed.push_back(static_cast<int16_t>(in.u16()));
+            in.skip(10);
+        }
+        ASSERT_EQ(data[number - 1].read(in), 0);
+        if (number == 1) continue;
+        for (int32_t t = 0; t < world.mesh.triangleCount; t++) {
+            EXPECT_GT(world.mesh.triangles[t].minX, kFar) << t;
+            EXPECT_GT(world.mesh.triangles[t].minY, kFar) << t;
+        }
+        for (const CollisionBox* b = world.head; b; b = b->next) {
+            EXPECT_GT(b->minX, kFar);
+            EXPECT_GT(b->minY, kFar);
+        }
+        for (size_t p = 0; p < placed.size(); p += 2) {
+            EXPECT_GE(placed[p], at.x) << p;
+            EXPECT_GE(placed[p + 1], at.y) << p;
+        }
+    }
+    ASSERT_EQ(data[0].itemCount, data[1].itemCount);
+    for (int32_t i = 0; i < data[0].itemCount; i++) {
+        EXPECT_EQ(data[1].items[i].x, data[0].items[i].x + at.x) << i;
+        EXPECT_EQ(data[1].items[i].y, data[0].items[i].y + at.y) << i;
+        EXPECT_EQ(data[1].items[i].z, data[0].items[i].z) << i;
+    }
+    for (int32_t m = 0; m < kSampleLevelMissions; m++) {
+        EXPECT_EQ(sampleEndZone(2, m).x, sampleEndZone(1, m).x + at.x) << m;
+        EXPECT_EQ(sampleEndZone(2, m).y, sampleEndZone(1, m).y + at.y) << m;
+    }
+}
+
+// The default camera stands toward -y from the hero and passes through
+// walls: wherever a mission sends him, nothing of the level stands between.
+// For every goal, every point of the routes the playthrough walks (every
+// 25 cm along them) and every place the hook is thrown from, no collision
+// box higher than his waist lies in the band of his body's width between
+// him and where that camera stands: its distance toward -y and its height
+// over him as the level's camera tuning starts them.
+TEST_F(SampleDataTest, NoWallStandsBetweenTheDefaultCameraAndAGoalOrARoute) {
+    const Level& tuning = level();
+    const int32_t distance = tuning.cameraDistances[0];
+    const int32_t height = tuning.cameraTargetHeights[0] + tuning.cameraHeights[0];
+    constexpr int32_t kWaist = 100, kHalfWidth = 25;
+    ASSERT_GE(distance, 1000);
+    auto metres = [](int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 65536 / 100); };
+    // The first box that stands between a point and the camera, or null.
+    auto between = [&](const CollisionWorld& world, SamplePoint p) -> const CollisionBox* {
+        for (const CollisionBox* b = world.head; b; b = b->next) {
+            if (b->maxZ <= metres(p.z + kWaist) || b->minZ >= metres(p.z + height)) continue;
+            if (b->maxX <= metres(p.x - kHalfWidth) || b->minX >= metres(p.x + kHalfWidth)) continue;
+            if (b->maxY <= metres(p.y - distance) || b->minY >= metres(p.y)) continue;
+            return b;
+        }
+        return nullptr;
+    };
+    int32_t points = 0;
+    for (int32_t number : {1, 2})
+        for (int32_t mission = 0; mission < kSampleLevelMissions; mission++) {
+            SCOPED_TRACE(testing::Message() << "level " << number << " mission " << mission);
+            gGame->currentLevel = number;
+            gGame->currentMission = mission;
+            ASSERT_EQ(gGame->openLevelArchive(number), 0);
+            const Bytes block = unpackedMissionBlock(*gGame, number, mission);
+            BoundedReader in(block.data(), block.size());
+            in.skip(4u * in.u16());
+            CollisionWorld world;
+            ASSERT_EQ(world.load(in), 0);
+            std::vector<SamplePoint> checked;
+            for (const SampleGoal& goal : sampleGoals(number, mission)) {
+                checked.push_back({goal.zone.x, goal.zone.y, goal.z});
+                for (size_t i = 1; i < goal.route.size(); i++) {
+                    const SamplePoint a = goal.route[i - 1], b = goal.route[i];
+                    const int32_t length = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
+                    for (int32_t t = 0; t <= length; t += 25)
+                        checked.push_back({static_cast<int16_t>(a.x + (b.x - a.x) * t / length),
+                                           static_cast<int16_t>(a.y + (b.y - a.y) * t / length),
+                                           static_cast<int16_t>(a.z + (b.z - a.z) * t / length)});
+                    checked.push_back(b);
+                }
+            }
+            for (const SampleHookAnchor& anchor : sampleHookAnchors(number)) {
+                checked.push_back(anchor.stand);
+                checked.push_back({anchor.stand.x, static_cast<int16_t>(anchor.stand.y - 250), anchor.stand.z});
+            }
+            for (const SamplePoint& p : checked) {
+                const CollisionBox* b = between(world, p);
+                EXPECT_EQ(b, nullptr) << "at " << p.x << ", " << p.y << ", " << p.z << ": a box up to " << (b ? b->maxZ * 100 >> 16 : 0)
+                                      << " from " << (b ? b->minX * 100 >> 16 : 0) << ", " << (b ? b->minY * 100 >> 16 : 0);
+            }
+            points += static_cast<int32_t>(checked.size());
+            // The rule sees a house: north of the west one the camera shows
+            // nothing but its plaster.
+            if (number == 1) {
+                EXPECT_NE(between(world, {1000, 3750, 0}), nullptr);
+            }
+        }
+    EXPECT_GT(points, 500);
 }
 
 // Every cell of the level select on the cards of the sample levels starts
@@ -886,8 +1079,8 @@ TEST_F(SampleDataTest, EveryCellTheLevelSelectStartsLoads) {
                     notices++;
                     EXPECT_EQ(first.arguments[0] / 1024, section);
                     EXPECT_STRNE(getText(first.arguments[0]), "");
-                } else if (first.opcode == kOpLeaveLevel && item.x == sampleEndZone(mission).x &&
-                           item.y == sampleEndZone(mission).y) {
+                } else if (first.opcode == kOpLeaveLevel && item.x == sampleEndZone(levelNumber, mission).x &&
+                           item.y == sampleEndZone(levelNumber, mission).y) {
                     ends++;
                     EXPECT_EQ(first.arguments[0], next.level);
                     EXPECT_EQ(first.arguments[1], next.mission + 1);

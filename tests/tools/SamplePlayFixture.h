@@ -8,6 +8,8 @@
 #include "tools/sampledata/SampleMissions.h"
 
 #include "characters/Character.h"
+#include "characters/hero/Hero.h"
+#include "characters/hero/HeroState.h"
 #include "frontend/gameplay/GameplayScreen.h"
 #include "frontend/gameplay/LoadingScreen.h"
 #include "frontend/gameplay/ShopScreens.h"
@@ -22,6 +24,10 @@ protected:
     static constexpr uint32_t kJumpKey = kEnterKey;
     static constexpr uint32_t kWalkKey = 0x10;
     static constexpr uint32_t kContextKey = 0x38;
+    enum : uint32_t { kPadLeft = 1, kPadRight = 2, kPadUp = 4, kPadDown = 8 };
+    // The hero's target slot of a hook anchor ahead.
+    static constexpr int kHookAnchorSlot = 3;
+    uint32_t heldPad = 0;
 
     static void keyDown(uint32_t key) { platform::headless::postMessage(platform::Message{platform::MsgKeyDown, key, 0}); }
     static void keyUp(uint32_t key) { platform::headless::postMessage(platform::Message{platform::MsgKeyUp, key, 0}); }
@@ -97,6 +103,39 @@ protected:
         ScriptCommand teleport{kOpTeleportHero, 3, at};
         ASSERT_TRUE(runHeroCommand(level(), kOpTeleportHero, ScriptArgs{&teleport}));
     }
+    // Turns the hero with the scripts' own command, in degrees (180 faces
+    // north, toward +y).
+    void faceHero(int16_t degrees) {
+        int16_t at[1] = {degrees};
+        ScriptCommand face{kOpHeroFaceDegrees, 1, at};
+        ASSERT_TRUE(runHeroCommand(level(), kOpHeroFaceDegrees, ScriptArgs{&face}));
+    }
+    // The pad's keys toward a point from the hero: the arrows of the
+    // larger way, with the other one too on a slant.
+    uint32_t padToward(int32_t x, int32_t y) {
+        const int64_t dx = x - hero()->x, dy = y - hero()->y;
+        uint32_t keys = 0;
+        const int64_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
+        if (2 * ax >= ay && ax > 10) keys |= dx > 0 ? kPadRight : kPadLeft;
+        if (2 * ay >= ax && ay > 10) keys |= dy > 0 ? kPadUp : kPadDown;
+        return keys;
+    }
+    void holdPad(uint32_t keys) {
+        static constexpr std::pair<uint32_t, uint32_t> kPad[] = {
+            {kPadLeft, kLeftKey}, {kPadRight, kRightKey}, {kPadUp, kUpKey}, {kPadDown, kDownKey}};
+        for (const auto& [bit, key] : kPad) {
+            if ((keys & bit) && !(heldPad & bit)) keyDown(key);
+            if (!(keys & bit) && (heldPad & bit)) keyUp(key);
+        }
+        heldPad = keys;
+    }
+    // The mark of a goal: the objective target whose point stands over
+    // the place, or -1.
+    int32_t markOver(int32_t x, int32_t y) {
+        for (int32_t i = 0; i < level().objectiveTargetCount; i++)
+            if (level().objectiveTargetPoints[i].x == x && level().objectiveTargetPoints[i].y == y) return i;
+        return -1;
+    }
     // Put into a zone that leaves the level, the hero leaves it: play goes
     // on until the next screen T is on top. An unlock that the mission
     // gave holds the end until the player has looked at the unlock pages.
@@ -105,6 +144,12 @@ protected:
         teleportHero(zone.x, zone.y, 0);
         ASSERT_FALSE(HasFatalFailure());
         playFrame();
+        playOutTheLevelEnd<T>();
+    }
+    // Once the hero has walked into a zone that leaves the level: play goes
+    // on until the next screen T is on top.
+    template <class T>
+    void playOutTheLevelEnd() {
         EXPECT_NE(level().levelEndCode, 0);
         for (int f = 0; f < 200 && !onTop<T>() && !HasFatalFailure(); f++) {
             if (onTop<GameplayScreen>() && level().newUnlockPending) {
@@ -118,10 +163,27 @@ protected:
         }
         ASSERT_TRUE(onTop<T>());
     }
-    // The same through the current mission's end zone.
+    // Beside the pull ring, facing it, the hero throws the hook from a
+    // stand: the crate comes down, and in a mission 0 its end zone opens.
+    void pullTheCrate() {
+        const SampleHookAnchor pull = sampleHookAnchors(gGame->currentLevel)[1];
+        teleportHero(pull.stand.x, pull.stand.y, 0);
+        ASSERT_FALSE(HasFatalFailure());
+        faceHero(180);
+        ASSERT_FALSE(HasFatalFailure());
+        for (int f = 0; f < 3; f++) playFrame();
+        ASSERT_NE(level().hero->targetSlots[kHookAnchorSlot], nullptr) << "the ring is in reach";
+        tapKey(kContextKey);
+        for (int f = 0; f < 20 && level().hero->state != HeroStand; f++) playFrame();
+        ASSERT_EQ(level().hero->state, HeroStand);
+    }
+    // The same through the current mission's end zone, once the crate is
+    // down where mission 0 asks for it.
     template <class T>
     void endTheMission() {
-        leaveByZone<T>(sampleEndZone(gGame->currentMission));
+        if (gGame->currentMission == 0) pullTheCrate();
+        ASSERT_FALSE(HasFatalFailure());
+        leaveByZone<T>(sampleEndZone(gGame->currentLevel, gGame->currentMission));
     }
     // The level and mission loaded and played, once the level has faded in.
     void expectPlaying(int32_t levelNumber, int32_t mission) {

@@ -1098,7 +1098,7 @@ TEST_F(SamplePlayTest, TheEndZonesLeadIntoLevelTwoAndItsLastEndsTheGame) {
 
 }  // namespace
 
-// With the pad's up held from 1.5 m before the low wall, the jump key is
+// With the pad's right held from 1.5 m west of the low wall, the jump key is
 // tapped as a player would, whenever the hero stands stopped at a wall or
 // hangs: he climbs onto the low wall, runs off its far side, catches the
 // ledge of the wall beyond from his jump, and with the next tap vaults
@@ -1109,15 +1109,16 @@ TEST_F(SamplePlayTest, TheHeroVaultsOntoTheLowWallAndClimbsTheLedge) {
     ASSERT_FALSE(HasFatalFailure());
     Hero* h = level().hero;
     ASSERT_NE(h, nullptr);
-    teleportHero(1000, 150, 0);
+    teleportHero(450, 700, 0);
+    faceHero(90);
     for (int f = 0; f < 5; f++) playFrame();
     const int32_t lowTop = 100 * 65536 / 100, ledgeTop = 220 * 65536 / 100;
-    keyDown(kUpKey);
+    keyDown(kRightKey);
     std::vector<int32_t> states;
-    int32_t lastY = h->y, jumpFrames = 0;
+    int32_t lastX = h->x, jumpFrames = 0;
     bool onLowWall = false, onLedgeWall = false, hangSaved = false;
     for (int f = 0; f < 150 && !onLedgeWall; f++) {
-        const bool stopped = (h->state == HeroRun && h->y == lastY) || h->state == HeroHang;
+        const bool stopped = (h->state == HeroRun && h->x == lastX) || h->state == HeroHang;
         if (jumpFrames == 0 && stopped) {
             keyDown(kJumpKey);
             jumpFrames = 1;
@@ -1125,7 +1126,7 @@ TEST_F(SamplePlayTest, TheHeroVaultsOntoTheLowWallAndClimbsTheLedge) {
             keyUp(kJumpKey);
             jumpFrames = 0;
         }
-        lastY = h->y;
+        lastX = h->x;
         playFrame();
         if (states.empty() || states.back() != h->state) states.push_back(h->state);
         const bool standing = h->state == HeroStand || h->state == HeroRun;
@@ -1141,9 +1142,9 @@ TEST_F(SamplePlayTest, TheHeroVaultsOntoTheLowWallAndClimbsTheLedge) {
             hangSaved = true;
         }
         onLowWall = onLowWall || (standing && h->z == 100);
-        onLedgeWall = standing && h->z >= 215 && h->y > 600 && h->y < 800;
+        onLedgeWall = standing && h->z >= 215 && h->x > 900 && h->x < 1100;
     }
-    keyUp(kUpKey);
+    keyUp(kRightKey);
     keyUp(kJumpKey);
     EXPECT_TRUE(onLowWall);
     EXPECT_TRUE(onLedgeWall);

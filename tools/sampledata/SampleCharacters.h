@@ -43,11 +43,12 @@ constexpr int16_t kGuardWatchZoneX = 3700, kGuardWatchZoneY = 2100, kGuardWatchZ
 // The hearing rule the zone gives him: all but a standing hero count.
 constexpr int16_t kGuardWatchHearingRule = 2;
 
-// An archer on top of the town's north wall, facing south over the square
+// An archer on top of the town's north wall west of the terrace, clear of
+// the way north to the end zones, facing south over the square
 // (heading 0): a provokable guard with his bow. His item marks his area,
 // the ground in front of the wall: he raises the bow at a hero within 3 m
 // of it and shoots at one inside it. He stands on the wall behind it.
-constexpr int16_t kArcherAreaX = 1600, kArcherAreaY = 3550, kArcherAreaRadius = 350;
+constexpr int16_t kArcherAreaX = 1100, kArcherAreaY = 3550, kArcherAreaRadius = 350;
 constexpr int16_t kArcherY = 3975, kArcherZ = 300;
 constexpr int16_t kArcherType = 12, kArcherVariant = 0;
 

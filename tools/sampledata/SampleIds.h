@@ -9,6 +9,8 @@ constexpr int32_t kMissionSection = 3;
 constexpr int32_t kMissionText = kMissionSection * 1024;
 // The message the town's trigger script shows.
 constexpr int32_t kNoticeText = kMissionText + 0;
+// The message the hook's pull brings up as the crate comes down.
+constexpr int32_t kCrateDownText = kMissionText + 9;
 // Frames the notice stays up.
 constexpr int16_t kNoticeFrames = 90;
 // Where level 1's sword guard stands (world units).

@@ -5,12 +5,14 @@
 // ledge to hang from, two crates, two guards on a patrol route, a
 // townsman and a thrower on the terrace (SampleCharacters.cpp), a crowd of
 // three townsfolk that two zones gather and disperse (SampleCrowd.cpp),
-// and round it the town beyond the walls: streets, rows of houses and a
-// tower, and the sky over the hills. The follow camera trails the hero
-// toward -y and passes through walls, so the south wall shows only its
-// inner side, and every view from the square over a wall finds roofs and
-// sky. One description of the town gives both its scenery models and its
-// collision boxes.
+// north of the terrace two gallows for the grappling hook, a ring to swing
+// from and a crate hung to pull down, and round it the town beyond the
+// walls: streets, rows of houses and a tower, and the sky over the hills.
+// The camera stands toward -y from the hero and passes through walls, so
+// the south wall shows only its inner side, every view from the square
+// over a wall finds roofs and sky, and nothing taller than the hero's
+// waist stands south of a place a mission sends him to. One description of
+// the town gives both its scenery models and its collision boxes.
 #include "tools/sampledata/SampleCharacters.h"
 #include "tools/sampledata/SampleCrowd.h"
 #include "tools/sampledata/SampleData.h"
@@ -23,6 +25,8 @@
 #include "tools/formats/CollisionBlockWriter.h"
 #include "tools/formats/LevelArchiveWriter.h"
 #include "tools/formats/LevelDataWriter.h"
+
+#include "level/scripts/ScriptOp.h"
 
 #include <array>
 
@@ -50,7 +54,20 @@ struct TownPiece {
 };
 
 // Ids of the scenery models.
-enum TownModel : uint16_t { Ground = 300, Walls, House, Steps, Beam, LedgeWall, Crate, North, South, West, East };
+enum TownModel : uint16_t {
+    Ground = 300, Walls, House, Steps, Beam, LedgeWall, Crate, North, South, West, East,
+    SwingGallows, PullGallows, HungCrate, DownCrate,
+};
+
+// The hook's gallows: a post, an arm 5.5 m up reaching west to the ring
+// (the swing gallows, whose swing runs east and west, and off which the
+// hero lets go westward, away from the post) or east to the rope the
+// crate hangs from (the other).
+// Only the post stands in the way; the rest is out of reach overhead.
+constexpr int kGallowsTop = 560;
+constexpr int kSwingArm = 300, kPullArm = 250;
+// The hung crate's bottom, and the ring on its south face.
+constexpr int kHungCrateZ = 330;
 
 // The town beyond the walls: its ground reaches this far past them on
 // every side, with the sky at its edge.
@@ -164,15 +181,37 @@ const std::vector<TownPiece>& townPieces() {
          {{{0, -10, 80, 600, 10, 100, kTimberTexture, 100}, kBeam},
           {{600, -150, 0, 900, 150, 100, kStoneTexture, 200}}}},
         // A wall whose ledge he catches from a jump, and 2 m before it a low
-        // wall 1 m high that he vaults onto.
+        // wall 1 m high that he vaults onto, both running north and south:
+        // he climbs them going east, seen from the side by the camera, and
+        // neither stands between it and him on either side.
         {LedgeWall,
-         {{{-400, -100, 0, 400, 100, 220, kStoneTexture, 200}, kLedge},
-          {{-300, -400, 0, 300, -300, 100, kStoneTexture, 200}, kLedge}}},
+         {{{-100, -400, 0, 100, 400, 220, kStoneTexture, 200}, kLedge},
+          {{-400, -300, 0, -300, 300, 100, kStoneTexture, 200}, kLedge}}},
         {Crate, {{{-50, -50, 0, 50, 50, 100, kTimberTexture, 100}}}},
+        {SwingGallows,
+         {{{-10, -10, 0, 10, 10, kGallowsTop, kTimberTexture, 100}},
+          {{-kSwingArm - 10, -8, kGallowsTop - 20, 10, 8, kGallowsTop, kTimberTexture, 100}, kSolid, false},
+          {{-kSwingArm - 3, -3, kGallowsTop - 60, -kSwingArm + 3, 3, kGallowsTop - 20, kSteelTexture, 20}, kSolid, false},
+          {{-kSwingArm - 14, -14, kGallowsTop - 74, -kSwingArm + 14, 14, kGallowsTop - 60, kSteelTexture, 28}, kSolid, false}}},
+        {PullGallows,
+         {{{-10, -10, 0, 10, 10, kGallowsTop, kTimberTexture, 100}},
+          {{-10, -8, kGallowsTop - 20, kPullArm + 10, 8, kGallowsTop, kTimberTexture, 100}, kSolid, false}}},
+        // Hung by a rope from the arm, with the ring to pull on its south face.
+        {HungCrate,
+         {{{-50, -50, 0, 50, 50, 100, kTimberTexture, 100}, kSolid, false},
+          {{-3, -3, 100, 3, 3, kGallowsTop - 20 - kHungCrateZ, kTimberTexture, 20}, kSolid, false},
+          {{-14, -58, 36, 14, -50, 64, kSteelTexture, 28}, kSolid, false}}},
+        {DownCrate, {{{-50, -50, 0, 50, 50, 100, kTimberTexture, 100}, kSolid, false}}},
         outskirts(North), outskirts(South), outskirts(West), outskirts(East),
     };
     return pieces;
 }
+
+// The swing gallows stands east of its ring, the other west of the crate
+// it hangs.
+constexpr int16_t kSwingGallowsX = 1800 + kSwingArm, kSwingGallowsY = 3250;
+constexpr int16_t kCrateX = 2300, kCrateY = 3650;
+constexpr int16_t kPullGallowsX = kCrateX - kPullArm, kPullGallowsY = kCrateY;
 
 // The town's own placements; the level objects' follow them.
 const std::vector<ScenePlacement>& townPlacements() {
@@ -181,8 +220,20 @@ const std::vector<ScenePlacement>& townPlacements() {
         {Steps, 1800, 2300, 0},   {Beam, 2200, 2500, 0},     {LedgeWall, 1000, 700, 0}, {Crate, 2700, 700, 0},
         {Crate, 2700, 820, 0},    {North, 0, 0, 0},          {South, 0, 0, 0},          {West, 0, 0, 0},
         {East, 0, 0, 0},
+        {SwingGallows, kSwingGallowsX, kSwingGallowsY, 0},
+        {PullGallows, kPullGallowsX, kPullGallowsY, 0},
+        {HungCrate, kCrateX, kCrateY, kHungCrateZ},
+        {DownCrate, kCrateX, kCrateY, 0},
     };
     return list;
+}
+
+// Where the crate is in the placements, hung and landed.
+int16_t placementOf(uint16_t model) {
+    const std::vector<ScenePlacement>& list = townPlacements();
+    for (size_t i = 0; i < list.size(); i++)
+        if (list[i].model == model) return static_cast<int16_t>(i);
+    return -1;
 }
 
 std::vector<ScenePlacement> placements() {
@@ -200,27 +251,28 @@ const TownPiece& pieceOf(uint16_t model) {
 int32_t toMetres(int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 65536 / 100); }
 
 // The ground's triangles (cells of 5 m at height 0 under the square and the
-// outskirts) and a box for every solid block where it is placed.
-CollisionBlock townCollision() {
+// outskirts) and a box for every solid block where it is placed, the whole
+// town moved by `shift`.
+CollisionBlock townCollision(SampleOffset shift) {
     constexpr int kCell = kTownSize / 8;
     constexpr int kCells = (kTownSize + 2 * kOutskirts) / kCell;
-    CollisionBlock block =
-        gridBlock(kCells, kCells, toMetres(kCell), [](int, int) { return 0; }, toMetres(-kOutskirts), toMetres(-kOutskirts));
+    CollisionBlock block = gridBlock(kCells, kCells, toMetres(kCell), [](int, int) { return 0; },
+                                     toMetres(shift.x - kOutskirts), toMetres(shift.y - kOutskirts));
     for (const ScenePlacement& at : townPlacements())
         for (const TownBlock& piece : pieceOf(at.model).blocks) {
             if (!piece.solid) continue;
             const SampleBlock& b = piece.block;
             CollisionBlock::Box box;
-            box.minX = toMetres(at.x + b.x0);
-            box.maxX = toMetres(at.x + b.x1);
-            box.minY = toMetres(at.y + b.y0);
-            box.maxY = toMetres(at.y + b.y1);
+            box.minX = toMetres(shift.x + at.x + b.x0);
+            box.maxX = toMetres(shift.x + at.x + b.x1);
+            box.minY = toMetres(shift.y + at.y + b.y0);
+            box.maxY = toMetres(shift.y + at.y + b.y1);
             box.minZ = toMetres(at.z + b.z0);
             box.maxZ = toMetres(at.z + b.z1);
             box.kind = piece.kind;
             block.boxes.push_back(box);
         }
-    addLevelObjectBoxes(block);
+    addLevelObjectBoxes(block, shift.x, shift.y);
     sortBoxesByMinX(block);
     return block;
 }
@@ -233,6 +285,8 @@ constexpr int16_t kSpawnHere = 0x2;  // a character's waypoint that he starts at
 constexpr int16_t kShowMessage = 304;
 // The notice's zone: a circle 1.5 m round its middle, in a band 3 m high.
 constexpr int16_t kNoticeRadius = 150, kNoticeBand = 300;
+// The zone round the hero's start, which he stands in at the first tick.
+constexpr int16_t kStartZoneRadius = 300;
 
 // ---- The props of the square's east side ----------------------------------------------------
 
@@ -297,6 +351,35 @@ void placeTownProps(LevelDataFile& data) {
     }
 }
 
+// The hook's two rings, timed objects of no rope segments: the swing ring
+// of no script, and the pull ring whose script brings the crate down with
+// a thud and says so. As the level starts the landed crate is hidden.
+constexpr int16_t kTimedItem = 9;
+constexpr int16_t kCrateLandsSound = 12;
+constexpr int16_t kCrateNoticeFrames = 60;
+
+void addHookAnchors(LevelDataFile& data) {
+    for (const SampleHookAnchor& anchor : sampleHookAnchors(1)) {
+        LevelDataFile::Item ring = placedItem(kTimedItem, anchor.ring.x, anchor.ring.y, anchor.ring.z, {0});
+        ring.id = static_cast<int16_t>(data.items.size());
+        if (anchor.pull) {
+            ring.script = static_cast<int16_t>(data.scripts.size());
+            LevelDataFile::Script pull;
+            pull.id = ring.script;
+            pull.weight = 1;
+            pull.commands = {{kOpLevelPropCountdown, {placementOf(HungCrate), 0, 0, 0}, {}},
+                             {kOpLevelPropCountdown, {placementOf(DownCrate), 0, 1, 0}, {}},
+                             {kOpRequestSound, {kCrateLandsSound}, {}},
+                             {kShowMessage, {static_cast<int16_t>(kCrateDownText), 0, 10, kCrateNoticeFrames}, {}}};
+            data.scripts.push_back(pull);
+        }
+        data.items.push_back(ring);
+    }
+    const int16_t start = addOneShotZone(data, 1800, 1300, kStartZoneRadius, kNoticeBand,
+                                         {{kOpLevelPropCountdown, {placementOf(DownCrate), 0, 0, 0}, {}}});
+    data.items[static_cast<size_t>(start)].id = start;
+}
+
 LevelDataFile townData() {
     LevelDataFile data;
     // The camera starts 10 to 12 m behind the hero toward -y: the start
@@ -330,6 +413,7 @@ LevelDataFile townData() {
     data.items.push_back(path);
     data.items.push_back(guard);
     addLevelObjects(data, static_cast<int16_t>(townPlacements().size()));
+    addHookAnchors(data);
     placeTownProps(data);
     addSquareCharacters(data);
     addTerraceThrower(data);
@@ -350,10 +434,20 @@ std::map<uint16_t, Bytes> townModels() {
     return models;
 }
 
-MissionContent sampleTownMission() {
+MissionContent sampleTownMission(SampleOffset shift) {
     MissionContent mission;
-    mission.collision = townCollision();
+    mission.collision = townCollision(shift);
     mission.placements = placements();
+    for (ScenePlacement& at : mission.placements) {
+        at.x = static_cast<int16_t>(at.x + shift.x);
+        at.y = static_cast<int16_t>(at.y + shift.y);
+    }
     mission.data = townData();
+    // Every item stands where it is placed: the waypoints, the areas'
+    // spots and the volumes' sizes go with them.
+    for (LevelDataFile::Item& item : mission.data.items) {
+        item.x = static_cast<int16_t>(item.x + shift.x);
+        item.y = static_cast<int16_t>(item.y + shift.y);
+    }
     return mission;
 }

@@ -7,6 +7,7 @@
 #include "tools/sampledata/SampleData.h"
 #include "tools/sampledata/SampleIds.h"
 
+#include "frontend/gameplay/LoadingScreen.h"
 #include "frontend/menus/LevelSelectScreen.h"
 #include "level/data/LevelItem.h"
 #include "level/scripts/ScriptOp.h"
@@ -17,6 +18,10 @@ constexpr int32_t kFirstMissionSection = 3;
 // The trigger zone's flag: its script runs while the hero is inside.
 constexpr int16_t kHeroInside = 0x4;
 constexpr int16_t kZoneBand = 300;  // the height of the zone's band
+constexpr int16_t kItemDisabled = 0x1;
+constexpr int16_t kTimedItemType = 9;
+// The zone round the hero's start whose script marks the first goals.
+constexpr int16_t kStartMarkRadius = 300;
 
 // The missions' setup: no animation, material or part group dropped from
 // the hero's model; an excluded texture the town never uses.
@@ -25,17 +30,22 @@ constexpr uint16_t kUnusedTexture = 999;
 constexpr int32_t kDuskFog[] = {0x607890, 0x404870};
 constexpr int32_t kLevelMusic[] = {37, 38};
 
-// The notice's script shows the mission's own notice.
+// The hook's rings: the swing ring over the way north of the terrace, the
+// pull ring on the south face of the crate hung east of it.
+constexpr int16_t kSwingRingX = 1800, kSwingRingY = 3250, kSwingRingZ = 500, kSwingStandY = 3000;
+constexpr int16_t kPullRingX = 2300, kPullRingY = 3600, kPullRingZ = 380, kPullStandY = 3200;
+
+// The town's messages show the mission's own texts of the same index.
 void retargetNotice(LevelDataFile& data, int32_t section) {
     for (LevelDataFile::Script& script : data.scripts)
         for (LevelDataFile::Command& command : script.commands)
-            if (command.opcode == kOpShowMessage && !command.arguments.empty() && command.arguments[0] == kNoticeText)
-                command.arguments[0] = static_cast<int16_t>(section * 1024);
+            if (command.opcode == kOpShowMessage && !command.arguments.empty() && command.arguments[0] / 1024 == kMissionSection)
+                command.arguments[0] = static_cast<int16_t>(section * 1024 + command.arguments[0] % 1024);
 }
 
 // A zone whose script leaves for `next`, and turns the zone off so that the
 // hero standing in it does not start the end again.
-void addLeavingZone(LevelDataFile& data, SampleEndZone at, SampleNextMission next) {
+int16_t addLeavingZone(LevelDataFile& data, SampleEndZone at, SampleNextMission next) {
     LevelDataFile::Item zone;
     zone.id = static_cast<int16_t>(data.items.size());
     zone.script = static_cast<int16_t>(data.scripts.size());
@@ -54,11 +64,43 @@ void addLeavingZone(LevelDataFile& data, SampleEndZone at, SampleNextMission nex
                       {kOpDisableItem, {zone.id}, {}}};
     data.items.push_back(zone);
     data.scripts.push_back(leave);
+    return zone.id;
 }
 
+// A mark over an item: the icon 220 above its place, or above the ground
+// under it (`lift` down to it), where the camera behind the hero shows it.
+LevelDataFile::Command markItem(int16_t item, int16_t id, int16_t lift = 0) {
+    return {kOpAddMarker, {item, 0, 0, static_cast<int16_t>(-lift), 0, kSampleGoalIcon, id}, {}};
+}
+
+// The mission's end zone and doors, and the marks over its goals. Mission
+// 0's end zone stays closed, and the pull ring keeps the mark, until the
+// hook has pulled the crate down; then the mark moves on to the end zone.
 void addEndZone(LevelDataFile& data, int32_t level, int32_t mission) {
-    addLeavingZone(data, sampleEndZone(mission), sampleNextMission(level, mission));
-    for (const SampleMiniGameDoor& door : sampleMiniGameDoors(level, mission)) addLeavingZone(data, door.zone, {door.level, 0});
+    const int16_t end = addLeavingZone(data, sampleEndZone(level, mission), sampleNextMission(level, mission));
+    std::vector<LevelDataFile::Command> marks = {{kOpRemoveMarker, {-1, -1}, {}}};
+    int16_t id = 1;
+    for (const SampleMiniGameDoor& door : sampleMiniGameDoors(level, mission))
+        marks.push_back(markItem(addLeavingZone(data, door.zone, {door.level, 0}), id++));
+    if (mission == 0) {
+        data.items[static_cast<size_t>(end)].flags |= kItemDisabled;
+        for (size_t i = 0; i < data.items.size(); i++) {
+            LevelDataFile::Item& ring = data.items[i];
+            if (ring.type != kTimedItemType || ring.script < 0) continue;
+            marks.push_back(markItem(static_cast<int16_t>(i), id, ring.z));
+            std::vector<LevelDataFile::Command>& pull = data.scripts[static_cast<size_t>(ring.script)].commands;
+            pull.push_back({kOpEnableItem, {end}, {}});
+            pull.push_back({kOpRemoveMarker, {-1, -1}, {}});
+            pull.push_back(markItem(end, static_cast<int16_t>(id + 1)));
+        }
+    } else {
+        marks.push_back(markItem(end, id));
+    }
+    const SampleEndZone start = {1800, 1300, kStartMarkRadius};
+    const SampleOffset at = sampleLevelOffset(level);
+    const int16_t zone = addOneShotZone(data, static_cast<int16_t>(start.x + at.x), static_cast<int16_t>(start.y + at.y),
+                                        start.radius, kZoneBand, marks);
+    data.items[static_cast<size_t>(zone)].id = zone;
 }
 
 Bytes townLevel(int32_t level) {
@@ -70,7 +112,7 @@ Bytes townLevel(int32_t level) {
         const std::vector<TypedValue> values =
             missionValues(kDuskFog[level - 1], {0, 0, 0, 0}, 0, {kLevelMusic[level - 1], 0, 0, 0, 0}, 0);
         layout.values.insert(layout.values.end(), values.begin(), values.end());
-        MissionContent mission = sampleTownMission();
+        MissionContent mission = sampleTownMission(sampleLevelOffset(level));
         retargetNotice(mission.data, sampleMissionSection(level, m));
         addEndZone(mission.data, level, m);
         layout.missionBlocks.push_back(missionBlockBytes(mission));
@@ -81,13 +123,65 @@ Bytes townLevel(int32_t level) {
 
 }  // namespace
 
-SampleEndZone sampleEndZone(int32_t mission) {
-    return mission % 2 ? SampleEndZone{1000, 3750, 150} : SampleEndZone{2600, 3750, 150};
+SampleOffset sampleLevelOffset(int32_t level) { return level == 2 ? SampleOffset{6000, 5000} : SampleOffset{0, 0}; }
+
+namespace {
+
+SampleEndZone placed(int32_t level, SampleEndZone zone) {
+    const SampleOffset at = sampleLevelOffset(level);
+    return {static_cast<int16_t>(zone.x + at.x), static_cast<int16_t>(zone.y + at.y), zone.radius};
+}
+
+}  // namespace
+
+SampleEndZone sampleEndZone(int32_t level, int32_t mission) {
+    return placed(level, mission % 2 ? SampleEndZone{1800, 3500, 150} : SampleEndZone{2600, 3750, 150});
 }
 
 std::vector<SampleMiniGameDoor> sampleMiniGameDoors(int32_t level, int32_t mission) {
     if (level != 1 || mission != 2) return {};
-    return {{{2200, 250, 150}, kSampleInterrogationLevel}, {{2600, 250, 150}, kSampleUncoverLevel}};
+    return {{placed(level, {1450, 1300, 150}), kSampleInterrogationLevel}, {placed(level, {2250, 1300, 150}), kSampleUncoverLevel}};
+}
+
+std::vector<SampleHookAnchor> sampleHookAnchors(int32_t level) {
+    const SampleOffset at = sampleLevelOffset(level);
+    auto moved = [&](SamplePoint p) { return SamplePoint{static_cast<int16_t>(p.x + at.x), static_cast<int16_t>(p.y + at.y), p.z}; };
+    return {{moved({kSwingRingX, kSwingRingY, kSwingRingZ}), false, moved({kSwingRingX, kSwingStandY, 0})},
+            {moved({kPullRingX, kPullRingY, kPullRingZ}), true, moved({kPullRingX, kPullStandY, 0})}};
+}
+
+std::vector<SampleGoal> sampleGoals(int32_t level, int32_t mission) {
+    const SampleOffset at = sampleLevelOffset(level);
+    auto route = [&](std::vector<SamplePoint> points) {
+        for (SamplePoint& p : points) {
+            p.x = static_cast<int16_t>(p.x + at.x);
+            p.y = static_cast<int16_t>(p.y + at.y);
+        }
+        return points;
+    };
+    // From the start north past the notice, up the steps, across the
+    // terrace and down its north side, where the camera sees over it.
+    const std::vector<SamplePoint> north = {{1800, 1300, 0}, {1800, 1700, 0}, {1800, 2000, 0}, {1800, 2350, 100},
+                                            {1800, 2650, 100}, {1800, 2950, 0}};
+    auto then = [](std::vector<SamplePoint> a, std::vector<SamplePoint> b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const SampleEndZone end = sampleEndZone(level, mission);
+    std::vector<SampleGoal> goals;
+    for (const SampleMiniGameDoor& door : sampleMiniGameDoors(level, mission))
+        goals.push_back({door.zone, 0, route({{1800, 1300, 0}, {static_cast<int16_t>(door.zone.x - at.x), 1300, 0}})});
+    if (mission == 0) {
+        // The pull first: from the ground below its ring; then on east to the end.
+        const SampleHookAnchor pull = sampleHookAnchors(level)[1];
+        goals.push_back({{pull.ring.x, pull.ring.y, 0}, 0, route(then(north, {{2300, 2950, 0}, {kPullRingX, kPullStandY, 0}}))});
+        goals.push_back({end, 0, route({{kPullRingX, kPullStandY, 0}, {2600, kPullStandY, 0}, {2600, 3750, 0}})});
+    } else if (mission % 2) {
+        goals.push_back({end, 0, route(then(north, {{1800, 3500, 0}}))});
+    } else {
+        goals.push_back({end, 0, route(then(north, {{2600, 2950, 0}, {2600, 3750, 0}}))});
+    }
+    return goals;
 }
 
 SampleNextMission sampleNextMission(int32_t level, int32_t mission) {
@@ -103,18 +197,42 @@ int32_t sampleMissionSection(int32_t level, int32_t mission) {
 
 std::vector<std::pair<int32_t, std::string>> sampleMissionTexts() {
     std::vector<std::pair<int32_t, std::string>> texts;
-    for (int32_t level = 1; level <= 2; level++)
+    for (int32_t level = 1; level <= 2; level++) {
+        ShownLevelNumbers before{-1, -1};
         for (int32_t m = 0; m < kSampleLevelMissions; m++) {
-            // Level 1 mission 0's texts are the town's own (SampleTexts.cpp).
-            if (level == 1 && m == 0) continue;
             const int32_t first = sampleMissionSection(level, m) * 1024;
-            const std::string name = "Level " + std::to_string(level) + " mission " + std::to_string(m);
+            // Named as the loading screen numbers it, from 1; a mission that
+            // shares its number with the one before is its second part.
+            const ShownLevelNumbers shown = shownLevelNumbers(level, m);
+            std::string name = "Level " + std::to_string(shown.level) + " mission " + std::to_string(shown.mission + 1);
+            if (shown.level == before.level && shown.mission == before.mission) name += ", part two";
+            before = shown;
             const bool last = sampleNextMission(level, m).level == kGameOverLevel;
-            texts.push_back({first, "Town notice: " + name + ". The way on lies by the north wall, " +
-                                        (m % 2 ? "west" : "east") + " of the terrace."});
-            texts.push_back({first + 1, name + ": the mission's goal."});
-            texts.push_back({first + 2, name + (last ? ": the last mission is done." : ": the mission is done.")});
+            const std::string mark = " The mark over it shows the way.";
+            std::string notice, goal;
+            if (m == 0) {
+                notice = name + ": up the steps and across the terrace. North of it, face the hung crate's ring and "
+                                "press 8 to pull it down with the hook.";
+                goal = "Pull the hung crate down with the hook (8), north of the terrace; then go to the end "
+                       "by the north wall, east of it." + mark;
+            } else if (!sampleMiniGameDoors(level, m).empty()) {
+                notice = name + ": the door left of the start leads to a questioning, the one right of it to a "
+                                "search. The way on is by the north wall, east of the terrace.";
+                goal = "Try the doors left and right of the start, or go up the steps, across the terrace and on "
+                       "to the end by the north wall." + mark;
+            } else if (m % 2) {
+                notice = name + ": up the steps and across the terrace. The way on lies just north of it.";
+                goal = "Go up the steps, across the terrace and to the end just north of it." + mark;
+            } else {
+                notice = name + ": up the steps and across the terrace. The way on lies by the north wall, east of it.";
+                goal = "Go up the steps, across the terrace and to the end by the north wall, east of it." + mark;
+            }
+            texts.push_back({first, notice});
+            texts.push_back({first + 1, name + ": " + goal});
+            texts.push_back({first + 2, name + (last ? " is done: the last mission." : " is done.")});
+            texts.push_back({first + kCrateDownText % 1024, "The crate is down. The way on is open: follow the mark."});
         }
+    }
     return texts;
 }
 

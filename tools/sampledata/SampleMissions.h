@@ -10,21 +10,64 @@
 #include <utility>
 #include <vector>
 
+// Where a level's town lies: level 1's square from the origin, level 2's
+// tens of metres off in x and y, so that the game meets a level whose
+// geometry does not surround the origin.
+struct SampleOffset {
+    int16_t x, y;
+};
+SampleOffset sampleLevelOffset(int32_t level);
+
 // Level 1 mission 0's town (SampleLevel.cpp): its collision, its scenery
-// and its items.
-MissionContent sampleTownMission();
+// and its items, every one of them moved by `shift`.
+MissionContent sampleTownMission(SampleOffset shift = {0, 0});
 
 constexpr int32_t kSampleLevelMissions = 3;
 // The level that follows the last mission: the game is over.
 constexpr int16_t kGameOverLevel = 255;
 
-// A mission's end zone: a circle by the square's north wall, west of the
-// terrace in odd missions and east of it in even ones, clear of the hero's
-// way north from his start.
+// A mission's end zone: a circle north of the terrace, straight ahead of
+// the hero's start in odd missions and by the north wall east of it in
+// even ones, where the camera behind him sees him; where the level's town
+// lies.
 struct SampleEndZone {
     int16_t x, y, radius;
 };
-SampleEndZone sampleEndZone(int32_t mission);
+SampleEndZone sampleEndZone(int32_t level, int32_t mission);
+
+// A point on the ground or on what stands there (world units).
+struct SamplePoint {
+    int16_t x, y, z;
+};
+
+// The grappling hook's two anchors in the square north of the terrace,
+// rings on two gallows: one to swing from (its script -1) and one on a
+// crate hung from the other, which the hook pulls down. `stand` is where
+// the hero stands to throw at it, facing north.
+struct SampleHookAnchor {
+    SamplePoint ring;
+    bool pull;
+    SamplePoint stand;
+};
+std::vector<SampleHookAnchor> sampleHookAnchors(int32_t level);
+
+// What a mission sends the hero to, in its order: the goal's place (its
+// zone or the anchor's ring) and the route a player takes there, from
+// where he stands when the goal is marked (the start, or the goal before)
+// to the goal, around what stands between. Every goal is marked while it
+// is the goal: mission 0 first marks the pull anchor and, once the crate
+// is down, its end zone; level 1 mission 2 marks its two doors and its end
+// zone at once; the other missions their end zone.
+struct SampleGoal {
+    SampleEndZone zone;
+    int16_t z;  // the height of the ground the mark stands over
+    std::vector<SamplePoint> route;
+};
+std::vector<SampleGoal> sampleGoals(int32_t level, int32_t mission);
+// The icon the marks show over a goal: the entry of the level's overhead
+// icons that no character shows over its head (1 and 2 are the guards'
+// alert and combat icons).
+constexpr int16_t kSampleGoalIcon = 6;
 // Where a mission's end leads: the level and mission started next.
 struct SampleNextMission {
     int16_t level, mission;

@@ -292,9 +292,16 @@ std::map<uint16_t, Bytes> objectModels() {
     // The objective arrow, pointing along +z.
     models[65] = staticModel({{-6, -6, -40, 6, 6, 20, 11, 60}, {-14, -14, 20, 14, 14, 40, 11, 60}});
     // Overhead icons: bobbing gems of four frames.
-    for (uint16_t id : {67, 68, 87, 88, 89, 90, 91, 149, 163})
+    for (uint16_t id : {67, 68, 87, 88, 89, 91, 149, 163})
         models[id] = animatedModel({cube(30, 0, static_cast<uint16_t>(id % 2 ? kIconTextureA : kIconTextureB))}, 4,
                                    [](int k, std::array<int, 3> p) { return std::array<int, 3>{p[0], p[1], p[2] + 6 * (k % 2)}; });
+    // Icon 6, which no character shows and which is drawn at full size
+    // without turning: the goals' mark, a gold arrow a metre long pointing
+    // down at the goal, bobbing.
+    constexpr uint16_t kMarkTexture = 15;  // the gold checker
+    models[90] = animatedModel({{-12, -12, 50, 12, 12, 100, kMarkTexture, 24}, {-40, -40, 30, 40, 40, 50, kMarkTexture, 80},
+                                {-27, -27, 15, 27, 27, 30, kMarkTexture, 54}, {-14, -14, 0, 14, 14, 15, kMarkTexture, 28}},
+                               4, [](int k, std::array<int, 3> p) { return std::array<int, 3>{p[0], p[1], p[2] + 8 * (k % 2)}; });
     // Hit sparks and the weapon effect.
     models[55] = swellingModel({cube(8, -8, 144)}, 6, 20, 160);
     models[170] = swellingModel({cube(8, -8, 145)}, 6, 20, 160);

@@ -178,12 +178,12 @@ void addLevelObjects(LevelDataFile& data, int16_t townPlacements) {
     items.push_back(itemOf(kWaypointItem, kSampleChestX, kSampleChestY - 150, 0));
 }
 
-void addLevelObjectBoxes(CollisionBlock& block) {
+void addLevelObjectBoxes(CollisionBlock& block, int32_t dx, int32_t dy) {
     CollisionBlock::Box slab;
-    slab.minX = toMetres(kSampleLiftX - kLiftHalf);
-    slab.maxX = toMetres(kSampleLiftX + kLiftHalf);
-    slab.minY = toMetres(kSampleLiftY - kLiftHalf);
-    slab.maxY = toMetres(kSampleLiftY + kLiftHalf);
+    slab.minX = toMetres(dx + kSampleLiftX - kLiftHalf);
+    slab.maxX = toMetres(dx + kSampleLiftX + kLiftHalf);
+    slab.minY = toMetres(dy + kSampleLiftY - kLiftHalf);
+    slab.maxY = toMetres(dy + kSampleLiftY + kLiftHalf);
     slab.minZ = toMetres(-20);
     slab.maxZ = 0;
     block.boxes.push_back(slab);

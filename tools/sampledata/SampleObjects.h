@@ -17,8 +17,8 @@ std::vector<ScenePlacement> levelObjectPlacements();
 // Appends the objects' items and scripts to the level's data; the
 // objects' placements follow the town's first `townPlacements`.
 void addLevelObjects(LevelDataFile& data, int16_t townPlacements);
-// Appends the lift's collision box.
-void addLevelObjectBoxes(CollisionBlock& block);
+// Appends the lift's collision box, moved by (dx, dy) with the town.
+void addLevelObjectBoxes(CollisionBlock& block, int32_t dx, int32_t dy);
 
 // Where the objects stand (world units), for the play checks.
 constexpr int16_t kSampleRopeX = 700, kSampleRopeY = 1300, kSampleRopeZ = 450;

@@ -24,7 +24,8 @@ const std::pair<int, const char*> kTexts[] = {
     // Start-up, questions and saving.
     {4, "Play with sound?"},
     {49, "Press 5 to go on"},
-    {50, "The hero has fallen. The mission starts again."},
+    {50, "The hero has fallen. He starts again at the last checkpoint."},
+    // The title of the pause menu and of every question dialog alike.
     {51, "Question"},
     {68, "Saved"},
     {69, "Sample data"},
@@ -70,22 +71,23 @@ const std::pair<int, const char*> kTexts[] = {
     {144, "fireballs"},
     {145, "You cannot carry more of these."},
     {146, "Picked up"},
-    {147, "Health pickup: it heals the hero."},
-    {148, "Coins: spend them in the shop."},
+    {147, "Health pickup: it heals the hero. Press Enter to go on."},
+    {148, "Coins: spend them in the shop, at the top right. Press Enter to go on."},
     {149, "Tutorial hint"},
-    {152, "Climb tutorial: jump at a wall to run up it."},
+    {152, "You blocked his blow! Strike back with 9, or put the sword away with 6."},
     {155, "Hide tutorial: stay out of the guards' sight."},
     {156, "Alarm tutorial: guards hunt you while the alarm runs."},
-    {157, "Beam tutorial: walk along beams to cross gaps."},
-    {160, "Shop hint: you have coins enough to buy something."},
-    {168, "Action hint: press the action key here."},
-    {171, "Fight tutorial: press the action key to strike."},
-    {174, "Shop tutorial: the shop button opens the shop."},
-    {195, "Controls: %c left, %c up, %c right, %c down."},
+    {157, "A guard within the hook's reach: press 8 to throw the hook at him and pull him down."},
+    {160, "You have coins enough to buy something: tap the shop button at the top right with the pen. Press Enter to go on."},
+    {168, "Item hint: F2 picks the item in your hand, 6 uses it."},
+    {171, "Fight tutorial: press 6 to draw the sword."},
+    {174, "The shop: tap the shop button at the top right of the screen with the pen (the mouse). No key opens it."},
+    // Shown in place of 168, the item hint.
+    {195, "Item hint: F2 picks the item in your hand, 6 uses it."},
     {197, "Move with %c %c %c %c or the pad."},
-    {198, "Jump with the action key."},
-    {199, "A new unlock is ready."},
-    {200, "Walk with %c %c %c %c while holding the walk key."},
+    {198, "Jump with Enter or Space."},
+    {199, "A new unlock is ready: tap the unlocks button at the top left of the screen with the pen (the mouse) to see it."},
+    {200, "Walk with %c %c %c %c while holding Shift."},
     // Language names and the mission stories.
     {182, "English"},
     {183, "Deutsch"},
@@ -163,6 +165,7 @@ const std::pair<int, const char*> kTexts[] = {
     {1094, "Level 11"},
     {1095, "Level 12"},
     {1096, "Level 13"},
+    {1097, "The questioning"},
     {1098, "mission"},
     {1099, "Level"},
     {1130, "Press %c %c %c %c to move."},
@@ -171,24 +174,25 @@ const std::pair<int, const char*> kTexts[] = {
     // The lookup shows 1158 and 1153 in place of the help's first two
     // pages, 1146 and 1147 (they are written below).
     {1146, "Help, page 1: the arrow keys move the hero; Enter jumps."},
-    {1147, "Help, page 2: F1 opens the pause menu."},
-    {1148, "Help, page 3\n\nClimb walls, ledges\nand beams: jump at\nthem and hold on."},
-    {1149, "Help, page 4\n\nGuards see and hear\nyou. Keep out of\ntheir sight."},
-    {1150, "Help, page 5\n\nCoins buy better\nhealth and a better\nsword in the shop."},
-    {1151, "Help, page 6\n\nCheckpoints save\nthe game.\n\nThe left soft key\ncloses the help."},
-    {1152, "Help, page 7: the star key walks slowly."},
+    {1147, "Help, page 2: F1 pauses the game."},
+    {1148, "Help, page 3\n\nJump at walls, ledges\nand beams to climb;\nEnter climbs up.\n8 throws the hook."},
+    {1149, "Help, page 4\n\n6 draws the sword\nand puts it away,\n9 strikes. Guards\nsee and hear you."},
+    {1150, "Help, page 5\n\nCoins buy health\nand a better sword:\ntap the shop button\nat the top right."},
+    {1151, "Help, page 6\n\nF2 picks the item,\n6 uses it.\nCheckpoints save.\nF1: the next page."},
+    {1152, "Help, page 7: hold Shift to walk slowly."},
     {1159, "Keys: %c and %c turn, %c and %c step."},
     {1160, "Keys: hold %c %c %c %c to climb."},
     {1161, "Keys: %c %c %c %c steer on a rope."},
     // Level 1, mission 0.
-    {kNoticeText, "Town notice: this square is the sample town. Walk, run, jump and climb the steps!"},
-    {kMissionText + 1, "Level 1 mission 0: the mission's goal."},
-    {kMissionText + 2, "Level 1 mission 0: the mission is done."},
-    {kMissionText + 3, "Level 1 mission 0: the shop tutorial."},
-    {kMissionText + 4, "Level 1 mission 0: the ledge tutorial."},
-    {kMissionText + 5, "Level 1 mission 0: the pad tutorial."},
-    {kMissionText + 6, "Level 1 mission 0: the jump tutorial."},
-    {kMissionText + 7, "Level 1 mission 0: hang from a ledge, then press ^2 to climb up."},
+    {kMissionText + 3, "Enter, or the button at the bottom right, jumps."},
+    {kMissionText + 4, "Jump at a ledge with Enter to hang from it."},
+    {kMissionText + 5, "The arrow keys, or the pad at the bottom left, move the hero."},
+    {kMissionText + 6, "Press Enter to jump."},
+    {kMissionText + 7, "Hanging from a ledge, press Enter to climb up."},
+    // The sword tutorial, in level 1 mission 2's section, and the texts
+    // beside the pictures of the buttons (level 1 mission 1's).
+    {5 * 1024 + 8, "Sword drawn: 9 strikes, 6 puts it away; hold Shift to aim a throw. Press Shift to go on."},
+    {4 * 1024 + 8, "9 and 6, or these buttons, strike and use the item."},
     // The closing section.
     {43 * 1024, "Spare texts of the front end."},
     {kCreditsTitle, "Credits"},
@@ -258,10 +262,9 @@ std::vector<std::vector<std::string>> sampleSections(const std::string& legal) {
         put(31 + n, "What unlock " + std::to_string(n + 1) + " gives.");
     }
     // The help's first two pages leave room on the right for their pictures.
-    put(1158, helpPage({"Help, page 1", "", "%c %c %c %c or the", "arrow keys move", "the hero.", "", "Enter jumps",
-                        "and acts.", "", "The pad on the", "screen moves him."}));
-    put(1153, helpPage({"Help, page 2", "", "F1 opens the", "pause menu.", "", "The star key", "walks slowly.", "",
-                        "The pound key", "picks the item."}));
+    put(1158, helpPage({"Help, page 1", "", "%c %c %c %c or the", "arrow keys move", "the hero.", "", "Enter or Space",
+                        "jumps.", "", "The pad on the", "screen moves him."}));
+    put(1153, helpPage({"Help, page 2", "", "F1 pauses.", "", "Shift walks", "slowly.", "", "8 throws the", "hook, searches", "and picks up."}));
     // The credits, then blank lines up to the last line of the roll.
     put(kCreditsTitle + 1, "Morvane");
     put(kCreditsTitle + 2, "Version X.X.X");
