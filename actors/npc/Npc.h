@@ -6,6 +6,7 @@
 
 #include "actors/controllers/BehaviourController.h"
 #include "characters/Character.h"
+#include "level/collision/CollisionWorld.h"
 
 #include <cstdint>
 #include <limits>
@@ -155,6 +156,12 @@ constexpr int32_t kProvokedSlide = 512;
 
 // The looks that cry with the female voice.
 bool isFemaleModel(int32_t look);
+
+// Where the game can take a character in a level of this geometry (16.16):
+// a jump or a fall off the level's edge keeps its sideways speed until it
+// lands on the ground of nothing, a hang holds it below a ledge's top, and
+// a slow-motion or still game stretches a flight in ticks.
+LevelBounds npcReach(const CollisionWorld* world);
 
 struct Npc : Character {
     Npc();

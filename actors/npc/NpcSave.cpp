@@ -175,14 +175,12 @@ int32_t Npc::load(MemoryStream& in) {
     for (int32_t i = 0; areaId > 0 && data.items && i < data.itemCount && !areaItem; i++)
         if (data.items[i].id == areaId) areaItem = &data.items[i];
 
-    // A character outside the level would stand or fall there for good:
-    // the record is refused, as the hero's is. One that fell where there is
-    // no ground stands at the ground of nothing.
+    // A character beyond where the game can take it would stand or fall
+    // there for good: the record is refused, as the hero's is. One that
+    // fell off the level's edge lands on the ground of nothing, as far out
+    // as its fall carried it.
     const Vec3 position = readVec(in);
-    LevelBounds bounds = levelBounds(level->collision);
-    bounds.minZ = std::min<int64_t>(bounds.minZ, kNoGround);
-    bounds.maxZ += kHeroHeight;
-    if (in.failed() || !bounds.holdsWorld(position)) return -1;
+    if (in.failed() || !npcReach(level->collision).holdsWorld(position)) return -1;
     x = position.x;
     y = position.y;
     z = position.z;

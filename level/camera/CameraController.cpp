@@ -536,18 +536,18 @@ int32_t CameraController::updateKillMove() {
     if (animation != 39 && animation != 386 && animation != 394) return 0;
     SharedRuntime& rt = *runtime();
     Camera& camera = *level->camera;
-    // Each shot holds the game still for seven updates, then runs at half speed.
-    if (killMoveFrames < 8) {
+    // Each shot holds the game still for a few updates, then runs at half speed.
+    if (killMoveFrames < kKillMoveStillUpdates) {
         freezeGame(rt);
         killMoveFrames++;
-        if (killMoveFrames == 8) level->setGameSpeed(50, true);
+        if (killMoveFrames == kKillMoveStillUpdates) level->setGameSpeed(kSlowMotionPercent, true);
     }
     killMoveTime = wrap(static_cast<int64_t>(killMoveTime) + rt.timeStep);
     // The shots spread evenly over the three animations and over half a
     // turn; a kill move shorter than two frames has the one shot from -x.
     const int64_t total = killMoveLength(*hero);
     int32_t shot = 0, angle = 0;
-    const int64_t shots = std::min<int64_t>(total >> 10, 6);
+    const int64_t shots = std::min<int64_t>(total >> 10, kKillMoveShots);
     if (shots >= 2) shot = wrap(std::min<int64_t>(shots * killMoveTime / total, shots - 1));
     if (shot != killMoveShot) {
         killMoveFrames = 0;
