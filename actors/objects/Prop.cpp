@@ -96,6 +96,8 @@ int32_t Prop::init(int32_t px, int32_t py, int32_t pz, int32_t model, int32_t va
     // A failed load leaves the prop without parts: it draws nothing.
     if (classMask != kPropCheckpoint && model > 0) loadModel(model);
     if (classMask & kPropSnappedKinds) snapToGround();
+    // The flight and the saved record take the 16.16 copy of its place.
+    physPosition = worldToFixed(Vec3{x, y, z});
     if (classMask & kPropBoxKinds) {
         // Without the node the prop goes on without its own box.
         if (!collisionBox) collisionBox = static_cast<CollisionBox*>(allocZeroed(sizeof(CollisionBox)));

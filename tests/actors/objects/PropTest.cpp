@@ -6,6 +6,8 @@
 #include "core/files/ByteOrder.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/collision/CollisionBox.h"
+#include "level/scripts/ScriptCommands.h"
+#include "level/scripts/ScriptOp.h"
 #include "tests/actors/objects/PropFixture.h"
 
 #include <algorithm>
@@ -718,6 +720,48 @@ TEST_F(PropBehaviourTest, AChangedRecordOutOfTheLevelIsRefused) {
         EXPECT_EQ(other.z, 0);
         EXPECT_EQ(other.physPosition.x, worldToFixed(-500));
         EXPECT_TRUE(blocked(-500, 0, 10));
+    }
+}
+
+TEST_F(PropBehaviourTest, APropShownOrRestartedBeforeItMovedSavesWhereItStands) {
+    // A floor from 30 m to 50 m along x and 40 m to 60 m along y: the origin
+    // lies more than a prop's reach from it. A one-shot animation restarted
+    // by a script, a crate hidden and shown again before its first tick and
+    // a bomb restarted: each is marked changed where it was placed.
+    destroyZeroed(level().collision);
+    level().collision = createZeroed<CollisionWorld>();
+    ASSERT_NE(level().collision, nullptr);
+    const CollisionBlock floor = gridBlock(1, 1, metres(20), [](int, int) { return 0; }, metres(30), metres(40));
+    ASSERT_EQ(loadWorld(*level().collision, collisionBlockBytes(floor)), 0);
+    placeHero(4000, 5000);
+    spawnLevel({propItem(3500, 4500, 0, 66, kPropOneShotEven), propItem(4500, 5500, 0, kCrateModel, kPropCarriable),
+                propItem(3600, 5600, 0, 61, kPropBomb)});
+    const struct {
+        const char* what;
+        int32_t item;
+        int32_t op;
+    } cases[] = {
+        {"a one-shot animation restarted", 0, kOpRestartProps},
+        {"a crate shown again", 1, kOpShowProp},
+        {"a bomb restarted", 2, kOpRestartProps},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prop& p = *prop(c.item);
+        ASSERT_EQ(p.itemIndex, c.item);
+        if (c.op == kOpShowProp) {
+            int16_t hide[2] = {static_cast<int16_t>(c.item), 0};
+            ScriptCommand hidden{kOpShowProp, 2, hide};
+            ASSERT_TRUE(runObjectCommand(level(), kOpShowProp, ScriptArgs{&hidden}));
+        }
+        int16_t args[2] = {static_cast<int16_t>(c.item), 1};
+        ScriptCommand command{static_cast<int16_t>(c.op), 2, args};
+        ASSERT_TRUE(runObjectCommand(level(), c.op, ScriptArgs{&command}));
+        ASSERT_EQ(p.changed, 1);
+        EXPECT_EQ(p.physPosition, worldToFixed(Vec3{p.x, p.y, p.z}));
+        const std::vector<uint8_t> record = recordOf(p);
+        EXPECT_TRUE(loadRecord(p, record));
+        EXPECT_EQ(recordOf(p), record);
     }
 }
 
