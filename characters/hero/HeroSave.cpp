@@ -3,6 +3,7 @@
 #include "characters/hero/Hero.h"
 
 #include "actors/objects/Rope.h"
+#include "characters/hero/HeroSteps.h"
 #include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
 #include "core/SharedRuntime.h"
@@ -129,12 +130,11 @@ void clampVec(Vec3& v, int32_t reach) {
 }
 
 // A 16.16 point inside the level's collision bounds, with his height of
-// room above the highest of them (a jump from the top roof). A world
-// without geometry has no bounds to hold him to.
+// room above the highest of them (a jump from the top roof) and below the
+// lowest of them and the ground of nothing (where he lands off the level)
+// as deep as his climbs put him under a top.
 LevelBounds boundsWithRoom(const Level* level, int64_t room) {
-    LevelBounds bounds = levelBounds(level ? level->collision : nullptr);
-    bounds.maxZ += room;
-    return bounds;
+    return levelBounds(level ? level->collision : nullptr).widened(0, kNoGround, kDropBesideBeam, room);
 }
 bool insideLevel(const Level* level, const Vec3& p, int64_t room = kHeroHeight) {
     return boundsWithRoom(level, room).holds(p.x, p.y, p.z);
