@@ -66,6 +66,7 @@ constexpr int32_t kTauntEndAnimation = 336;
 constexpr int32_t kThrownAnimation = 320;
 constexpr int32_t kThrownEndAnimation = 321;
 constexpr int32_t kTauntLoops = 5;
+static_assert(kTauntLoops <= kLongestNpcWait);
 constexpr int32_t kGrabThrowDamage = -50;
 constexpr int32_t kGroundAttackDamage = -40;
 constexpr int32_t kGroundAttackReach = 200;

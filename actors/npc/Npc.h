@@ -153,6 +153,11 @@ constexpr int32_t kNpcBodyModel = 0;
 constexpr int8_t kHealthEventOff = -1;
 // The slide of a provoked guard's knock-down, the fastest knock-down slide.
 constexpr int32_t kProvokedSlide = 512;
+// Dazed, or lying after a fight, a character waits so many ticks: the
+// longest its state timer is set to.
+constexpr int32_t kDazedTicks = 60;
+constexpr int32_t kFightLyingTicks = 60;
+constexpr int32_t kLongestNpcWait = kDazedTicks > kFightLyingTicks ? kDazedTicks : kFightLyingTicks;
 
 // The looks that cry with the female voice.
 bool isFemaleModel(int32_t look);

@@ -23,10 +23,6 @@ constexpr uint32_t kEveryList = (1u << kEntityListCount) - 1;
 // The ranges a saved number is held to when read: what the game's own code
 // makes of each, so that what later ticks add, count down or multiply
 // stays in 32 bits.
-// The longest countdown of the state timer (dazed or lying after a fight);
-// it runs out below 0, and a state that counts it down without setting it
-// takes it lower still.
-constexpr int32_t kLongestWait = 60;
 // The sizes a script can set: a 16-bit percentage of the normal size.
 constexpr int32_t kSmallestSize = INT16_MIN * kNormalSize / 100;
 constexpr int32_t kLargestSize = INT16_MAX * kNormalSize / 100;
@@ -156,7 +152,9 @@ int32_t Npc::load(MemoryStream& in) {
     flags = savedFlags;
     if (made < 0) return -1;
     loadState(in);
-    stateTimer = std::clamp(stateTimer, -kLongestFrameCount, kLongestWait);
+    // The timer's longest wait is the fight's; it runs out below 0, and a
+    // state that counts it down without setting it takes it lower still.
+    stateTimer = std::clamp(stateTimer, -kLongestFrameCount, kLongestNpcWait);
 
     prefersRunning = in.readU8();
     healthEventPercent = static_cast<int8_t>(in.readI32() & 0xFF);

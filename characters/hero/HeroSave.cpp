@@ -102,19 +102,9 @@ void readAnchor(MemoryStream& s, TimedEntity& a) {
 // The ranges a saved number is held to when read: what the game's own code
 // makes of each, so that what later frames add, count down or multiply
 // stays in 32 bits.
-// The longest wait of his state timer (the game over's and the knock-down's);
-// a state that leaves when it runs out may leave it below 0, and the next
-// that counts it down without setting it lower still.
-constexpr int32_t kLongestStateWait = 100;
 // A bone of the model lies within its 16-bit extent, in model units; the
 // vector between two bones within twice that.
 constexpr int32_t kBoneReach = 32767;
-// The longest countdowns: the hook's line, the bump and the jump boost.
-constexpr int32_t kLongestRopeCountdown = 6;
-constexpr int32_t kLongestBumpCooldown = 80;
-constexpr int32_t kLongestJumpBoost = 15;
-// The camera's catch-up counter stops at 40 (7 outside state 30).
-constexpr int32_t kLongestTurnTimer = 40;
 // The hook's anchor on a character is 80 units above its feet.
 constexpr int64_t kAnchorRise = 80 * 65536 / 100;
 
@@ -195,7 +185,10 @@ void Hero::loadState(MemoryStream& stream) {
     // The health is a fraction of the maximum, 0 to 1.0.
     const int32_t fraction = std::clamp(stream.readI32(), 0, 65536);
     setHealth(static_cast<int32_t>((int64_t{fraction} * maxHealth()) >> 16));
-    stateTimer = std::clamp(stream.readI32(), -kLongestFrameCount, kLongestStateWait);
+    // His state timer's longest wait is the game over's; a state that leaves
+    // when it runs out may leave it below 0, and the next that counts it
+    // down without setting it lower still.
+    stateTimer = std::clamp(stream.readI32(), -kLongestFrameCount, kGameOverWait);
     heldObject = readEntityRef(stream, level, listBit(kListProps));
     heldBone = stream.readI32();
     readVec(stream, boneVector);
@@ -298,8 +291,8 @@ int32_t Hero::load(MemoryStream& stream) {
     cameraHeadingOffset = heldCameraHeadingOffset(cameraHeadingOffset);
     for (uint8_t* b : {&knifeThrowStyle, &knifeThrowRequest, &padOpposite}) *b = stream.readU8();
     for (int32_t* w : {&ropeCountdown, &ropeActive, &bumpCooldown, &jumpBoostCountdown}) *w = stream.readI32();
-    ropeCountdown = std::clamp(ropeCountdown, 0, kLongestRopeCountdown);
-    bumpCooldown = std::clamp(bumpCooldown, 0, kLongestBumpCooldown);
+    ropeCountdown = std::clamp(ropeCountdown, 0, kHookLineFrames);
+    bumpCooldown = std::clamp(bumpCooldown, 0, kBumpedCooldown);
     for (uint8_t* b : {&onGroundByte, &knockBackPending, &weaponDrawn}) *b = stream.readU8();
     readVec(stream, physPosition);
     for (int32_t* w : {&x, &y, &z}) *w = stream.readI32();
@@ -344,7 +337,7 @@ int32_t Hero::load(MemoryStream& stream) {
     carriedObject = readEntityRef(stream, level, listBit(kListProps) | listBit(kListStaticObstacles));
     attacker = readEntityRef(stream, level, listBit(kListNpcs) | listBit(kListPendulums));
     for (int32_t* w : {&turnCounter, &turnTimer, &ropeSwing, &spareWord}) *w = stream.readI32();
-    turnTimer = std::clamp(turnTimer, -1, kLongestTurnTimer);
+    turnTimer = std::clamp(turnTimer, -1, kClimbCatchUpFrames);
     padAgainstFacing = stream.readU8();
     stepDownRetries = stream.readU8();
     // The last point where he stood free: in the level, or his spawn point
@@ -357,7 +350,7 @@ int32_t Hero::load(MemoryStream& stream) {
     standJumpSpeed = std::clamp(standJumpSpeed, -kFastestSpeed, kFastestSpeed);
     // A chain counts past the most a script allows by one before it ends.
     jumpChain = std::clamp<int32_t>(jumpChain, -1, INT16_MAX + 1);
-    jumpBoostCountdown = std::clamp(jumpBoostCountdown, 0, kLongestJumpBoost);
+    jumpBoostCountdown = std::clamp(jumpBoostCountdown, 0, kJumpBoostFrames);
     runFrames = std::clamp(stream.readI32(), 0, kLongestFrameCount);
     walkFrames = std::clamp(stream.readI32(), 0, kLongestFrameCount);
     // A hero outside the level would fall for ever: the record is refused.

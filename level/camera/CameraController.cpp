@@ -393,7 +393,7 @@ void CameraController::updateDefault(bool force) {
     const int32_t m = hero->targetHeading;
     int32_t lead = m >= 342 && m <= 1706 ? band : m >= 2390 && m <= 3754 ? wrap(-static_cast<int64_t>(band)) : 0;
     if (armed) {
-        hero->turnCounter = hero->turnTimer = 7;
+        hero->turnCounter = hero->turnTimer = kCatchUpFrames;
         lead = 0;
     }
     // The camera may only catch up where he could stand a quarter metre ahead along x.
@@ -413,7 +413,7 @@ void CameraController::updateDefault(bool force) {
         hero->turnCounter = 7;
     }
     if (catchUp) {
-        const int64_t cap = s == 30 ? 40 : 7;
+        const int64_t cap = s == 30 ? kClimbCatchUpFrames : kCatchUpFrames;
         hero->turnTimer = wrap(std::min<int64_t>(static_cast<int64_t>(hero->turnTimer) + 1, cap));
     }
     int32_t left = 0, right = 0;
