@@ -1,10 +1,12 @@
 // The character's record in the checkpoint: written field by field in one
 // fixed order, with the parts that only some states and controllers have,
 // and read back over a character the level has just set up.
+#include "actors/controllers/AreaController.h"
 #include "actors/controllers/BehaviourController.h"
 #include "actors/controllers/PatrolController.h"
 #include "actors/npc/Npc.h"
 #include "characters/hero/HeroUnits.h"
+#include "core/SharedRuntime.h"
 #include "core/files/MemoryStream.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
@@ -69,6 +71,14 @@ int32_t heldHeading(int32_t h) { return h >= -kWidestHeading && h <= kWidestHead
 Vec3 clampedSpeeds(const Vec3& v) {
     auto held = [](int32_t w) { return std::clamp(w, -kFastestSpeed, kFastestSpeed); };
     return Vec3{held(v.x), held(v.y), held(v.z)};
+}
+
+// A crowd member comes back into the crowd that lists it; a crowd that no
+// longer lists it leaves it with the controller it has.
+void rejoinCrowd(Npc& npc, int32_t kind) {
+    ControllerPool* pool = controllerPool(kind);
+    for (BehaviourController* c = pool ? pool->active : nullptr; c; c = c->older)
+        if (static_cast<AreaController*>(c)->takeBack(&npc)) return;
 }
 
 bool itemOrNone(const LevelData& data, int32_t item) {
@@ -221,8 +231,8 @@ int32_t Npc::load(MemoryStream& in) {
     }
 
     const int32_t kind = in.readU8();
-    if (kind != 0 && kind != kControllerArea && kind != kControllerAreaReact && kind != kControllerAreaLook)
-        setController(kind);
+    if (kind == kControllerAreaReact || kind == kControllerAreaLook) rejoinCrowd(*this, kind);
+    else if (kind != 0 && kind != kControllerArea) setController(kind);
     if (kind == kControllerPatrol) {
         // A patrol that could not be had still leaves its record behind.
         if (controller && controller->kind() == kControllerPatrol) controller->readState(in);
