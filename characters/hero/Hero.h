@@ -160,6 +160,10 @@ struct Hero : Character {
     // collision bounds (a refused record).
     int32_t save(MemoryStream& stream);
     int32_t load(MemoryStream& stream);
+    // Finds the box the last record stood him on again by its saved bounds:
+    // load does, and the level's restore once more after the platforms'
+    // records, which put a platform's box back where it stood.
+    void findSavedStandingNode();
 
     // Drops (dropFlag set) or throws what he carries (HeroTargeting.cpp).
     void releaseCarriedObject(int32_t speed, int32_t verticalSpeed, int32_t dropFlag);
@@ -219,6 +223,9 @@ struct Hero : Character {
     // The box he stands on or hangs from, and its min corner when last seen.
     CollisionBox* standingNode = nullptr;
     Vec3 nodeLastPosition{};
+    // The standing box's bounds as the last record read held them.
+    AxisBox savedNodeBounds{};
+    uint8_t savedNodeHeld = 0;
     CollisionBox* ledgeNode = nullptr;
     int32_t wallHeading = 0;
     int32_t wallRunTop = 0;

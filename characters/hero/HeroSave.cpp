@@ -263,20 +263,26 @@ int32_t Hero::save(MemoryStream& stream) {
     return 1;
 }
 
+void Hero::findSavedStandingNode() {
+    standingNode = nullptr;
+    if (!savedNodeHeld) return;
+    // The box is found again by its bounds, wherever it stands in the list;
+    // its corner is where it stands now, so that the first frame moves him
+    // only by what the box moves from here on.
+    if (level && level->collision) standingNode = level->collision->findBoxByBounds(savedNodeBounds);
+    if (standingNode) nodeLastPosition = Vec3{standingNode->minX, standingNode->minY, standingNode->minZ};
+}
+
 int32_t Hero::load(MemoryStream& stream) {
     loadState(stream);
-    standingNode = nullptr;
-    if (stream.readU8() != 0) {
-        AxisBox bounds{};
+    savedNodeHeld = stream.readU8() != 0 ? 1 : 0;
+    if (savedNodeHeld) {
+        AxisBox& bounds = savedNodeBounds;
         for (int32_t* w : {&bounds.minX, &bounds.maxX, &bounds.minY, &bounds.maxY, &bounds.minZ, &bounds.maxZ})
             *w = stream.readI32();
         readVec(stream, nodeLastPosition);
-        // The box is found again by its bounds, wherever it stands in the
-        // list; its corner is where it stands now, so that the first frame
-        // moves him only by what the box moves from here on.
-        if (level && level->collision) standingNode = level->collision->findBoxByBounds(bounds);
-        if (standingNode) nodeLastPosition = Vec3{standingNode->minX, standingNode->minY, standingNode->minZ};
     }
+    findSavedStandingNode();
     readWords(stream, sequence, 4);
     sequencePos = std::clamp(stream.readI32(), 0, 3);
     pairedMove = stream.readI32();
