@@ -165,7 +165,8 @@ bool isFemaleModel(int32_t look);
 // Where the game can take a character in a level of this geometry (16.16):
 // a jump or a fall off the level's edge keeps its sideways speed until it
 // lands on the ground of nothing, a hang holds it below a ledge's top, and
-// a slow-motion or still game stretches a flight in ticks.
+// a slow-motion or still game stretches a flight in ticks; the ground of
+// nothing it lands on reaches everywhere.
 LevelBounds npcReach(const CollisionWorld* world);
 
 struct Npc : Character {

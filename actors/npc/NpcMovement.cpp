@@ -182,7 +182,9 @@ LevelBounds npcReach(const CollisionWorld* world) {
     const int64_t ticks = 2 * kFastestRise / pull + still + isqrt64(static_cast<uint64_t>(2 * (top - bottom) / pull)) + 2;
     // A step rounded to whole world units, and one more unit.
     const int64_t across = ticks * (kFastestDrift + 65536 / 100 + 1);
-    return geometry.widened(across, kNoGround, hang, rise);
+    // Off the level it lands on the ground of nothing, which reaches
+    // everywhere: there it may walk, be shoved and jump anywhere.
+    return geometry.widened(across, kNoGround, hang, rise).openAcross(kNoGround - hang, kNoGround + rise);
 }
 
 bool isFemaleModel(int32_t look) { return oneOf(look, {4, 11, 22, 24, 32}); }

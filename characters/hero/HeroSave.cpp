@@ -122,9 +122,12 @@ void clampVec(Vec3& v, int32_t reach) {
 // A 16.16 point inside the level's collision bounds, with his height of
 // room above the highest of them (a jump from the top roof) and below the
 // lowest of them and the ground of nothing (where he lands off the level)
-// as deep as his climbs put him under a top.
+// as deep as his climbs put him under a top. The ground of nothing reaches
+// everywhere: he may run anywhere on it, and jump from it.
 LevelBounds boundsWithRoom(const Level* level, int64_t room) {
-    return levelBounds(level ? level->collision : nullptr).widened(0, kNoGround, kDropBesideBeam, room);
+    return levelBounds(level ? level->collision : nullptr)
+        .widened(0, kNoGround, kDropBesideBeam, room)
+        .openAcross(kNoGround - kDropBesideBeam, int64_t{kNoGround} + room);
 }
 bool insideLevel(const Level* level, const Vec3& p, int64_t room = kHeroHeight) {
     return boundsWithRoom(level, room).holds(p.x, p.y, p.z);

@@ -108,6 +108,9 @@ void collectPlaces(Level& level, std::vector<Place>& places) {
 // every record is held at least as close.
 bool inside(const CollisionWorld& world, const Place& p) {
     if (p.character) return npcReach(&world).holds(p.x, p.y, p.z);
+    // The ground of nothing reaches everywhere: what walked off the level
+    // stands or falls about it.
+    if (p.z <= kNoGround + kReach && (p.flying || p.z >= kNoGround - kReach)) return true;
     const int64_t lowest = std::min<int64_t>(world.minZ, kNoGround) - kReach;
     return p.x >= world.minX - kReach && p.x <= world.maxX + kReach && p.y >= world.minY - kReach &&
            p.y <= world.maxY + kReach && (p.flying || (p.z >= lowest && p.z <= world.maxZ + kReach));

@@ -457,15 +457,17 @@ TEST_F(NpcSaveTest, ACharacterThatFellOffTheLevelSavesARecordThatLoads) {
 TEST_F(NpcSaveTest, ACharacterOutsideTheLevelIsRefused) {
     // The floor spans -20 m to 20 m at height 0; a body may come as low as
     // a hang below the ground of nothing (-10 m, where one that fell off
-    // the level stands), and as far out as a fall carries it.
+    // the level stands), as far out as a fall carries it, and on the ground
+    // of nothing anywhere.
     const struct {
         std::array<int32_t, 3> position;
         int32_t answer;
     } cases[] = {
-        {{2000, -2000, 0}, 0},     {{-2000, 2000, 180}, 0},  {{0, 0, -1000}, 0},     {{2012, 0, -1000}, 0},
-        {{0, 0, -1189}, 0},        {{3000, -3000, 500}, 0},  {{2000000000, 0, 0}, -1}, {{0, -2000000000, 0}, -1},
-        {{0, 0, -30000}, -1},      {{0, 0, -1190}, -1},      {{102000, 0, 0}, -1},   {{0, -102000, 0}, -1},
-        {{0, 0, 100000}, -1},
+        {{2000, -2000, 0}, 0},         {{-2000, 2000, 180}, 0},    {{0, 0, -1000}, 0},
+        {{2012, 0, -1000}, 0},         {{0, 0, -1189}, 0},         {{3000, -3000, 500}, 0},
+        {{300000, -300000, -1000}, 0}, {{0, 1000000, -1189}, 0},   {{2000000000, 0, 0}, -1},
+        {{0, -2000000000, -1000}, -1}, {{0, 0, -30000}, -1},       {{0, 0, -1190}, -1},
+        {{102000, 0, 5000}, -1},       {{0, -102000, -1190}, -1},  {{0, 0, 100000}, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.position[0] << " " << c.position[1] << " " << c.position[2]);

@@ -677,7 +677,8 @@ TEST_F(PropBehaviourTest, AChangedRecordCarriesTheFlightAndTheBox) {
 
 TEST_F(PropBehaviourTest, AChangedRecordOutOfTheLevelIsRefused) {
     // The floor spans -20 m to 20 m across at height 0: a prop may lie 14 m
-    // past it, and at rest down to 14 m under the ground of nothing (-10 m).
+    // past it, and at rest down to 14 m under the ground of nothing (-10 m);
+    // within 14 m of the ground of nothing it may lie anywhere across.
     spawnLevel({propItem(500, 0, 0, kCrateModel, kPropCarriable), propItem(-500, 0, 0, kCrateModel, kPropCarriable)});
     Prop& crate = *prop(0);
     crate.setPosition(700, 20, 300);
@@ -698,13 +699,24 @@ TEST_F(PropBehaviourTest, AChangedRecordOutOfTheLevelIsRefused) {
     } cases[] = {
         {"as saved", record, true},
         {"14 m past the floor's edge", patched({{kX, 3400}}), true},
-        {"past that", patched({{kX, 3401}}), false},
+        {"past that, 10 m up", patched({{kX, 3401}, {kZ, 1000}, {kPhysZ, worldToFixed(1000)}}), false},
         {"its 16.16 copy far out", patched({{kPhysX, INT32_MAX}}), false},
         {"at rest 24 m down", patched({{kZ, -2400}, {kPhysZ, worldToFixed(-2400)}}), true},
         {"at rest deeper", patched({{kZ, -2401}}), false},
         {"at rest 14 m over the top", patched({{kZ, 1401}}), false},
         {"falling deep", patched({{kZ, -200000}, {kPhysZ, worldToFixed(-200000)}}, kPropInFlight), true},
-        {"falling, past the edge", patched({{kX, -3401}}, kPropInFlight), false},
+        {"falling 10 m up, past the edge", patched({{kX, -3401}, {kZ, 1000}, {kPhysZ, worldToFixed(1000)}}, kPropInFlight),
+         false},
+        {"at rest far out on the ground of nothing", patched({{kX, 90000}, {kPhysX, worldToFixed(90000)}, {kZ, -1000},
+                                                              {kPhysZ, worldToFixed(-1000)}}),
+         true},
+        {"far out 14 m over it", patched({{kX, 90000}, {kPhysX, worldToFixed(90000)}, {kZ, 401},
+                                          {kPhysZ, worldToFixed(401)}}),
+         false},
+        {"falling far out below it", patched({{kX, 90000}, {kPhysX, worldToFixed(90000)}, {kZ, -50000},
+                                              {kPhysZ, worldToFixed(-50000)}},
+                                             kPropInFlight),
+         true},
         {"thrown high", patched({{kZ, 30000}, {kPhysZ, worldToFixed(30000)}}, kPropLaunched), true},
     };
     for (const auto& c : cases) {

@@ -698,6 +698,27 @@ protected:
     }
 };
 
+TEST_F(HeroSaveClimbTest, OnTheGroundOfNothingTheRecordLoadsWhereverHeRuns) {
+    // He runs north off the floor's edge at 20 m, lands on the ground of
+    // nothing and runs on over it: standing on it, he may be anywhere.
+    standAt(0, metres(18), 0);
+    face(0);
+    Hero& h = hero();
+    int32_t onNothing = 0;
+    for (int32_t f = 0; f < 120 && !HasFatalFailure(); f++) {
+        input(Button::Up);
+        frame();
+        if (h.physPosition.z != kNoGround || !h.onGroundByte) continue;
+        onNothing++;
+        const Vec3 at = h.physPosition;
+        ASSERT_EQ(reloads(), 1) << "frame " << f << " at " << at.x << " " << at.y << " " << at.z;
+    }
+    EXPECT_GT(onNothing, 50);
+    EXPECT_EQ(h.physPosition.z, kNoGround);
+    EXPECT_GT(h.physPosition.y, metres(30));
+    EXPECT_GT(h.health, 0);
+}
+
 TEST_F(HeroSaveClimbTest, UnderTheLowestTopHisClimbsTakeHimTheRecordLoads) {
     const int32_t cm103 = 103 * 65536 / 100, cm150 = 150 * 65536 / 100;
     // Running at a 1.03 m crate against a wall, he steps up onto it from
