@@ -10,6 +10,7 @@
 #include "actors/objects/Prop.h"
 #include "actors/objects/PropPool.h"
 #include "characters/hero/Hero.h"
+#include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
 #include "core/files/ByteOrder.h"
 #include "core/files/SaveBuffer.h"
@@ -110,7 +111,7 @@ bool inside(const CollisionWorld& world, const Place& p) {
     if (p.character) return npcReach(&world).holds(p.x, p.y, p.z);
     // The ground of nothing reaches everywhere: what walked off the level
     // stands or falls about it.
-    if (p.z <= kNoGround + kReach && (p.flying || p.z >= kNoGround - kReach)) return true;
+    if (p.z <= int64_t{kNoGround} + kHeroHeight && (p.flying || p.z >= kNoGround - kReach)) return true;
     const int64_t lowest = std::min<int64_t>(world.minZ, kNoGround) - kReach;
     return p.x >= world.minX - kReach && p.x <= world.maxX + kReach && p.y >= world.minY - kReach &&
            p.y <= world.maxY + kReach && (p.flying || (p.z >= lowest && p.z <= world.maxZ + kReach));

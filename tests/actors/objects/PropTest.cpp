@@ -678,7 +678,7 @@ TEST_F(PropBehaviourTest, AChangedRecordCarriesTheFlightAndTheBox) {
 TEST_F(PropBehaviourTest, AChangedRecordOutOfTheLevelIsRefused) {
     // The floor spans -20 m to 20 m across at height 0: a prop may lie 14 m
     // past it, and at rest down to 14 m under the ground of nothing (-10 m);
-    // within 14 m of the ground of nothing it may lie anywhere across.
+    // from 14 m under the ground of nothing to 1.8 m over it, anywhere across.
     spawnLevel({propItem(500, 0, 0, kCrateModel, kPropCarriable), propItem(-500, 0, 0, kCrateModel, kPropCarriable)});
     Prop& crate = *prop(0);
     crate.setPosition(700, 20, 300);
@@ -710,8 +710,8 @@ TEST_F(PropBehaviourTest, AChangedRecordOutOfTheLevelIsRefused) {
         {"at rest far out on the ground of nothing", patched({{kX, 90000}, {kPhysX, worldToFixed(90000)}, {kZ, -1000},
                                                               {kPhysZ, worldToFixed(-1000)}}),
          true},
-        {"far out 14 m over it", patched({{kX, 90000}, {kPhysX, worldToFixed(90000)}, {kZ, 401},
-                                          {kPhysZ, worldToFixed(401)}}),
+        {"far out 1.81 m over it", patched({{kX, 90000}, {kPhysX, worldToFixed(90000)}, {kZ, -819},
+                                            {kPhysZ, worldToFixed(-819)}}),
          false},
         {"falling far out below it", patched({{kX, 90000}, {kPhysX, worldToFixed(90000)}, {kZ, -50000},
                                               {kPhysZ, worldToFixed(-50000)}},
