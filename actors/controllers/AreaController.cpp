@@ -176,6 +176,22 @@ void AreaController::recruit() {
     }
 }
 
+int32_t AreaController::takeBack(Npc* npc) {
+    if (!npc || !slots || npc->itemIndex < 0) return 0;
+    for (int32_t s = 0; s < slotCount; s++) {
+        const int32_t held = slots[s].characterIndex;
+        if (slots[s].characterItem != npc->itemIndex || (held >= 0 && held != npc->listSlot)) continue;
+        BehaviourController* old = npc->controller;
+        if (indexOf(npc) < 0 && !addMember(npc)) return 0;
+        if (old && old != this) old->removeCharacter(npc);
+        npc->controller = this;
+        slots[s].characterIndex = npc->listSlot;
+        if (mode == kAreaDispersed) mode = kAreaGatheredAll;
+        return 1;
+    }
+    return 0;
+}
+
 void AreaController::handOutSpots(int32_t keptFree) {
     const LevelItem* it = item();
     const int32_t count = it ? std::min<int32_t>(slotCount, it->waypointCount) : 0;

@@ -72,6 +72,11 @@ struct AreaController : BehaviourController {
     // Takes the listed characters that are missing into their slots while
     // the crowd is gathered.
     void recruit();
+    // A character saved in this crowd takes its slot again from the loaded
+    // level: 1 when the crowd lists it, which then stands gathered (on
+    // every spot, as the gathering event gathers it: the record does not
+    // say which gathering it was); 0 when it lists it not.
+    int32_t takeBack(Npc* npc);
 
     // The bound item, or null.
     const LevelItem* item() const;

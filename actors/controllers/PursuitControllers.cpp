@@ -5,6 +5,7 @@
 #include "core/Game.h"
 #include "core/screens/Input.h"
 #include "graphics/models/AnimationPlayer.h"
+#include "level/GameSpeed.h"
 #include "level/Level.h"
 #include "level/collision/CollisionMath.h"
 #include "level/collision/CollisionWorld.h"
@@ -65,6 +66,7 @@ constexpr int32_t kTauntEndAnimation = 336;
 constexpr int32_t kThrownAnimation = 320;
 constexpr int32_t kThrownEndAnimation = 321;
 constexpr int32_t kTauntLoops = 5;
+static_assert(kTauntLoops <= kLongestNpcWait);
 constexpr int32_t kGrabThrowDamage = -50;
 constexpr int32_t kGroundAttackDamage = -40;
 constexpr int32_t kGroundAttackReach = 200;
@@ -93,6 +95,8 @@ constexpr int32_t kLockRange = 300;
 constexpr int32_t kLockCloseRange = 200;
 constexpr uint32_t kLockPauseMs = 2000;
 constexpr int32_t kLockSpeed = 70;
+// What a fall may last is reckoned at the slowest the game runs.
+static_assert(kLockSpeed >= kSlowMotionPercent);
 constexpr int32_t kNormalSpeed = 100;
 constexpr int32_t kLockAnimation = 361;
 constexpr int32_t kHeroLockAnimation = 368;

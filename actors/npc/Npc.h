@@ -6,6 +6,7 @@
 
 #include "actors/controllers/BehaviourController.h"
 #include "characters/Character.h"
+#include "level/collision/CollisionWorld.h"
 
 #include <cstdint>
 #include <limits>
@@ -152,9 +153,21 @@ constexpr int32_t kNpcBodyModel = 0;
 constexpr int8_t kHealthEventOff = -1;
 // The slide of a provoked guard's knock-down, the fastest knock-down slide.
 constexpr int32_t kProvokedSlide = 512;
+// Dazed, or lying after a fight, a character waits so many ticks: the
+// longest its state timer is set to.
+constexpr int32_t kDazedTicks = 60;
+constexpr int32_t kFightLyingTicks = 60;
+constexpr int32_t kLongestNpcWait = kDazedTicks > kFightLyingTicks ? kDazedTicks : kFightLyingTicks;
 
 // The looks that cry with the female voice.
 bool isFemaleModel(int32_t look);
+
+// Where the game can take a character in a level of this geometry (16.16):
+// a jump or a fall off the level's edge keeps its sideways speed until it
+// lands on the ground of nothing, a hang holds it below a ledge's top, and
+// a slow-motion or still game stretches a flight in ticks; the ground of
+// nothing it lands on reaches everywhere.
+LevelBounds npcReach(const CollisionWorld* world);
 
 struct Npc : Character {
     Npc();

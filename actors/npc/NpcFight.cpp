@@ -36,8 +36,6 @@ constexpr int32_t kGetUpAnimation = 272;
 constexpr int32_t kLyingAnimation = 303;
 constexpr int32_t kDeathAnimation = 227;
 constexpr int32_t kGrabEndAnimation = 446;
-constexpr int32_t kDazedTicks = 60;
-constexpr int32_t kLyingTicks = 60;
 // The damage a move does to the hero: the middle difficulty's row, whatever
 // the difficulty.
 constexpr int32_t kHeroDamageRow = 1;
@@ -433,7 +431,7 @@ void Npc::updateCombat() {
             if (getsUp) {
                 standUp(*this, kGetUpAnimation);
             } else {
-                stateTimer = kLyingTicks;
+                stateTimer = kFightLyingTicks;
                 state = kNpcDown;
             }
             break;

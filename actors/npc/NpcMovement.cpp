@@ -8,9 +8,11 @@
 #include "characters/EightDirectionTable.h"
 #include "characters/hero/Hero.h"
 #include "characters/hero/HeroProbes.h"
+#include "characters/hero/HeroUnits.h"
 #include "core/sound/SoundPlayer.h"
 #include "graphics/FixedMath.h"
 #include "graphics/models/AnimationPlayer.h"
+#include "level/GameSpeed.h"
 #include "level/Level.h"
 #include "level/collision/CollisionBox.h"
 #include "level/collision/CollisionMath.h"
@@ -109,6 +111,13 @@ constexpr int32_t kHangBack = 8;
 constexpr int32_t kNodeSnap = 22937;
 constexpr int32_t kNodeClimbHeight = 200;
 
+// The fastest a jump or a fall starts, up and sideways: a flight keeps its
+// sideways speed to the end.
+constexpr int64_t kFastestRise = std::max({kWalkJumpUp, kRunJumpUp, kLedgeFallUp});
+constexpr int64_t kFastestDrift =
+    std::max({-int64_t{kWalkJumpForward}, -int64_t{kRunJumpForward}, int64_t{kFallForward}, int64_t{kLedgeFallBack}});
+static_assert(kWalkJumpForward < 0 && kRunJumpForward < 0);
+
 // A walk or run to a point closer than this is no walk (world units).
 constexpr uint64_t kTargetReached = 30;
 
@@ -155,6 +164,28 @@ bool isFloorBox(const CollisionHit& hit) { return hit.kind == kHitBox && isFloor
 int32_t add16(int32_t a, int64_t b) { return wrapAdd(a, static_cast<int32_t>(b)); }
 
 }  // namespace
+
+LevelBounds npcReach(const CollisionWorld* world) {
+    // The pull of the slowest game the kill move's slow motion makes, and
+    // the updates its shots hold the game still, speeds unchanged.
+    const int64_t slowTimeStep = int64_t{kSlowMotionPercent} * kNormalTimeStep / 100;
+    const int64_t pull = -mulFixed(kFallAcceleration, static_cast<int32_t>(slowTimeStep * 65536 / kNormalTimeStep));
+    const int64_t still = int64_t{kKillMoveStillUpdates} * kKillMoveShots;
+    // The highest a jump from the top takes it, and the longest way down
+    // from there to the lowest it can be: below a ledge's top, or on the
+    // ground of nothing. Each tick moves it one whole step of its speeds.
+    const int64_t rise = std::max<int64_t>(kHeroHeight, (still + 1) * kFastestRise + kFastestRise * kFastestRise / (2 * pull));
+    const LevelBounds geometry = levelBounds(world);
+    const int64_t hang = (kHangDrop + 99) / 100;
+    const int64_t top = geometry.maxZ + rise;
+    const int64_t bottom = std::min<int64_t>(geometry.minZ, kNoGround) - hang;
+    const int64_t ticks = 2 * kFastestRise / pull + still + isqrt64(static_cast<uint64_t>(2 * (top - bottom) / pull)) + 2;
+    // A step rounded to whole world units, and one more unit.
+    const int64_t across = ticks * (kFastestDrift + 65536 / 100 + 1);
+    // Off the level it lands on the ground of nothing, which reaches
+    // everywhere: there it may walk, be shoved and jump anywhere.
+    return geometry.widened(across, kNoGround, hang, rise).openAcross(kNoGround - hang, kNoGround + rise);
+}
 
 bool isFemaleModel(int32_t look) { return oneOf(look, {4, 11, 22, 24, 32}); }
 

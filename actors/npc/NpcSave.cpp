@@ -1,10 +1,12 @@
 // The character's record in the checkpoint: written field by field in one
 // fixed order, with the parts that only some states and controllers have,
 // and read back over a character the level has just set up.
+#include "actors/controllers/AreaController.h"
 #include "actors/controllers/BehaviourController.h"
 #include "actors/controllers/PatrolController.h"
 #include "actors/npc/Npc.h"
 #include "characters/hero/HeroUnits.h"
+#include "core/SharedRuntime.h"
 #include "core/files/MemoryStream.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
@@ -23,10 +25,6 @@ constexpr uint32_t kEveryList = (1u << kEntityListCount) - 1;
 // The ranges a saved number is held to when read: what the game's own code
 // makes of each, so that what later ticks add, count down or multiply
 // stays in 32 bits.
-// The longest countdown of the state timer (dazed or lying after a fight);
-// it runs out below 0, and a state that counts it down without setting it
-// takes it lower still.
-constexpr int32_t kLongestWait = 60;
 // The sizes a script can set: a 16-bit percentage of the normal size.
 constexpr int32_t kSmallestSize = INT16_MIN * kNormalSize / 100;
 constexpr int32_t kLargestSize = INT16_MAX * kNormalSize / 100;
@@ -73,6 +71,14 @@ int32_t heldHeading(int32_t h) { return h >= -kWidestHeading && h <= kWidestHead
 Vec3 clampedSpeeds(const Vec3& v) {
     auto held = [](int32_t w) { return std::clamp(w, -kFastestSpeed, kFastestSpeed); };
     return Vec3{held(v.x), held(v.y), held(v.z)};
+}
+
+// A crowd member comes back into the crowd that lists it; a crowd that no
+// longer lists it leaves it with the controller it has.
+void rejoinCrowd(Npc& npc, int32_t kind) {
+    ControllerPool* pool = controllerPool(kind);
+    for (BehaviourController* c = pool ? pool->active : nullptr; c; c = c->older)
+        if (static_cast<AreaController*>(c)->takeBack(&npc)) return;
 }
 
 bool itemOrNone(const LevelData& data, int32_t item) {
@@ -156,7 +162,9 @@ int32_t Npc::load(MemoryStream& in) {
     flags = savedFlags;
     if (made < 0) return -1;
     loadState(in);
-    stateTimer = std::clamp(stateTimer, -kLongestFrameCount, kLongestWait);
+    // The timer's longest wait is the fight's; it runs out below 0, and a
+    // state that counts it down without setting it takes it lower still.
+    stateTimer = std::clamp(stateTimer, -kLongestFrameCount, kLongestNpcWait);
 
     prefersRunning = in.readU8();
     healthEventPercent = static_cast<int8_t>(in.readI32() & 0xFF);
@@ -175,14 +183,12 @@ int32_t Npc::load(MemoryStream& in) {
     for (int32_t i = 0; areaId > 0 && data.items && i < data.itemCount && !areaItem; i++)
         if (data.items[i].id == areaId) areaItem = &data.items[i];
 
-    // A character outside the level would stand or fall there for good:
-    // the record is refused, as the hero's is. One that fell where there is
-    // no ground stands at the ground of nothing.
+    // A character beyond where the game can take it would stand or fall
+    // there for good: the record is refused, as the hero's is. One that
+    // fell off the level's edge lands on the ground of nothing, as far out
+    // as its fall carried it.
     const Vec3 position = readVec(in);
-    LevelBounds bounds = levelBounds(level->collision);
-    bounds.minZ = std::min<int64_t>(bounds.minZ, kNoGround);
-    bounds.maxZ += kHeroHeight;
-    if (in.failed() || !bounds.holdsWorld(position)) return -1;
+    if (in.failed() || !npcReach(level->collision).holdsWorld(position)) return -1;
     x = position.x;
     y = position.y;
     z = position.z;
@@ -225,8 +231,8 @@ int32_t Npc::load(MemoryStream& in) {
     }
 
     const int32_t kind = in.readU8();
-    if (kind != 0 && kind != kControllerArea && kind != kControllerAreaReact && kind != kControllerAreaLook)
-        setController(kind);
+    if (kind == kControllerAreaReact || kind == kControllerAreaLook) rejoinCrowd(*this, kind);
+    else if (kind != 0 && kind != kControllerArea) setController(kind);
     if (kind == kControllerPatrol) {
         // A patrol that could not be had still leaves its record behind.
         if (controller && controller->kind() == kControllerPatrol) controller->readState(in);

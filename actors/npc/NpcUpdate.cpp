@@ -42,6 +42,9 @@ constexpr int32_t kBeamSpeed = 160;
 constexpr int32_t kCorpseFade = 512;
 constexpr int32_t kLyingTicks = 15;
 constexpr int32_t kSlidLyingTicks = 40;
+// Dazed after a grab it waits less than after a fight.
+constexpr int32_t kGrabbedDazedTicks = 32;
+static_assert(kSlidLyingTicks <= kLongestNpcWait && kGrabbedDazedTicks <= kLongestNpcWait);
 constexpr int32_t kHeroReach = 40;
 constexpr int32_t kClimbStep = 31;
 constexpr int32_t kStepOntoTopRise = 188;
@@ -358,7 +361,7 @@ void Npc::thinkState() {
             if (advanceAnimation(0, 0)) {
                 state = kNpcDazed;
                 setAnimation(62, kPlayLoopForward);
-                stateTimer = 32;
+                stateTimer = kGrabbedDazedTicks;
             } else {
                 applyRootMotion();
             }

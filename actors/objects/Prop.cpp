@@ -6,6 +6,7 @@
 #include "actors/npc/Npc.h"
 #include "actors/objects/PropPool.h"
 #include "actors/objects/ShootableTrap.h"
+#include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
 #include "core/Memory.h"
 #include "core/files/MemoryStream.h"
@@ -60,7 +61,9 @@ constexpr int64_t kPropReach = int64_t{1400} * 65536 / 100;
 // Where a saved prop may be: within its reach of the geometry across; at
 // rest also no more than its reach below the lowest of the geometry and the
 // ground of nothing, nor above the top. A flight is held across only: below
-// the level it ends itself.
+// the level it ends itself. Anywhere across from its reach below the ground
+// of nothing, which reaches everywhere, to a body's height above it: a body
+// that walked off the level drops its loot there and throws from there.
 LevelBounds propBounds(const Level* level, bool flying) {
     LevelBounds b = levelBounds(level ? level->collision : nullptr);
     b.minX -= kPropReach;
@@ -69,7 +72,7 @@ LevelBounds propBounds(const Level* level, bool flying) {
     b.maxY += kPropReach;
     b.minZ = flying ? INT64_MIN : std::min<int64_t>(b.minZ, kNoGround) - kPropReach;
     b.maxZ = flying ? INT64_MAX : b.maxZ + kPropReach;
-    return b;
+    return b.openAcross(flying ? INT64_MIN : kNoGround - kPropReach, int64_t{kNoGround} + kHeroHeight);
 }
 
 }  // namespace
@@ -96,6 +99,8 @@ int32_t Prop::init(int32_t px, int32_t py, int32_t pz, int32_t model, int32_t va
     // A failed load leaves the prop without parts: it draws nothing.
     if (classMask != kPropCheckpoint && model > 0) loadModel(model);
     if (classMask & kPropSnappedKinds) snapToGround();
+    // The flight and the saved record take the 16.16 copy of its place.
+    physPosition = worldToFixed(Vec3{x, y, z});
     if (classMask & kPropBoxKinds) {
         // Without the node the prop goes on without its own box.
         if (!collisionBox) collisionBox = static_cast<CollisionBox*>(allocZeroed(sizeof(CollisionBox)));

@@ -69,6 +69,9 @@ constexpr int32_t kPropScaleUnset = 255;
 // A bomb's fuse as the hero lights it, the longest any prop has, and the
 // count at which one that started at 0 or below goes off.
 constexpr int32_t kBombFuse = 505;
+// A fireball's fuse as he lets it go.
+constexpr int32_t kFireballFuse = 130;
+static_assert(kFireballFuse <= kBombFuse);
 constexpr int32_t kPropFuseLimit = -99;
 // The flights into the hero and to a point take so many ticks.
 constexpr int32_t kPropFlightTicks = 10;

@@ -34,7 +34,6 @@ constexpr int32_t kLootOffset = 30;
 // Sizes up to this bring a collectible with the health pickup.
 constexpr int32_t kLargestWithCollectible = 3;
 constexpr int32_t kPendingWindow = 2000;
-constexpr int32_t kFlyTicks = 10;
 
 Level* currentLevel() { return gGame ? gGame->level : nullptr; }
 
@@ -117,11 +116,11 @@ int32_t PropPool::spawnFlyingCollectible(int32_t x, int32_t y, int32_t z, int32_
     const Vec3 to = worldToFixed(Vec3{static_cast<int16_t>(targetX), static_cast<int16_t>(targetY),
                                       static_cast<int16_t>(targetZ)});
     const Vec3& from = prop->physPosition;
-    prop->velocity = Vec3{static_cast<int32_t>((int64_t{to.x} - from.x) / kFlyTicks),
-                          static_cast<int32_t>((int64_t{to.y} - from.y) / kFlyTicks),
-                          static_cast<int32_t>((int64_t{to.z} - from.z) / kFlyTicks)};
+    prop->velocity = Vec3{static_cast<int32_t>((int64_t{to.x} - from.x) / kPropFlightTicks),
+                          static_cast<int32_t>((int64_t{to.y} - from.y) / kPropFlightTicks),
+                          static_cast<int32_t>((int64_t{to.z} - from.z) / kPropFlightTicks)};
     prop->fadeLevel = kFadeOpaque;
-    prop->timer = kFlyTicks;
+    prop->timer = kPropFlightTicks;
     prop->flags |= kEntityLive;
     prop->state = kPropFlyToPoint;
     return 0;

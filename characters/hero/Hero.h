@@ -60,6 +60,20 @@ constexpr int32_t kHeroAttachmentSlots = 7;
 constexpr Vec3 kHeroSpawnPoint{0, 0, 65536};
 // Taking hold of a heavy crate counts down from this less his distance to it.
 constexpr int32_t kPushCountdown = 208;
+// The game over's wait, set by his death and by the script that ends the
+// game: the longest his state timer is set to.
+constexpr int32_t kGameOverWait = 100;
+// The hook's line is taken in over so many frames after it is fixed.
+constexpr int32_t kHookLineFrames = 6;
+// A character he bumped into is not bumped again for so many frames.
+constexpr int32_t kBumpedCooldown = 80;
+// A jump's boost lasts so many frames after the jump.
+constexpr int32_t kJumpBoostFrames = 15;
+// The camera's catch-up counter stops here while he climbs a face (state
+// 30), and lower elsewhere.
+constexpr int32_t kClimbCatchUpFrames = 40;
+constexpr int32_t kCatchUpFrames = 7;
+static_assert(kCatchUpFrames <= kClimbCatchUpFrames);
 
 struct Hero : Character {
     Hero();
@@ -146,6 +160,10 @@ struct Hero : Character {
     // collision bounds (a refused record).
     int32_t save(MemoryStream& stream);
     int32_t load(MemoryStream& stream);
+    // Finds the box the last record stood him on again by its saved bounds:
+    // load does, and the level's restore once more after the platforms'
+    // records, which put a platform's box back where it stood.
+    void findSavedStandingNode();
 
     // Drops (dropFlag set) or throws what he carries (HeroTargeting.cpp).
     void releaseCarriedObject(int32_t speed, int32_t verticalSpeed, int32_t dropFlag);
@@ -205,6 +223,9 @@ struct Hero : Character {
     // The box he stands on or hangs from, and its min corner when last seen.
     CollisionBox* standingNode = nullptr;
     Vec3 nodeLastPosition{};
+    // The standing box's bounds as the last record read held them.
+    AxisBox savedNodeBounds{};
+    uint8_t savedNodeHeld = 0;
     CollisionBox* ledgeNode = nullptr;
     int32_t wallHeading = 0;
     int32_t wallRunTop = 0;

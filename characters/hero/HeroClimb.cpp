@@ -168,7 +168,7 @@ void updateBeamStop(Hero& h) {
     if (h.tryHangWhenSteppingOff(0)) return;
     h.physPosition.x = before.x;
     h.physPosition.y = before.y;
-    dropAndFall(h, cm(244));
+    dropAndFall(h, kDropBesideBeam);
 }
 
 void updateVaultUp(Hero& h) {

@@ -209,7 +209,7 @@ void Hero::reactToHit(int32_t type) {
                 if (prop) prop->timer = 0;
                 releaseCarriedObject(-itemThrowSpeed(), kItemThrowLift, 0);
             } else {
-                const int32_t fuse = weapon == 4 ? 130 : kBombFuse;
+                const int32_t fuse = weapon == 4 ? kFireballFuse : kBombFuse;
                 if (prop) prop->timer = fuse;
                 if (level) {
                     level->heroGauge = 0;
@@ -272,7 +272,7 @@ void Hero::die() {
         level->messageFrames = 105;
         level->messageCloseable = 0;
     }
-    stateTimer = 100;
+    stateTimer = kGameOverWait;
     setAnimation(236, kPlayLoopForward);
     setState(HeroDead);
     if (level) level->deathTime = static_cast<int32_t>(gameMilliseconds());

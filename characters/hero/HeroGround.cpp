@@ -208,7 +208,7 @@ bool tryObstacleMount(Hero& h) {
             animationId = 85;
         }
     } else {
-        h.physPosition.z = ground - cm(192);
+        h.physPosition.z = ground - kHighMountDrop;
     }
     h.setAnimation(animationId, kPlayLoopForward);
     h.setState(HeroStepUp);

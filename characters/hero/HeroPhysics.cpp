@@ -369,7 +369,7 @@ void Hero::watchForSidestep() {
     if (std::abs(h - n) <= 1536) return;
     if (c->classMask & 0x470) return;
     if (lv->random(0, 100) >= (state == HeroWalk ? 10 : 30)) return;
-    bumpCooldown = 80;
+    bumpCooldown = kBumpedCooldown;
     const bool scripted = c->state == 2 && c->waitTicks < c->waitLength;
     if (scripted || c->knockPhase != 0 || c->state == 19 || c->state == 20) return;
     c->previousState = c->state;

@@ -615,7 +615,7 @@ void climbOverTop(Hero& h) {
     if (!h.canStandAt(edge.x, edge.y, node->maxZ) || !h.canStandAt(beyondX, beyondY, node->maxZ)) return;
     h.physPosition.x = edge.x;
     h.physPosition.y = edge.y;
-    h.physPosition.z = node->maxZ - cm(189);
+    h.physPosition.z = node->maxZ - kHangBelowTop;
     h.velocity[2] = 0;
     h.tryVaultUp();
 }

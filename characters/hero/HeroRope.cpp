@@ -51,7 +51,7 @@ void fixHookLine(Hero& h) {
     Npc* pulled = dynamic_cast<Npc*>(h.grappleTarget);
     if (!pulled) {
         h.setAnimation(440, kPlayLoopForward);
-        h.ropeCountdown = 6;
+        h.ropeCountdown = kHookLineFrames;
     } else {
         pulled->knockDownAndProvoke(bearingTo(*pulled, h));
         h.setAnimation(381, kPlayLoopForward);

@@ -3,6 +3,7 @@
 #include "characters/hero/Hero.h"
 
 #include "actors/objects/Rope.h"
+#include "characters/hero/HeroSteps.h"
 #include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
 #include "core/SharedRuntime.h"
@@ -101,19 +102,9 @@ void readAnchor(MemoryStream& s, TimedEntity& a) {
 // The ranges a saved number is held to when read: what the game's own code
 // makes of each, so that what later frames add, count down or multiply
 // stays in 32 bits.
-// The longest wait of his state timer (the game over's and the knock-down's);
-// a state that leaves when it runs out may leave it below 0, and the next
-// that counts it down without setting it lower still.
-constexpr int32_t kLongestStateWait = 100;
 // A bone of the model lies within its 16-bit extent, in model units; the
 // vector between two bones within twice that.
 constexpr int32_t kBoneReach = 32767;
-// The longest countdowns: the hook's line, the bump and the jump boost.
-constexpr int32_t kLongestRopeCountdown = 6;
-constexpr int32_t kLongestBumpCooldown = 80;
-constexpr int32_t kLongestJumpBoost = 15;
-// The camera's catch-up counter stops at 40 (7 outside state 30).
-constexpr int32_t kLongestTurnTimer = 40;
 // The hook's anchor on a character is 80 units above its feet.
 constexpr int64_t kAnchorRise = 80 * 65536 / 100;
 
@@ -129,12 +120,14 @@ void clampVec(Vec3& v, int32_t reach) {
 }
 
 // A 16.16 point inside the level's collision bounds, with his height of
-// room above the highest of them (a jump from the top roof). A world
-// without geometry has no bounds to hold him to.
+// room above the highest of them (a jump from the top roof) and below the
+// lowest of them and the ground of nothing (where he lands off the level)
+// as deep as his climbs put him under a top. The ground of nothing reaches
+// everywhere: he may run anywhere on it, and jump from it.
 LevelBounds boundsWithRoom(const Level* level, int64_t room) {
-    LevelBounds bounds = levelBounds(level ? level->collision : nullptr);
-    bounds.maxZ += room;
-    return bounds;
+    return levelBounds(level ? level->collision : nullptr)
+        .widened(0, kNoGround, kDropBesideBeam, room)
+        .openAcross(kNoGround - kDropBesideBeam, int64_t{kNoGround} + room);
 }
 bool insideLevel(const Level* level, const Vec3& p, int64_t room = kHeroHeight) {
     return boundsWithRoom(level, room).holds(p.x, p.y, p.z);
@@ -195,7 +188,10 @@ void Hero::loadState(MemoryStream& stream) {
     // The health is a fraction of the maximum, 0 to 1.0.
     const int32_t fraction = std::clamp(stream.readI32(), 0, 65536);
     setHealth(static_cast<int32_t>((int64_t{fraction} * maxHealth()) >> 16));
-    stateTimer = std::clamp(stream.readI32(), -kLongestFrameCount, kLongestStateWait);
+    // His state timer's longest wait is the game over's; a state that leaves
+    // when it runs out may leave it below 0, and the next that counts it
+    // down without setting it lower still.
+    stateTimer = std::clamp(stream.readI32(), -kLongestFrameCount, kGameOverWait);
     heldObject = readEntityRef(stream, level, listBit(kListProps));
     heldBone = stream.readI32();
     readVec(stream, boneVector);
@@ -270,20 +266,26 @@ int32_t Hero::save(MemoryStream& stream) {
     return 1;
 }
 
+void Hero::findSavedStandingNode() {
+    standingNode = nullptr;
+    if (!savedNodeHeld) return;
+    // The box is found again by its bounds, wherever it stands in the list;
+    // its corner is where it stands now, so that the first frame moves him
+    // only by what the box moves from here on.
+    if (level && level->collision) standingNode = level->collision->findBoxByBounds(savedNodeBounds);
+    if (standingNode) nodeLastPosition = Vec3{standingNode->minX, standingNode->minY, standingNode->minZ};
+}
+
 int32_t Hero::load(MemoryStream& stream) {
     loadState(stream);
-    standingNode = nullptr;
-    if (stream.readU8() != 0) {
-        AxisBox bounds{};
+    savedNodeHeld = stream.readU8() != 0 ? 1 : 0;
+    if (savedNodeHeld) {
+        AxisBox& bounds = savedNodeBounds;
         for (int32_t* w : {&bounds.minX, &bounds.maxX, &bounds.minY, &bounds.maxY, &bounds.minZ, &bounds.maxZ})
             *w = stream.readI32();
         readVec(stream, nodeLastPosition);
-        // The box is found again by its bounds, wherever it stands in the
-        // list; its corner is where it stands now, so that the first frame
-        // moves him only by what the box moves from here on.
-        if (level && level->collision) standingNode = level->collision->findBoxByBounds(bounds);
-        if (standingNode) nodeLastPosition = Vec3{standingNode->minX, standingNode->minY, standingNode->minZ};
     }
+    findSavedStandingNode();
     readWords(stream, sequence, 4);
     sequencePos = std::clamp(stream.readI32(), 0, 3);
     pairedMove = stream.readI32();
@@ -298,8 +300,8 @@ int32_t Hero::load(MemoryStream& stream) {
     cameraHeadingOffset = heldCameraHeadingOffset(cameraHeadingOffset);
     for (uint8_t* b : {&knifeThrowStyle, &knifeThrowRequest, &padOpposite}) *b = stream.readU8();
     for (int32_t* w : {&ropeCountdown, &ropeActive, &bumpCooldown, &jumpBoostCountdown}) *w = stream.readI32();
-    ropeCountdown = std::clamp(ropeCountdown, 0, kLongestRopeCountdown);
-    bumpCooldown = std::clamp(bumpCooldown, 0, kLongestBumpCooldown);
+    ropeCountdown = std::clamp(ropeCountdown, 0, kHookLineFrames);
+    bumpCooldown = std::clamp(bumpCooldown, 0, kBumpedCooldown);
     for (uint8_t* b : {&onGroundByte, &knockBackPending, &weaponDrawn}) *b = stream.readU8();
     readVec(stream, physPosition);
     for (int32_t* w : {&x, &y, &z}) *w = stream.readI32();
@@ -344,7 +346,7 @@ int32_t Hero::load(MemoryStream& stream) {
     carriedObject = readEntityRef(stream, level, listBit(kListProps) | listBit(kListStaticObstacles));
     attacker = readEntityRef(stream, level, listBit(kListNpcs) | listBit(kListPendulums));
     for (int32_t* w : {&turnCounter, &turnTimer, &ropeSwing, &spareWord}) *w = stream.readI32();
-    turnTimer = std::clamp(turnTimer, -1, kLongestTurnTimer);
+    turnTimer = std::clamp(turnTimer, -1, kClimbCatchUpFrames);
     padAgainstFacing = stream.readU8();
     stepDownRetries = stream.readU8();
     // The last point where he stood free: in the level, or his spawn point
@@ -357,7 +359,7 @@ int32_t Hero::load(MemoryStream& stream) {
     standJumpSpeed = std::clamp(standJumpSpeed, -kFastestSpeed, kFastestSpeed);
     // A chain counts past the most a script allows by one before it ends.
     jumpChain = std::clamp<int32_t>(jumpChain, -1, INT16_MAX + 1);
-    jumpBoostCountdown = std::clamp(jumpBoostCountdown, 0, kLongestJumpBoost);
+    jumpBoostCountdown = std::clamp(jumpBoostCountdown, 0, kJumpBoostFrames);
     runFrames = std::clamp(stream.readI32(), 0, kLongestFrameCount);
     walkFrames = std::clamp(stream.readI32(), 0, kLongestFrameCount);
     // A hero outside the level would fall for ever: the record is refused.

@@ -16,6 +16,13 @@
 constexpr int32_t cm(int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 65536 / 100); }
 // The small rise of the hands over a ledge's edge, as the game keeps it.
 constexpr int32_t kHandRise = 5899;
+// How far below the top he stands or hangs on he is put: the drop beside
+// a beam that leaves no room to hang (the deepest, before his fall), the
+// step up onto a high obstacle, and the hang below a ledge.
+constexpr int32_t kDropBesideBeam = cm(244);
+constexpr int32_t kHighMountDrop = cm(192);
+constexpr int32_t kHangBelowTop = cm(189);
+static_assert(kHighMountDrop <= kDropBesideBeam && kHangBelowTop <= kDropBesideBeam);
 
 // Makes the box the one he stands on or hangs from, its corner remembered.
 inline void takeStandingNode(Hero& h, CollisionBox* box) {

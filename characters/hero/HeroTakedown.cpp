@@ -39,6 +39,7 @@ constexpr int32_t kShoveSound = 12;
 // The fight state after a foe's grab, and its frames.
 constexpr int32_t kAfterGrabState = 54;
 constexpr int32_t kAfterGrabFrames = 40;
+static_assert(kAfterGrabFrames <= kGameOverWait);
 
 void holdMusic(Hero& h) {
     if (h.level) h.level->musicHoldFrames = kKillMusicHold;

@@ -17,6 +17,7 @@
 #include "frontend/Progress.h"
 #include "frontend/minigames/UncoverScreen.h"
 #include "level/EntityList.h"
+#include "level/GameSpeed.h"
 #include "level/Level.h"
 #include "level/collision/CollisionMath.h"
 #include "level/data/LevelItem.h"
@@ -162,7 +163,7 @@ void Hero::startTakedown(Character* target, int32_t killMove) {
     if (killMove) {
         setState(HeroKillMove);
         setAnimation(439, kPlayLoopForward);
-        if (level) level->setGameSpeed(50, false);
+        if (level) level->setGameSpeed(kSlowMotionPercent, false);
         return;
     }
     setState(HeroTakedown);

@@ -371,7 +371,7 @@ int32_t Hero::update() {
             die();
         }
     }
-    if (state == HeroJump) jumpBoostCountdown = 15;
+    if (state == HeroJump) jumpBoostCountdown = kJumpBoostFrames;
     else if (jumpBoostCountdown > 0) jumpBoostCountdown--;
     animationEnded = static_cast<uint8_t>(advanceAnimation(1, 0));
 

@@ -393,7 +393,7 @@ void CameraController::updateDefault(bool force) {
     const int32_t m = hero->targetHeading;
     int32_t lead = m >= 342 && m <= 1706 ? band : m >= 2390 && m <= 3754 ? wrap(-static_cast<int64_t>(band)) : 0;
     if (armed) {
-        hero->turnCounter = hero->turnTimer = 7;
+        hero->turnCounter = hero->turnTimer = kCatchUpFrames;
         lead = 0;
     }
     // The camera may only catch up where he could stand a quarter metre ahead along x.
@@ -413,7 +413,7 @@ void CameraController::updateDefault(bool force) {
         hero->turnCounter = 7;
     }
     if (catchUp) {
-        const int64_t cap = s == 30 ? 40 : 7;
+        const int64_t cap = s == 30 ? kClimbCatchUpFrames : kCatchUpFrames;
         hero->turnTimer = wrap(std::min<int64_t>(static_cast<int64_t>(hero->turnTimer) + 1, cap));
     }
     int32_t left = 0, right = 0;
@@ -536,18 +536,18 @@ int32_t CameraController::updateKillMove() {
     if (animation != 39 && animation != 386 && animation != 394) return 0;
     SharedRuntime& rt = *runtime();
     Camera& camera = *level->camera;
-    // Each shot holds the game still for seven updates, then runs at half speed.
-    if (killMoveFrames < 8) {
+    // Each shot holds the game still for a few updates, then runs at half speed.
+    if (killMoveFrames < kKillMoveStillUpdates) {
         freezeGame(rt);
         killMoveFrames++;
-        if (killMoveFrames == 8) level->setGameSpeed(50, true);
+        if (killMoveFrames == kKillMoveStillUpdates) level->setGameSpeed(kSlowMotionPercent, true);
     }
     killMoveTime = wrap(static_cast<int64_t>(killMoveTime) + rt.timeStep);
     // The shots spread evenly over the three animations and over half a
     // turn; a kill move shorter than two frames has the one shot from -x.
     const int64_t total = killMoveLength(*hero);
     int32_t shot = 0, angle = 0;
-    const int64_t shots = std::min<int64_t>(total >> 10, 6);
+    const int64_t shots = std::min<int64_t>(total >> 10, kKillMoveShots);
     if (shots >= 2) shot = wrap(std::min<int64_t>(shots * killMoveTime / total, shots - 1));
     if (shot != killMoveShot) {
         killMoveFrames = 0;

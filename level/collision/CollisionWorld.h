@@ -53,19 +53,49 @@ constexpr int32_t kCollisionDamaged = -3;   // block ends early, or a vertex num
 
 // The level's extent for the checks of saved positions: the geometry's
 // bounds in 16.16, 64 bits wide so that a point far out compares truly and
-// a caller can widen them by what its objects may pass them by. Without
-// geometry (or a world) every point is inside.
+// a caller can widen them by what its objects may pass them by, and a band
+// of heights in which any point across is inside (beyond the geometry a
+// body stands on the ground of nothing, and may walk anywhere on it).
+// Without geometry (or a world) the bounds are open. Open or widened, no
+// point nearer than a kilometre to the edge of 32 bits is inside: the game
+// adds its steps, reaches and speeds to a position in 32 bits.
+constexpr int64_t kSafeExtent = (int64_t{1} << 31) - (int64_t{1} << 26);
+
 struct LevelBounds {
     bool bounded = false;
     int64_t minX = 0, maxX = 0, minY = 0, maxY = 0, minZ = 0, maxZ = 0;
+    // The band open across; empty unless a caller sets it.
+    int64_t openFromZ = INT64_MAX, openToZ = INT64_MIN;
 
+    static bool safe(int64_t v) { return v >= -kSafeExtent && v <= kSafeExtent; }
     bool holds(int64_t x, int64_t y, int64_t z) const {
+        if (!safe(x) || !safe(y) || !safe(z)) return false;
+        if (z >= openFromZ && z <= openToZ) return true;
         return !bounded || (x >= minX && x <= maxX && y >= minY && y <= maxY && z >= minZ && z <= maxZ);
     }
     // The same for a point in world units (hundredths of a metre).
     bool holdsWorld(const Vec3& p) const {
         auto fixed = [](int32_t v) { return int64_t{v} * 65536 / 100; };
         return holds(fixed(p.x), fixed(p.y), fixed(p.z));
+    }
+    // Widened by `across` on x and y, `below` under the lower of the
+    // minimum and `floor`, and `above` over the top.
+    LevelBounds widened(int64_t across, int64_t floor, int64_t below, int64_t above) const {
+        LevelBounds b = *this;
+        b.minX -= across;
+        b.maxX += across;
+        b.minY -= across;
+        b.maxY += across;
+        b.minZ = (b.minZ < floor ? b.minZ : floor) - below;
+        b.maxZ += above;
+        return b;
+    }
+    // The same bounds with the heights from `from` to `to` open across.
+    LevelBounds openAcross(int64_t from, int64_t to) const {
+        LevelBounds b = *this;
+        b.openFromZ = from;
+        b.openToZ = to;
+        return b;
     }
 };
 

@@ -164,6 +164,9 @@ bool LevelStateReader::read() {
     forEachEntry<MovingPlatform>(level, kListPlatforms,
                                  [&](MovingPlatform& platform) { objectsFit = platform.load(in) && objectsFit; });
     if (!objectsFit && replay) return false;
+    // A platform's box stands where it was saved only now: the hero's
+    // record, read before it, finds the box he stood on again.
+    level.hero->findSavedStandingNode();
     forEachEntry<Pendulum>(level, kListPendulums, [&](Pendulum& pendulum) { pendulum.load(in); });
     forEachEntry<TriggerVolume>(level, kListTriggerVolumes, [&](TriggerVolume& volume) {
         volume.strength = in.readI32();

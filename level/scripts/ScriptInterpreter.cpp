@@ -27,7 +27,6 @@ constexpr int8_t kSavedHidden = -1;
 constexpr int32_t kQuietSaveFrames = 10;
 constexpr int32_t kActionHintEvent = 4096;
 constexpr int32_t kFailureMessageFrames = 105;
-constexpr int32_t kGameOverWait = 100;
 constexpr int32_t kMessageFramesDefault = 60;
 // Scripts that start each other through the characters (a route step that
 // runs a level script, which starts the route again) end here instead of

@@ -5,10 +5,12 @@
 // over the level just built) and plays it. Whatever the record held, the
 // level must come out of the load with everything in it inside the level:
 // the target stops the program where something restored lies outside.
+#include "actors/npc/Npc.h"
 #include "actors/objects/MovingPlatform.h"
 #include "actors/objects/Prop.h"
 #include "actors/objects/PropPool.h"
 #include "characters/hero/Hero.h"
+#include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
 #include "core/files/ByteOrder.h"
 #include "core/files/SaveBuffer.h"
@@ -41,7 +43,8 @@ constexpr int32_t kUncoverLevel = 15;
 
 // How far past the geometry's bounds anything the game moves may come:
 // loot scatters, a thrown crate drifts and a bomb flies 13 m from its
-// thrower; below, a body over nothing stands at the ground of nothing.
+// thrower; below, a body over nothing stands at the ground of nothing. A
+// character may come as far as its own reach: a fall keeps its speed.
 constexpr int64_t kReach = int64_t{1400} * 65536 / 100;
 
 // A place in the level (16.16 metres) and what stands there; a prop in
@@ -51,6 +54,7 @@ struct Place {
     int32_t index;
     int64_t x, y, z;
     bool flying = false;
+    bool character = false;
 };
 
 int64_t fromWorld(int32_t v) { return static_cast<int64_t>(v) * 65536 / 100; }
@@ -81,7 +85,10 @@ void collectPlaces(Level& level, std::vector<Place>& places) {
     places.clear();
     for (int32_t k = 0; k < kEntityListCount; k++)
         for (int32_t i = 0; level.lists[k] && i < level.listCounts[k]; i++)
-            if (const Entity* e = level.lists[k][i]) addWorld(places, kListNames[k], i, e->x, e->y, e->z, inFlight(e, k));
+            if (const Entity* e = level.lists[k][i]) {
+                addWorld(places, kListNames[k], i, e->x, e->y, e->z, inFlight(e, k));
+                places.back().character = k == kListNpcs;
+            }
     if (level.hero) addFixed(places, "hero's physics position", 0, level.hero->physPosition);
     for (int32_t i = 0; level.lists[kListProps] && i < level.listCounts[kListProps]; i++)
         if (const Prop* p = static_cast<const Prop*>(level.lists[kListProps][i]))
@@ -101,6 +108,10 @@ void collectPlaces(Level& level, std::vector<Place>& places) {
 // Inside the collision bounds with the reach of what moves around them;
 // every record is held at least as close.
 bool inside(const CollisionWorld& world, const Place& p) {
+    if (p.character) return npcReach(&world).holds(p.x, p.y, p.z);
+    // The ground of nothing reaches everywhere: what walked off the level
+    // stands or falls about it.
+    if (p.z <= int64_t{kNoGround} + kHeroHeight && (p.flying || p.z >= kNoGround - kReach)) return true;
     const int64_t lowest = std::min<int64_t>(world.minZ, kNoGround) - kReach;
     return p.x >= world.minX - kReach && p.x <= world.maxX + kReach && p.y >= world.minY - kReach &&
            p.y <= world.maxY + kReach && (p.flying || (p.z >= lowest && p.z <= world.maxZ + kReach));

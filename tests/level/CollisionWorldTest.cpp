@@ -180,6 +180,43 @@ std::unique_ptr<CollisionWorld> rowOfBoxes() {
     return worldOf(block);
 }
 
+// The bounds saved positions are held to: the geometry's, widened by what
+// an object may pass them by; without geometry open, but never within a
+// kilometre of the edge of 32 bits, where the game's own steps overflow.
+TEST(LevelBoundsTest, TheGeometryWidenedAndNeverNearThe32BitEdge) {
+    const auto square = worldOf(squareBlock());
+    CollisionWorld empty;
+    ASSERT_EQ(loadWorld(empty, collisionBlockBytes(CollisionBlock{})), 0);
+    const LevelBounds geometry = levelBounds(square.get());
+    const LevelBounds wide = geometry.widened(metres(3), -metres(10), metres(2), metres(5));
+    const int64_t edge = kSafeExtent + 1;
+    const struct {
+        const char* what;
+        LevelBounds bounds;
+        int64_t x, y, z;
+        bool held;
+    } cases[] = {
+        {"inside the geometry", geometry, metres(1), 0, metres(2), true},
+        {"past its edge", geometry, metres(6) + 1, 0, 0, false},
+        {"widened across", wide, metres(9), -metres(4), 0, true},
+        {"past the widening", wide, metres(9) + 1, 0, 0, false},
+        {"below the lower of its floor and the one given", wide, 0, 0, -metres(12), true},
+        {"deeper", wide, 0, 0, -metres(12) - 1, false},
+        {"above", wide, 0, 0, metres(9), true},
+        {"higher", wide, 0, 0, metres(9) + 1, false},
+        {"no world: anywhere in reach", levelBounds(nullptr), metres(30000), -metres(30000), metres(30000), true},
+        {"no geometry: near the 32-bit edge", levelBounds(&empty), 0, 0, -2147470781, false},
+        {"no geometry: just inside", levelBounds(&empty), -kSafeExtent, kSafeExtent, 0, true},
+        {"no geometry: just outside", levelBounds(&empty), edge, 0, 0, false},
+        {"no geometry, widened: still not near it", levelBounds(&empty).widened(metres(3), 0, 0, 0), 0, -edge, 0,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.bounds.holds(c.x, c.y, c.z), c.held);
+    }
+}
+
 TEST(CollisionBoxList, UnlinkHeadTailMiddleAndOnly) {
     auto world = rowOfBoxes();
     CollisionBox* b = world->boxes;

@@ -26,8 +26,10 @@
 #include "frontend/Progress.h"
 #include "graphics/Camera.h"
 #include "level/camera/CameraController.h"
+#include "level/collision/CollisionMath.h"
 #include "level/data/LevelData.h"
 #include "level/save/LevelSaveRecord.h"
+#include "tools/sampledata/SampleObjects.h"
 
 #include <vector>
 
@@ -169,6 +171,26 @@ TEST_F(SampleSaveTest, EveryMissionsSaveRestoresToTheSameBytes) {
             gGame->leaveLevel();
             MainMenuScreen::returnTo(gGame);
         }
+}
+
+TEST_F(SampleSaveTest, TheHeroOnTheMovingLiftComesBackOnIt) {
+    bootToTheMainMenu();
+    ASSERT_FALSE(HasFatalFailure());
+    startMission(1, 0);
+    expectPlaying(1, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GT(level().listCounts[kListPlatforms], 0);
+    const auto lift = [&] { return static_cast<MovingPlatform*>(level().lists[kListPlatforms][0]); };
+    const int32_t bottom = lift()->current.z;
+    teleportHero(kSampleLiftX, kSampleLiftY, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    // On the slab until it has risen a little way.
+    for (int f = 0; f < 200 && lift()->current.z < bottom + worldToFixed(50) && !HasFatalFailure(); f++) playFrame();
+    ASSERT_GE(lift()->current.z, bottom + worldToFixed(50));
+    ASSERT_EQ(level().hero->standingNode, lift()->box) << "he rides the lift";
+    expectTheSameBytesBack("on the lift");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(level().hero->standingNode, lift()->box);
 }
 
 TEST_F(SampleSaveTest, EveryMissionsObjectsReadBackAsTheyWereSaved) {

@@ -7,6 +7,7 @@
 #include "actors/controllers/PatrolController.h"
 #include "core/Game.h"
 #include "core/SharedRuntime.h"
+#include "core/files/MemoryStream.h"
 #include "level/data/LevelItem.h"
 #include "tests/actors/npc/NpcFixture.h"
 #include "tests/support/RandomSeeds.h"
@@ -496,6 +497,51 @@ TEST_F(AreaControllerTest, AThrowingCrowdThrowsAtTheGuardsNearItOrAtTheHero) {
         disperse(*c);
         retire(*npc);
         if (guard) retire(*guard);
+    }
+}
+
+TEST_F(AreaControllerTest, ASavedMemberComesBackIntoItsGatheredCrowd) {
+    for (int16_t kind : {kReact, kLook}) {
+        SCOPED_TRACE(kind == kReact ? "reacting" : "looking");
+        areaLevel(kind, 3, 3);
+        AreaController* c = bound(kind);
+        std::vector<Npc*> people = crowd(3);
+        c->onEvent(1);
+        c->update();
+        ASSERT_EQ(c->memberCount, 3);
+        std::vector<Bytes> records;
+        for (Npc* npc : people) {
+            ASSERT_EQ(npc->controller, c);
+            Bytes out(4096);
+            MemoryStream stream(out.data(), static_cast<int32_t>(out.size()));
+            ASSERT_EQ(npc->save(stream), 1);
+            out.resize(static_cast<size_t>(stream.tell()));
+            records.push_back(out);
+        }
+        // The level as it loads again: the crowd dispersed and empty, the
+        // characters placed anew on their patrols.
+        for (Npc* npc : people) retire(*npc);
+        c->onEvent(0);
+        ASSERT_EQ(c->memberCount, 0);
+        std::vector<Npc*> again = crowd(3);
+        for (size_t i = 0; i < again.size(); i++) {
+            Npc& npc = *again[i];
+            MemoryStream in(records[i].data(), static_cast<int32_t>(records[i].size()));
+            ASSERT_EQ(npc.load(in), 0);
+            EXPECT_EQ(npc.controller, c);
+            Bytes out(4096);
+            MemoryStream stream(out.data(), static_cast<int32_t>(out.size()));
+            ASSERT_EQ(npc.save(stream), 1);
+            out.resize(static_cast<size_t>(stream.tell()));
+            EXPECT_EQ(out, records[i]) << "saved again as it was saved";
+        }
+        EXPECT_EQ(c->memberCount, 3);
+        EXPECT_EQ(c->mode, kAreaGatheredAll);
+        c->update();
+        EXPECT_EQ(c->memberCount, 3) << "still gathered";
+        for (int32_t s = 0; s < 3; s++) EXPECT_EQ(c->slotCharacter(s), again[static_cast<size_t>(s)]);
+        for (Npc* npc : again) retire(*npc);
+        disperse(*c);
     }
 }
 

@@ -8,6 +8,8 @@
 #include "tools/formats/NpcRecordWriter.h"
 
 #include "characters/hero/HeroUnits.h"
+#include "core/SharedRuntime.h"
+#include "level/GameSpeed.h"
 
 #include <array>
 #include <functional>
@@ -400,17 +402,72 @@ TEST_F(NpcSaveTest, WhatTheGameMakesOfTheHeldNumbersComesBackByteForByte) {
     EXPECT_EQ(saved(*npc), record);
 }
 
+TEST_F(NpcSaveTest, ACharacterThatFellOffTheLevelSavesARecordThatLoads) {
+    // Off the floor's edge at x = 20 m, or the edge of a floor 30 m to 50 m
+    // along x and 40 m to 60 m along y: every record its flight saves, and
+    // the one it saves where it landed, load again.
+    const struct {
+        const char* what;
+        bool awayFromTheOrigin;
+        int32_t state;
+        bool slowMotion;
+    } cases[] = {
+        {"a walk off the edge", false, kNpcWalk, false},
+        {"a walk off the edge of a floor away from the origin", true, kNpcWalk, false},
+        {"a run and jump off the edge in a kill move's slow motion", false, kNpcRun, true},
+        {"the same away from the origin", true, kNpcRun, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        destroyZeroed(level().collision);
+        level().collision = createZeroed<CollisionWorld>();
+        ASSERT_NE(level().collision, nullptr);
+        const CollisionBlock floor =
+            c.awayFromTheOrigin ? gridBlock(1, 1, metres(20), [](int, int) { return 0; }, metres(30), metres(40))
+                                : gridBlock(1, 1, metres(40), [](int, int) { return 0; }, -metres(20), -metres(20));
+        ASSERT_EQ(loadWorld(*level().collision, collisionBlockBytes(floor)), 0);
+        const int32_t edgeX = c.awayFromTheOrigin ? 5000 : 2000, y = c.awayFromTheOrigin ? 5000 : 0;
+        Npc* npc = spawn(0, 1, edgeX - 10, y);
+        npc->heading = 1024;
+        npc->state = c.state;
+        if (c.state == kNpcRun) npc->startJump();
+        else npc->startFall();
+        ASSERT_TRUE(npc->state == kNpcJump || npc->state == kNpcFall);
+        SharedRuntime& runtime = *gGame->sharedRuntime;
+        Npc* copy = spare();
+        int32_t ticks = 0;
+        for (; ticks < 400 && (npc->state == kNpcJump || npc->state == kNpcFall); ticks++) {
+            // Each of the kill move's shots first holds the game still.
+            const bool still = c.slowMotion && ticks < kKillMoveStillUpdates * kKillMoveShots;
+            runtime.timeStep = still ? 0 : c.slowMotion ? kSlowMotionPercent * kNormalTimeStep / 100 : kNormalTimeStep;
+            think(*npc);
+            ASSERT_EQ(loadInto(*copy, saved(*npc)), 0) << "after " << ticks << " ticks at " << npc->x << " " << npc->y
+                                                        << " " << npc->z;
+        }
+        runtime.timeStep = kNormalTimeStep;
+        EXPECT_GT(npc->x, edgeX) << "it fell beyond the edge";
+        EXPECT_EQ(npc->z, fixedToWorld(kNoGround)) << "onto the ground of nothing, after " << ticks << " ticks";
+        EXPECT_EQ(loadInto(*copy, saved(*npc)), 0);
+        EXPECT_EQ(copy->x, npc->x);
+        npc->flags &= ~kEntityLive;
+        copy->flags &= ~kEntityLive;
+    }
+}
+
 TEST_F(NpcSaveTest, ACharacterOutsideTheLevelIsRefused) {
-    // The floor spans -20 m to 20 m at height 0; a body may stand 1.8 m
-    // above its top, and as low as the ground of nothing (-10 m), where
-    // one that fell off the level stands.
+    // The floor spans -20 m to 20 m at height 0; a body may come as low as
+    // a hang below the ground of nothing (-10 m, where one that fell off
+    // the level stands), as far out as a fall carries it, and on the ground
+    // of nothing anywhere.
     const struct {
         std::array<int32_t, 3> position;
         int32_t answer;
     } cases[] = {
-        {{2000, -2000, 0}, 0},     {{-2000, 2000, 180}, 0}, {{0, 0, -1000}, 0},  {{2000000000, 0, 0}, -1},
-        {{0, -2000000000, 0}, -1}, {{0, 0, -30000}, -1},    {{0, 0, -1001}, -1}, {{2001, 0, 0}, -1},
-        {{0, 0, 181}, -1},
+        {{2000, -2000, 0}, 0},         {{-2000, 2000, 180}, 0},    {{0, 0, -1000}, 0},
+        {{2012, 0, -1000}, 0},         {{0, 0, -1189}, 0},         {{3000, -3000, 500}, 0},
+        {{300000, -300000, -1000}, 0}, {{0, 1000000, -1189}, 0},   {{2000000000, 0, 0}, -1},
+        {{0, -2000000000, -1000}, -1}, {{0, 0, -30000}, -1},       {{0, 0, -1190}, -1},
+        {{102000, 0, 5000}, -1},       {{0, -102000, -1190}, -1},  {{0, 0, 100000}, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.position[0] << " " << c.position[1] << " " << c.position[2]);

@@ -6,6 +6,8 @@
 #include "core/files/ByteOrder.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/collision/CollisionBox.h"
+#include "level/scripts/ScriptCommands.h"
+#include "level/scripts/ScriptOp.h"
 #include "tests/actors/objects/PropFixture.h"
 
 #include <algorithm>
@@ -675,7 +677,8 @@ TEST_F(PropBehaviourTest, AChangedRecordCarriesTheFlightAndTheBox) {
 
 TEST_F(PropBehaviourTest, AChangedRecordOutOfTheLevelIsRefused) {
     // The floor spans -20 m to 20 m across at height 0: a prop may lie 14 m
-    // past it, and at rest down to 14 m under the ground of nothing (-10 m).
+    // past it, and at rest down to 14 m under the ground of nothing (-10 m);
+    // from 14 m under the ground of nothing to 1.8 m over it, anywhere across.
     spawnLevel({propItem(500, 0, 0, kCrateModel, kPropCarriable), propItem(-500, 0, 0, kCrateModel, kPropCarriable)});
     Prop& crate = *prop(0);
     crate.setPosition(700, 20, 300);
@@ -696,13 +699,24 @@ TEST_F(PropBehaviourTest, AChangedRecordOutOfTheLevelIsRefused) {
     } cases[] = {
         {"as saved", record, true},
         {"14 m past the floor's edge", patched({{kX, 3400}}), true},
-        {"past that", patched({{kX, 3401}}), false},
+        {"past that, 10 m up", patched({{kX, 3401}, {kZ, 1000}, {kPhysZ, worldToFixed(1000)}}), false},
         {"its 16.16 copy far out", patched({{kPhysX, INT32_MAX}}), false},
         {"at rest 24 m down", patched({{kZ, -2400}, {kPhysZ, worldToFixed(-2400)}}), true},
         {"at rest deeper", patched({{kZ, -2401}}), false},
         {"at rest 14 m over the top", patched({{kZ, 1401}}), false},
         {"falling deep", patched({{kZ, -200000}, {kPhysZ, worldToFixed(-200000)}}, kPropInFlight), true},
-        {"falling, past the edge", patched({{kX, -3401}}, kPropInFlight), false},
+        {"falling 10 m up, past the edge", patched({{kX, -3401}, {kZ, 1000}, {kPhysZ, worldToFixed(1000)}}, kPropInFlight),
+         false},
+        {"at rest far out on the ground of nothing", patched({{kX, 90000}, {kPhysX, worldToFixed(90000)}, {kZ, -1000},
+                                                              {kPhysZ, worldToFixed(-1000)}}),
+         true},
+        {"far out 1.81 m over it", patched({{kX, 90000}, {kPhysX, worldToFixed(90000)}, {kZ, -819},
+                                            {kPhysZ, worldToFixed(-819)}}),
+         false},
+        {"falling far out below it", patched({{kX, 90000}, {kPhysX, worldToFixed(90000)}, {kZ, -50000},
+                                              {kPhysZ, worldToFixed(-50000)}},
+                                             kPropInFlight),
+         true},
         {"thrown high", patched({{kZ, 30000}, {kPhysZ, worldToFixed(30000)}}, kPropLaunched), true},
     };
     for (const auto& c : cases) {
@@ -718,6 +732,48 @@ TEST_F(PropBehaviourTest, AChangedRecordOutOfTheLevelIsRefused) {
         EXPECT_EQ(other.z, 0);
         EXPECT_EQ(other.physPosition.x, worldToFixed(-500));
         EXPECT_TRUE(blocked(-500, 0, 10));
+    }
+}
+
+TEST_F(PropBehaviourTest, APropShownOrRestartedBeforeItMovedSavesWhereItStands) {
+    // A floor from 30 m to 50 m along x and 40 m to 60 m along y: the origin
+    // lies more than a prop's reach from it. A one-shot animation restarted
+    // by a script, a crate hidden and shown again before its first tick and
+    // a bomb restarted: each is marked changed where it was placed.
+    destroyZeroed(level().collision);
+    level().collision = createZeroed<CollisionWorld>();
+    ASSERT_NE(level().collision, nullptr);
+    const CollisionBlock floor = gridBlock(1, 1, metres(20), [](int, int) { return 0; }, metres(30), metres(40));
+    ASSERT_EQ(loadWorld(*level().collision, collisionBlockBytes(floor)), 0);
+    placeHero(4000, 5000);
+    spawnLevel({propItem(3500, 4500, 0, 66, kPropOneShotEven), propItem(4500, 5500, 0, kCrateModel, kPropCarriable),
+                propItem(3600, 5600, 0, 61, kPropBomb)});
+    const struct {
+        const char* what;
+        int32_t item;
+        int32_t op;
+    } cases[] = {
+        {"a one-shot animation restarted", 0, kOpRestartProps},
+        {"a crate shown again", 1, kOpShowProp},
+        {"a bomb restarted", 2, kOpRestartProps},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prop& p = *prop(c.item);
+        ASSERT_EQ(p.itemIndex, c.item);
+        if (c.op == kOpShowProp) {
+            int16_t hide[2] = {static_cast<int16_t>(c.item), 0};
+            ScriptCommand hidden{kOpShowProp, 2, hide};
+            ASSERT_TRUE(runObjectCommand(level(), kOpShowProp, ScriptArgs{&hidden}));
+        }
+        int16_t args[2] = {static_cast<int16_t>(c.item), 1};
+        ScriptCommand command{static_cast<int16_t>(c.op), 2, args};
+        ASSERT_TRUE(runObjectCommand(level(), c.op, ScriptArgs{&command}));
+        ASSERT_EQ(p.changed, 1);
+        EXPECT_EQ(p.physPosition, worldToFixed(Vec3{p.x, p.y, p.z}));
+        const std::vector<uint8_t> record = recordOf(p);
+        EXPECT_TRUE(loadRecord(p, record));
+        EXPECT_EQ(recordOf(p), record);
     }
 }
 

@@ -1,8 +1,10 @@
 // The hero's saved record: its layout, the round trip, and damaged records
 // from the writer read safely.
 #include "tests/characters/hero/HeroFixture.h"
+#include "tests/characters/hero/HeroStateFixture.h"
 
 #include "actors/objects/Rope.h"
+#include "characters/hero/HeroSteps.h"
 #include "characters/hero/HeroUnits.h"
 #include "core/SharedRuntime.h"
 #include "core/files/MemoryStream.h"
@@ -509,11 +511,33 @@ TEST_F(HeroSaveTest, ARecordThatPutsHimOutsideTheLevelIsRefused) {
         {"on the floor", {5 * m, -5 * m, 0}, {500, -500, 0}, 1},
         {"his height above it", {0, 0, kHeroHeight}, {0, 0, 180}, 1},
         {"beyond its edge", {21 * m, 0, 0}, {2100, 0, 0}, 0},
-        {"below it", {0, 0, -1}, {0, 0, 0}, 0},
+        {"on the ground of nothing", {0, 0, kNoGround}, {0, 0, -1000}, 1},
+        {"beside a beam's drop below it", {0, 0, kNoGround - kDropBesideBeam}, {0, 0, -1244}, 1},
+        {"below that", {0, 0, kNoGround - kDropBesideBeam - 1}, {0, 0, -1244}, 0},
+        {"his world position below that", {0, 0, 0}, {0, 0, -1245}, 0},
         {"higher than a jump from it", {0, 0, kHeroHeight + 1}, {0, 0, 180}, 0},
         {"his world position beyond its edge", {0, 0, 0}, {-2100, 0, 0}, 0},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRecord r;
+        r.physPosition = c.physPosition;
+        r.position = c.position;
+        EXPECT_EQ(loadFrom(heroSaveRecord(r)), c.answer);
+    }
+    // A level without collision geometry holds no bounds of its own, but
+    // a place whose next frame would overflow is still refused.
+    useWorld(CollisionBlock{});
+    const struct {
+        const char* what;
+        std::array<int32_t, 3> physPosition, position;
+        int32_t answer;
+    } open[] = {
+        {"far out", {20000 * m, -20000 * m, -m}, {2000000, -2000000, -100}, 1},
+        {"at the 32-bit edge", {0, 0, -2147470781}, {0, 0, -3276780}, 0},
+        {"his world position there", {0, 0, 0}, {0, 2147470781, 0}, 0},
+    };
+    for (const auto& c : open) {
         SCOPED_TRACE(c.what);
         HeroRecord r;
         r.physPosition = c.physPosition;
@@ -659,4 +683,69 @@ TEST_F(HeroSaveTest, AShortRecordAnswersZero) {
         EXPECT_EQ(loadFrom(part), 0) << cut;
     }
     EXPECT_EQ(loadFrom(whole), 1);
+}
+
+// His climbs put him below the lowest of the geometry: a record saved there
+// loads again.
+class HeroSaveClimbTest : public HeroStateTest {
+protected:
+    int32_t reloads() {
+        uint8_t buffer[4096] = {};
+        MemoryStream out(buffer, sizeof buffer);
+        EXPECT_EQ(hero().save(out), 1);
+        MemoryStream in(buffer, out.tell());
+        return hero().load(in);
+    }
+};
+
+TEST_F(HeroSaveClimbTest, OnTheGroundOfNothingTheRecordLoadsWhereverHeRuns) {
+    // He runs north off the floor's edge at 20 m, lands on the ground of
+    // nothing and runs on over it: standing on it, he may be anywhere.
+    standAt(0, metres(18), 0);
+    face(0);
+    Hero& h = hero();
+    int32_t onNothing = 0;
+    for (int32_t f = 0; f < 120 && !HasFatalFailure(); f++) {
+        input(Button::Up);
+        frame();
+        if (h.physPosition.z != kNoGround || !h.onGroundByte) continue;
+        onNothing++;
+        const Vec3 at = h.physPosition;
+        ASSERT_EQ(reloads(), 1) << "frame " << f << " at " << at.x << " " << at.y << " " << at.z;
+    }
+    EXPECT_GT(onNothing, 50);
+    EXPECT_EQ(h.physPosition.z, kNoGround);
+    EXPECT_GT(h.physPosition.y, metres(30));
+    EXPECT_GT(h.health, 0);
+}
+
+TEST_F(HeroSaveClimbTest, UnderTheLowestTopHisClimbsTakeHimTheRecordLoads) {
+    const int32_t cm103 = 103 * 65536 / 100, cm150 = 150 * 65536 / 100;
+    // Running at a 1.03 m crate against a wall, he steps up onto it from
+    // 1.28 m below its top.
+    useBoxes({boxOf(metres(1), metres(1) + cm(40), -metres(1), metres(1), 0, cm103),
+              boxOf(cm(180), cm(200), -metres(1), metres(1), 0, metres(4))});
+    enter(4, 5);
+    Hero& h = hero();
+    h.facing = h.targetHeading = 1000;
+    placeHero(cm(60), cm(10), 0);
+    metFace(worldBox(0), 1024, 3);
+    h.updateGroundState();
+    ASSERT_EQ(h.state, HeroStepUp);
+    ASSERT_LT(h.physPosition.z, 0);
+    EXPECT_EQ(reloads(), 1);
+
+    // Off the end of a narrow beam 1.5 m up, with no room to hang below it,
+    // he drops beside it before he falls.
+    useBoxes({boxOf(-metres(2), metres(2), -cm(15) / 2, cm(15) / 2, cm150 - cm(20), cm150, kBoxKindBeam)});
+    enter(16, 120, true);
+    h.standingNode = worldBox(0);
+    h.rootTotal = Vec3{};
+    h.stateTimer = 1;
+    h.facing = 1100;
+    placeHero(metres(2) + cm(30), cm(3), cm150);
+    h.updateClimbState();
+    ASSERT_EQ(h.state, HeroFall);
+    ASSERT_EQ(h.physPosition.z, cm150 - kDropBesideBeam);
+    EXPECT_EQ(reloads(), 1);
 }
