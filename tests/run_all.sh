@@ -4,15 +4,18 @@
 # errors, and runs every test (in the sanitizer pass also the missions
 # under random input, MORVANE_RANDOM_FRAMES a mission); then builds the core tests with
 # ThreadSanitizer and runs them, where the game thread and the sound worker
-# meet.
+# meet. The sanitizer builds take light optimisation and line tables only
+# (enough for the reports' stacks), and leave out the benchmarks, which no
+# test runs: the plain build compiles them.
 set -e
 cd "$(dirname "$0")/.."
 jobs="$(nproc 2>/dev/null || echo 2)"
+checked_flags="-O1 -g1 -DNDEBUG"
 for variant in plain sanitize; do
   dir="build-ci-$variant"
   flags="-DMORVANE_WERROR=ON -DCMAKE_BUILD_TYPE=Release"
-  [ "$variant" = sanitize ] && flags="-DMORVANE_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_SANITIZE=ON"
-  cmake -S . -B "$dir" $flags
+  [ "$variant" = sanitize ] && flags="-DMORVANE_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_SANITIZE=ON -DMORVANE_BENCH=OFF"
+  cmake -S . -B "$dir" $flags -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$checked_flags"
   cmake --build "$dir" -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
@@ -24,7 +27,8 @@ for variant in plain sanitize; do
 done
 
 dir="build-ci-tsan"
-cmake -S . -B "$dir" -DMORVANE_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_TSAN=ON -DMORVANE_BENCH=OFF
+cmake -S . -B "$dir" -DMORVANE_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$checked_flags" \
+  -DMORVANE_TSAN=ON -DMORVANE_BENCH=OFF
 cmake --build "$dir" -j "$jobs" --target core_tests
 # One shard of the core tests per job, side by side; any report fails it.
 pids=""

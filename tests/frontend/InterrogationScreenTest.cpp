@@ -14,7 +14,7 @@
 
 namespace {
 
-using Spec = InterrogationConfigSpec;
+using ConfigSpec = InterrogationConfigSpec;
 
 InterrogationStepSpec stepOf(uint8_t kind, uint8_t frame, int8_t duration, int8_t lead) {
     return {kind, frame, duration, lead};
@@ -23,7 +23,7 @@ InterrogationStepSpec breakStep() { return {kInterrogationBreak, 0, 0, kInterrog
 
 // The tutorial's entry as the sample data has it: the gauge, two marks of
 // practice, and the three breaks.
-Spec tutorialEntry() {
+ConfigSpec tutorialEntry() {
     return {100, {stepOf(1, 0, 60, -1), stepOf(2, 1, 50, 24), stepOf(3, 2, 50, 10), breakStep(), breakStep(), breakStep()}};
 }
 
@@ -33,12 +33,12 @@ protected:
         MiniGameFixture::SetUp();
         gGame->progress->interrogationTutorialDone = 1;
     }
-    InterrogationScreen* open(const std::vector<Spec>& configs, int32_t index = 1) {
+    InterrogationScreen* open(const std::vector<ConfigSpec>& configs, int32_t index = 1) {
         putConfigs(configs);
         return push<InterrogationScreen>(index);
     }
     // A round of one entry straight into play with this much time.
-    InterrogationScreen* playing(const Spec& entry, int32_t time = 500) {
+    InterrogationScreen* playing(const ConfigSpec& entry, int32_t time = 500) {
         InterrogationScreen* s = open({tutorialEntry(), entry});
         if (!s) return nullptr;
         s->phase = 1;
@@ -81,9 +81,9 @@ TEST_F(InterrogationTest, Level1PlaysEntry0UntilTheTutorialIsDone) {
 // their layout frames; a frame without a ninth module, or past the bank's
 // frames, keeps the step's old place.
 TEST_F(InterrogationTest, AnEntryGivesItsTimeStepsAndPlaces) {
-    const Spec first = {7, {stepOf(1, 0, 40, 20), stepOf(2, 5, 30, -1), breakStep(), stepOf(3, 9, 50, 10),
+    const ConfigSpec first = {7, {stepOf(1, 0, 40, 20), stepOf(2, 5, 30, -1), breakStep(), stepOf(3, 9, 50, 10),
                             stepOf(1, 9, 20, -1)}};
-    const Spec second = {8, {stepOf(1, 0, 40, 20), stepOf(2, 5, 30, -1), breakStep(), stepOf(3, kShortLayoutFrame, 50, 10),
+    const ConfigSpec second = {8, {stepOf(1, 0, 40, 20), stepOf(2, 5, 30, -1), breakStep(), stepOf(3, kShortLayoutFrame, 50, 10),
                              stepOf(1, 200, 20, -1)}};
     InterrogationScreen* s = open({first, second}, 0);
     ASSERT_NE(s, nullptr);
@@ -191,9 +191,9 @@ TEST_F(InterrogationTest, AnInterrogationWhoseConfigurationsCannotBeReadShowsThe
 // An index past the entries plays entry 0; an entry of more than 70 steps
 // is cut at 70, and the entries after it are read whole.
 TEST_F(InterrogationTest, AnIndexPastTheEntriesPlaysEntryZeroAndLongEntriesAreCut) {
-    Spec longEntry{3, {}};
+    ConfigSpec longEntry{3, {}};
     for (int i = 0; i < 80; i++) longEntry.steps.push_back(stepOf(static_cast<uint8_t>(1 + i % 3), 0, 30, 20));
-    InterrogationScreen* s = open({Spec{1, {stepOf(1, 0, 30, -1)}}, longEntry, Spec{2, {stepOf(2, 1, 40, -1)}}}, 9);
+    InterrogationScreen* s = open({ConfigSpec{1, {stepOf(1, 0, 30, -1)}}, longEntry, ConfigSpec{2, {stepOf(2, 1, 40, -1)}}}, 9);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->configIndex, 9);
     EXPECT_EQ(s->timeLimit, 10);
@@ -316,7 +316,7 @@ TEST_F(InterrogationTest, ABreakCosts3ForEachTickNotHeld) {
 
 // Six steps are active at most; a seventh waits for the oldest to leave.
 TEST_F(InterrogationTest, ASeventhStepWaitsForAPlaceInTheRing) {
-    Spec crowded{10, {}};
+    ConfigSpec crowded{10, {}};
     for (int i = 0; i < 8; i++) crowded.steps.push_back(stepOf(1, static_cast<uint8_t>(i), 20, 18));
     crowded.steps.back().lead = -1;
     InterrogationScreen* s = playing(crowded, 9999);
@@ -351,7 +351,7 @@ TEST_F(InterrogationTest, TheRampAndTheTimeBarNeverDivideByZero) {
 TEST_F(InterrogationTest, TheTutorialGaugeSlowsAsItShrinks) {
     gGame->progress->interrogationTutorialDone = 0;
     gGame->currentLevel = 1;
-    InterrogationScreen* s = open({tutorialEntry(), Spec{10, {stepOf(1, 0, 30, -1)}}}, 1);
+    InterrogationScreen* s = open({tutorialEntry(), ConfigSpec{10, {stepOf(1, 0, 30, -1)}}}, 1);
     ASSERT_EQ(s->tutorial, 1);
     s->phase = 6;
     s->steps[0].radius = 37;
@@ -389,7 +389,7 @@ TEST_F(InterrogationTest, TheTutorialRunsToTheRealRound) {
     gGame->progress->interrogationTutorialDone = 0;
     gGame->progress->interrogationConfig = 1;
     gGame->currentLevel = 1;
-    InterrogationScreen* s = open({tutorialEntry(), Spec{12, {stepOf(1, 0, 30, -1)}}}, 4);
+    InterrogationScreen* s = open({tutorialEntry(), ConfigSpec{12, {stepOf(1, 0, 30, -1)}}}, 4);
     ASSERT_EQ(s->configIndex, 0);
     auto go = [&](int expected) {
         key(Button::Action);
@@ -489,7 +489,7 @@ TEST_F(InterrogationTest, TheEndOfARound) {
         npc->state = 40;
         hero->attacker = npc;
         hero->state = HeroRun;
-        InterrogationScreen* s = open({tutorialEntry(), Spec{10, {stepOf(1, 0, 30, -1)}}, Spec{10, {stepOf(1, 0, 30, -1)}}}, 2);
+        InterrogationScreen* s = open({tutorialEntry(), ConfigSpec{10, {stepOf(1, 0, 30, -1)}}, ConfigSpec{10, {stepOf(1, 0, 30, -1)}}}, 2);
         ASSERT_NE(s, nullptr);
         s->phase = 2;
         s->result = c.result;
@@ -581,7 +581,7 @@ TEST_F(InterrogationTest, TheTimeLimitIsHeldAtTheLargestItCanCount) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
-        InterrogationScreen* s = open({tutorialEntry(), Spec{c.time, {stepOf(1, 0, 20, -1)}}}, 1);
+        InterrogationScreen* s = open({tutorialEntry(), ConfigSpec{c.time, {stepOf(1, 0, 20, -1)}}}, 1);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->timeLimit, c.limit);
         s->phase = 0;
@@ -618,7 +618,7 @@ TEST_F(InterrogationTest, ATapThatEntersAgainLetsTheButtonGo) {
     gGame->progress->interrogationTutorialDone = 0;
     gGame->progress->interrogationConfig = 1;
     gGame->currentLevel = 1;
-    InterrogationScreen* s = open({tutorialEntry(), Spec{12, {stepOf(1, 0, 30, -1)}}}, 0);
+    InterrogationScreen* s = open({tutorialEntry(), ConfigSpec{12, {stepOf(1, 0, 30, -1)}}}, 0);
     for (uint8_t retry : {7, 8}) {
         SCOPED_TRACE(static_cast<int>(retry));
         s->phase = retry;
@@ -656,7 +656,7 @@ TEST_F(InterrogationTest, ATapThatEndsTheRoundLetsTheButtonGo) {
         gGame->currentLevel = levelNumber;
         GameplayScreen* play = openGameplay();
         ASSERT_NE(play, nullptr);
-        InterrogationScreen* s = open({tutorialEntry(), Spec{10, {stepOf(1, 0, 30, -1)}}}, 1);
+        InterrogationScreen* s = open({tutorialEntry(), ConfigSpec{10, {stepOf(1, 0, 30, -1)}}}, 1);
         ASSERT_NE(s, nullptr);
         s->phase = 2;
         s->result = InterrogationScreen::Won;

@@ -42,7 +42,7 @@ struct Frames {
 
 // Bank 6 as the front end's, with the page arrows, the closing picture and
 // the card's arrows.
-Bytes menuBank() {
+Bytes menuBankBytes() {
     Frames b;
     for (int f = 0; f < 64; f++) {
         if (f <= 2) b.frame(f, kBarWidth, kBarHeight, 2);
@@ -74,7 +74,7 @@ Bytes picturesBank() {
     return b.bytes();
 }
 
-Bytes padBank() {
+Bytes padBankBytes() {
     Frames b;
     for (int f = 0; f <= 38; f++) b.frame(f, 4, 4, Art::pad(f));
     return b.bytes();
@@ -116,9 +116,9 @@ void ScreenArtFixture::SetUp() {
     files.spriteBanks = frontendSpriteBanks();
     files.spriteBanks[3] = labelFont();
     files.spriteBanks[4] = writeSpriteBank(fontSpec(100, {4}, kGlyphHeight));
-    files.spriteBanks[6] = menuBank();
+    files.spriteBanks[6] = menuBankBytes();
     files.spriteBanks[10] = files.spriteBanks[11] = picturesBank();
-    files.spriteBanks[66] = padBank();
+    files.spriteBanks[66] = padBankBytes();
     startWith(files);
     put("UK_Brenvik.bar", languagePack());
     LanguagePack* pack = gGame->languagePack;

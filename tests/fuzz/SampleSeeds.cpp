@@ -52,7 +52,7 @@ void takeRecords(Level& level, SampleSeeds& seeds) {
     }));
 }
 
-SampleSeeds make() {
+SampleSeeds makeSampleSeeds() {
     SampleSeeds seeds;
     Level* level = fuzz::sampleLevel();
     Game* game = fuzz::game();
@@ -79,6 +79,6 @@ SampleSeeds make() {
 }  // namespace
 
 const SampleSeeds& sampleSeeds() {
-    static const SampleSeeds seeds = make();
+    static const SampleSeeds seeds = makeSampleSeeds();
     return seeds;
 }

@@ -189,7 +189,7 @@ constexpr Situation kSituations[] = {
     {"platform", 2, 0, onThePlatform},     {"pendulum", 2, 1, byThePendulum}, {"crowd", 2, 2, inTheCrowd},
 };
 
-std::vector<SavedGameSeed> make() {
+std::vector<SavedGameSeed> makeSavedGameSeeds() {
     std::vector<SavedGameSeed> seeds;
     Game* game = fuzz::game();
     if (!game || !game->progress || !game->saveBuffer) return seeds;
@@ -219,6 +219,6 @@ std::vector<SavedGameSeed> make() {
 }  // namespace
 
 const std::vector<SavedGameSeed>& savedGameSeeds() {
-    static const std::vector<SavedGameSeed> seeds = make();
+    static const std::vector<SavedGameSeed> seeds = makeSavedGameSeeds();
     return seeds;
 }

@@ -14,12 +14,12 @@ struct SpanCall {
     bool perspective;
 };
 
-std::vector<SpanCall> gCalls;
+std::vector<SpanCall> gSpanCalls;
 
 template <bool kPerspective>
 void spySpan(Renderer&, EdgeRecord& left, const EdgeRecord& step, int32_t row, int32_t count, int32_t& rightX,
              int32_t rightStep) {
-    gCalls.push_back(SpanCall{row, count, left, rightX, kPerspective});
+    gSpanCalls.push_back(SpanCall{row, count, left, rightX, kPerspective});
     left.x += step.x * count;
     left.z += step.z * count;
     left.r += step.r * count;
@@ -30,7 +30,7 @@ class SetupTest : public RendererFixture {
 protected:
     void SetUp() override {
         RendererFixture::SetUp();
-        gCalls.clear();
+        gSpanCalls.clear();
         renderer->currentAffineSpan = spySpan<false>;
         renderer->currentPerspectiveSpan = spySpan<true>;
         for (int k = 0; k < 3; k++) {
@@ -53,69 +53,69 @@ TEST_F(SetupTest, MiddleOnTheLongEdgeDrawsNothing) {
     // f = R[32] x 16 >> 6 = 32768 exactly: the long edge meets x = 20.
     place(10, 0, 20, 16, 30, 32);
     gouraud();
-    EXPECT_TRUE(gCalls.empty());
+    EXPECT_TRUE(gSpanCalls.empty());
 }
 
 TEST_F(SetupTest, ShortEdgeOnTheLongEdgesSlopeDrawsNothing) {
     // Long step 5 R[5] >> 6 = 65535, short 3 R[3] >> 6 = 65535, width 1.
     place(100, 100, 103, 103, 105, 105);
     gouraud();
-    EXPECT_TRUE(gCalls.empty());
+    EXPECT_TRUE(gSpanCalls.empty());
 }
 
 TEST_F(SetupTest, FlatTopAndFlatBottomAreOneTrapezoid) {
     place(10, 10, 50, 10, 30, 50);
     gouraud();
-    ASSERT_EQ(gCalls.size(), 1u);
-    EXPECT_EQ(gCalls[0].firstRow, 10);
-    EXPECT_EQ(gCalls[0].rowCount, 40);
-    EXPECT_EQ(gCalls[0].left.x, 10 << 16);  // the long edge is on the left
-    EXPECT_EQ(gCalls[0].rightX, 50 << 16);
+    ASSERT_EQ(gSpanCalls.size(), 1u);
+    EXPECT_EQ(gSpanCalls[0].firstRow, 10);
+    EXPECT_EQ(gSpanCalls[0].rowCount, 40);
+    EXPECT_EQ(gSpanCalls[0].left.x, 10 << 16);  // the long edge is on the left
+    EXPECT_EQ(gSpanCalls[0].rightX, 50 << 16);
 
-    gCalls.clear();
+    gSpanCalls.clear();
     place(30, 10, 10, 50, 50, 50);
     gouraud();
-    ASSERT_EQ(gCalls.size(), 1u);
-    EXPECT_EQ(gCalls[0].firstRow, 10);
-    EXPECT_EQ(gCalls[0].rowCount, 40);
-    EXPECT_EQ(gCalls[0].left.x, 30 << 16);
+    ASSERT_EQ(gSpanCalls.size(), 1u);
+    EXPECT_EQ(gSpanCalls[0].firstRow, 10);
+    EXPECT_EQ(gSpanCalls[0].rowCount, 40);
+    EXPECT_EQ(gSpanCalls[0].left.x, 30 << 16);
 }
 
 TEST_F(SetupTest, TwoTrapezoidsContinueOnTheLongEdge) {
     // Middle corner left of the long edge: the short edges lead.
     place(100, 10, 50, 20, 120, 40);
     gouraud();
-    ASSERT_EQ(gCalls.size(), 2u);
-    EXPECT_EQ(gCalls[0].firstRow, 10);
-    EXPECT_EQ(gCalls[0].rowCount, 10);
-    EXPECT_EQ(gCalls[1].firstRow, 20);
-    EXPECT_EQ(gCalls[1].rowCount, 20);
-    EXPECT_EQ(gCalls[1].left.x, 50 << 16);
+    ASSERT_EQ(gSpanCalls.size(), 2u);
+    EXPECT_EQ(gSpanCalls[0].firstRow, 10);
+    EXPECT_EQ(gSpanCalls[0].rowCount, 10);
+    EXPECT_EQ(gSpanCalls[1].firstRow, 20);
+    EXPECT_EQ(gSpanCalls[1].rowCount, 20);
+    EXPECT_EQ(gSpanCalls[1].left.x, 50 << 16);
     // The long edge on the right, stepped 10 rows: 20 R[30] >> 6 = 43690 a row.
-    EXPECT_EQ(gCalls[1].rightX, (100 << 16) + 10 * 43690);
+    EXPECT_EQ(gSpanCalls[1].rightX, (100 << 16) + 10 * 43690);
 }
 
 TEST_F(SetupTest, RowsAboveTheScreenAreSkippedRowsBelowNeverVisited) {
     place(100, -20, 50, 40, 150, 300);
     gouraud();
-    ASSERT_EQ(gCalls.size(), 2u);
-    EXPECT_EQ(gCalls[0].firstRow, 0);
-    EXPECT_EQ(gCalls[0].rowCount, 40);
+    ASSERT_EQ(gSpanCalls.size(), 2u);
+    EXPECT_EQ(gSpanCalls[0].firstRow, 0);
+    EXPECT_EQ(gSpanCalls[0].rowCount, 40);
     // Long edge (right): 50 R[320] >> 6 = 50 x 13107 >> 6 = 10239 a row, walked 20 rows.
-    EXPECT_EQ(gCalls[0].rightX, (100 << 16) + 20 * 10239);
-    EXPECT_EQ(gCalls[1].firstRow, 40);
-    EXPECT_EQ(gCalls[1].rowCount, 200);
+    EXPECT_EQ(gSpanCalls[0].rightX, (100 << 16) + 20 * 10239);
+    EXPECT_EQ(gSpanCalls[1].firstRow, 40);
+    EXPECT_EQ(gSpanCalls[1].rowCount, 200);
 }
 
 TEST_F(SetupTest, WhiteCornersGiveFullColourEverywhere) {
     place(10, 10, 50, 10, 30, 50);
     gouraud();
-    ASSERT_EQ(gCalls.size(), 1u);
-    EXPECT_EQ(gCalls[0].left.r, 255 << 16);
+    ASSERT_EQ(gSpanCalls.size(), 1u);
+    EXPECT_EQ(gSpanCalls[0].left.r, 255 << 16);
     EXPECT_EQ(renderer->spanSteps.r, 0);
     EXPECT_EQ(renderer->spanSteps.g, 0);
     // Equal depths: no depth step, Z = (R[1000] >> 2) << 12.
-    EXPECT_EQ(gCalls[0].left.z, static_cast<int32_t>((renderer->reciprocalTable[1000] >> 2) << 12));
+    EXPECT_EQ(gSpanCalls[0].left.z, static_cast<int32_t>((renderer->reciprocalTable[1000] >> 2) << 12));
     EXPECT_EQ(renderer->spanSteps.z, 0);
 }
 
@@ -126,17 +126,17 @@ TEST_F(SetupTest, FlatDepthFallsBackToAffine) {
     };
     const DepthCase cases[] = {{{1048, 1028, 1017}, false}, {{1048, 1028, 1016}, true}};
     for (const DepthCase& c : cases) {
-        gCalls.clear();
+        gSpanCalls.clear();
         place(10, 10, 50, 10, 30, 50);
         for (int k = 0; k < 3; k++) v[k].depthIndex = c.index[k];
         ASSERT_EQ(renderer->reciprocalTable[c.index[0]] >> 2, 1000u);
         Renderer::setupTexturedGouraudPerspective(*renderer, corner[0], corner[1], corner[2]);
-        ASSERT_EQ(gCalls.size(), 1u);
-        EXPECT_EQ(gCalls[0].perspective, c.perspective);
-        gCalls.clear();
+        ASSERT_EQ(gSpanCalls.size(), 1u);
+        EXPECT_EQ(gSpanCalls[0].perspective, c.perspective);
+        gSpanCalls.clear();
         Renderer::setupTexturedPerspective(*renderer, corner[0], corner[1], corner[2]);
-        ASSERT_EQ(gCalls.size(), 1u);
-        EXPECT_EQ(gCalls[0].perspective, c.perspective);
+        ASSERT_EQ(gSpanCalls.size(), 1u);
+        EXPECT_EQ(gSpanCalls[0].perspective, c.perspective);
     }
 }
 
@@ -169,12 +169,12 @@ TEST_F(SetupTest, FlatBottomEndsExactlyAtTheBottomCorner) {
         {{{103, 51}, {0, 166}, {0, 167}}, 2},
     };
     for (const SliverCase& c : cases) {
-        gCalls.clear();
+        gSpanCalls.clear();
         place(c.xy[0][0], c.xy[0][1], c.xy[1][0], c.xy[1][1], c.xy[2][0], c.xy[2][1]);
         corner[0].r = corner[2].r = 0;
         corner[1].r = 255;
         gouraud();
-        EXPECT_EQ(gCalls.size(), c.spans) << c.xy[0][0];
+        EXPECT_EQ(gSpanCalls.size(), c.spans) << c.xy[0][0];
         // Width -1: the whole difference 1020 in one pixel, to the left.
         EXPECT_EQ(renderer->spanSteps.r, -1020 << 14) << c.xy[0][0];
     }
@@ -192,8 +192,8 @@ TEST_F(SetupTest, PerspectiveStepsOfUAndVOverZ) {
         corner[k].v = vs[k];
     }
     Renderer::setupTexturedPerspective(*renderer, corner[0], corner[1], corner[2]);
-    ASSERT_EQ(gCalls.size(), 2u);
-    EXPECT_TRUE(gCalls[0].perspective);
+    ASSERT_EQ(gSpanCalls.size(), 2u);
+    EXPECT_TRUE(gSpanCalls[0].perspective);
     // Middle row fraction 32767, long edge at x 14 there: width 46. The u/z
     // difference 536576 - ((32767 x (357888 >> 8)) >> 8) = 357666 gives
     // ((357666 >> 8) x R[46]) >> 14 per pixel; v/z likewise from -178944.
@@ -203,7 +203,7 @@ TEST_F(SetupTest, PerspectiveStepsOfUAndVOverZ) {
     // Per row on the long edge: ((357888 >> 8) x R[40]) >> 14.
     EXPECT_EQ(renderer->longStep.u, 8947);
     EXPECT_EQ(renderer->longStep.v, 35788);
-    EXPECT_EQ(gCalls[0].left.u, 0);
+    EXPECT_EQ(gSpanCalls[0].left.u, 0);
 }
 
 TEST_F(SetupTest, NegativeWidthNegatesTheReciprocal) {
@@ -213,9 +213,9 @@ TEST_F(SetupTest, NegativeWidthNegatesTheReciprocal) {
     corner[0].r = corner[2].r = 0;
     corner[1].r = 255;
     gouraud();
-    ASSERT_EQ(gCalls.size(), 2u);
+    ASSERT_EQ(gSpanCalls.size(), 2u);
     EXPECT_EQ(renderer->spanSteps.r, -417790);
-    EXPECT_EQ(gCalls[0].left.x, 50 << 16);  // the short edges lead from the top corner
+    EXPECT_EQ(gSpanCalls[0].left.x, 50 << 16);  // the short edges lead from the top corner
 }
 
 TEST_F(SetupTest, ColourOnTheLongEdgeIsRounded) {

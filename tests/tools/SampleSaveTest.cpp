@@ -37,7 +37,7 @@ namespace {
 
 // Frames the hero plays between the two saves, jumping now and then.
 constexpr int kFramesPlayed = 60;
-constexpr int kJumpPeriod = 15;
+constexpr int kSaveJumpPeriod = 15;
 // After the camera's records: the cutscene byte (no cutscene runs), the
 // two gauge words, the music hold and the mission record's six words.
 constexpr size_t kAfterCamera = 1 + 8 + 2 + 24;
@@ -155,7 +155,7 @@ TEST_F(SampleSaveTest, EveryMissionsSaveRestoresToTheSameBytes) {
             const Vec3 start = level().hero->physPosition;
             keyDown(kUpKey);
             for (int f = 0; f < kFramesPlayed && !HasFatalFailure(); f++) {
-                if (f % kJumpPeriod == kJumpPeriod - 1) {
+                if (f % kSaveJumpPeriod == kSaveJumpPeriod - 1) {
                     keyDown(kJumpKey);
                     keyUp(kJumpKey);
                 }

@@ -4,6 +4,9 @@
 
 #include "tests/actors/npc/NpcFixture.h"
 
+// The townsman's character type.
+constexpr int32_t kCivilian = 2;
+
 class ControllerTest : public NpcTest {
 protected:
     void SetUp() override {

@@ -22,7 +22,6 @@ namespace {
 
 constexpr int32_t kHeavyFighter = 15;
 constexpr int32_t kStrongFighter = 16;
-constexpr int32_t kCivilian = 2;
 constexpr int32_t kSwordGuard = 0;
 
 // World units as 16.16 metres, for the boxes.

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int32_t kCivilian = 2;
 constexpr int32_t kThrowerType = 23;
 
 class TrailControllerTest : public ControllerTest {

@@ -3,12 +3,6 @@
 #include "core/sound/SoundPlayer.h"
 #include "graphics/models/AnimationPlayer.h"
 
-namespace {
-
-constexpr int32_t cmFixed(int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 65536 / 100); }
-
-}  // namespace
-
 class HeroAirTest : public HeroStateTest {
 protected:
     // One tick of the hero with no buttons: his input step, then his frame.

@@ -2,12 +2,6 @@
 
 #include "graphics/models/AnimationPlayer.h"
 
-namespace {
-
-constexpr int32_t cmFixed(int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 65536 / 100); }
-
-}  // namespace
-
 class HeroClimbTest : public HeroStateTest {
 protected:
     // A beam 4 m long along x (from x = -2 m), `width` wide about y = 0, its top 3 m up.

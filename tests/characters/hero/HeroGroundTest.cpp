@@ -7,12 +7,6 @@
 
 #include <climits>
 
-namespace {
-
-constexpr int32_t cmFixed(int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 65536 / 100); }
-
-}  // namespace
-
 class HeroGroundTest : public HeroStateTest {
 protected:
     // Running along +x at a box that starts 1.0 m ahead of the origin and

@@ -10,6 +10,9 @@
 
 #include <cmath>
 
+// Centimetres in 16.16 world units.
+constexpr int32_t cmFixed(int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 65536 / 100); }
+
 // A controller that answers one kind; as a patrol it lets the hero's
 // pushes and takedowns through.
 struct KindController : BehaviourController {

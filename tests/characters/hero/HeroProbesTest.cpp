@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int32_t cmFixed(int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 65536 / 100); }
-
 // The standing box's half width and its height over the feet.
 constexpr int32_t kHalfWidth = 16384;
 constexpr int32_t kBodyBottom = 31457;

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int32_t cmFixed(int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 65536 / 100); }
-
 class HeroReactionsTest : public HeroStateTest {
 protected:
     // Standing on the floor, at rest, facing a heading.

@@ -14,8 +14,7 @@
 
 namespace {
 
-constexpr int32_t kIcon = 23;
-constexpr int32_t cmFixed(int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 65536 / 100); }
+constexpr int32_t kTargetIcon = 23;
 
 class HeroTargetingTest : public HeroStateTest {
 protected:
@@ -125,11 +124,11 @@ TEST_F(HeroTargetingTest, TheScanTakesTheFirstStepThatFinds) {
         bool marked, guard, anchor, search, prop;
         int32_t slot, icon;
     } cases[] = {
-        {"a marked target over everything", true, true, true, true, true, 1, kIcon},
-        {"a guard from behind over a hook anchor", false, true, true, true, true, 0, kIcon},
+        {"a marked target over everything", true, true, true, true, true, 1, kTargetIcon},
+        {"a guard from behind over a hook anchor", false, true, true, true, true, 0, kTargetIcon},
         {"a hook anchor over a searchable character", false, false, true, true, true, 3, 19},
-        {"a character over the props", false, false, false, true, true, 5, kIcon},
-        {"the props last", false, false, false, false, true, 9, kIcon},
+        {"a character over the props", false, false, false, true, true, 5, kTargetIcon},
+        {"the props last", false, false, false, false, true, 9, kTargetIcon},
         {"nothing", false, false, false, false, false, -1, -1},
     };
     for (const auto& c : cases) {
@@ -329,7 +328,7 @@ TEST_F(HeroTargetingTest, CrateStacksOfferTheirTop) {
             continue;
         }
         EXPECT_EQ(offered->brokenPart, 1) << "highlighted";
-        EXPECT_EQ(icon(), kIcon);
+        EXPECT_EQ(icon(), kTargetIcon);
         // Picked up: from the top of another with 459, from the floor with 125.
         linkBoxOf(*offered);
         hero().attacker = stack[0];
