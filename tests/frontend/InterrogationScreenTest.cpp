@@ -33,6 +33,16 @@ protected:
         MiniGameFixture::SetUp();
         gGame->progress->interrogationTutorialDone = 1;
     }
+    // A guard in the questioning state, the hero's attacker, whose event
+    // script the interrogation's end would run.
+    Npc* guardUnderQuestion() {
+        Npc* npc = makeNpc();
+        npc->eventId = 0;
+        npc->listIndex = kListNpcs;
+        npc->state = 40;
+        hero->attacker = npc;
+        return npc;
+    }
     InterrogationScreen* open(const std::vector<ConfigSpec>& configs, int32_t index = 1) {
         putConfigs(configs);
         return push<InterrogationScreen>(index);
@@ -162,11 +172,7 @@ TEST_F(InterrogationTest, AnInterrogationWhoseConfigurationsCannotBeReadShowsThe
         GameplayScreen* play = openGameplay();
         ASSERT_NE(play, nullptr);
         level()->scriptValue = 0;
-        Npc* npc = makeNpc();
-        npc->eventId = 0;
-        npc->listIndex = kListNpcs;
-        npc->state = 40;
-        hero->attacker = npc;
+        Npc* npc = guardUnderQuestion();
         hero->state = HeroInterrogate;
         const Bytes progress = progressRecord(), save = saveRecord(), saveFile = get("data.sav");
         const size_t lines = errorLineCount();
@@ -483,11 +489,7 @@ TEST_F(InterrogationTest, TheEndOfARound) {
         SCOPED_TRACE(testing::Message() << c.level << " " << static_cast<int>(c.result));
         gGame->currentLevel = c.level;
         level()->scriptValue = 0;
-        Npc* npc = makeNpc();
-        npc->eventId = 0;
-        npc->listIndex = kListNpcs;
-        npc->state = 40;
-        hero->attacker = npc;
+        Npc* npc = guardUnderQuestion();
         hero->state = HeroRun;
         InterrogationScreen* s = open({tutorialEntry(), ConfigSpec{10, {stepOf(1, 0, 30, -1)}}, ConfigSpec{10, {stepOf(1, 0, 30, -1)}}}, 2);
         ASSERT_NE(s, nullptr);

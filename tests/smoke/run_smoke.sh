@@ -3,6 +3,7 @@
 # end with SIGTERM, then in a second run with SIGINT: each must end it
 # within 5 s (well under one in a plain build) with status 0.
 exe="$1"
+. "$(dirname "$0")/ending.sh"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export XDG_RUNTIME_DIR="$(mktemp -d)"
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
@@ -15,14 +16,7 @@ for sig in TERM INT; do
     wait "$pid"; echo "SIG$sig: game ended early with $?"; failed=1; continue
   fi
   kill -"$sig" "$pid"
-  i=0
-  while kill -0 "$pid" 2>/dev/null; do
-    i=$((i + 1))
-    if [ "$i" -gt 50 ]; then kill -KILL "$pid"; echo "SIG$sig: game did not end within 5 s"; failed=1; break; fi
-    sleep 0.1
-  done
-  wait "$pid"
-  rc=$?
+  wait_end "$pid" "SIG$sig: game did not end within 5 s"
   [ "$rc" -eq 0 ] || { echo "SIG$sig: exit status $rc"; failed=1; }
 done
 [ "$failed" -eq 0 ] && echo "smoke runs ended cleanly on SIGTERM and SIGINT"

@@ -4,6 +4,7 @@
 # the standard error and a failure status; SIGTERM and SIGINT end the error
 # box that holds a game which cannot start, with the same status.
 exe="$1"
+. "$(dirname "$0")/ending.sh"
 work="$(mktemp -d)"
 xvfb=""
 trap '[ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
@@ -70,15 +71,7 @@ if command -v Xvfb >/dev/null 2>&1; then
     fi
   done
   for sig in TERM INT; do
-    pid="$(cat "$work/$sig/pid")"
-    i=0
-    while kill -0 "$pid" 2>/dev/null; do
-      i=$((i + 1))
-      if [ "$i" -gt 50 ]; then kill -KILL "$pid"; echo "SIG$sig: the error box held the game past 5 s"; failed=1; break; fi
-      sleep 0.1
-    done
-    wait "$pid"
-    rc=$?
+    wait_end "$(cat "$work/$sig/pid")" "SIG$sig: the error box held the game past 5 s"
     [ "$rc" -eq 1 ] || { echo "SIG$sig while the error box shows: exit status $rc, expected 1"; failed=1; }
   done
 else

@@ -278,12 +278,9 @@ protected:
     // compared with what it was loaded from.
     void loadAgainAndCompare(const Bytes& saved, const char* what) {
         SCOPED_TRACE(what);
+        loadAgain();
+        ASSERT_FALSE(HasFatalFailure());
         Level& l = level();
-        const int32_t mission = gGame->currentMission;
-        l.clear(false);
-        ASSERT_GE(gGame->openLevelArchive(gGame->currentLevel), 0);
-        for (int32_t step = 0; step < 5; step++) ASSERT_GE(l.loadStep(mission, step), 0) << step;
-        for (int32_t stage = 0; stage < 5; stage++) ASSERT_GE(l.loadStage(stage), 0) << stage;
         ASSERT_EQ(l.stateRestored, 1) << "the level refused the save";
         ASSERT_EQ(l.saveGame(false, true), 1);
         const Bytes again = committedBlock();

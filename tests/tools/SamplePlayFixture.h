@@ -29,6 +29,17 @@ protected:
     static constexpr int kHookAnchorSlot = 3;
     uint32_t heldPad = 0;
 
+    // The loading screen's steps over the current mission: the level
+    // cleared, its blocks and stages, the last of which restores the save.
+    void loadAgain() {
+        Level& l = level();
+        const int32_t mission = gGame->currentMission;
+        l.clear(false);
+        ASSERT_GE(gGame->openLevelArchive(gGame->currentLevel), 0);
+        for (int32_t step = 0; step < 5; step++) ASSERT_GE(l.loadStep(mission, step), 0) << step;
+        for (int32_t stage = 0; stage < 5; stage++) ASSERT_GE(l.loadStage(stage), 0) << stage;
+    }
+
     static void keyDown(uint32_t key) { platform::headless::postMessage(platform::Message{platform::MsgKeyDown, key, 0}); }
     static void keyUp(uint32_t key) { platform::headless::postMessage(platform::Message{platform::MsgKeyUp, key, 0}); }
     // The posted keys reach the game's window, then one tick runs: a pass

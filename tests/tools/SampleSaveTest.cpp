@@ -65,16 +65,6 @@ protected:
         EXPECT_EQ(level().writeSave(&scratch.stream(), true, true), 1);
         return static_cast<size_t>(scratch.stream().tell()) + 4 + 13 * static_cast<size_t>(level().toggledBoxes.count);
     }
-    // The loading screen's steps over the current mission: the level
-    // cleared, its blocks and stages, the last of which restores the save.
-    void loadAgain() {
-        Level& l = level();
-        const int32_t mission = gGame->currentMission;
-        l.clear(false);
-        ASSERT_GE(gGame->openLevelArchive(gGame->currentLevel), 0);
-        for (int32_t step = 0; step < 5; step++) ASSERT_GE(l.loadStep(mission, step), 0) << step;
-        for (int32_t stage = 0; stage < 5; stage++) ASSERT_GE(l.loadStage(stage), 0) << stage;
-    }
     // A save, the mission loaded again from it and saved once more.
     void expectTheSameBytesBack(const char* when) {
         SCOPED_TRACE(when);
