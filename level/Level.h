@@ -246,9 +246,6 @@ struct Level {
     int32_t shakeAmplitude = 0;
     // The level is reloaded after the hero failed.
     uint8_t restartedAfterDeath = 0;
-    // 1 when the last load took the level's state from the save, 0 when it
-    // started the level afresh (no saved state, or one that did not fit).
-    uint8_t stateRestored = 0;
     int32_t scriptValue = 0;  // -1 after every clear
     LevelData levelData;
     CutscenePlayer cutscenePlayer;

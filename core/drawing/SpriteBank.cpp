@@ -397,7 +397,7 @@ int32_t Game::loadSpriteBanks() {
         if (!missing) return 0;
     }
 
-    Archive* archive = Archive::open("sprites.bar", -1, 0);
+    Archive* archive = Archive::open(kSpriteBankFile, -1, 0);
     if (!archive) return -1;
     if (readArchiveDirectory(&directory, archive) != 0 || directory.entryCount != kSpriteBankCount) {
         Archive::close(&archive);

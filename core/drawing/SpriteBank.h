@@ -22,6 +22,9 @@ struct SpriteFrameModule {
     uint8_t flags = 0;  // bits 0-3 draw flags, bit 4 nested frame
 };
 
+// The archive the game's sprite banks are read from.
+constexpr const char kSpriteBankFile[] = "sprites.bar";
+
 // One step of an animation, kept as stored.
 struct SpriteAnimationFrame {
     uint8_t bytes[5]{};

@@ -86,7 +86,6 @@ constexpr size_t kStepBytes = 4;
 
 constexpr const char* kInterrogation = "interrogation";
 constexpr const char* kConfigFile = "interrogation_configs.bar";
-constexpr const char* kPicturesFile = "sprites.bar";
 
 constexpr int32_t kNowText = 94;
 constexpr int32_t kGaugeResultTexts[3] = {95, 96, 97};
@@ -103,7 +102,7 @@ int32_t InterrogationScreen::readConfig(int32_t index) {
     // The steps' places come from the game's pictures (bank 21), which the
     // sprite banks' file holds.
     SpriteBank* bank = loadedSpriteBank(game, kGameBank);
-    if (!bank) return cannotRead(kInterrogation, kPicturesFile, true);
+    if (!bank) return cannotRead(kInterrogation, kSpriteBankFile, true);
     PackedDirectoryFile file;
     if (file.open(kConfigFile) < 0 || file.directory.entryCount < 1)
         return cannotRead(kInterrogation, kConfigFile, file.archive != nullptr);

@@ -60,8 +60,6 @@ constexpr int32_t kExitCell = 6;
 
 constexpr const char* kSearch = "search";
 constexpr const char* kMapFile = "data.bar";
-// The board's pictures (bank 22) come from the sprite banks' file.
-constexpr const char* kPicturesFile = "sprites.bar";
 
 // The eight zones and their keys.
 struct ZoneKeys {
@@ -177,7 +175,8 @@ int32_t UncoverScreen::loadMap() {
     const int32_t columns = board ? (board->moduleWidth(kLeftHalf) + board->moduleWidth(kRightHalf)) / 4 : 0;
     const int32_t rows = board ? board->moduleHeight(kLeftHalf) / 4 : 0;
     const uint32_t cells = static_cast<uint32_t>(columns * rows);
-    if (columns > kBoardColumns || rows > kBoardRows) return cannotRead(kSearch, kPicturesFile, true);
+    // The board's picture (bank 22) comes from the sprite banks' file.
+    if (columns > kBoardColumns || rows > kBoardRows) return cannotRead(kSearch, kSpriteBankFile, true);
     if (begin > end || end > file.size || end - begin < cells) return cannotRead(kSearch, kMapFile, true);
     // The index past the last map is kept as the last one only once that
     // map is there to play.
@@ -411,15 +410,11 @@ void UncoverScreen::resetBoard() {
 
 void UncoverScreen::nextMap() {
     resetBoard();
-    Progress* p = game->progress;
-    if (!p) {
-        loadMap();
-        return;
-    }
     // A next map that cannot be read moves the progress nowhere.
-    const uint8_t before = p->puzzleIndex;
-    p->puzzleIndex++;
-    if (loadMap() < 0) p->puzzleIndex = before;
+    Progress* p = game->progress;
+    const uint8_t before = p ? p->puzzleIndex : 0;
+    if (p) p->puzzleIndex++;
+    if (loadMap() < 0 && p) p->puzzleIndex = before;
 }
 
 // ---------------------------------------------------------------------------

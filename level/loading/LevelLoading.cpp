@@ -366,7 +366,6 @@ int32_t Level::startLevelState() {
     // after a record of progress only or one that did not fit.
     bool restored = false;
     if (progress && progress->hasSavedGame()) readSave(&restored);
-    stateRestored = restored ? 1 : 0;
     if (!restored) runStartupScripts();
     if (restartedAfterDeath && hero) {
         if (progress && progress->difficulty == 0) hero->setHealth(hero->maxHealth());

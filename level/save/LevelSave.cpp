@@ -24,6 +24,7 @@
 #include "level/collision/CollisionBox.h"
 #include "level/collision/CollisionMath.h"
 #include "level/update/AlarmState.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 
@@ -392,6 +393,8 @@ int32_t Level::readSave(bool* stateRestored) {
         if (stateRestored) *stateRestored = true;
         return 1;
     }
+    platform::debugPrint("The saved state does not fit level %d mission %d: it starts afresh.\n",
+                         game->currentLevel, game->currentMission);
     reader.undoToggles();
     MemoryStream back(loaded.data(), loaded.stream().tell());
     back.skip(kLevelSaveHeaderSize);

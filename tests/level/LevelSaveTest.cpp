@@ -9,9 +9,11 @@
 #include "graphics/models/AnimationPlayer.h"
 #include "level/collision/CollisionBox.h"
 #include "level/collision/CollisionMath.h"
+#include "platform/Headless.h"
 #include "tests/graphics/FrameCountModel.h"
 #include "tests/level/CollisionFixture.h"
 #include "tests/level/SmallLevelFixture.h"
+#include "tests/support/Numbered.h"
 
 #include <algorithm>
 #include <cstring>
@@ -565,8 +567,13 @@ TEST_F(LevelSaveTest, ACharacterRecordThatDoesNotFitRestoresNothing) {
     const Bytes before = fingerprint();
     putBlock(refused);
     bool restored = true;
+    platform::headless::clearDebugLines();
     EXPECT_EQ(level().readSave(&restored), 0) << "the rest of the record would read in step";
     EXPECT_FALSE(restored);
+    // The debug lines say so, naming the level and mission.
+    const std::string said = numbered("The saved state does not fit level ", gGame->currentLevel, " mission ") +
+                             numbered("", gGame->currentMission, ": it starts afresh.\n");
+    EXPECT_EQ(platform::headless::record().debugLines, std::vector<std::string>{said});
     EXPECT_FALSE(boxLowered()) << "the toggles read before it are undone";
     EXPECT_EQ(gGame->progress->currency, 3);
     EXPECT_EQ(fingerprint(), before);

@@ -278,10 +278,13 @@ protected:
     // compared with what it was loaded from.
     void loadAgainAndCompare(const Bytes& saved, const char* what) {
         SCOPED_TRACE(what);
+        const size_t linesBefore = platform::headless::record().debugLines.size();
         loadAgain();
         ASSERT_FALSE(HasFatalFailure());
+        const std::vector<std::string>& lines = platform::headless::record().debugLines;
+        for (size_t i = linesBefore; i < lines.size(); i++)
+            ASSERT_EQ(lines[i].find("does not fit"), std::string::npos) << "the level refused the save: " << lines[i];
         Level& l = level();
-        ASSERT_EQ(l.stateRestored, 1) << "the level refused the save";
         ASSERT_EQ(l.saveGame(false, true), 1);
         const Bytes again = committedBlock();
         lastBlock = again;

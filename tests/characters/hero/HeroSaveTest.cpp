@@ -503,11 +503,21 @@ TEST_F(HeroSaveTest, TheSafePointAndTheHooksAnchorStayInTheLevel) {
 TEST_F(HeroSaveTest, ARecordThatPutsHimOutsideTheLevelIsRefused) {
     // The floor spans -20 m to 20 m at height 0.
     const int32_t m = 65536;
-    const struct {
+    struct Case {
         const char* what;
         std::array<int32_t, 3> physPosition, position;
         int32_t answer;
-    } cases[] = {
+    };
+    const auto expectAnswers = [&](const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            HeroRecord r;
+            r.physPosition = c.physPosition;
+            r.position = c.position;
+            EXPECT_EQ(loadFrom(heroSaveRecord(r)), c.answer);
+        }
+    };
+    expectAnswers({
         {"on the floor", {5 * m, -5 * m, 0}, {500, -500, 0}, 1},
         {"his height above it", {0, 0, kHeroHeight}, {0, 0, 180}, 1},
         {"beyond its edge", {21 * m, 0, 0}, {2100, 0, 0}, 0},
@@ -517,33 +527,15 @@ TEST_F(HeroSaveTest, ARecordThatPutsHimOutsideTheLevelIsRefused) {
         {"his world position below that", {0, 0, 0}, {0, 0, -1245}, 0},
         {"higher than a jump from it", {0, 0, kHeroHeight + 1}, {0, 0, 180}, 0},
         {"his world position beyond its edge", {0, 0, 0}, {-2100, 0, 0}, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        HeroRecord r;
-        r.physPosition = c.physPosition;
-        r.position = c.position;
-        EXPECT_EQ(loadFrom(heroSaveRecord(r)), c.answer);
-    }
+    });
     // A level without collision geometry holds no bounds of its own, but
     // a place whose next frame would overflow is still refused.
     useWorld(CollisionBlock{});
-    const struct {
-        const char* what;
-        std::array<int32_t, 3> physPosition, position;
-        int32_t answer;
-    } open[] = {
+    expectAnswers({
         {"far out", {20000 * m, -20000 * m, -m}, {2000000, -2000000, -100}, 1},
         {"at the 32-bit edge", {0, 0, -2147470781}, {0, 0, -3276780}, 0},
         {"his world position there", {0, 0, 0}, {0, 2147470781, 0}, 0},
-    };
-    for (const auto& c : open) {
-        SCOPED_TRACE(c.what);
-        HeroRecord r;
-        r.physPosition = c.physPosition;
-        r.position = c.position;
-        EXPECT_EQ(loadFrom(heroSaveRecord(r)), c.answer);
-    }
+    });
     // A level whose ground lies away from the origin refuses the hero a
     // record left at (0, 0, 0).
     CollisionBlock town;
