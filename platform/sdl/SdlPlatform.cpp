@@ -57,10 +57,14 @@ bool gQuitDelivered = false;
 
 void onRaiseSignal(int) { gRaiseRequested = true; }
 
+// The user's runtime folder holds the lock; without one, the folder for
+// temporary files, TMPDIR or else /tmp, as other programs take it.
 std::string lockFilePath() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime) return std::string(runtime) + "/morvane.lock";
-    return "/tmp/morvane-" + std::to_string(static_cast<long>(getuid())) + ".lock";
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string folder = temporary && temporary[0] == '/' ? temporary : "/tmp";
+    return folder + "/morvane-" + std::to_string(static_cast<long>(getuid())) + ".lock";
 }
 
 // Why the last window could not be made.

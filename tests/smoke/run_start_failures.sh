@@ -8,7 +8,9 @@ exe="$1"
 work="$(mktemp -d)"
 xvfb=""
 trap '[ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR="$work" SDL_AUDIODRIVER=dummy
+# The game's lock lies in a folder of the run's own, with or without a
+# runtime folder, so that no copy tested here meets one the user plays.
+export XDG_RUNTIME_DIR="$work" TMPDIR="$work" SDL_AUDIODRIVER=dummy
 mkdir "$work/empty"
 failed=0
 
