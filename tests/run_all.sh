@@ -10,6 +10,12 @@
 set -e
 cd "$(dirname "$0")/.."
 jobs="$(nproc 2>/dev/null || echo 2)"
+# A test program run here, as ctest's runs (tests/RunSuite.cmake), fails
+# when it ends before its last test: GoogleTest leaves the file it is given
+# in TEST_PREMATURE_EXIT_FILE behind then.
+ran_to_end() {
+  [ ! -e "$1" ] || { rm -f "$1"; echo "$2 ended before all its tests ran"; return 1; }
+}
 checked_flags="-O1 -g1 -DNDEBUG"
 for variant in plain sanitize; do
   dir="build-ci-$variant"
@@ -22,7 +28,8 @@ for variant in plain sanitize; do
   # The missions under random input, shorter than its own 20000 frames each.
   if [ "$variant" = sanitize ]; then
     (cd "$dir/tests" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      MORVANE_RANDOM_FRAMES="${MORVANE_RANDOM_FRAMES:-1500}" ./random_playthrough)
+      MORVANE_RANDOM_FRAMES="${MORVANE_RANDOM_FRAMES:-1500}" TEST_PREMATURE_EXIT_FILE="$PWD/random_playthrough.running" \
+      ./random_playthrough && ran_to_end random_playthrough.running random_playthrough)
   fi
 done
 
@@ -35,14 +42,14 @@ pids=""
 shard=0
 while [ "$shard" -lt "$jobs" ]; do
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$shard" \
-    "$dir/tests/core_tests" >"$dir/tsan-$shard.log" 2>&1 &
+    TEST_PREMATURE_EXIT_FILE="$PWD/$dir/tsan-$shard.running" "$dir/tests/core_tests" >"$dir/tsan-$shard.log" 2>&1 &
   pids="$pids $!"
   shard=$((shard + 1))
 done
 failed=0
 shard=0
 for pid in $pids; do
-  if ! wait "$pid"; then
+  if ! wait "$pid" || ! ran_to_end "$dir/tsan-$shard.running" "core tests shard $shard"; then
     cat "$dir/tsan-$shard.log"
     failed=1
   fi
