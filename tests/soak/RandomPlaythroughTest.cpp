@@ -11,26 +11,13 @@
 // level the game saves itself (its checkpoints): each save is loaded into
 // the level again through the loading steps, which must take it, and the
 // restored level saved once more must give the same bytes, less those a
-// restore is known to give back otherwise: the progress record ahead of
-// the level's state (the start of a level keeps it for itself), the hero's
-// two camera lead counters and the camera's two records (a restore settles
-// the default camera on the restored hero), and the alarm's percent (its
-// timer comes back from the percent, which loses up to 1 % a load when the
-// timer is not a multiple of 5, as the format keeps it).
-#include "tests/tools/SamplePlayFixture.h"
+// restore is known to give back otherwise (SampleSaveFixture names them).
+#include "tests/tools/SampleSaveFixture.h"
 
-#include "actors/npc/Npc.h"
-#include "actors/objects/MovingPlatform.h"
-#include "actors/objects/Pendulum.h"
-#include "actors/objects/Prop.h"
-#include "actors/objects/PropPool.h"
 #include "characters/hero/Hero.h"
 #include "characters/hero/HeroState.h"
-#include "core/files/MemoryStream.h"
 #include "core/files/SaveBuffer.h"
 #include "frontend/Progress.h"
-#include "graphics/Camera.h"
-#include "level/camera/CameraController.h"
 #include "level/save/LevelSaveRecord.h"
 #include "frontend/gameplay/InLevelQuestionScreens.h"
 #include "frontend/menus/SaveScreen.h"
@@ -95,14 +82,6 @@ int32_t fromEnvironment(const char* name, int32_t fallback) {
 
 // Frames of play between two saves of the run's own.
 constexpr int32_t kSavePeriod = 400;
-// The hero's record ends in his turn counter and timer, the rope's swing,
-// the spare word, two bytes, the safe point, four words and two counters:
-// the two lead counters start so far before its end.
-constexpr size_t kTurnCountersFromHeroEnd = 4 * 4 + 2 + 12 + 4 * 4 + 2 * 4;
-// After the camera's records: the cutscene byte (no cutscene runs in a
-// save), the two gauge words, the music hold and the mission record.
-constexpr size_t kAfterCamera = 1 + 8 + 2 + 24;
-
 // A minute of game time in ticks.
 constexpr int32_t kMinuteTicks = 60000 / kFrameMs;
 // What a mission may gain between its warm-up and its end, and the main
@@ -133,7 +112,7 @@ std::vector<Stop> gameOrder() {
     return stops;
 }
 
-class RandomPlaythroughTest : public SamplePlayFixture {
+class RandomPlaythroughTest : public SampleSaveFixture {
 protected:
     // One frame of random input: keys go down and up, the pen taps or
     // strokes; a question about quitting is always answered no.
@@ -233,12 +212,6 @@ protected:
 
     // ---- Saves loaded again ----
 
-    // The level block the save buffer holds now.
-    static Bytes committedBlock() {
-        SaveBuffer& buffer = *gGame->saveBuffer;
-        const uint8_t* body = buffer.record + kSaveRecordHeadSize;
-        return Bytes(body, body + buffer.blockLength());
-    }
     // A block with the state of the level being played.
     bool holdsThisLevel(const Bytes& block) {
         return block.size() > kLevelSaveHeaderSize && block[4] == static_cast<uint8_t>(gGame->currentMission) &&
@@ -251,28 +224,6 @@ protected:
         return l.hero && l.loadedLevel == gGame->currentLevel && l.loadedMission == gGame->currentMission &&
                !l.cutscenePlayer.running && !isDyingOrAfter(l.hero->state) && l.levelEndCode == 0;
     }
-    // The lengths of the hero's record and of all the records after it up
-    // to the alarm's percent, as the level writes them now.
-    void recordLengths(size_t& hero, size_t& toAlarm) {
-        Bytes bytes(kSaveBufferSize);
-        MemoryStream out(bytes.data(), static_cast<int32_t>(bytes.size()));
-        Level& l = level();
-        l.hero->save(out);
-        hero = static_cast<size_t>(out.tell());
-        if (l.propPool) l.propPool->save(out);
-        for (int32_t list : {kListNpcs, kListProps, kListPlatforms, kListPendulums, kListTriggerVolumes})
-            for (int32_t i = 0; l.lists[list] && i < l.listCounts[list]; i++) {
-                Entity* e = l.lists[list][i];
-                if (!e) continue;
-                if (list == kListNpcs) static_cast<Npc*>(e)->save(out);
-                else if (list == kListProps) static_cast<Prop*>(e)->save(out);
-                else if (list == kListPlatforms) static_cast<MovingPlatform*>(e)->save(out);
-                else if (list == kListPendulums) static_cast<Pendulum*>(e)->save(out);
-                else out.skip(8);
-            }
-        out.skip(6 * l.levelData.itemCount);
-        toAlarm = static_cast<size_t>(out.tell());
-    }
     // The level cleared and loaded again from the save buffer through the
     // loading steps, as the loading screen runs them; then saved again and
     // compared with what it was loaded from.
@@ -284,25 +235,9 @@ protected:
         const std::vector<std::string>& lines = platform::headless::record().debugLines;
         for (size_t i = linesBefore; i < lines.size(); i++)
             ASSERT_EQ(lines[i].find("does not fit"), std::string::npos) << "the level refused the save: " << lines[i];
-        Level& l = level();
-        ASSERT_EQ(l.saveGame(false, true), 1);
-        const Bytes again = committedBlock();
-        lastBlock = again;
-        ASSERT_EQ(again.size(), saved.size()) << "saved again, the level's block is of another length";
-        // Where the parts left out lie.
-        const size_t heroAt = kLevelSaveHeaderSize + kProgressRecordSize + 4 + 13 * static_cast<size_t>(l.toggledBoxes.count);
-        size_t heroLength = 0, toAlarm = 0;
-        recordLengths(heroLength, toAlarm);
-        const size_t turnCounters = heroAt + heroLength - kTurnCountersFromHeroEnd, alarm = heroAt + toAlarm;
-        ASSERT_LT(alarm, saved.size());
-        const size_t cameraTo = saved.size() - SaveTrailer::kSize - kAfterCamera - (l.cutscenePlayer.running ? 16 : 0);
-        const size_t cameraFrom = cameraTo - kCameraControllerRecordSize - kCameraRecordSize;
-        for (size_t i = kLevelSaveHeaderSize + kProgressRecordSize; i < saved.size() - SaveTrailer::kSize; i++) {
-            if ((i >= turnCounters && i < turnCounters + 8) || i == alarm || (i >= cameraFrom && i < cameraTo)) continue;
-            ASSERT_EQ(again[i], saved[i]) << "at byte " << i << " of " << saved.size() << " (the hero's record "
-                                          << heroAt << ".." << heroAt + heroLength << ", the alarm " << alarm
-                                          << ", the camera " << cameraFrom << ".." << cameraTo << ")";
-        }
+        ASSERT_EQ(level().saveGame(false, true), 1);
+        lastBlock = committedBlock();
+        expectTheLevelStateBack(saved, lastBlock);
         saves++;
     }
     // After a frame: a level the game saved itself is loaded again; every

@@ -3,18 +3,15 @@
 // byte for byte.
 //
 // Loaded again through the loading steps, at the mission's start and after
-// the hero has run and jumped a while among the characters of the town,
-// two parts are left out of the comparison: a restore settles the default
-// camera on the restored hero, which rewrites the camera's two records and
-// counts the hero's two camera lead counters afresh (they are put back as
-// saved before the second save); and the progress record ahead of the
-// level's state, which the start of a level keeps for itself.
+// the hero has run and jumped a while among the characters of the town:
+// saved again, the level's state comes back but for what a restore gives
+// back otherwise (SampleSaveFixture names it).
 //
 // Started again as the checkpoint question starts it, after the objects
 // went about their business and a script changed the pendulums' swing: the
 // level objects' records (the prop pool, the props, the platforms and the
 // pendulums) read back to the very bytes they were saved with.
-#include "tests/tools/SamplePlayFixture.h"
+#include "tests/tools/SampleSaveFixture.h"
 
 #include "actors/objects/MovingPlatform.h"
 #include "actors/objects/Pendulum.h"
@@ -22,13 +19,8 @@
 #include "actors/objects/PropPool.h"
 #include "characters/hero/Hero.h"
 #include "core/files/MemoryStream.h"
-#include "core/files/SaveBuffer.h"
-#include "frontend/Progress.h"
-#include "graphics/Camera.h"
-#include "level/camera/CameraController.h"
 #include "level/collision/CollisionMath.h"
 #include "level/data/LevelData.h"
-#include "level/save/LevelSaveRecord.h"
 #include "tools/sampledata/SampleObjects.h"
 
 #include <vector>
@@ -38,65 +30,27 @@ namespace {
 // Frames the hero plays between the two saves, jumping now and then.
 constexpr int kFramesPlayed = 60;
 constexpr int kSaveJumpPeriod = 15;
-// After the camera's records: the cutscene byte (no cutscene runs), the
-// two gauge words, the music hold and the mission record's six words.
-constexpr size_t kAfterCamera = 1 + 8 + 2 + 24;
 constexpr int32_t kPendulumItemType = 14;
 // The loading screen's fade as the checkpoint question starts it.
 constexpr int32_t kLoadFadeStart = -16;
 
-class SampleSaveTest : public SamplePlayFixture {
+class SampleSaveTest : public SampleSaveFixture {
 protected:
-    // The level block the last save committed.
-    static Bytes committedBlock() {
-        SaveBuffer& buffer = *gGame->saveBuffer;
-        const uint8_t* body = buffer.record + kSaveRecordHeadSize;
-        return Bytes(body, body + buffer.blockLength());
-    }
-    // The current mission saved now, as the game saves it.
-    Bytes saveNow() {
-        EXPECT_EQ(level().saveGame(false, true), 1);
-        return committedBlock();
-    }
-    // Where the hero's record starts: after the header, the progress
-    // record and the toggled boxes (a point and a byte each).
-    size_t heroRecordAt() {
-        LevelRecordScratch scratch;
-        EXPECT_EQ(level().writeSave(&scratch.stream(), true, true), 1);
-        return static_cast<size_t>(scratch.stream().tell()) + 4 + 13 * static_cast<size_t>(level().toggledBoxes.count);
-    }
     // A save, the mission loaded again from it and saved once more.
     void expectTheSameBytesBack(const char* when) {
         SCOPED_TRACE(when);
         const Bytes saved = saveNow();
-        const size_t from = heroRecordAt();
-        const size_t cameraRecords = kCameraControllerRecordSize + kCameraRecordSize;
-        ASSERT_GT(saved.size(), from + cameraRecords + kAfterCamera + SaveTrailer::kSize);
-        const size_t to = saved.size() - SaveTrailer::kSize - kAfterCamera - cameraRecords;
-        const int32_t turnCounter = level().hero->turnCounter, turnTimer = level().hero->turnTimer;
         loadAgain();
         ASSERT_FALSE(HasFatalFailure());
-        level().hero->turnCounter = turnCounter;
-        level().hero->turnTimer = turnTimer;
-        const Bytes again = saveNow();
-        ASSERT_EQ(again.size(), saved.size());
-        for (size_t i = from; i < to; i++) ASSERT_EQ(again[i], saved[i]) << "at byte " << i << " of " << from << ".." << to;
+        expectTheLevelStateBack(saved, saveNow());
     }
 
     // The objects' records, in the order the level's save writes them.
     Bytes objectRecords() {
         Bytes bytes(kSaveBufferSize);
         MemoryStream out(bytes.data(), static_cast<int32_t>(bytes.size()));
-        Level& l = level();
-        if (l.propPool) l.propPool->save(out);
-        for (int32_t list : {kListProps, kListPlatforms, kListPendulums})
-            for (int32_t i = 0; l.lists[list] && i < l.listCounts[list]; i++) {
-                Entity* e = l.lists[list][i];
-                if (!e) continue;
-                if (list == kListProps) static_cast<Prop*>(e)->save(out);
-                else if (list == kListPlatforms) static_cast<MovingPlatform*>(e)->save(out);
-                else static_cast<Pendulum*>(e)->save(out);
-            }
+        if (level().propPool) level().propPool->save(out);
+        writeListRecords(out, {kListProps, kListPlatforms, kListPendulums});
         EXPECT_FALSE(out.failed());
         bytes.resize(static_cast<size_t>(out.tell()));
         return bytes;

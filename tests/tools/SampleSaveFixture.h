@@ -1,0 +1,110 @@
+// The sample game saved, loaded again and saved once more: where the
+// records lie in the level's block, and which of its bytes must come back.
+#pragma once
+
+#include "tests/tools/SamplePlayFixture.h"
+
+#include "actors/npc/Npc.h"
+#include "actors/objects/MovingPlatform.h"
+#include "actors/objects/Pendulum.h"
+#include "actors/objects/Prop.h"
+#include "actors/objects/PropPool.h"
+#include "characters/hero/Hero.h"
+#include "core/files/MemoryStream.h"
+#include "core/files/SaveBuffer.h"
+#include "frontend/Progress.h"
+#include "graphics/Camera.h"
+#include "level/camera/CameraController.h"
+#include "level/save/LevelSaveRecord.h"
+
+#include <initializer_list>
+
+class SampleSaveFixture : public SamplePlayFixture {
+protected:
+    // After the camera's records: the cutscene byte (no cutscene runs in a
+    // save), the two gauge words, the music hold and the mission record's
+    // six words.
+    static constexpr size_t kAfterCamera = 1 + 8 + 2 + 24;
+    // The hero's record ends in his turn counter and timer, the rope's
+    // swing, the spare word, two bytes, the safe point, four words and two
+    // counters: the two lead counters start so far before its end.
+    static constexpr size_t kTurnCountersFromHeroEnd = 4 * 4 + 2 + 12 + 4 * 4 + 2 * 4;
+
+    // The level block the save buffer holds now.
+    static Bytes committedBlock() {
+        SaveBuffer& buffer = *gGame->saveBuffer;
+        const uint8_t* body = buffer.record + kSaveRecordHeadSize;
+        return Bytes(body, body + buffer.blockLength());
+    }
+    // The current mission saved now, as the game saves it.
+    Bytes saveNow() {
+        EXPECT_EQ(level().saveGame(false, true), 1);
+        return committedBlock();
+    }
+
+    // The records of these lists' entities in the order the level's save
+    // writes them; a trigger volume's record is skipped.
+    void writeListRecords(MemoryStream& out, std::initializer_list<int32_t> lists) {
+        Level& l = level();
+        for (int32_t list : lists)
+            for (int32_t i = 0; l.lists[list] && i < l.listCounts[list]; i++) {
+                Entity* e = l.lists[list][i];
+                if (!e) continue;
+                if (list == kListNpcs) static_cast<Npc*>(e)->save(out);
+                else if (list == kListProps) static_cast<Prop*>(e)->save(out);
+                else if (list == kListPlatforms) static_cast<MovingPlatform*>(e)->save(out);
+                else if (list == kListPendulums) static_cast<Pendulum*>(e)->save(out);
+                else out.skip(8);
+            }
+    }
+
+    // Where the parts of a saved block lie that a restore gives back
+    // otherwise, as the level writes it now.
+    struct LeftOut {
+        size_t heroAt = 0, heroLength = 0;
+        size_t turnCounters = 0, alarm = 0, cameraFrom = 0, cameraTo = 0;
+    };
+    LeftOut leftOut(size_t blockSize) {
+        Level& l = level();
+        LeftOut at;
+        // After the header, the progress record and the toggled boxes (a
+        // point and a byte each).
+        at.heroAt = kLevelSaveHeaderSize + kProgressRecordSize + 4 + 13 * static_cast<size_t>(l.toggledBoxes.count);
+        Bytes bytes(kSaveBufferSize);
+        MemoryStream out(bytes.data(), static_cast<int32_t>(bytes.size()));
+        l.hero->save(out);
+        at.heroLength = static_cast<size_t>(out.tell());
+        if (l.propPool) l.propPool->save(out);
+        writeListRecords(out, {kListNpcs, kListProps, kListPlatforms, kListPendulums, kListTriggerVolumes});
+        out.skip(6 * l.levelData.itemCount);
+        EXPECT_FALSE(out.failed());
+        at.turnCounters = at.heroAt + at.heroLength - kTurnCountersFromHeroEnd;
+        at.alarm = at.heroAt + static_cast<size_t>(out.tell());
+        at.cameraTo = blockSize - SaveTrailer::kSize - kAfterCamera - (l.cutscenePlayer.running ? 16 : 0);
+        at.cameraFrom = at.cameraTo - kCameraControllerRecordSize - kCameraRecordSize;
+        return at;
+    }
+
+    // A block saved after the level was loaded again from `saved` gives
+    // back every byte of the level's state but those a restore is known to
+    // give back otherwise: the progress record ahead of it (the start of a
+    // level keeps it for itself), the hero's two camera lead counters and
+    // the camera's two records (a restore settles the default camera on the
+    // restored hero), and the alarm's percent (its timer comes back from the
+    // percent, which loses up to 1 % a load when the timer is not a multiple
+    // of 5, as the format keeps it).
+    void expectTheLevelStateBack(const Bytes& saved, const Bytes& again) {
+        ASSERT_EQ(again.size(), saved.size()) << "saved again, the level's block is of another length";
+        ASSERT_GT(saved.size(), size_t{kLevelSaveHeaderSize + kProgressRecordSize + SaveTrailer::kSize});
+        const LeftOut at = leftOut(saved.size());
+        ASSERT_LT(at.alarm, at.cameraFrom);
+        for (size_t i = kLevelSaveHeaderSize + kProgressRecordSize; i < saved.size() - SaveTrailer::kSize; i++) {
+            if ((i >= at.turnCounters && i < at.turnCounters + 8) || i == at.alarm ||
+                (i >= at.cameraFrom && i < at.cameraTo))
+                continue;
+            ASSERT_EQ(again[i], saved[i]) << "at byte " << i << " of " << saved.size() << " (the hero's record "
+                                          << at.heroAt << ".." << at.heroAt + at.heroLength << ", the alarm "
+                                          << at.alarm << ", the camera " << at.cameraFrom << ".." << at.cameraTo << ")";
+        }
+    }
+};
