@@ -676,9 +676,10 @@ TEST_F(PropBehaviourTest, AChangedRecordCarriesTheFlightAndTheBox) {
 }
 
 TEST_F(PropBehaviourTest, AChangedRecordOutOfTheLevelIsRefused) {
-    // The floor spans -20 m to 20 m across at height 0: a prop may lie 14 m
-    // past it, and at rest down to 14 m under the ground of nothing (-10 m);
+    // The floor spans -20 m to 20 m across at height 0: a prop at rest may
+    // lie 14 m past it, down to 14 m under the ground of nothing (-10 m);
     // from 14 m under the ground of nothing to 1.8 m over it, anywhere across.
+    // On its way it may be anywhere short of the 32-bit edge.
     spawnLevel({propItem(500, 0, 0, kCrateModel, kPropCarriable), propItem(-500, 0, 0, kCrateModel, kPropCarriable)});
     Prop& crate = *prop(0);
     crate.setPosition(700, 20, 300);
@@ -706,7 +707,8 @@ TEST_F(PropBehaviourTest, AChangedRecordOutOfTheLevelIsRefused) {
         {"at rest 14 m over the top", patched({{kZ, 1401}}), false},
         {"falling deep", patched({{kZ, -200000}, {kPhysZ, worldToFixed(-200000)}}, kPropInFlight), true},
         {"falling 10 m up, past the edge", patched({{kX, -3401}, {kZ, 1000}, {kPhysZ, worldToFixed(1000)}}, kPropInFlight),
-         false},
+         true},
+        {"falling at the 32-bit edge", patched({{kPhysX, INT32_MAX}}, kPropInFlight), false},
         {"at rest far out on the ground of nothing", patched({{kX, 90000}, {kPhysX, worldToFixed(90000)}, {kZ, -1000},
                                                               {kPhysZ, worldToFixed(-1000)}}),
          true},

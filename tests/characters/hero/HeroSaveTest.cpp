@@ -472,7 +472,8 @@ TEST_F(HeroSaveTest, TheSafePointAndTheHooksAnchorStayInTheLevel) {
     } cases[] = {
         {"both in the level", {m, 2 * m, 0}, {100, 200, 80}, {m, 2 * m, 0}, {100, 200, 80}},
         {"where he is made", {0, 0, m}, {0, 0, 0}, {0, 0, m}, {0, 0, 0}},
-        {"beyond the level's edge", {30 * m, 0, 0}, {30000, 0, 0}, {5 * m, 0, 0}, {500, 0, 0}},
+        {"on a character falling past the edge", {m, 2 * m, 0}, {5000, 0, -420}, {m, 2 * m, 0}, {5000, 0, -420}},
+        {"beyond where a fall carries either", {300 * m, 0, 0}, {30000, 0, 3000}, {5 * m, 0, 0}, {500, 0, 0}},
         {"far below it", {0, 0, -30000 * m / 100}, {0, 0, -30000}, {5 * m, 0, 0}, {500, 0, 0}},
     };
     for (const auto& c : cases) {
@@ -520,13 +521,15 @@ TEST_F(HeroSaveTest, ARecordThatPutsHimOutsideTheLevelIsRefused) {
     expectAnswers({
         {"on the floor", {5 * m, -5 * m, 0}, {500, -500, 0}, 1},
         {"his height above it", {0, 0, kHeroHeight}, {0, 0, 180}, 1},
-        {"beyond its edge", {21 * m, 0, 0}, {2100, 0, 0}, 0},
+        {"where a fall carries him past its edge", {50 * m, 0, -5 * m}, {5000, 0, -500}, 1},
+        {"beyond that", {100 * m, 0, 0}, {10000, 0, 0}, 0},
         {"on the ground of nothing", {0, 0, kNoGround}, {0, 0, -1000}, 1},
         {"beside a beam's drop below it", {0, 0, kNoGround - kDropBesideBeam}, {0, 0, -1244}, 1},
         {"below that", {0, 0, kNoGround - kDropBesideBeam - 1}, {0, 0, -1244}, 0},
         {"his world position below that", {0, 0, 0}, {0, 0, -1245}, 0},
-        {"higher than a jump from it", {0, 0, kHeroHeight + 1}, {0, 0, 180}, 0},
-        {"his world position beyond its edge", {0, 0, 0}, {-2100, 0, 0}, 0},
+        {"a chained jump's height over it", {0, 0, 4 * m}, {0, 0, 400}, 1},
+        {"higher than any jump from it", {0, 0, 10 * m}, {0, 0, 1000}, 0},
+        {"his world position beyond a fall's reach", {0, 0, 0}, {-10000, 0, 0}, 0},
     });
     // A level without collision geometry holds no bounds of its own, but
     // a place whose next frame would overflow is still refused.
@@ -536,10 +539,10 @@ TEST_F(HeroSaveTest, ARecordThatPutsHimOutsideTheLevelIsRefused) {
         {"at the 32-bit edge", {0, 0, -2147470781}, {0, 0, -3276780}, 0},
         {"his world position there", {0, 0, 0}, {0, 2147470781, 0}, 0},
     });
-    // A level whose ground lies away from the origin refuses the hero a
+    // A level whose ground lies far from the origin refuses the hero a
     // record left at (0, 0, 0).
     CollisionBlock town;
-    town.boxes.push_back(CollisionBlock::Box{10 * m, 20 * m, 10 * m, 20 * m, 0, m, 0, {}});
+    town.boxes.push_back(CollisionBlock::Box{1000 * m, 1020 * m, 1000 * m, 1020 * m, 0, m, 0, {}});
     useWorld(town);
     EXPECT_EQ(loadFrom(heroSaveRecord(HeroRecord{})), 0);
 }
