@@ -3,6 +3,7 @@
 // and the saved record.
 #include "actors/objects/Prop.h"
 
+#include "characters/hero/HeroUnits.h"
 #include "core/files/ByteOrder.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/collision/CollisionBox.h"
@@ -673,6 +674,45 @@ TEST_F(PropBehaviourTest, AChangedRecordCarriesTheFlightAndTheBox) {
     loadRecord(moved, recordOf(other));
     EXPECT_EQ(moved.collisionLinked, 1);
     EXPECT_TRUE(blocked(-500, 0, 10));
+}
+
+TEST_F(PropBehaviourTest, EveryFrameOfABombThrownFromTheGroundOfNothingLoadsAndSavesAgain) {
+    // The floor spans -20 m to 20 m; the hero stands on the ground of
+    // nothing 100 m north of it, far beyond a prop's reach, and throws a
+    // bomb north from his hand 1.5 m over his feet.
+    spawnLevel({});
+    Hero& h = hero();
+    h.x = 0;
+    h.y = 12000;
+    h.z = fixedToWorld(kNoGround);
+    h.physPosition = worldToFixed(Vec3{h.x, h.y, h.z});
+    h.facing = h.heading = 2048;
+    Prop& bomb = *spare(kBombGroup);
+    bomb.flags |= kEntityLive;
+    bomb.state = kPropIdle;
+    bomb.owner = &h;
+    bomb.timer = 0;
+    h.carriedObject = h.heldObject = &bomb;
+    h.boneVector = Vec3{};
+    h.handPosition = Vec3{0, 0, 150};
+    h.releaseCarriedObject(-h.itemThrowSpeed(), kItemThrowLift, 0);
+    ASSERT_EQ(bomb.state, kPropInFlight);
+
+    std::vector<std::vector<uint8_t>> records;
+    int32_t top = bomb.physPosition.z;
+    while (bomb.isLive() && bomb.state == kPropInFlight && records.size() < 100) {
+        records.push_back(recordOf(bomb));
+        top = std::max(top, bomb.physPosition.z);
+        bomb.update();
+    }
+    EXPECT_GT(records.size(), 20u);
+    EXPECT_GT(top, kNoGround + kHeroHeight) << "the top of its arc lies over a body's height";
+    EXPECT_GT(bomb.physPosition.y, worldToFixed(12000)) << "it flew north";
+    for (size_t i = 0; i < records.size(); i++) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(loadRecord(bomb, records[i]));
+        EXPECT_EQ(recordOf(bomb), records[i]);
+    }
 }
 
 TEST_F(PropBehaviourTest, AChangedRecordOutOfTheLevelIsRefused) {

@@ -11,6 +11,8 @@
 #include "graphics/models/AnimationPlayer.h"
 #include "tools/formats/HeroRecordWriter.h"
 
+#include <algorithm>
+
 class HeroSaveTest : public HeroTest {
 protected:
     // The hero's record as he saves it now.
@@ -691,11 +693,74 @@ protected:
         MemoryStream in(buffer, out.tell());
         return hero().load(in);
     }
+    // Whether his record loads and, read back, saves again to the same
+    // bytes. At full health, whose fraction of the maximum comes back whole.
+    bool reloadsAsSaved() {
+        hero().health = hero().maxHealth();
+        uint8_t saved[4096] = {}, again[4096] = {};
+        MemoryStream out(saved, sizeof saved);
+        EXPECT_EQ(hero().save(out), 1);
+        MemoryStream in(saved, out.tell());
+        if (hero().load(in) != 1) return false;
+        MemoryStream back(again, sizeof again);
+        EXPECT_EQ(hero().save(back), 1);
+        return back.tell() == out.tell() && std::equal(saved, saved + out.tell(), again);
+    }
 };
 
+// Off the open edge of the 40 m floor (its north edge at 20 m): a run, a
+// jump with the key held and a shove that puts him over it, each saved and
+// read back every frame, on through the fall to the ground of nothing.
+TEST_F(HeroSaveClimbTest, EveryFrameOfAFallPastTheLevelsEdgeLoadsAndSavesAgainAsItWas) {
+    const struct {
+        const char* how;
+        int32_t startY;
+        ButtonMask held;
+        int32_t jumpAtY;  // presses the jump key once past this (0: never)
+        bool shoved;      // pushed north while he stands on the floor
+    } cases[] = {
+        {"running off it", metres(16), Button::Up, 0, false},
+        {"jumping off it", metres(14), Button::Up, metres(19), false},
+        {"shoved over it", metres(20) - cm(30), 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        useBoxes({});
+        standAt(0, c.startY, 0);
+        face(2048);
+        enter(HeroStand, 1);
+        Hero& h = hero();
+        int32_t fallFrames = 0, pastEdge = 0;
+        bool jumped = false, inJump = false;
+        for (int32_t f = 0; f < 90 && !HasFatalFailure(); f++) {
+            ButtonMask held = c.held, pressed = 0;
+            if (c.jumpAtY && (jumped || h.physPosition.y > c.jumpAtY)) {
+                held |= Button::Action;
+                if (!jumped) pressed = Button::Action;
+                jumped = true;
+            }
+            if (c.shoved && h.onGroundByte && h.physPosition.z == 0) h.pushHeading = 2048;
+            input(held, pressed);
+            frame();
+            if (h.state == HeroFall || h.state == HeroJump) fallFrames++;
+            inJump = inJump || h.state == HeroJump;
+            if (h.physPosition.y > metres(20) && h.physPosition.z > kNoGround) pastEdge++;
+            const Vec3 at = h.physPosition;
+            ASSERT_TRUE(reloadsAsSaved()) << "frame " << f << " in state " << h.state << " at " << at.x << " " << at.y
+                                          << " " << at.z;
+        }
+        EXPECT_EQ(inJump, c.jumpAtY != 0);
+        EXPECT_GT(fallFrames, 8);
+        EXPECT_GT(pastEdge, 8) << "frames in the air past the edge";
+        EXPECT_EQ(h.physPosition.z, kNoGround) << "he lands on the ground of nothing";
+        EXPECT_GT(h.physPosition.y, metres(20));
+    }
+}
+
 TEST_F(HeroSaveClimbTest, OnTheGroundOfNothingTheRecordLoadsWhereverHeRuns) {
-    // He runs north off the floor's edge at 20 m, lands on the ground of
-    // nothing and runs on over it: standing on it, he may be anywhere.
+    // He runs north off the floor's edge at 20 m, falls past it onto the
+    // ground of nothing and runs on over it: standing on it, he may be
+    // anywhere. Every frame's record loads, the fall's too.
     standAt(0, metres(18), 0);
     face(0);
     Hero& h = hero();
@@ -703,10 +768,10 @@ TEST_F(HeroSaveClimbTest, OnTheGroundOfNothingTheRecordLoadsWhereverHeRuns) {
     for (int32_t f = 0; f < 120 && !HasFatalFailure(); f++) {
         input(Button::Up);
         frame();
-        if (h.physPosition.z != kNoGround || !h.onGroundByte) continue;
-        onNothing++;
+        if (h.physPosition.z == kNoGround && h.onGroundByte) onNothing++;
         const Vec3 at = h.physPosition;
-        ASSERT_EQ(reloads(), 1) << "frame " << f << " at " << at.x << " " << at.y << " " << at.z;
+        ASSERT_EQ(reloads(), 1) << "frame " << f << " in state " << h.state << " at " << at.x << " " << at.y << " "
+                                << at.z;
     }
     EXPECT_GT(onNothing, 50);
     EXPECT_EQ(h.physPosition.z, kNoGround);
