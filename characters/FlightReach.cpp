@@ -5,12 +5,10 @@
 
 #include <algorithm>
 
-int64_t flightRise(const FlightLimits& f) {
-    return std::max<int64_t>(f.room, (f.still + 1) * f.rise + f.rise * f.rise / (2 * f.pull));
-}
-
 LevelBounds flightReach(const CollisionWorld* world, const FlightLimits& f) {
-    const int64_t rise = flightRise(f);
+    // The height its highest jump takes it over the ground it leaves: each
+    // tick moves it one whole step of its speed.
+    const int64_t rise = std::max<int64_t>(f.room, (f.still + 1) * f.rise + f.rise * f.rise / (2 * f.pull));
     const LevelBounds geometry = levelBounds(world);
     // The longest way down: from a jump over the top to the lowest it can be.
     const int64_t top = geometry.maxZ + rise;

@@ -23,10 +23,6 @@ struct FlightLimits {
     int64_t below = 0;
 };
 
-// The height its highest jump takes it over the ground it leaves: each
-// tick moves it one whole step of its speed.
-int64_t flightRise(const FlightLimits& limits);
-
 // The geometry's bounds with the body's highest jump over the top, `below`
 // under the bottom, and across as far as it drifts while it falls from that
 // height to that depth. Off the level it lands on the ground of nothing,

@@ -220,8 +220,9 @@ LevelBounds Hero::reach(int64_t room) const {
     // him where he is.
     const int32_t slowStep = static_cast<int32_t>(int64_t{kSlowMotionPercent} * 65536 / 100);
     f.pull = std::min<int64_t>(-int64_t{kHeroGravity} - 2 * kJumpHold, mulFixed(-kHeroGravity, slowStep));
-    // The cap of the air, and over it, for the frame that adds it, a
-    // shove's push: every push of a take-off lies within the two.
+    // The cap of his speed in the air, and over it a shove's push in the
+    // frame that adds it. A take-off's push passes the cap for its first
+    // frame only, which the ticks the least pull counts more than cover.
     f.drift = factor * kWidestSpeedCap + kShovePush;
     f.room = room;
     // As deep as his climbs put him under a top.

@@ -549,6 +549,35 @@ TEST_F(HeroSaveTest, ARecordThatPutsHimOutsideTheLevelIsRefused) {
     EXPECT_EQ(loadFrom(heroSaveRecord(HeroRecord{})), 0);
 }
 
+TEST_F(HeroSaveTest, HisReachFollowsTheSpeedFactorAndChainLimitHeCarries) {
+    // The floor spans -20 m to 20 m at height 0. A script's faster hero
+    // runs and falls further past its edge, a longer chain jumps higher
+    // over it; a trap area's slower factor, which also changes while he
+    // flies over one, keeps the reach of the normal one.
+    const int32_t m = 65536;
+    const struct {
+        const char* what;
+        int32_t speedFactor, maxJumpChain;
+        std::array<int32_t, 3> physPosition;
+        int32_t answer;
+    } cases[] = {
+        {"80 m out in a fall at the normal speed", 256, 2, {80 * m, 0, -5 * m}, 0},
+        {"there at twice the speed", 512, 2, {80 * m, 0, -5 * m}, 1},
+        {"50 m out in a fall, slowed by a trap area", 128, 2, {50 * m, 0, -5 * m}, 1},
+        {"10 m over the floor with the chain he starts with", 256, 2, {0, 0, 10 * m}, 0},
+        {"there with a chain of six", 256, 6, {0, 0, 10 * m}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRecord r;
+        r.speedFactor = c.speedFactor;
+        r.maxJumpChain = c.maxJumpChain;
+        r.physPosition = c.physPosition;
+        r.position = {fixedToWorld(c.physPosition[0]), fixedToWorld(c.physPosition[1]), fixedToWorld(c.physPosition[2])};
+        EXPECT_EQ(loadFrom(heroSaveRecord(r)), c.answer);
+    }
+}
+
 TEST_F(HeroSaveTest, SavedIndicesAreKeptInsideTheirTables) {
     struct Case {
         const char* name;
