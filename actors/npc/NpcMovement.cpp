@@ -6,6 +6,7 @@
 #include "actors/npc/Npc.h"
 #include "actors/objects/PropPool.h"
 #include "characters/EightDirectionTable.h"
+#include "characters/FlightReach.h"
 #include "characters/hero/Hero.h"
 #include "characters/hero/HeroProbes.h"
 #include "characters/hero/HeroUnits.h"
@@ -167,24 +168,19 @@ int32_t add16(int32_t a, int64_t b) { return wrapAdd(a, static_cast<int32_t>(b))
 
 LevelBounds npcReach(const CollisionWorld* world) {
     // The pull of the slowest game the kill move's slow motion makes, and
-    // the updates its shots hold the game still, speeds unchanged.
+    // the updates its shots hold the game still, speeds unchanged: each
+    // tick moves it one whole step of its speeds.
     const int64_t slowTimeStep = int64_t{kSlowMotionPercent} * kNormalTimeStep / 100;
-    const int64_t pull = -mulFixed(kFallAcceleration, static_cast<int32_t>(slowTimeStep * 65536 / kNormalTimeStep));
-    const int64_t still = int64_t{kKillMoveStillUpdates} * kKillMoveShots;
-    // The highest a jump from the top takes it, and the longest way down
-    // from there to the lowest it can be: below a ledge's top, or on the
-    // ground of nothing. Each tick moves it one whole step of its speeds.
-    const int64_t rise = std::max<int64_t>(kHeroHeight, (still + 1) * kFastestRise + kFastestRise * kFastestRise / (2 * pull));
-    const LevelBounds geometry = levelBounds(world);
-    const int64_t hang = (kHangDrop + 99) / 100;
-    const int64_t top = geometry.maxZ + rise;
-    const int64_t bottom = std::min<int64_t>(geometry.minZ, kNoGround) - hang;
-    const int64_t ticks = 2 * kFastestRise / pull + still + isqrt64(static_cast<uint64_t>(2 * (top - bottom) / pull)) + 2;
+    FlightLimits f;
+    f.rise = kFastestRise;
+    f.pull = -mulFixed(kFallAcceleration, static_cast<int32_t>(slowTimeStep * 65536 / kNormalTimeStep));
+    f.still = int64_t{kKillMoveStillUpdates} * kKillMoveShots;
     // A step rounded to whole world units, and one more unit.
-    const int64_t across = ticks * (kFastestDrift + 65536 / 100 + 1);
-    // Off the level it lands on the ground of nothing, which reaches
-    // everywhere: there it may walk, be shoved and jump anywhere.
-    return geometry.widened(across, kNoGround, hang, rise).openAcross(kNoGround - hang, kNoGround + rise);
+    f.drift = kFastestDrift + 65536 / 100 + 1;
+    f.room = kHeroHeight;
+    // Below a ledge's top it hangs.
+    f.below = (kHangDrop + 99) / 100;
+    return flightReach(world, f);
 }
 
 bool isFemaleModel(int32_t look) { return oneOf(look, {4, 11, 22, 24, 32}); }

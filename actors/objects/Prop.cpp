@@ -58,24 +58,27 @@ int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
 // flight ends 13 m from its thrower, a tick of at most a metre later.
 constexpr int64_t kPropReach = int64_t{1400} * 65536 / 100;
 
-// Where a saved prop may be: within its reach of the geometry across; at
-// rest also no more than its reach below the lowest of the geometry and the
-// ground of nothing, nor above the top. A flight is held across only: below
-// the level it ends itself. Anywhere across from its reach below the ground
-// of nothing, which reaches everywhere, to a body's height above it: a body
-// that walked off the level drops its loot there and throws from there.
-LevelBounds propBounds(const Level* level, bool flying) {
+}  // namespace
+
+// At rest a prop lies within its reach of the geometry across, and no more
+// than its reach below the lowest of the geometry and the ground of nothing,
+// nor above the top; anywhere across from its reach below the ground of
+// nothing, which reaches everywhere, to a body's height above it: a body
+// that walked off the level drops its loot there. On its way it may be
+// anywhere: a body throws from anywhere on the ground of nothing, a lob rises
+// as high as its aim asks, a drop or a pickup goes where the body is, and
+// below the level a flight ends itself.
+LevelBounds propBounds(const Level* level, int32_t state) {
+    if (propOnItsWay(state)) return LevelBounds{};
     LevelBounds b = levelBounds(level ? level->collision : nullptr);
-    b.minX -= kPropReach;
-    b.maxX += kPropReach;
-    b.minY -= kPropReach;
-    b.maxY += kPropReach;
-    b.minZ = flying ? INT64_MIN : std::min<int64_t>(b.minZ, kNoGround) - kPropReach;
-    b.maxZ = flying ? INT64_MAX : b.maxZ + kPropReach;
-    return b.openAcross(flying ? INT64_MIN : kNoGround - kPropReach, int64_t{kNoGround} + kHeroHeight);
+    b = b.widened(kPropReach, kNoGround, kPropReach, kPropReach);
+    return b.openAcross(kNoGround - kPropReach, int64_t{kNoGround} + kHeroHeight);
 }
 
-}  // namespace
+bool propOnItsWay(int32_t state) {
+    return state == kPropInFlight || state == kPropInFlightSecond || state == kPropLaunched || state == kPropSettle ||
+           state == kPropFlyToHero || state == kPropFlyToPoint;
+}
 
 Prop::~Prop() {
     if (collisionLinked && collisionBox && level && level->collision) level->collision->unlinkBox(collisionBox);
@@ -371,9 +374,8 @@ bool Prop::load(MemoryStream& stream) {
     const bool boxed = (classMask & kPropBoxKinds) != 0;
     const bool linked = boxed && stream.readU8() != 0;
     if (physics) {
-        const bool flying = state == kPropInFlight || state == kPropInFlightSecond || state == kPropLaunched;
         const Vec3& p = flight[0];
-        const LevelBounds bounds = propBounds(level, flying);
+        const LevelBounds bounds = propBounds(level, state);
         if (!bounds.holds(p.x, p.y, p.z) || !bounds.holdsWorld(Vec3{at[0], at[1], at[2]})) return false;
         physPosition = p;
         // Any speed: the flight adds it with wrapping and the drawing squares

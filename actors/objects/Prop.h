@@ -12,6 +12,8 @@
 class MemoryStream;
 class TrailEffect;
 struct CollisionBox;
+struct Level;
+struct LevelBounds;
 struct Npc;
 struct ShootableTrap;
 
@@ -77,6 +79,11 @@ constexpr int32_t kPropFuseLimit = -99;
 constexpr int32_t kPropFlightTicks = 10;
 // The largest health pickup.
 constexpr int32_t kLargestPickup = 4;
+
+// A prop on its way: thrown, dropped, settling or flying to a point or the hero.
+bool propOnItsWay(int32_t state);
+// Where a saved prop in the state may lie (Prop.cpp): the bounds its record is held to.
+LevelBounds propBounds(const Level* level, int32_t state);
 
 struct Prop : Entity {
     Prop() = default;

@@ -19,6 +19,11 @@ struct ShootableTrap;
 class MemoryStream;
 class TrailEffect;
 
+// His speed factor outside trap areas, and the chain limit of his jumps
+// until a script sets another.
+constexpr int32_t kNormalSpeedFactor = 256;
+constexpr int32_t kStartJumpChain = 2;
+
 // Maximum health per health level on a difficulty (0 easiest to 2 hardest).
 int32_t healthPerLevel(int32_t difficulty);
 // Whether what he carries or holds counts as a crate (class mask bits 0x81).
@@ -164,6 +169,10 @@ struct Hero : Character {
     // load does, and the level's restore once more after the platforms'
     // records, which put a platform's box back where it stood.
     void findSavedStandingNode();
+    // How far past the geometry his runs, jumps and falls can carry him,
+    // with at least `room` over a top (HeroSave.cpp): the bounds his saved
+    // places are held to.
+    LevelBounds reach(int64_t room) const;
 
     // Drops (dropFlag set) or throws what he carries (HeroTargeting.cpp).
     void releaseCarriedObject(int32_t speed, int32_t verticalSpeed, int32_t dropFlag);
@@ -196,7 +205,7 @@ struct Hero : Character {
     // What the fight states do once the sword is away: 0, 105, 106, 107 or 121.
     int32_t pendingFightAction = -1;
     // 256 normal; slower in a trap area. Scales the animation and the speed cap.
-    int32_t speedFactor = 256;
+    int32_t speedFactor = kNormalSpeedFactor;
     uint8_t animationEnded = 0;
     uint8_t rootMotionUsed = 0;
     // The 16.16-metre copy of the position.
@@ -266,7 +275,7 @@ struct Hero : Character {
     uint8_t knifeThrowRequest = 0;
     uint8_t knifeThrowStyle = 0;
     // -1 blocks the hero's input.
-    int32_t maxJumpChain = 2;
+    int32_t maxJumpChain = kStartJumpChain;
     uint8_t trapAreaSlowed = 0;
     // 1..5 from the level reached; -1 at birth.
     int32_t abilityGrade = -1;

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr ButtonMask kJumpKeys = Button::Action | Button::Digit5;
-constexpr int32_t kGravity = -7034;
 
 
 // The shortest turn between two headings, 0..2048.
@@ -163,7 +162,7 @@ void Hero::handleInput(ButtonMask& held, ButtonMask& pressed) {
     starHeld = (held & Button::Star) ? 1 : 0;
     padOpposite = std::abs(squaredHeading(facing) - squaredHeading(padHeading)) == 2048 ? 1 : 0;
     acceleration[0] = acceleration[1] = 0;
-    acceleration[2] = kGravity;
+    acceleration[2] = kHeroGravity;
     quickDraw();
     walkKeyFrames = state == HeroStaggered && isActionHeld(kRowCounter) ? walkKeyFrames + 1 : 0;
     if (isInFightMode()) handleFightInput(held, pressed, padHeading);

@@ -17,7 +17,6 @@ namespace {
 
 constexpr int32_t kStepDownLimit = 73400;    // 1.12 m
 constexpr int32_t kStepDownReach = 20971;    // 0.32 m
-constexpr int32_t kShovePush = 6554;         // 0.1 m
 constexpr int32_t kWallRunLift = -1311;      // -0.02 m
 constexpr int32_t kVolumeMargin = 16384;     // 0.25 m
 constexpr int32_t kBeamSideNear = 10485;     // 0.16 m

@@ -21,8 +21,6 @@
 namespace {
 
 constexpr ButtonMask kCrouchKey = 0x1;
-// 0.0278 m: what a held jump key adds while he still rises.
-constexpr int32_t kJumpHold = 1822;
 // A beam narrower than this on its shorter side ends the balance.
 constexpr int32_t kNarrowBeam = cm(18);
 // How far beyond a node's side he must fit to jump or turn off it (0.375 m).
@@ -88,7 +86,7 @@ int32_t chainedJump(Hero& h, bool chains) {
 }
 
 // The launch of a jump that may chain: 0.1 m more per chain step.
-int32_t chainLaunch(int32_t baseCm, int32_t chain) { return cm(baseCm + 10 * chain); }
+int32_t chainLaunch(int32_t baseCm, int32_t chain) { return cm(baseCm + kChainLaunchStepCm * chain); }
 
 // Knives fly from one of four throws, each leaving the hand at its frame.
 void startKnifeThrow(Hero& h, const int32_t (&animations)[4]) {
@@ -309,7 +307,7 @@ void reactRunJump(Hero& h) {
     if (chain == 1) animationId = 176;
     else if (chain == 2) animationId = 179;
     else if (chain == 0) animationId = fast ? 15 : 8;
-    startJump(h, fast ? cm(16) : cm(12), chainLaunch(fast ? 44 : 36, chain), animationId, chain);
+    startJump(h, fast ? cm(16) : cm(12), chainLaunch(fast ? kFastJumpLaunchCm : 36, chain), animationId, chain);
 }
 
 void reactRun(Hero& h) {
@@ -369,7 +367,7 @@ void reactJumpOrFall(Hero& h) {
 }
 
 void reactWallRun(Hero& h) {
-    if (tryWallJump(h, cm(30), cm(46))) return;
+    if (tryWallJump(h, cm(30), cm(kWallJumpLaunchCm))) return;
     const bool letGoKey = isActionPressed(kRowHoldLeft) != 0;
     if (!h.padHeld && !letGoKey) return;
     if (h.pressedQuadrant == headingQuadrant(h) && !h.trapAreaSlowed) {
@@ -579,7 +577,7 @@ bool climbFace(Hero& h) {
 }
 
 void reactHangFaceHold(Hero& h) {
-    if (tryWallJump(h, cm(30), cm(46))) return;
+    if (tryWallJump(h, cm(30), cm(kWallJumpLaunchCm))) return;
     if (!climbFace(h)) return;
     h.setAnimation(81, kPlayLoopForward);
     h.setState(HeroHangFaceClimb);
@@ -647,7 +645,7 @@ void reactWallClimb(Hero& h) {
         return;
     }
     if (!h.padHeld) {
-        if (!left && !right) tryWallJump(h, cm(30), cm(46));
+        if (!left && !right) tryWallJump(h, cm(30), cm(kWallJumpLaunchCm));
         return;
     }
     h.velocity[0] = h.velocity[1] = h.velocity[2] = 0;
@@ -842,7 +840,7 @@ void reactRope(Hero& h) {
     if (!rope) return;
     if (h.jumpRequest) {
         h.jumpLatch = 1;
-        Vec3 push{0, cm(32), cm(48)};
+        Vec3 push{0, cm(32), cm(kRopeJumpLaunchCm)};
         if (rope->swingVelocity > 0) rope->addSwingVelocity(push);
         addAlong(h.velocity, push.y, h.facing);
         h.velocity[2] += push.z;

@@ -2,18 +2,22 @@
 // loadState) and the HeroSaveRecord around it (save, load).
 #include "characters/hero/Hero.h"
 
+#include "actors/npc/Npc.h"
 #include "actors/objects/Rope.h"
+#include "characters/FlightReach.h"
 #include "characters/hero/HeroSteps.h"
 #include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
 #include "core/SharedRuntime.h"
 #include "core/files/MemoryStream.h"
 #include "graphics/models/AnimationPlayer.h"
+#include "level/GameSpeed.h"
 #include "level/Level.h"
 #include "level/collision/CollisionMath.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 
 namespace {
@@ -119,32 +123,23 @@ void clampVec(Vec3& v, int32_t reach) {
     for (int32_t* w : {&v.x, &v.y, &v.z}) *w = std::clamp(*w, -reach, reach);
 }
 
-// A 16.16 point inside the level's collision bounds, with his height of
-// room above the highest of them (a jump from the top roof) and below the
-// lowest of them and the ground of nothing (where he lands off the level)
-// as deep as his climbs put him under a top. The ground of nothing reaches
-// everywhere: he may run anywhere on it, and jump from it.
-LevelBounds boundsWithRoom(const Level* level, int64_t room) {
-    return levelBounds(level ? level->collision : nullptr)
-        .widened(0, kNoGround, kDropBesideBeam, room)
-        .openAcross(kNoGround - kDropBesideBeam, int64_t{kNoGround} + room);
-}
-bool insideLevel(const Level* level, const Vec3& p, int64_t room = kHeroHeight) {
-    return boundsWithRoom(level, room).holds(p.x, p.y, p.z);
-}
-bool worldInsideLevel(const Level* level, const Vec3& p, int64_t room = kHeroHeight) {
-    return boundsWithRoom(level, room).holdsWorld(p);
-}
-
 // The hook's own anchor: where the line was last fixed (a point of the
-// level, or a character 80 units above its feet), or the origin where it
-// is made. Anywhere else it comes back to him (`at`, world units).
-void holdAnchor(const Level* level, TimedEntity& a, const Vec3& at) {
+// level, or a character 80 units above its feet, wherever it went), or the
+// origin where it is made. Anywhere else it comes back to him (`at`, world
+// units).
+void holdAnchor(const Hero& h, TimedEntity& a, const Vec3& at) {
     a.heading = reducedHeading(a.heading);
-    const int64_t room = int64_t{kHeroHeight} + kAnchorRise;
-    const Vec3 world{a.x, a.y, a.z};
-    const bool worldKept = world == Vec3{} || worldInsideLevel(level, world, room);
-    if (worldKept && (a.point == Vec3{} || insideLevel(level, a.point, room))) return;
+    const LevelBounds own = h.reach(int64_t{kHeroHeight} + kAnchorRise);
+    const LevelBounds character = npcReach(h.level ? h.level->collision : nullptr);
+    const LevelBounds onCharacter = character.widened(0, character.minZ, 0, kAnchorRise)
+                                        .openAcross(character.openFromZ, character.openToZ + kAnchorRise);
+    const auto kept = [&](const Vec3& world, const Vec3& point) {
+        const auto in = [&](const LevelBounds& b) {
+            return (world == Vec3{} || b.holdsWorld(world)) && (point == Vec3{} || b.holds(point.x, point.y, point.z));
+        };
+        return in(own) || in(onCharacter);
+    };
+    if (kept(Vec3{a.x, a.y, a.z}, a.point)) return;
     a.x = at.x;
     a.y = at.y;
     a.z = at.z;
@@ -207,6 +202,32 @@ void Hero::loadState(MemoryStream& stream) {
         rt->recordHandMatrix = record;
         rt->handMatrix = hand;
     }
+}
+
+LevelBounds Hero::reach(int64_t room) const {
+    // His speeds are products of his speed factor, his launches grow with
+    // his chain limit. A trap area lowers the factor also while he flies
+    // over it, so the reach takes at least the factor outside them.
+    const int64_t factor = std::max<int64_t>(std::llabs(int64_t{speedFactor}), kNormalSpeedFactor);
+    const int32_t chain = std::max(maxJumpChain, kStartJumpChain);
+    FlightLimits f;
+    // His fastest launch, and what a held key adds to it at once.
+    f.rise = int64_t{cm(std::max({kFastJumpLaunchCm + kChainLaunchStepCm * chain, kWallJumpLaunchCm,
+                                  kRopeJumpLaunchCm}))} + kJumpHold;
+    // A held key takes off his gravity while he rises (his update puts the
+    // normal speed back before a jump moves him); the kill move's slow
+    // motion halves the pull of a fall. Its stills, at a step of 0, hold
+    // him where he is.
+    const int32_t slowStep = static_cast<int32_t>(int64_t{kSlowMotionPercent} * 65536 / 100);
+    f.pull = std::min<int64_t>(-int64_t{kHeroGravity} - 2 * kJumpHold, mulFixed(-kHeroGravity, slowStep));
+    // The cap of his speed in the air, and over it a shove's push in the
+    // frame that adds it. A take-off's push passes the cap for its first
+    // frame only, which the ticks the least pull counts more than cover.
+    f.drift = factor * kWidestSpeedCap + kShovePush;
+    f.room = room;
+    // As deep as his climbs put him under a top.
+    f.below = kDropBesideBeam;
+    return flightReach(level ? level->collision : nullptr, f);
 }
 
 int32_t heldCameraHeadingOffset(int32_t offset) { return offset == 4096 ? offset : offset & 4095; }
@@ -335,7 +356,7 @@ int32_t Hero::load(MemoryStream& stream) {
     }
 
     readAnchor(stream, grappleAnchor);
-    holdAnchor(level, grappleAnchor, Vec3{x, y, z});
+    holdAnchor(*this, grappleAnchor, Vec3{x, y, z});
     ropeAnchor = readLink(stream, level, kAnyList, &grappleAnchor);
     Entity* ownAnchor = readLink(stream, level, kAnyList, &grappleAnchor);
     if (grapplingRope) grapplingRope->anchorObject = ownAnchor;
@@ -352,7 +373,9 @@ int32_t Hero::load(MemoryStream& stream) {
     // The last point where he stood free: in the level, or his spawn point
     // until his first free frame; anywhere else, where he is.
     readVec(stream, safePosition);
-    if (safePosition != kHeroSpawnPoint && !insideLevel(level, safePosition)) safePosition = physPosition;
+    const LevelBounds bounds = reach(kHeroHeight);
+    if (safePosition != kHeroSpawnPoint && !bounds.holds(safePosition.x, safePosition.y, safePosition.z))
+        safePosition = physPosition;
     // jumpBoostCountdown is stored twice; this second one stays.
     for (int32_t* w : {&safeHeading, &standJumpSpeed, &jumpChain, &jumpBoostCountdown}) *w = stream.readI32();
     safeHeading = reducedHeading(safeHeading);
@@ -363,6 +386,6 @@ int32_t Hero::load(MemoryStream& stream) {
     runFrames = std::clamp(stream.readI32(), 0, kLongestFrameCount);
     walkFrames = std::clamp(stream.readI32(), 0, kLongestFrameCount);
     // A hero outside the level would fall for ever: the record is refused.
-    const bool inside = insideLevel(level, physPosition) && worldInsideLevel(level, Vec3{x, y, z});
+    const bool inside = bounds.holds(physPosition.x, physPosition.y, physPosition.z) && bounds.holdsWorld(Vec3{x, y, z});
     return stream.failed() || !inside ? 0 : 1;
 }

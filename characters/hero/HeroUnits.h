@@ -21,6 +21,14 @@ enum HeroCollisionStatus : int32_t {
 // A bomb, fireball or sliding object thrown from his hand rises 0.44 m a frame.
 constexpr int32_t kItemThrowLift = 28835;
 
+// His gravity, 0.1073 m a frame squared, and what a held jump key takes
+// off it and adds to his speed each frame while he still rises (0.0278 m).
+constexpr int32_t kHeroGravity = -7034;
+constexpr int32_t kJumpHold = 1822;
+
+// A shove pushes him 0.1 m a frame squared away from who shoved him.
+constexpr int32_t kShovePush = 6554;
+
 // The hook line is held 0.8 m above his feet.
 constexpr int32_t kRopeRise = 52429;
 

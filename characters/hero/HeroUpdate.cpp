@@ -202,7 +202,7 @@ void Hero::updateTrapArea() {
         trapAreaSlowed = 1;
     } else if (!trapArea && before) {
         if (prints) prints->budget = 30, prints->textureId = 159, prints->heightOffset = 10;
-        speedFactor = 256;
+        speedFactor = kNormalSpeedFactor;
         modeFlags &= ~kHeroTrapSlowed;
         trapAreaSlowed = 0;
     }

@@ -41,37 +41,39 @@ constexpr ButtonMask kPlayButtons = 0x1FFFF | Button::PromptAction0 | Button::Pr
 constexpr int32_t kInterrogationLevel = 14;
 constexpr int32_t kUncoverLevel = 15;
 
-// How far past the geometry's bounds anything the game moves may come:
-// loot scatters, a thrown crate drifts and a bomb flies 13 m from its
-// thrower; below, a body over nothing stands at the ground of nothing. A
-// character may come as far as its own reach: a fall keeps its speed.
+// How far past the geometry's bounds anything else the game moves may
+// come; below, a body over nothing stands at the ground of nothing. The
+// hero, a character and a prop may come as far as their own reach.
 constexpr int64_t kReach = int64_t{1400} * 65536 / 100;
 
-// A place in the level (16.16 metres) and what stands there; a prop in
-// flight may pass below the level for a while, so its height is free.
+// Whose reach a place is held to.
+enum class Mover { Other, Hero, Character, Prop };
+
+// A place in the level (16.16 metres) and what stands there, with a prop's state.
 struct Place {
     const char* what;
     int32_t index;
     int64_t x, y, z;
-    bool flying = false;
-    bool character = false;
+    Mover mover = Mover::Other;
+    int32_t state = 0;
 };
 
 int64_t fromWorld(int32_t v) { return static_cast<int64_t>(v) * 65536 / 100; }
 
 void addWorld(std::vector<Place>& places, const char* what, int32_t index, int32_t x, int32_t y, int32_t z,
-              bool flying = false) {
-    places.push_back(Place{what, index, fromWorld(x), fromWorld(y), fromWorld(z), flying});
+              Mover mover = Mover::Other, int32_t state = 0) {
+    places.push_back(Place{what, index, fromWorld(x), fromWorld(y), fromWorld(z), mover, state});
 }
 
-void addFixed(std::vector<Place>& places, const char* what, int32_t index, const Vec3& v, bool flying = false) {
-    places.push_back(Place{what, index, v.x, v.y, v.z, flying});
+void addFixed(std::vector<Place>& places, const char* what, int32_t index, const Vec3& v, Mover mover = Mover::Other,
+              int32_t state = 0) {
+    places.push_back(Place{what, index, v.x, v.y, v.z, mover, state});
 }
 
-bool inFlight(const Entity* e, int32_t list) {
-    if (list != kListProps || !e) return false;
-    const int32_t state = static_cast<const Prop*>(e)->state;
-    return state == kPropInFlight || state == kPropInFlightSecond || state == kPropLaunched;
+Mover moverOf(int32_t list) {
+    if (list == kListHero) return Mover::Hero;
+    if (list == kListNpcs) return Mover::Character;
+    return list == kListProps ? Mover::Prop : Mover::Other;
 }
 
 // Every place of a thing that moves that the saved record can set: the
@@ -85,20 +87,18 @@ void collectPlaces(Level& level, std::vector<Place>& places) {
     places.clear();
     for (int32_t k = 0; k < kEntityListCount; k++)
         for (int32_t i = 0; level.lists[k] && i < level.listCounts[k]; i++)
-            if (const Entity* e = level.lists[k][i]) {
-                addWorld(places, kListNames[k], i, e->x, e->y, e->z, inFlight(e, k));
-                places.back().character = k == kListNpcs;
-            }
-    if (level.hero) addFixed(places, "hero's physics position", 0, level.hero->physPosition);
+            if (const Entity* e = level.lists[k][i])
+                addWorld(places, kListNames[k], i, e->x, e->y, e->z, moverOf(k),
+                         k == kListProps ? static_cast<const Prop*>(e)->state : 0);
+    if (level.hero) addFixed(places, "hero's physics position", 0, level.hero->physPosition, Mover::Hero);
     for (int32_t i = 0; level.lists[kListProps] && i < level.listCounts[kListProps]; i++)
         if (const Prop* p = static_cast<const Prop*>(level.lists[kListProps][i]))
-            addFixed(places, "prop's physics position", i, p->physPosition, inFlight(p, kListProps));
+            addFixed(places, "prop's physics position", i, p->physPosition, Mover::Prop, p->state);
     if (level.propPool)
         for (int32_t i = 0; i < kPoolPropCount; i++) {
             const Prop& p = level.propPool->props[i];
-            const bool flying = inFlight(&p, kListProps);
-            addWorld(places, "pool prop", i, p.x, p.y, p.z, flying);
-            addFixed(places, "pool prop's physics position", i, p.physPosition, flying);
+            addWorld(places, "pool prop", i, p.x, p.y, p.z, Mover::Prop, p.state);
+            addFixed(places, "pool prop's physics position", i, p.physPosition, Mover::Prop, p.state);
         }
     for (int32_t i = 0; level.lists[kListPlatforms] && i < level.listCounts[kListPlatforms]; i++)
         if (const MovingPlatform* p = static_cast<const MovingPlatform*>(level.lists[kListPlatforms][i]))
@@ -107,14 +107,17 @@ void collectPlaces(Level& level, std::vector<Place>& places) {
 
 // Inside the collision bounds with the reach of what moves around them;
 // every record is held at least as close.
-bool inside(const CollisionWorld& world, const Place& p) {
-    if (p.character) return npcReach(&world).holds(p.x, p.y, p.z);
+bool inside(const Level& level, const Place& p) {
+    const CollisionWorld& world = *level.collision;
+    if (p.mover == Mover::Character) return npcReach(&world).holds(p.x, p.y, p.z);
+    if (p.mover == Mover::Hero && level.hero) return level.hero->reach(kHeroHeight).holds(p.x, p.y, p.z);
+    if (p.mover == Mover::Prop) return propBounds(&level, p.state).holds(p.x, p.y, p.z);
     // The ground of nothing reaches everywhere: what walked off the level
-    // stands or falls about it.
-    if (p.z <= int64_t{kNoGround} + kHeroHeight && (p.flying || p.z >= kNoGround - kReach)) return true;
+    // stands about it.
+    if (p.z <= int64_t{kNoGround} + kHeroHeight && p.z >= kNoGround - kReach) return true;
     const int64_t lowest = std::min<int64_t>(world.minZ, kNoGround) - kReach;
     return p.x >= world.minX - kReach && p.x <= world.maxX + kReach && p.y >= world.minY - kReach &&
-           p.y <= world.maxY + kReach && (p.flying || (p.z >= lowest && p.z <= world.maxZ + kReach));
+           p.y <= world.maxY + kReach && p.z >= lowest && p.z <= world.maxZ + kReach;
 }
 
 // The level as built, before its state started.
@@ -132,7 +135,7 @@ void checkRestoredPlaces(Level& level) {
     for (size_t i = 0; i < places.size(); i++) {
         const Place& p = places[i];
         const bool unmoved = matched && p.x == asBuilt[i].x && p.y == asBuilt[i].y && p.z == asBuilt[i].z;
-        if (unmoved || inside(*world, p)) continue;
+        if (unmoved || inside(level, p)) continue;
         std::fprintf(stderr,
                      "restored %s %d at (%lld, %lld, %lld) lies outside the level's bounds (%d, %d, %d) to (%d, %d, "
                      "%d)\n",

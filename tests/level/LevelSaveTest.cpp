@@ -598,6 +598,37 @@ TEST_F(LevelSaveTest, ACharacterSavedOutsideTheLevelRestoresNothing) {
     EXPECT_EQ(fingerprint(), before);
 }
 
+TEST_F(LevelSaveTest, AFullSaveWhileTheHeroFallsPastTheLevelsEdgeRestoresTheLevel) {
+    load();
+    playSomeOfTheLevel();
+    // A frame of his fall off the floor's open north edge at 20 m: 25 cm
+    // past it, 6 cm below it, on his way down to the ground of nothing.
+    Hero& h = hero();
+    h.setState(4);
+    h.setState(9);
+    h.physPosition = Vec3{0, 20 * 65536 + 16384, -3932};
+    h.x = 0;
+    h.y = fixedToWorld(h.physPosition.y);
+    h.z = fixedToWorld(h.physPosition.z);
+    h.velocity[1] = 10000;
+    h.velocity[2] = -12000;
+    ASSERT_EQ(level().saveGame(0, 1), 1);
+    const Bytes saved = committedBody();
+
+    reload();
+    bool restored = false;
+    ASSERT_EQ(level().readSave(&restored), 1);
+    EXPECT_TRUE(restored);
+    EXPECT_TRUE(boxLowered()) << "the level's state comes back with him";
+    EXPECT_EQ(npcs[0]->x, 321);
+    EXPECT_EQ(hero().state, 9);
+    EXPECT_EQ(hero().physPosition, (Vec3{0, 20 * 65536 + 16384, -3932}));
+    EXPECT_EQ(hero().velocity[2], -12000);
+    // Written again, the restored level gives the same record.
+    ASSERT_EQ(level().saveGame(0, 1), 1);
+    EXPECT_EQ(committedBody(), saved);
+}
+
 TEST_F(LevelSaveTest, TheCameraHeadingOffsetComesBackAsATurn) {
     for (const auto& [saved, restored] : {std::pair{INT32_MAX, 4095}, std::pair{-512, 3584}, std::pair{4096, 4096}}) {
         SCOPED_TRACE(saved);

@@ -3,6 +3,7 @@
 // and the saved record.
 #include "actors/objects/Prop.h"
 
+#include "characters/hero/HeroUnits.h"
 #include "core/files/ByteOrder.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/collision/CollisionBox.h"
@@ -675,10 +676,50 @@ TEST_F(PropBehaviourTest, AChangedRecordCarriesTheFlightAndTheBox) {
     EXPECT_TRUE(blocked(-500, 0, 10));
 }
 
+TEST_F(PropBehaviourTest, EveryFrameOfABombThrownFromTheGroundOfNothingLoadsAndSavesAgain) {
+    // The floor spans -20 m to 20 m; the hero stands on the ground of
+    // nothing 100 m north of it, far beyond a prop's reach, and throws a
+    // bomb north from his hand 1.5 m over his feet.
+    spawnLevel({});
+    Hero& h = hero();
+    h.x = 0;
+    h.y = 12000;
+    h.z = fixedToWorld(kNoGround);
+    h.physPosition = worldToFixed(Vec3{h.x, h.y, h.z});
+    h.facing = h.heading = 2048;
+    Prop& bomb = *spare(kBombGroup);
+    bomb.flags |= kEntityLive;
+    bomb.state = kPropIdle;
+    bomb.owner = &h;
+    bomb.timer = 0;
+    h.carriedObject = h.heldObject = &bomb;
+    h.boneVector = Vec3{};
+    h.handPosition = Vec3{0, 0, 150};
+    h.releaseCarriedObject(-h.itemThrowSpeed(), kItemThrowLift, 0);
+    ASSERT_EQ(bomb.state, kPropInFlight);
+
+    std::vector<std::vector<uint8_t>> records;
+    int32_t top = bomb.physPosition.z;
+    while (bomb.isLive() && bomb.state == kPropInFlight && records.size() < 100) {
+        records.push_back(recordOf(bomb));
+        top = std::max(top, bomb.physPosition.z);
+        bomb.update();
+    }
+    EXPECT_GT(records.size(), 20u);
+    EXPECT_GT(top, kNoGround + kHeroHeight) << "the top of its arc lies over a body's height";
+    EXPECT_GT(bomb.physPosition.y, worldToFixed(12000)) << "it flew north";
+    for (size_t i = 0; i < records.size(); i++) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(loadRecord(bomb, records[i]));
+        EXPECT_EQ(recordOf(bomb), records[i]);
+    }
+}
+
 TEST_F(PropBehaviourTest, AChangedRecordOutOfTheLevelIsRefused) {
-    // The floor spans -20 m to 20 m across at height 0: a prop may lie 14 m
-    // past it, and at rest down to 14 m under the ground of nothing (-10 m);
+    // The floor spans -20 m to 20 m across at height 0: a prop at rest may
+    // lie 14 m past it, down to 14 m under the ground of nothing (-10 m);
     // from 14 m under the ground of nothing to 1.8 m over it, anywhere across.
+    // On its way it may be anywhere short of the 32-bit edge.
     spawnLevel({propItem(500, 0, 0, kCrateModel, kPropCarriable), propItem(-500, 0, 0, kCrateModel, kPropCarriable)});
     Prop& crate = *prop(0);
     crate.setPosition(700, 20, 300);
@@ -706,7 +747,8 @@ TEST_F(PropBehaviourTest, AChangedRecordOutOfTheLevelIsRefused) {
         {"at rest 14 m over the top", patched({{kZ, 1401}}), false},
         {"falling deep", patched({{kZ, -200000}, {kPhysZ, worldToFixed(-200000)}}, kPropInFlight), true},
         {"falling 10 m up, past the edge", patched({{kX, -3401}, {kZ, 1000}, {kPhysZ, worldToFixed(1000)}}, kPropInFlight),
-         false},
+         true},
+        {"falling at the 32-bit edge", patched({{kPhysX, INT32_MAX}}, kPropInFlight), false},
         {"at rest far out on the ground of nothing", patched({{kX, 90000}, {kPhysX, worldToFixed(90000)}, {kZ, -1000},
                                                               {kPhysZ, worldToFixed(-1000)}}),
          true},

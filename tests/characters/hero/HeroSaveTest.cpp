@@ -11,6 +11,8 @@
 #include "graphics/models/AnimationPlayer.h"
 #include "tools/formats/HeroRecordWriter.h"
 
+#include <algorithm>
+
 class HeroSaveTest : public HeroTest {
 protected:
     // The hero's record as he saves it now.
@@ -472,7 +474,8 @@ TEST_F(HeroSaveTest, TheSafePointAndTheHooksAnchorStayInTheLevel) {
     } cases[] = {
         {"both in the level", {m, 2 * m, 0}, {100, 200, 80}, {m, 2 * m, 0}, {100, 200, 80}},
         {"where he is made", {0, 0, m}, {0, 0, 0}, {0, 0, m}, {0, 0, 0}},
-        {"beyond the level's edge", {30 * m, 0, 0}, {30000, 0, 0}, {5 * m, 0, 0}, {500, 0, 0}},
+        {"on a character falling past the edge", {m, 2 * m, 0}, {5000, 0, -420}, {m, 2 * m, 0}, {5000, 0, -420}},
+        {"beyond where a fall carries either", {300 * m, 0, 0}, {30000, 0, 3000}, {5 * m, 0, 0}, {500, 0, 0}},
         {"far below it", {0, 0, -30000 * m / 100}, {0, 0, -30000}, {5 * m, 0, 0}, {500, 0, 0}},
     };
     for (const auto& c : cases) {
@@ -520,13 +523,15 @@ TEST_F(HeroSaveTest, ARecordThatPutsHimOutsideTheLevelIsRefused) {
     expectAnswers({
         {"on the floor", {5 * m, -5 * m, 0}, {500, -500, 0}, 1},
         {"his height above it", {0, 0, kHeroHeight}, {0, 0, 180}, 1},
-        {"beyond its edge", {21 * m, 0, 0}, {2100, 0, 0}, 0},
+        {"where a fall carries him past its edge", {50 * m, 0, -5 * m}, {5000, 0, -500}, 1},
+        {"beyond that", {100 * m, 0, 0}, {10000, 0, 0}, 0},
         {"on the ground of nothing", {0, 0, kNoGround}, {0, 0, -1000}, 1},
         {"beside a beam's drop below it", {0, 0, kNoGround - kDropBesideBeam}, {0, 0, -1244}, 1},
         {"below that", {0, 0, kNoGround - kDropBesideBeam - 1}, {0, 0, -1244}, 0},
         {"his world position below that", {0, 0, 0}, {0, 0, -1245}, 0},
-        {"higher than a jump from it", {0, 0, kHeroHeight + 1}, {0, 0, 180}, 0},
-        {"his world position beyond its edge", {0, 0, 0}, {-2100, 0, 0}, 0},
+        {"a chained jump's height over it", {0, 0, 4 * m}, {0, 0, 400}, 1},
+        {"higher than any jump from it", {0, 0, 10 * m}, {0, 0, 1000}, 0},
+        {"his world position beyond a fall's reach", {0, 0, 0}, {-10000, 0, 0}, 0},
     });
     // A level without collision geometry holds no bounds of its own, but
     // a place whose next frame would overflow is still refused.
@@ -536,12 +541,41 @@ TEST_F(HeroSaveTest, ARecordThatPutsHimOutsideTheLevelIsRefused) {
         {"at the 32-bit edge", {0, 0, -2147470781}, {0, 0, -3276780}, 0},
         {"his world position there", {0, 0, 0}, {0, 2147470781, 0}, 0},
     });
-    // A level whose ground lies away from the origin refuses the hero a
+    // A level whose ground lies far from the origin refuses the hero a
     // record left at (0, 0, 0).
     CollisionBlock town;
-    town.boxes.push_back(CollisionBlock::Box{10 * m, 20 * m, 10 * m, 20 * m, 0, m, 0, {}});
+    town.boxes.push_back(CollisionBlock::Box{1000 * m, 1020 * m, 1000 * m, 1020 * m, 0, m, 0, {}});
     useWorld(town);
     EXPECT_EQ(loadFrom(heroSaveRecord(HeroRecord{})), 0);
+}
+
+TEST_F(HeroSaveTest, HisReachFollowsTheSpeedFactorAndChainLimitHeCarries) {
+    // The floor spans -20 m to 20 m at height 0. A script's faster hero
+    // runs and falls further past its edge, a longer chain jumps higher
+    // over it; a trap area's slower factor, which also changes while he
+    // flies over one, keeps the reach of the normal one.
+    const int32_t m = 65536;
+    const struct {
+        const char* what;
+        int32_t speedFactor, maxJumpChain;
+        std::array<int32_t, 3> physPosition;
+        int32_t answer;
+    } cases[] = {
+        {"80 m out in a fall at the normal speed", 256, 2, {80 * m, 0, -5 * m}, 0},
+        {"there at twice the speed", 512, 2, {80 * m, 0, -5 * m}, 1},
+        {"50 m out in a fall, slowed by a trap area", 128, 2, {50 * m, 0, -5 * m}, 1},
+        {"10 m over the floor with the chain he starts with", 256, 2, {0, 0, 10 * m}, 0},
+        {"there with a chain of six", 256, 6, {0, 0, 10 * m}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroRecord r;
+        r.speedFactor = c.speedFactor;
+        r.maxJumpChain = c.maxJumpChain;
+        r.physPosition = c.physPosition;
+        r.position = {fixedToWorld(c.physPosition[0]), fixedToWorld(c.physPosition[1]), fixedToWorld(c.physPosition[2])};
+        EXPECT_EQ(loadFrom(heroSaveRecord(r)), c.answer);
+    }
 }
 
 TEST_F(HeroSaveTest, SavedIndicesAreKeptInsideTheirTables) {
@@ -688,11 +722,74 @@ protected:
         MemoryStream in(buffer, out.tell());
         return hero().load(in);
     }
+    // Whether his record loads and, read back, saves again to the same
+    // bytes. At full health, whose fraction of the maximum comes back whole.
+    bool reloadsAsSaved() {
+        hero().health = hero().maxHealth();
+        uint8_t saved[4096] = {}, again[4096] = {};
+        MemoryStream out(saved, sizeof saved);
+        EXPECT_EQ(hero().save(out), 1);
+        MemoryStream in(saved, out.tell());
+        if (hero().load(in) != 1) return false;
+        MemoryStream back(again, sizeof again);
+        EXPECT_EQ(hero().save(back), 1);
+        return back.tell() == out.tell() && std::equal(saved, saved + out.tell(), again);
+    }
 };
 
+// Off the open edge of the 40 m floor (its north edge at 20 m): a run, a
+// jump with the key held and a shove that puts him over it, each saved and
+// read back every frame, on through the fall to the ground of nothing.
+TEST_F(HeroSaveClimbTest, EveryFrameOfAFallPastTheLevelsEdgeLoadsAndSavesAgainAsItWas) {
+    const struct {
+        const char* how;
+        int32_t startY;
+        ButtonMask held;
+        int32_t jumpAtY;  // presses the jump key once past this (0: never)
+        bool shoved;      // pushed north while he stands on the floor
+    } cases[] = {
+        {"running off it", metres(16), Button::Up, 0, false},
+        {"jumping off it", metres(14), Button::Up, metres(19), false},
+        {"shoved over it", metres(20) - cm(30), 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        useBoxes({});
+        standAt(0, c.startY, 0);
+        face(2048);
+        enter(HeroStand, 1);
+        Hero& h = hero();
+        int32_t fallFrames = 0, pastEdge = 0;
+        bool jumped = false, inJump = false;
+        for (int32_t f = 0; f < 90 && !HasFatalFailure(); f++) {
+            ButtonMask held = c.held, pressed = 0;
+            if (c.jumpAtY && (jumped || h.physPosition.y > c.jumpAtY)) {
+                held |= Button::Action;
+                if (!jumped) pressed = Button::Action;
+                jumped = true;
+            }
+            if (c.shoved && h.onGroundByte && h.physPosition.z == 0) h.pushHeading = 2048;
+            input(held, pressed);
+            frame();
+            if (h.state == HeroFall || h.state == HeroJump) fallFrames++;
+            inJump = inJump || h.state == HeroJump;
+            if (h.physPosition.y > metres(20) && h.physPosition.z > kNoGround) pastEdge++;
+            const Vec3 at = h.physPosition;
+            ASSERT_TRUE(reloadsAsSaved()) << "frame " << f << " in state " << h.state << " at " << at.x << " " << at.y
+                                          << " " << at.z;
+        }
+        EXPECT_EQ(inJump, c.jumpAtY != 0);
+        EXPECT_GT(fallFrames, 8);
+        EXPECT_GT(pastEdge, 8) << "frames in the air past the edge";
+        EXPECT_EQ(h.physPosition.z, kNoGround) << "he lands on the ground of nothing";
+        EXPECT_GT(h.physPosition.y, metres(20));
+    }
+}
+
 TEST_F(HeroSaveClimbTest, OnTheGroundOfNothingTheRecordLoadsWhereverHeRuns) {
-    // He runs north off the floor's edge at 20 m, lands on the ground of
-    // nothing and runs on over it: standing on it, he may be anywhere.
+    // He runs north off the floor's edge at 20 m, falls past it onto the
+    // ground of nothing and runs on over it: standing on it, he may be
+    // anywhere. Every frame's record loads, the fall's too.
     standAt(0, metres(18), 0);
     face(0);
     Hero& h = hero();
@@ -700,10 +797,10 @@ TEST_F(HeroSaveClimbTest, OnTheGroundOfNothingTheRecordLoadsWhereverHeRuns) {
     for (int32_t f = 0; f < 120 && !HasFatalFailure(); f++) {
         input(Button::Up);
         frame();
-        if (h.physPosition.z != kNoGround || !h.onGroundByte) continue;
-        onNothing++;
+        if (h.physPosition.z == kNoGround && h.onGroundByte) onNothing++;
         const Vec3 at = h.physPosition;
-        ASSERT_EQ(reloads(), 1) << "frame " << f << " at " << at.x << " " << at.y << " " << at.z;
+        ASSERT_EQ(reloads(), 1) << "frame " << f << " in state " << h.state << " at " << at.x << " " << at.y << " "
+                                << at.z;
     }
     EXPECT_GT(onNothing, 50);
     EXPECT_EQ(h.physPosition.z, kNoGround);
