@@ -31,6 +31,7 @@
 #include "graphics/Texture.h"
 #include "graphics/meshes/Mesh.h"
 #include "graphics/models/AnimationPlayer.h"
+#include "graphics/models/KeyframeModel.h"
 #include "graphics/models/Model.h"
 #include "graphics/models/SkeletalModel.h"
 #include "graphics/models/SkeletalPlayer.h"
@@ -45,6 +46,7 @@
 #include "tests/tools/SampleGameFixture.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -539,6 +541,118 @@ TEST_F(SampleDataTest, LibrariesLoadEveryModelAndTexture) {
     ASSERT_NE(shadow, nullptr);
     EXPECT_EQ((*shadow)->format, 6);
     EXPECT_NE(*level().textureLibrary.find(kSkyTexture), level().textureLibrary.placeholderTexture());
+}
+
+// What the level's marks are made of, as the game reads them: the texture
+// ids each keyframe model's faces wear, and its first frame's vertices.
+class SampleMarkTest : public SampleDataTest {
+protected:
+    void SetUp() override {
+        SampleDataTest::SetUp();
+        openLevelOne();
+        ASSERT_EQ(level().objectLibrary.open(), 0);
+    }
+    const KeyframeModel* keyframeModel(uint16_t id) {
+        if (level().objectLibrary.loadById(id) != 0) return nullptr;
+        const Model* m = level().objectLibrary.findModel(id);
+        return m && m->kind() == ModelKind::Keyframe ? static_cast<const KeyframeModel*>(m) : nullptr;
+    }
+    std::set<uint16_t> texturesOf(uint16_t id) {
+        std::set<uint16_t> worn;
+        if (const KeyframeModel* m = keyframeModel(id))
+            for (int32_t p = 0; p < m->partCount; p++)
+                for (int32_t f = 0; f < m->parts[p].faceCount; f++) worn.insert(m->parts[p].faces[f].textureId);
+        return worn;
+    }
+    std::vector<Vec3> verticesOf(uint16_t id) {
+        std::vector<Vec3> points;
+        const KeyframeModel* m = keyframeModel(id);
+        for (int32_t p = 0; m && p < m->partCount; p++)
+            for (int32_t i = 0; i < m->parts[p].vertexCount; i++) {
+                int32_t v[3];
+                if (m->restVertex(p, i, v)) points.push_back(Vec3{v[0], v[1], v[2]});
+            }
+        return points;
+    }
+};
+
+// No mark the level draws (the goals' mark, the edge arrow, the other
+// overhead icons, the checkpoint's pieces, the chest's marker) wears a
+// texture a figure wears, so none reads as someone's clothes; the goals'
+// mark and the edge arrow each wear one that nothing else wears, the mark
+// bright gold and the arrow a strong orange.
+TEST_F(SampleMarkTest, TheMarksWearTexturesOfTheirOwn) {
+    constexpr uint16_t kMark = 90, kEdgeArrow = 65;
+    const std::vector<uint16_t> figures = figureTextureIds();
+    const uint16_t marks[] = {kEdgeArrow, 67, 68, 87, 88, 89, kMark, 91, 149, 163, 168, 36, 167, 169, kSampleChestMarkerModel};
+    for (uint16_t id : marks) {
+        const std::set<uint16_t> worn = texturesOf(id);
+        EXPECT_FALSE(worn.empty()) << id;
+        for (uint16_t t : worn) EXPECT_FALSE(std::binary_search(figures.begin(), figures.end(), t)) << id << " wears " << t;
+    }
+    EXPECT_EQ(texturesOf(kMark), std::set<uint16_t>{kMarkTexture});
+    EXPECT_EQ(texturesOf(kEdgeArrow), std::set<uint16_t>{kEdgeArrowTexture});
+    for (uint16_t id : sampleModelIds()) {
+        if (id == kMark || id == kEdgeArrow) continue;
+        const std::set<uint16_t> worn = texturesOf(id);
+        EXPECT_FALSE(worn.count(kMarkTexture) || worn.count(kEdgeArrowTexture)) << id;
+    }
+
+    // The colour a texture shows on the whole, in five-bit channels.
+    ASSERT_EQ(level().textureLibrary.open(), 0);
+    for (uint16_t id : {kMarkTexture, kEdgeArrowTexture}) level().textureLibrary.mark(id, 1);
+    ASSERT_EQ(level().textureLibrary.loadMarked(), 0);
+    auto meanColour = [&](uint16_t id) {
+        const Texture* t = *level().textureLibrary.find(id);
+        const int32_t texels = 1 << (t->log2Width + t->log2Height);
+        int64_t sum[3] = {};
+        for (int32_t i = 0; i < texels; i++)
+            for (int c = 0; c < 3; c++) sum[c] += (t->currentPalette[t->texels[i]] >> (5 * c)) & 31;
+        return std::array<int64_t, 3>{sum[0] / texels, sum[1] / texels, sum[2] / texels};
+    };
+    const auto gold = meanColour(kMarkTexture), orange = meanColour(kEdgeArrowTexture);
+    EXPECT_GE(gold[0], 27);
+    EXPECT_GT(gold[1], gold[0] * 2 / 3);
+    EXPECT_LT(gold[2], gold[1] / 3);
+    EXPECT_GE(orange[0], 27);
+    EXPECT_LT(orange[1], orange[0] * 2 / 3);
+    EXPECT_LT(orange[2], orange[1] / 2);
+}
+
+// The arrows narrow to a point at the end the game aims: the edge arrow's
+// +z, which the level turns toward the goal, and the mark's -z, down at
+// the goal, since the level draws it unturned. The point is where the
+// model is placed (the origin), the head's base is the arrow's widest
+// part, and the shaft behind it is narrower.
+TEST_F(SampleMarkTest, TheArrowsNarrowToAPointWhereTheyAim) {
+    const struct {
+        uint16_t model;
+        int32_t way;  // +1 up the z axis, -1 down it
+    } arrows[] = {{65, 1}, {90, -1}};
+    for (const auto& a : arrows) {
+        SCOPED_TRACE(a.model);
+        const std::vector<Vec3> points = verticesOf(a.model);
+        ASSERT_FALSE(points.empty());
+        int32_t tip = INT32_MIN, tail = INT32_MAX;
+        for (const Vec3& p : points) {
+            tip = std::max(tip, a.way * p.z);
+            tail = std::min(tail, a.way * p.z);
+        }
+        EXPECT_EQ(tip, 0);
+        // Half the width of the arrow at a height along it.
+        auto halfWidthAt = [&](int32_t along) {
+            int32_t w = 0;
+            for (const Vec3& p : points)
+                if (a.way * p.z == along) w = std::max({w, std::abs(p.x), std::abs(p.y)});
+            return w;
+        };
+        int32_t widest = 0, widestAt = 0;
+        for (const Vec3& p : points)
+            if (halfWidthAt(a.way * p.z) > widest) widest = halfWidthAt(a.way * p.z), widestAt = a.way * p.z;
+        EXPECT_LE(halfWidthAt(tip) * 5, widest);
+        EXPECT_LE(halfWidthAt(tail) * 2, widest);
+        EXPECT_GT(widestAt - tail, tip - widestAt);  // the head is shorter than the shaft
+    }
 }
 
 // The figures as the game reads them: model 0 with the mission's selection,
