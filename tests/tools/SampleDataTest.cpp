@@ -51,6 +51,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -477,8 +478,60 @@ TEST_F(SampleDataTest, TheTextsSayWhatToDoAndWhichKey) {
         const char* says;
     } texts[] = {{50, "checkpoint"}, {147, "Enter"}, {148, "Enter"}, {152, "9"}, {157, "press 8"}, {160, "tap the shop button"},
                  {168, "6"},         {171, "6"},     {174, "tap the shop button"}, {199, "tap the unlocks button"},
-                 {1097, "questioning"}, {1146, "Enter"}, {1147, "F1"}, {1149, "9"}, {1152, "Shift"}};
+                 {1097, "questioning"}, {1146, "Enter"}, {1147, "F1"}, {1149, "9"}, {1152, "Shift"},
+                 // The sword's unlocks, the hook's and the sword hint name their keys.
+                 {32, "9"}, {33, "then 9"}, {34, "then 9"}, {35, "then 6"}, {36, "Enter"}, {41, "8"}, {149, "9"}, {189, "hook (8)"}};
     for (const auto& t : texts) EXPECT_NE(textOf(0, t.id).find(t.says), std::string::npos) << t.id << " " << textOf(0, t.id);
+}
+
+// No text of the set stands in for one: none reads "Level 2 story.",
+// "What unlock 3 gives.", "Unlock 4", "Level 5" or "Text 6".
+TEST_F(SampleDataTest, NoTextStandsInForAText) {
+    textOf(0, 0);  // every section loaded
+    const std::regex placeholder(R"(^[^ ]+( [^ ]+){0,4} (story|gives)\.$|^(Unlock|Level|Text) [0-9]+$)");
+    int32_t texts = 0;
+    for (int32_t id = 0; id < 45 * 1024; id++) {
+        const std::string text = getText(id);
+        texts += !text.empty();
+        EXPECT_FALSE(std::regex_search(text, placeholder)) << id << " " << text;
+    }
+    EXPECT_GT(texts, 400);
+}
+
+// The unlock pages' names stand clear of the page's title and their
+// descriptions end above the footer, in both layouts; the shop's intro
+// pages fit their bands; every level's story fits its box unscrolled.
+TEST_F(SampleDataTest, TheUnlockPagesTheShopsIntroAndTheStoriesFitTheirScreens) {
+    for (int i = 0; i < kSpriteBankCount; i++) gGame->needFlagsA[i] = 1;
+    ASSERT_EQ(gGame->loadSpriteBanks(), 0);
+    textOf(0, 0);  // every section loaded
+    auto lines = [](SpriteBank* font, const char* text, int32_t width) {
+        int16_t table[64] = {};
+        return font->wrapText(text, table, 64, width);
+    };
+    SpriteBank* font = loadedSpriteBank(gGame, 62);
+    auto width = [&](int32_t id) {
+        int32_t w = 0;
+        font->measureText(getText(id), &w, nullptr, 0, 0x7fffffff);
+        return w;
+    };
+    const int32_t pitch = font->moduleHeight(0) + font->lineSpacing;
+    const struct {
+        int32_t height, nameRight, wrap;
+    } layouts[] = {{240, 400 - 55, 103}, {400, 240 - 15, 90}};
+    for (const auto& layout : layouts)
+        for (int32_t n = 0; n < 16; n++) {
+            SCOPED_TRACE(testing::Message() << "unlock " << n << " on a screen " << layout.height << " high");
+            EXPECT_LE(7 + width(n < 10 ? 6 : 7) + 6, layout.nameRight - width(12 + n));
+            EXPECT_LE(58 + lines(font, expandMarkup(getText(31 + n), 0, 0), layout.wrap) * pitch, layout.height - 17 - pitch);
+        }
+    // The intro's first page is a band of 34 rows, the others of 53.
+    for (int32_t page = 0; page < 3; page++) EXPECT_LE(lines(font, getText(164 + page), 400 - 10) * pitch, page == 0 ? 34 : 53) << page;
+
+    SpriteBank* story = loadedSpriteBank(gGame, 64);
+    const int32_t box = 240 - loadedSpriteBank(gGame, 10)->frameHeight(1) - 50;
+    for (int32_t id = 188; id <= 194; id++)
+        EXPECT_LT(lines(story, getText(id), 400 - 80 - 2) * (story->moduleHeight(0) + 2 * story->lineSpacing), box * 3 / 4) << id;
 }
 
 TEST_F(SampleDataTest, LibrariesLoadEveryModelAndTexture) {
