@@ -315,11 +315,11 @@ ArrowMesh arrowMesh(const ArrowShape& a) {
         v.push_back(p);
         return static_cast<int>(v.size()) - 1;
     };
-    // Four corners of a rectangle round the axis, in order round it.
-    auto rectangle = [&](int halfX, int halfY, int z) {
+    // Four corners of a square round the axis, in order round it.
+    auto square = [&](int half, int z) {
         std::array<int, 4> q{};
         size_t i = 0;
-        for (const auto& [x, y] : {std::pair{-1, -1}, std::pair{1, -1}, std::pair{1, 1}, std::pair{-1, 1}}) q[i++] = add({x * halfX, y * halfY, z});
+        for (const auto& [x, y] : {std::pair{-1, -1}, std::pair{1, -1}, std::pair{1, 1}, std::pair{-1, 1}}) q[i++] = add({x * half, y * half, z});
         return q;
     };
 
@@ -365,7 +365,7 @@ ArrowMesh arrowMesh(const ArrowShape& a) {
     const std::array<int64_t, 3> headMiddle = {0, 0, 3 * base}, plateMiddle = {0, 0, 4 * base};
     if (a.fin == 0) {
         const int tip = add({0, 0, 0});
-        const std::array<int, 4> rim = rectangle(a.headWidth / 2, a.headWidth / 2, base);
+        const std::array<int, 4> rim = square(a.headWidth / 2, base);
         for (size_t i = 0; i < 4; i++) face({tip, rim[i], rim[(i + 1) % 4]}, pointUv, headMiddle);
         quad(rim, headMiddle);
     } else {
@@ -388,8 +388,7 @@ ArrowMesh arrowMesh(const ArrowShape& a) {
         }
     }
     const std::array<int64_t, 3> shaftMiddle = {0, 0, 3 * (base + back)};
-    const std::array<int, 4> neck = rectangle(a.shaftWidth / 2, a.shaftWidth / 2, base),
-                             end = rectangle(a.shaftWidth / 2, a.shaftWidth / 2, back);
+    const std::array<int, 4> neck = square(a.shaftWidth / 2, base), end = square(a.shaftWidth / 2, back);
     for (size_t i = 0; i < 4; i++) quad({neck[i], neck[(i + 1) % 4], end[(i + 1) % 4], end[i]}, shaftMiddle);
     quad(end, shaftMiddle);
     m.part.vertexCount = static_cast<int16_t>(v.size());
