@@ -500,8 +500,9 @@ TEST_F(SampleDataTest, NoTextStandsInForAText) {
 
 // The unlock pages' names stand clear of the page's title and their
 // descriptions end above the footer, in both layouts; the shop's intro
-// pages fit their bands; every level's story fits its box unscrolled.
-TEST_F(SampleDataTest, TheUnlockPagesTheShopsIntroAndTheStoriesFitTheirScreens) {
+// pages fit their bands, the level names their cards, and every level's
+// story its box unscrolled.
+TEST_F(SampleDataTest, TheUnlockPagesTheShopsIntroTheCardsAndTheStoriesFitTheirScreens) {
     for (int i = 0; i < kSpriteBankCount; i++) gGame->needFlagsA[i] = 1;
     ASSERT_EQ(gGame->loadSpriteBanks(), 0);
     textOf(0, 0);  // every section loaded
@@ -527,6 +528,14 @@ TEST_F(SampleDataTest, TheUnlockPagesTheShopsIntroAndTheStoriesFitTheirScreens) 
         }
     // The intro's first page is a band of 34 rows, the others of 53.
     for (int32_t page = 0; page < 3; page++) EXPECT_LE(lines(font, getText(164 + page), 400 - 10) * pitch, page == 0 ? 34 : 53) << page;
+
+    // The level select's names stand over their cards.
+    SpriteBank* label = loadedSpriteBank(gGame, 3);
+    for (int32_t id = 1084; id <= 1096; id++) {
+        int32_t w = 0;
+        label->measureText(getText(id), &w, nullptr, 0, 0x7fffffff);
+        EXPECT_LE(w, LevelSelectScreen::kCardWidth) << id;
+    }
 
     SpriteBank* story = loadedSpriteBank(gGame, 64);
     const int32_t box = 240 - loadedSpriteBank(gGame, 10)->frameHeight(1) - 50;
