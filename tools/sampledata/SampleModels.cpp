@@ -158,7 +158,7 @@ TextureImage textureFor(uint16_t id) {
 
 // Every texture id the game asks for: the spawner's fixed set, the level's
 // effect and marker ids, the effect texture of each level, the trails'
-// textures, the figures' and the town's.
+// textures, the figures', the town's and the two arrows' own.
 std::vector<uint16_t> textureIds() {
     std::vector<uint16_t> ids = {1,  2,  3,  4,  5,  6,   7,   8,   9,   10,  11,  13,  14,  15,  41,  42,  43,  44,  48,  49,  69,
                                  70, 71, 89, 95, 93, 94,  96,  108, 116, 117, 122, 123, 124, 125, 133, 146, 147, 148, 151, 154,
