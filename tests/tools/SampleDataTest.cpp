@@ -664,6 +664,11 @@ TEST_F(SampleMarkTest, TheMarksWearTexturesOfTheirOwn) {
     ASSERT_EQ(level().textureLibrary.open(), 0);
     for (uint16_t id : {kMarkTexture, kEdgeArrowTexture}) level().textureLibrary.mark(id, 1);
     ASSERT_EQ(level().textureLibrary.loadMarked(), 0);
+    for (uint16_t id : {kMarkTexture, kEdgeArrowTexture}) {
+        Texture** slot = level().textureLibrary.find(id);
+        ASSERT_NE(slot, nullptr) << id;
+        ASSERT_NE(*slot, level().textureLibrary.placeholderTexture()) << id;
+    }
     auto meanColour = [&](uint16_t id) {
         const Texture* t = *level().textureLibrary.find(id);
         const int32_t texels = 1 << (t->log2Width + t->log2Height);
