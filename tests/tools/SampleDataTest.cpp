@@ -31,6 +31,7 @@
 #include "graphics/Texture.h"
 #include "graphics/meshes/Mesh.h"
 #include "graphics/models/AnimationPlayer.h"
+#include "graphics/models/KeyframeModel.h"
 #include "graphics/models/Model.h"
 #include "graphics/models/SkeletalModel.h"
 #include "graphics/models/SkeletalPlayer.h"
@@ -45,10 +46,12 @@
 #include "tests/tools/SampleGameFixture.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -67,7 +70,7 @@ uint64_t setHash(const std::vector<SampleFile>& files) {
 // The hash of the set as make_sample_data writes it, its files taken by
 // name. Any change of the sample data changes it: pin the new value when
 // the change is meant.
-constexpr uint64_t kPinnedSampleDataHash = 0xad71f7b49f90adf2ull;
+constexpr uint64_t kPinnedSampleDataHash = 0x2c2db78ce3e1f4adull;
 
 // The tool run as a program of its own writes the pinned bytes, and the set
 // made in this process is the same, file for file.
@@ -475,8 +478,69 @@ TEST_F(SampleDataTest, TheTextsSayWhatToDoAndWhichKey) {
         const char* says;
     } texts[] = {{50, "checkpoint"}, {147, "Enter"}, {148, "Enter"}, {152, "9"}, {157, "press 8"}, {160, "tap the shop button"},
                  {168, "6"},         {171, "6"},     {174, "tap the shop button"}, {199, "tap the unlocks button"},
-                 {1097, "questioning"}, {1146, "Enter"}, {1147, "F1"}, {1149, "9"}, {1152, "Shift"}};
+                 {1097, "questioning"}, {1146, "Enter"}, {1147, "F1"}, {1149, "9"}, {1152, "Shift"},
+                 // The sword's unlocks, the hook's and the sword hint name their keys.
+                 {32, "9"}, {33, "then 9"}, {34, "then 9"}, {35, "then 6"}, {36, "Enter"}, {41, "8"}, {149, "9"}, {189, "hook (8)"}};
     for (const auto& t : texts) EXPECT_NE(textOf(0, t.id).find(t.says), std::string::npos) << t.id << " " << textOf(0, t.id);
+}
+
+// No text of the set stands in for one: none reads "Level 2 story.",
+// "What unlock 3 gives.", "Unlock 4", "Level 5" or "Text 6".
+TEST_F(SampleDataTest, NoTextStandsInForAText) {
+    textOf(0, 0);  // every section loaded
+    const std::regex placeholder(R"(^[^ ]+( [^ ]+){0,4} (story|gives)\.$|^(Unlock|Level|Text) [0-9]+$)");
+    int32_t texts = 0;
+    for (int32_t id = 0; id < 45 * 1024; id++) {
+        const std::string text = getText(id);
+        texts += !text.empty();
+        EXPECT_FALSE(std::regex_search(text, placeholder)) << id << " " << text;
+    }
+    EXPECT_GT(texts, 400);
+}
+
+// The unlock pages' names stand clear of the page's title and their
+// descriptions end above the footer, in both layouts; the shop's intro
+// pages fit their bands, the level names their cards, and every level's
+// story its box unscrolled.
+TEST_F(SampleDataTest, TheUnlockPagesTheShopsIntroTheCardsAndTheStoriesFitTheirScreens) {
+    for (int i = 0; i < kSpriteBankCount; i++) gGame->needFlagsA[i] = 1;
+    ASSERT_EQ(gGame->loadSpriteBanks(), 0);
+    textOf(0, 0);  // every section loaded
+    auto lines = [](SpriteBank* font, const char* text, int32_t width) {
+        int16_t table[64] = {};
+        return font->wrapText(text, table, 64, width);
+    };
+    SpriteBank* font = loadedSpriteBank(gGame, 62);
+    auto width = [&](int32_t id) {
+        int32_t w = 0;
+        font->measureText(getText(id), &w, nullptr, 0, 0x7fffffff);
+        return w;
+    };
+    const int32_t pitch = font->moduleHeight(0) + font->lineSpacing;
+    const struct {
+        int32_t height, nameRight, wrap;
+    } layouts[] = {{240, 400 - 55, 103}, {400, 240 - 15, 90}};
+    for (const auto& layout : layouts)
+        for (int32_t n = 0; n < 16; n++) {
+            SCOPED_TRACE(testing::Message() << "unlock " << n << " on a screen " << layout.height << " high");
+            EXPECT_LE(7 + width(n < 10 ? 6 : 7) + 6, layout.nameRight - width(12 + n));
+            EXPECT_LE(58 + lines(font, expandMarkup(getText(31 + n), 0, 0), layout.wrap) * pitch, layout.height - 17 - pitch);
+        }
+    // The intro's first page is a band of 34 rows, the others of 53.
+    for (int32_t page = 0; page < 3; page++) EXPECT_LE(lines(font, getText(164 + page), 400 - 10) * pitch, page == 0 ? 34 : 53) << page;
+
+    // The level select's names stand over their cards.
+    SpriteBank* label = loadedSpriteBank(gGame, 3);
+    for (int32_t id = 1084; id <= 1096; id++) {
+        int32_t w = 0;
+        label->measureText(getText(id), &w, nullptr, 0, 0x7fffffff);
+        EXPECT_LE(w, LevelSelectScreen::kCardWidth) << id;
+    }
+
+    SpriteBank* story = loadedSpriteBank(gGame, 64);
+    const int32_t box = 240 - loadedSpriteBank(gGame, 10)->frameHeight(1) - 50;
+    for (int32_t id = 188; id <= 194; id++)
+        EXPECT_LT(lines(story, getText(id), 400 - 80 - 2) * (story->moduleHeight(0) + 2 * story->lineSpacing), box * 3 / 4) << id;
 }
 
 TEST_F(SampleDataTest, LibrariesLoadEveryModelAndTexture) {
@@ -539,6 +603,123 @@ TEST_F(SampleDataTest, LibrariesLoadEveryModelAndTexture) {
     ASSERT_NE(shadow, nullptr);
     EXPECT_EQ((*shadow)->format, 6);
     EXPECT_NE(*level().textureLibrary.find(kSkyTexture), level().textureLibrary.placeholderTexture());
+}
+
+// What the level's marks are made of, as the game reads them: the texture
+// ids each keyframe model's faces wear, and its first frame's vertices.
+class SampleMarkTest : public SampleDataTest {
+protected:
+    void SetUp() override {
+        SampleDataTest::SetUp();
+        openLevelOne();
+        ASSERT_EQ(level().objectLibrary.open(), 0);
+    }
+    const KeyframeModel* keyframeModel(uint16_t id) {
+        if (level().objectLibrary.loadById(id) != 0) return nullptr;
+        const Model* m = level().objectLibrary.findModel(id);
+        return m && m->kind() == ModelKind::Keyframe ? static_cast<const KeyframeModel*>(m) : nullptr;
+    }
+    std::set<uint16_t> texturesOf(uint16_t id) {
+        std::set<uint16_t> worn;
+        if (const KeyframeModel* m = keyframeModel(id))
+            for (int32_t p = 0; p < m->partCount; p++)
+                for (int32_t f = 0; f < m->parts[p].faceCount; f++) worn.insert(m->parts[p].faces[f].textureId);
+        return worn;
+    }
+    std::vector<Vec3> verticesOf(uint16_t id) {
+        std::vector<Vec3> points;
+        const KeyframeModel* m = keyframeModel(id);
+        for (int32_t p = 0; m && p < m->partCount; p++)
+            for (int32_t i = 0; i < m->parts[p].vertexCount; i++) {
+                int32_t v[3];
+                if (m->restVertex(p, i, v)) points.push_back(Vec3{v[0], v[1], v[2]});
+            }
+        return points;
+    }
+};
+
+// No mark the level draws (the goals' mark, the edge arrow, the other
+// overhead icons, the checkpoint's pieces, the chest's marker) wears a
+// texture a figure wears, so none reads as someone's clothes; the goals'
+// mark and the edge arrow each wear one that nothing else wears, the mark
+// bright gold and the arrow a strong orange.
+TEST_F(SampleMarkTest, TheMarksWearTexturesOfTheirOwn) {
+    constexpr uint16_t kMark = 90, kEdgeArrow = 65;
+    const std::vector<uint16_t> figures = figureTextureIds();
+    const uint16_t marks[] = {kEdgeArrow, 67, 68, 87, 88, 89, kMark, 91, 149, 163, 168, 36, 167, 169, kSampleChestMarkerModel};
+    for (uint16_t id : marks) {
+        const std::set<uint16_t> worn = texturesOf(id);
+        EXPECT_FALSE(worn.empty()) << id;
+        for (uint16_t t : worn) EXPECT_FALSE(std::binary_search(figures.begin(), figures.end(), t)) << id << " wears " << t;
+    }
+    EXPECT_EQ(texturesOf(kMark), std::set<uint16_t>{kMarkTexture});
+    EXPECT_EQ(texturesOf(kEdgeArrow), std::set<uint16_t>{kEdgeArrowTexture});
+    for (uint16_t id : sampleModelIds()) {
+        if (id == kMark || id == kEdgeArrow) continue;
+        const std::set<uint16_t> worn = texturesOf(id);
+        EXPECT_FALSE(worn.count(kMarkTexture) || worn.count(kEdgeArrowTexture)) << id;
+    }
+
+    // The colour a texture shows on the whole, in five-bit channels.
+    ASSERT_EQ(level().textureLibrary.open(), 0);
+    for (uint16_t id : {kMarkTexture, kEdgeArrowTexture}) level().textureLibrary.mark(id, 1);
+    ASSERT_EQ(level().textureLibrary.loadMarked(), 0);
+    for (uint16_t id : {kMarkTexture, kEdgeArrowTexture}) {
+        Texture** slot = level().textureLibrary.find(id);
+        ASSERT_NE(slot, nullptr) << id;
+        ASSERT_NE(*slot, level().textureLibrary.placeholderTexture()) << id;
+    }
+    auto meanColour = [&](uint16_t id) {
+        const Texture* t = *level().textureLibrary.find(id);
+        const int32_t texels = 1 << (t->log2Width + t->log2Height);
+        int64_t sum[3] = {};
+        for (int32_t i = 0; i < texels; i++)
+            for (int c = 0; c < 3; c++) sum[c] += (t->currentPalette[t->texels[i]] >> (5 * c)) & 31;
+        return std::array<int64_t, 3>{sum[0] / texels, sum[1] / texels, sum[2] / texels};
+    };
+    const auto gold = meanColour(kMarkTexture), orange = meanColour(kEdgeArrowTexture);
+    EXPECT_GE(gold[0], 27);
+    EXPECT_GT(gold[1], gold[0] * 2 / 3);
+    EXPECT_LT(gold[2], gold[1] / 3);
+    EXPECT_GE(orange[0], 27);
+    EXPECT_LT(orange[1], orange[0] * 2 / 3);
+    EXPECT_LT(orange[2], orange[1] / 2);
+}
+
+// The arrows narrow to a point at the end the game aims: the edge arrow's
+// +z, which the level turns toward the goal, and the mark's -z, down at
+// the goal, since the level draws it unturned. The point is where the
+// model is placed (the origin), the head's base is the arrow's widest
+// part, and the shaft behind it is narrower.
+TEST_F(SampleMarkTest, TheArrowsNarrowToAPointWhereTheyAim) {
+    const struct {
+        uint16_t model;
+        int32_t way;  // +1 up the z axis, -1 down it
+    } arrows[] = {{65, 1}, {90, -1}};
+    for (const auto& a : arrows) {
+        SCOPED_TRACE(a.model);
+        const std::vector<Vec3> points = verticesOf(a.model);
+        ASSERT_FALSE(points.empty());
+        int32_t tip = INT32_MIN, tail = INT32_MAX;
+        for (const Vec3& p : points) {
+            tip = std::max(tip, a.way * p.z);
+            tail = std::min(tail, a.way * p.z);
+        }
+        EXPECT_EQ(tip, 0);
+        // Half the width of the arrow at a height along it.
+        auto halfWidthAt = [&](int32_t along) {
+            int32_t w = 0;
+            for (const Vec3& p : points)
+                if (a.way * p.z == along) w = std::max({w, std::abs(p.x), std::abs(p.y)});
+            return w;
+        };
+        int32_t widest = 0, widestAt = 0;
+        for (const Vec3& p : points)
+            if (halfWidthAt(a.way * p.z) > widest) widest = halfWidthAt(a.way * p.z), widestAt = a.way * p.z;
+        EXPECT_LE(halfWidthAt(tip) * 5, widest);
+        EXPECT_LE(halfWidthAt(tail) * 2, widest);
+        EXPECT_GT(widestAt - tail, tip - widestAt);  // the head is shorter than the shaft
+    }
 }
 
 // The figures as the game reads them: model 0 with the mission's selection,

@@ -37,6 +37,10 @@ constexpr uint16_t kSlateTexture = 210;
 // The icons' and pickups' checkers: ids of the spawner's set no figure wears.
 constexpr uint16_t kIconTextureA = 122;
 constexpr uint16_t kIconTextureB = 123;
+// The goals' mark and the arrow at the screen's edge that points toward
+// it: textures of their own, worn by nothing else.
+constexpr uint16_t kMarkTexture = 230;
+constexpr uint16_t kEdgeArrowTexture = 231;
 
 // The chest of level 1 and the marker over it.
 constexpr uint16_t kSampleChestModel = 160;

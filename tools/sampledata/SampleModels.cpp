@@ -9,6 +9,7 @@
 #include "tools/sampledata/SampleProps.h"
 
 #include "graphics/FixedMath.h"
+#include "graphics/models/KeyframeModel.h"
 #include "tools/formats/ModelWriter.h"
 #include "tools/formats/TextureWriter.h"
 
@@ -96,8 +97,25 @@ TextureImage shadowTexture() {
     });
 }
 
+// The arrows' paint: a dark rim round every face, so that each face and
+// the point of the head stand out, and broad bands of shine across the
+// colour, from its deep shade (`deep`) to its light one (`light`).
+TextureImage arrowTexture(std::array<int, 3> rim, std::array<int, 3> deep, std::array<int, 3> light) {
+    std::vector<uint16_t> palette = {rgb15(rim[0], rim[1], rim[2])};
+    for (int i = 0; i < 5; i++)  // an even count of entries, as the game reads them
+        palette.push_back(rgb15(deep[0] + (light[0] - deep[0]) * i / 4, deep[1] + (light[1] - deep[1]) * i / 4,
+                                deep[2] + (light[2] - deep[2]) * i / 4));
+    return paletteTexture(32, 0, palette, [](int x, int y) {
+        if (x == 0 || y == 0 || x == 31 || y == 31) return uint8_t{0};
+        static constexpr uint8_t kBands[4] = {2, 4, 5, 3};
+        return kBands[(x + y) / 6 % 4];
+    });
+}
+
 TextureImage textureFor(uint16_t id) {
     switch (id) {
+        case kMarkTexture: return arrowTexture({120, 66, 0}, {232, 156, 0}, {255, 230, 80});
+        case kEdgeArrowTexture: return arrowTexture({100, 10, 0}, {250, 56, 0}, {255, 190, 40});
         case kCobbleTexture:  // cobbles: rounded stones in a grey bed
             return patterned(ramp(150, 140, 130), [](int x, int y) {
                 const int cx = (x + (y / 8 % 2) * 4) % 8 - 4, cy = y % 8 - 4;
@@ -140,14 +158,14 @@ TextureImage textureFor(uint16_t id) {
 
 // Every texture id the game asks for: the spawner's fixed set, the level's
 // effect and marker ids, the effect texture of each level, the trails'
-// textures, the figures' and the town's.
+// textures, the figures', the town's and the two arrows' own.
 std::vector<uint16_t> textureIds() {
     std::vector<uint16_t> ids = {1,  2,  3,  4,  5,  6,   7,   8,   9,   10,  11,  13,  14,  15,  41,  42,  43,  44,  48,  49,  69,
                                  70, 71, 89, 95, 93, 94,  96,  108, 116, 117, 122, 123, 124, 125, 133, 146, 147, 148, 151, 154,
                                  144, 145, 180, 160, 161, 162, 159, 158, 80, 81, 82, 83, 84, 39, 45, 103};
     for (uint16_t id : figureTextureIds()) ids.push_back(id);
     for (uint16_t id : {kCobbleTexture, kPlasterTexture, kTimberTexture, kRoofTexture, kStoneTexture, kSteelTexture, kSkyTexture,
-                        kShadowTexture, kOchreTexture, kSlateTexture})
+                        kShadowTexture, kOchreTexture, kSlateTexture, kMarkTexture, kEdgeArrowTexture})
         ids.push_back(id);
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
@@ -270,6 +288,132 @@ Bytes swellingModel(const std::vector<Block>& blocks, int frames, int from, int 
         blocks, frames, [=](int k, std::array<int, 3> p) { return grown(p, from + (to - from) * k / (frames - 1)); }, animations);
 }
 
+// An arrow on the z axis with its tip at the origin, pointing up the axis
+// (`way` 1) or down it (-1): a head `head` long and `headWidth` across its
+// base and a square shaft behind it. The head is a square pyramid, or with
+// `fin` two crossed plates that thick, whose triangles still show the
+// point where a pyramid would show only its base. Every face is shaded by
+// how it faces a light from above, ahead and the left.
+struct ArrowShape {
+    int way, head, headWidth, shaft, shaftWidth;
+    uint16_t texture;
+    int fin = 0;
+};
+
+struct ArrowMesh {
+    std::vector<std::array<int, 3>> vertices;
+    KeyframePartLayout part;
+};
+
+ArrowMesh arrowMesh(const ArrowShape& a) {
+    ArrowMesh m;
+    std::vector<std::array<int, 3>>& v = m.vertices;
+    m.part.name = "arrow";
+    m.part.flags = kKeyframeTextured | kKeyframeColoured;
+    const int base = -a.way * a.head, back = base - a.way * a.shaft;
+    auto add = [&v](std::array<int, 3> p) {
+        v.push_back(p);
+        return static_cast<int>(v.size()) - 1;
+    };
+    // Four corners of a square round the axis, in order round it.
+    auto square = [&](int half, int z) {
+        std::array<int, 4> q{};
+        size_t i = 0;
+        for (const auto& [x, y] : {std::pair{-1, -1}, std::pair{1, -1}, std::pair{1, 1}, std::pair{-1, 1}}) q[i++] = add({x * half, y * half, z});
+        return q;
+    };
+
+    // A triangle turned to face away from `inside` (six times the point, so
+    // that it stays whole), lit by its facing.
+    using Uv = std::array<int16_t, 2>;
+    auto face = [&](std::array<int, 3> c, std::array<Uv, 3> uv, std::array<int64_t, 3> inside) {
+        auto at = [&](int i) { return v[static_cast<size_t>(c[static_cast<size_t>(i)])]; };
+        std::array<int64_t, 3> e1{}, e2{};
+        for (size_t k = 0; k < 3; k++) {
+            e1[k] = at(1)[k] - at(0)[k];
+            e2[k] = at(2)[k] - at(0)[k];
+        }
+        std::array<int64_t, 3> n = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        int64_t outward = 0;
+        for (size_t k = 0; k < 3; k++) outward += n[k] * (2 * (at(0)[k] + at(1)[k] + at(2)[k]) - inside[k]);
+        if (outward < 0) {
+            std::swap(c[1], c[2]);
+            std::swap(uv[1], uv[2]);
+            for (int64_t& x : n) x = -x;
+        }
+        const int64_t length = isqrt64(static_cast<uint64_t>(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]));
+        const int64_t lit = std::max<int64_t>(0, (-35 * n[0] - 55 * n[1] + 76 * n[2]) / std::max<int64_t>(length, 1));
+        const uint32_t shade = static_cast<uint32_t>(185 + 70 * lit / 100);
+        KeyframeFaceLayout f;
+        f.a = static_cast<int16_t>(c[0]);
+        f.b = static_cast<int16_t>(c[1]);
+        f.c = static_cast<int16_t>(c[2]);
+        f.texture = a.texture;
+        for (size_t i = 0; i < 3; i++) {
+            f.uv[2 * i] = uv[i][0];
+            f.uv[2 * i + 1] = uv[i][1];
+            f.colours[i] = shade | shade << 8 | shade << 16;
+        }
+        m.part.faces.push_back(f);
+    };
+    const std::array<Uv, 3> pointUv = {Uv{512, 0}, Uv{0, 1024}, Uv{1024, 1024}};
+    auto quad = [&](std::array<int, 4> q, std::array<int64_t, 3> inside) {
+        face({q[0], q[1], q[2]}, {Uv{0, 1024}, Uv{1024, 1024}, Uv{1024, 0}}, inside);
+        face({q[0], q[2], q[3]}, {Uv{0, 1024}, Uv{1024, 0}, Uv{0, 0}}, inside);
+    };
+
+    const std::array<int64_t, 3> headMiddle = {0, 0, 3 * base}, plateMiddle = {0, 0, 4 * base};
+    if (a.fin == 0) {
+        const int tip = add({0, 0, 0});
+        const std::array<int, 4> rim = square(a.headWidth / 2, base);
+        for (size_t i = 0; i < 4; i++) face({tip, rim[i], rim[(i + 1) % 4]}, pointUv, headMiddle);
+        quad(rim, headMiddle);
+    } else {
+        // Each plate: its triangle on both sides and its three edges.
+        for (int across : {0, 1}) {
+            auto corner = [&](int side, int along) {
+                std::array<int, 3> p = {0, 0, along == 0 ? 0 : base};
+                p[static_cast<size_t>(across)] = along * a.headWidth / 2;
+                p[static_cast<size_t>(1 - across)] = side * a.fin / 2;
+                return add(p);
+            };
+            std::array<std::array<int, 3>, 2> sides{};
+            for (int s : {0, 1})
+                for (int along : {0, -1, 1}) sides[static_cast<size_t>(s)][static_cast<size_t>(along + 1)] = corner(2 * s - 1, along);
+            for (const std::array<int, 3>& t : sides) face({t[1], t[0], t[2]}, pointUv, plateMiddle);
+            for (const auto& [from, to] : {std::pair{1, 0}, std::pair{0, 2}, std::pair{2, 1}})
+                quad({sides[0][static_cast<size_t>(from)], sides[0][static_cast<size_t>(to)], sides[1][static_cast<size_t>(to)],
+                      sides[1][static_cast<size_t>(from)]},
+                     plateMiddle);
+        }
+    }
+    const std::array<int64_t, 3> shaftMiddle = {0, 0, 3 * (base + back)};
+    const std::array<int, 4> neck = square(a.shaftWidth / 2, base), end = square(a.shaftWidth / 2, back);
+    for (size_t i = 0; i < 4; i++) quad({neck[i], neck[(i + 1) % 4], end[(i + 1) % 4], end[i]}, shaftMiddle);
+    quad(end, shaftMiddle);
+    m.part.vertexCount = static_cast<int16_t>(v.size());
+    return m;
+}
+
+// An arrow that bobs along its own way over `frames` frames, `bob` units
+// at the top of its swing (a still arrow with one frame).
+Bytes arrowModel(const ArrowShape& shape, int frames, int bob) {
+    const ArrowMesh arrow = arrowMesh(shape);
+    KeyframeModelLayout m;
+    m.parts.push_back(arrow.part);
+    KeyframeAnimationLayout anim;
+    anim.name = frames > 1 ? "bob" : "still";
+    for (int k = 0; k < frames; k++) {
+        std::vector<int16_t> frame = {0, 0, 0};
+        const int lift = k % 2 ? -shape.way * bob : 0;
+        for (const std::array<int, 3>& p : arrow.vertices)
+            for (int axis = 0; axis < 3; axis++) frame.push_back(static_cast<int16_t>(p[static_cast<size_t>(axis)] + (axis == 2 ? lift : 0)));
+        anim.frames.push_back(frame);
+    }
+    m.animations.push_back(anim);
+    return writeKeyframeModel(m);
+}
+
 // ---- the library ------------------------------------------------------------
 
 std::map<uint16_t, Bytes> objectModels() {
@@ -289,19 +433,19 @@ std::map<uint16_t, Bytes> objectModels() {
     // The shadow under every character: a soft blob, drawn 15 units above
     // the ground it lies on, so it sits a centimetre over it.
     models[22] = staticModel({{-45, -45, -15, 45, 45, -14, kShadowTexture, 90, 0, 1 << kBoxTop}});
-    // The objective arrow, pointing along +z.
-    models[65] = staticModel({{-6, -6, -40, 6, 6, 20, 11, 60}, {-14, -14, 20, 14, 14, 40, 11, 60}});
+    // The arrow at the screen's edge toward a goal out of sight. The game
+    // turns its +z to the way to the goal and puts its origin where the
+    // goal lies beyond the edge, so the tip stands there and the shaft
+    // trails back into the picture; it is drawn at a quarter of its size.
+    models[65] = arrowModel({1, 70, 72, 100, 22, kEdgeArrowTexture, 12}, 1, 0);
     // Overhead icons: bobbing gems of four frames.
     for (uint16_t id : {67, 68, 87, 88, 89, 91, 149, 163})
         models[id] = animatedModel({cube(30, 0, static_cast<uint16_t>(id % 2 ? kIconTextureA : kIconTextureB))}, 4,
                                    [](int k, std::array<int, 3> p) { return std::array<int, 3>{p[0], p[1], p[2] + 6 * (k % 2)}; });
     // Icon 6, which no character shows and which is drawn at full size
-    // without turning: the goals' mark, a gold arrow a metre long pointing
-    // down at the goal, bobbing.
-    constexpr uint16_t kMarkTexture = 15;  // the gold checker
-    models[90] = animatedModel({{-12, -12, 50, 12, 12, 100, kMarkTexture, 24}, {-40, -40, 30, 40, 40, 50, kMarkTexture, 80},
-                                {-27, -27, 15, 27, 27, 30, kMarkTexture, 54}, {-14, -14, 0, 14, 14, 15, kMarkTexture, 28}},
-                               4, [](int k, std::array<int, 3> p) { return std::array<int, 3>{p[0], p[1], p[2] + 8 * (k % 2)}; });
+    // without turning over its goal's point: the goals' mark, a gold arrow
+    // a metre long whose tip points down at the goal, bobbing.
+    models[90] = arrowModel({-1, 50, 84, 60, 28, kMarkTexture}, 4, 8);
     // Hit sparks and the weapon effect.
     models[55] = swellingModel({cube(8, -8, 144)}, 6, 20, 160);
     models[170] = swellingModel({cube(8, -8, 145)}, 6, 20, 160);

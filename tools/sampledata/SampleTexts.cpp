@@ -59,8 +59,8 @@ const std::pair<int, const char*> kTexts[] = {
     {47, "Finish more missions\nto unlock it."},
     {48, "Locked"},
     {164, "Welcome to the shop: spend your coins here."},
-    {165, "Better health costs coins."},
-    {166, "A better sword costs coins."},
+    {165, "Better health: one more part of the health bar, and the hero healed in full. It costs 100 coins, then 200, then 300."},
+    {166, "A better sword: a longer blade that strikes harder. The first costs 100 coins, the second 200."},
     {179, "Choose an unlock to read about it."},
     {180, "Choose what to buy."},
     {181, "A new unlock waits on the other page."},
@@ -73,7 +73,7 @@ const std::pair<int, const char*> kTexts[] = {
     {146, "Picked up"},
     {147, "Health pickup: it heals the hero. Press Enter to go on."},
     {148, "Coins: spend them in the shop, at the top right. Press Enter to go on."},
-    {149, "Tutorial hint"},
+    {149, "The sword is yours: 6 draws it and puts it away, 9 strikes."},
     {152, "You blocked his blow! Strike back with 9, or put the sword away with 6."},
     {155, "Hide tutorial: stay out of the guards' sight."},
     {156, "Alarm tutorial: guards hunt you while the alarm runs."},
@@ -97,12 +97,16 @@ const std::pair<int, const char*> kTexts[] = {
     {187, "Portugues"},
     {188, "Level 1 story: the hero comes home to the town of Brenvik at dusk. The streets are quiet. Walk, run and "
           "jump across the square, climb the steps and cross the beam."},
-    {189, "Level 2 story."},
-    {190, "Level 2, mission 4 story."},
-    {191, "Level 3 story."},
-    {192, "Level 5 story."},
-    {193, "Level 7 story."},
-    {194, "Level 9 story."},
+    // Shown before level 2's first and second missions.
+    {189, "Level 2 story: night falls over Brenvik and a guard is on watch. Cross the town once more, up the steps and "
+          "over the terrace with the hook (8) at hand: north of the terrace lies the way to the end of the story."},
+    // The stories of levels the sample set has no town for, numbered as
+    // the loading screen numbers them.
+    {190, "Level 2 story, part three: the last of the night, and the way on by the north wall."},
+    {191, "Level 3 story: down to the harbour, where Brenvik's boats tie up under the guards' eyes."},
+    {192, "Level 4 story: the fish market, loud by day and watched by night."},
+    {193, "Level 6 story: the guild hall, whose high roofs stand over every street of Brenvik."},
+    {194, "Level 7 story: the castle walls, the last climb above the town."},
     // Mini-games: the interrogation, then the search (its second text is
     // shown as text 197, which says how to move). The texts shown in the
     // middle keep their lines short, clear of the pad in the lower left.
@@ -153,18 +157,18 @@ const std::pair<int, const char*> kTexts[] = {
     {1067, "Quit"},
     {1083, "The training ground"},
     {1084, "Brenvik town"},
-    {1085, "Level 2"},
-    {1086, "Level 3"},
-    {1087, "Level 4"},
-    {1088, "Level 5"},
-    {1089, "Level 6"},
-    {1090, "Level 7"},
-    {1091, "Level 8"},
-    {1092, "Level 9"},
-    {1093, "Level 10"},
-    {1094, "Level 11"},
-    {1095, "Level 12"},
-    {1096, "Level 13"},
+    {1085, "Brenvik by night"},
+    {1086, "The harbour"},
+    {1087, "The watch house"},
+    {1088, "The fish market"},
+    {1089, "The rooftops"},
+    {1090, "The guild hall"},
+    {1091, "The bell tower"},
+    {1092, "The castle walls"},
+    {1093, "The castle yard"},
+    {1094, "The keep"},
+    {1095, "The old gate"},
+    {1096, "Dawn over Brenvik"},
     {1097, "The questioning"},
     {1098, "mission"},
     {1099, "Level"},
@@ -196,6 +200,36 @@ const std::pair<int, const char*> kTexts[] = {
     // The closing section.
     {43 * 1024, "Spare texts of the front end."},
     {kCreditsTitle, "Credits"},
+};
+
+// The sixteen unlocks by their bit: the name (text 12 + n) and what the
+// unlock gives (31 + n). Bits 1 to 5 come with the hero's grade: the first
+// sums up the sword's plain chains, the others name what each grade opens
+// (three longer chains and a counter). The rest come as the hero reaches
+// a place: the hook's page with the end of level 1, else a page of the
+// place's story.
+struct Unlock {
+    const char* name;
+    const char* gives;
+};
+constexpr int kUnlockCount = 16;
+constexpr Unlock kUnlocks[kUnlockCount] = {
+    {"Home to Brenvik", "Level 1 done. The square, the steps, the terrace and the north wall are the hero's town again."},
+    {"Sword basics", "Sword drawn: 9 swings, and 9 again swings on. Walking, 6 strikes and 6 again strikes on. A blow blocked, 9 strikes back."},
+    {"The third blow", "Walking with the sword drawn: 6, 6, then 9. That third blow cannot be blocked."},
+    {"The long chain", "Walking with the sword drawn: 6, then 9, then 9 again. The last cut cannot be blocked."},
+    {"The last blow", "Sword drawn: 9, 9, then 6. The last blow cannot be blocked."},
+    {"Heavy counter", "A guard's blow blocked, press Enter or 5 at once: the hero answers with a heavy counter."},
+    {"The fish market", "A page of Brenvik's story, for reaching the fish market: the boats bring the catch in at dawn."},
+    {"The rooftops", "A page of Brenvik's story, for reaching the rooftops: from up here the hero sees the whole town."},
+    {"The castle walls", "A page of Brenvik's story, for reaching the castle walls: the oldest stones of the town."},
+    {"Night watch", "A page of Brenvik's story, for the second mission of level 2: by night a guard keeps the square."},
+    {"The hook", "For finishing level 1: 8 throws the hook at a ring in reach, to swing across on it or to pull a hung crate down."},
+    {"The harbour", "A page of Brenvik's story, for reaching the harbour, where the boats tie up under the guards' eyes."},
+    {"The guild hall", "A page of Brenvik's story, for the guild hall's second mission: its roofs stand over every street."},
+    {"The castle watch", "A page of Brenvik's story, for reaching the castle: every guard of the town answers to its watch."},
+    {"The wall walk", "A page of Brenvik's story, for going on along the castle walls, with the whole town below."},
+    {"The view home", "A page of Brenvik's story: from the castle walls the hero sees the square where his way home began."},
 };
 
 // Width of a line in the help's font: a glyph is its art and a pixel of
@@ -256,10 +290,9 @@ std::vector<std::vector<std::string>> sampleSections(const std::string& legal) {
     put(0, legal);
     for (const auto& [id, text] : kTexts) put(id, text);
     for (const auto& [id, text] : sampleMissionTexts()) put(id, text);
-    // The sixteen unlocks: names 12 to 27, what they give 31 to 46.
-    for (int n = 0; n < 16; n++) {
-        put(12 + n, "Unlock " + std::to_string(n + 1));
-        put(31 + n, "What unlock " + std::to_string(n + 1) + " gives.");
+    for (int n = 0; n < kUnlockCount; n++) {
+        put(12 + n, kUnlocks[n].name);
+        put(31 + n, kUnlocks[n].gives);
     }
     // The help's first two pages leave room on the right for their pictures.
     put(1158, helpPage({"Help, page 1", "", "%c %c %c %c or the", "arrow keys move", "the hero.", "", "Enter or Space",
