@@ -23,6 +23,8 @@ void addLevelObjectBoxes(CollisionBlock& block, int32_t dx, int32_t dy);
 // Where the objects stand (world units), for the play checks.
 constexpr int16_t kSampleRopeX = 700, kSampleRopeY = 1300, kSampleRopeZ = 450;
 constexpr int16_t kSampleLiftX = 1300, kSampleLiftY = 2100;
+// Its 1.2 m slab rises 2 m, slides 2 m along +y and comes back down.
+constexpr int16_t kSampleLiftRise = 200, kSampleLiftSlide = 200;
 constexpr int16_t kSamplePendulumX = 1200, kSamplePendulumY = 1500, kSamplePendulumZ = 350;
 constexpr int16_t kSampleBombZoneX = 500, kSampleBombZoneY = 2000;
 constexpr int16_t kSampleChestX = 800, kSampleChestY = 2400;
