@@ -72,7 +72,7 @@ uint64_t setHash(const std::vector<SampleFile>& files) {
 // The hash of the set as make_sample_data writes it, its files taken by
 // name. Any change of the sample data changes it: pin the new value when
 // the change is meant.
-constexpr uint64_t kPinnedSampleDataHash = 0x83930412a80d6353ull;
+constexpr uint64_t kPinnedSampleDataHash = 0x560316428657161eull;
 
 // The tool run as a program of its own writes the pinned bytes, and the set
 // made in this process is the same, file for file.
@@ -1046,7 +1046,7 @@ std::vector<TownExtent> townExtents(Level& level, BoundedReader& in, const Colli
 // height, and the nearer, lower place while his sword is out. The walls
 // round the square show only their inner face: a camera beyond that face
 // sees them from behind, and they hide nothing.
-TEST_F(SampleDataTest, DISABLED_TheDefaultCameraStandsInTheOpenAndSeesTheHeroWhereverHeStands) {
+TEST_F(SampleDataTest, TheDefaultCameraStandsInTheOpenAndSeesTheHeroWhereverHeStands) {
     const Level& tuning = level();
     constexpr int32_t kWaist = 100, kHead = 170, kHalfWidth = 25, kBodyHeight = 180, kStep = 25, kReach = 100;
     // Where the camera settles for a hero at p: the controller's own steps.
@@ -1071,6 +1071,38 @@ TEST_F(SampleDataTest, DISABLED_TheDefaultCameraStandsInTheOpenAndSeesTheHeroWhe
         places.push_back({p[0], p[1] - 900, p[2] + 100 + 250});  // armed
         return places;
     };
+    // What holds one of the camera's places for a hero whose feet are at
+    // p, or stands between it and his waist or his head.
+    struct Blocker {
+        const TownExtent* what = nullptr;
+        std::array<double, 3> camera{};
+        bool holds = false;
+    };
+    auto blocker = [&](const std::array<double, 3>& p, const std::vector<TownExtent>& extents, const std::vector<SampleWall>& walls) {
+        const std::array<double, 3> waist = {p[0], p[1], p[2] + kWaist}, head = {p[0], p[1], p[2] + kHead};
+        const std::vector<std::array<double, 3>> places = cameraPlaces(p);
+        TownExtent seen{p[0], p[1], waist[2], p[0], p[1], head[2], ""};
+        for (const std::array<double, 3>& c : places) {
+            seen.x0 = std::min(seen.x0, c[0]), seen.x1 = std::max(seen.x1, c[0]);
+            seen.y0 = std::min(seen.y0, c[1]), seen.y1 = std::max(seen.y1, c[1]);
+            seen.z0 = std::min(seen.z0, c[2]), seen.z1 = std::max(seen.z1, c[2]);
+        }
+        for (const TownExtent& e : extents) {
+            if (e.x0 > seen.x1 || e.x1 < seen.x0 || e.y0 > seen.y1 || e.y1 < seen.y0 || e.z0 > seen.z1 || e.z1 < seen.z0) continue;
+            for (const std::array<double, 3>& c : places) {
+                // A wall seen from beyond its face shows nothing.
+                bool behind = false;
+                for (const SampleWall& w : walls)
+                    behind = behind || (std::abs(e.x0 - w.x0) < 1 && std::abs(e.y0 - w.y0) < 1 && std::abs(e.x1 - w.x1) < 1 &&
+                                        std::abs(e.y1 - w.y1) < 1 &&
+                                        (c[0] - (w.nx > 0 ? w.x1 : w.x0)) * w.nx + (c[1] - (w.ny > 0 ? w.y1 : w.y0)) * w.ny < 0);
+                if (behind) continue;
+                const bool holds = inside(e, c[0], c[1], c[2]);
+                if (holds || cuts(e, c, waist) || cuts(e, c, head)) return Blocker{&e, c, holds};
+            }
+        }
+        return Blocker{};
+    };
     int32_t points = 0;
     for (int32_t number : {1, 2})
         for (int32_t mission = 0; mission < kSampleLevelMissions; mission++) {
@@ -1090,10 +1122,10 @@ TEST_F(SampleDataTest, DISABLED_TheDefaultCameraStandsInTheOpenAndSeesTheHeroWhe
             for (int32_t i = 0; i < data.itemCount; i++) {
                 const LevelItem& item = data.items[i];
                 // A prop's model, turned any way about its place.
-                if (item.type == 8 && level().objectLibrary.loadById(static_cast<uint16_t>(itemValueA(item, 0))) == 0) {
-                    const Mesh* meshes = level().objectLibrary.findMeshes(static_cast<uint16_t>(itemValueA(item, 0)));
-                    const auto* model = dynamic_cast<const KeyframeModel*>(level().objectLibrary.findModel(static_cast<uint16_t>(itemValueA(item, 0))));
-                    if (!meshes || !model) continue;
+                const auto propModel = static_cast<uint16_t>(itemValueA(item, 0));
+                if (item.type == 8 && level().objectLibrary.loadById(propModel) == 0) {
+                    const auto* model = dynamic_cast<const KeyframeModel*>(level().objectLibrary.findModel(propModel));
+                    if (!model) continue;
                     double reach = 0, top = 0;
                     for (int32_t part = 0; part < model->partCount; part++)
                         for (int32_t v = 0; v < model->partVertexCount(part); v++) {
@@ -1105,12 +1137,14 @@ TEST_F(SampleDataTest, DISABLED_TheDefaultCameraStandsInTheOpenAndSeesTheHeroWhe
                     extents.push_back({item.x - reach, item.y - reach, double(item.z), item.x + reach, item.y + reach, item.z + top,
                                        "prop " + std::to_string(i)});
                 }
-                // A pendulum's links and bob, over all of its swing.
+                // A pendulum's links and bob (a block 50 across), over all
+                // of its swing, along x or, by its plane flag, along y.
                 if (item.type == 14) {
                     const double length = itemValueA(item, 0) * 32.0 + 50;
-                    const double swing = length * std::sin(itemValueA(item, 4) * 3.14159265 / 180);
-                    extents.push_back({item.x - swing, item.y - swing, item.z - length, item.x + swing, item.y + swing, double(item.z),
-                                       "the pendulum " + std::to_string(i)});
+                    const double swing = length * std::sin(itemValueA(item, 4) * 3.14159265 / 180) + 25;
+                    const double alongX = itemValueA(item, 1) ? 25 : swing, alongY = itemValueA(item, 1) ? swing : 25;
+                    extents.push_back({item.x - alongX, item.y - alongY, item.z - length, item.x + alongX, item.y + alongY,
+                                       double(item.z), "the pendulum " + std::to_string(i)});
                 }
             }
             const std::vector<SampleWall> walls = sampleTownWalls(number);
@@ -1146,37 +1180,24 @@ TEST_F(SampleDataTest, DISABLED_TheDefaultCameraStandsInTheOpenAndSeesTheHeroWhe
                                              e.z0 < body.z1 && e.z1 > body.z0 && e.z1 > feet[2] + 2);
                         if (!fits) continue;
                         points++;
-                        const std::array<double, 3> waist = {x, y, feet[2] + kWaist}, head = {x, y, feet[2] + kHead};
-                        const std::vector<std::array<double, 3>> places = cameraPlaces(feet);
-                        TownExtent seen{x, y, waist[2], x, y, head[2], ""};
-                        for (const std::array<double, 3>& c : places) {
-                            seen.x0 = std::min(seen.x0, c[0]), seen.x1 = std::max(seen.x1, c[0]);
-                            seen.y0 = std::min(seen.y0, c[1]), seen.y1 = std::max(seen.y1, c[1]);
-                            seen.z0 = std::min(seen.z0, c[2]), seen.z1 = std::max(seen.z1, c[2]);
-                        }
-                        for (const TownExtent& e : extents) {
-                            if (e.x0 > seen.x1 || e.x1 < seen.x0 || e.y0 > seen.y1 || e.y1 < seen.y0 || e.z0 > seen.z1 || e.z1 < seen.z0)
-                                continue;
-                            for (const std::array<double, 3>& c : places) {
-                                // A wall seen from beyond its face shows nothing.
-                                bool behind = false;
-                                for (const SampleWall& w : walls)
-                                    behind = behind || (std::abs(e.x0 - w.x0) < 1 && std::abs(e.y0 - w.y0) < 1 && std::abs(e.x1 - w.x1) < 1 &&
-                                                        std::abs(e.y1 - w.y1) < 1 &&
-                                                        (c[0] - (w.nx > 0 ? w.x1 : w.x0)) * w.nx + (c[1] - (w.ny > 0 ? w.y1 : w.y0)) * w.ny < 0);
-                                if (behind) continue;
-                                const bool in = inside(e, c[0], c[1], c[2]);
-                                if (!in && !cuts(e, c, waist) && !cuts(e, c, head)) continue;
-                                if (++failures <= 3 || !blockers.count(e.what))
-                                    ADD_FAILURE() << "for the hero at " << x << ", " << y << ", " << feet[2] << " on " << floor.what
-                                                  << " with the camera at " << c[0] << ", " << c[1] << ", " << c[2] << ", " << e.what
-                                                  << " from " << e.x0 << ", " << e.y0 << ", " << e.z0 << " to " << e.x1 << ", " << e.y1 << ", "
-                                                  << e.z1 << (in ? " holds the camera" : " stands between");
-                                blockers.insert(e.what);
-                                break;
-                            }
+                        if (const Blocker b = blocker(feet, extents, walls); b.what && (++failures <= 3 || !blockers.count(b.what->what))) {
+                            ADD_FAILURE() << "for the hero at " << x << ", " << y << ", " << feet[2] << " on " << floor.what
+                                          << " with the camera at " << b.camera[0] << ", " << b.camera[1] << ", " << b.camera[2] << ", "
+                                          << b.what->what << " from " << b.what->x0 << ", " << b.what->y0 << ", " << b.what->z0 << " to "
+                                          << b.what->x1 << ", " << b.what->y1 << ", " << b.what->z1
+                                          << (b.holds ? " holds the camera" : " stands between");
+                            blockers.insert(b.what->what);
                         }
                     }
+            // The rule sees a house south of the start, and not a crate.
+            if (number == 1 && mission == 0) {
+                const std::array<double, 3> start = {1800, 1300, 0};
+                for (const auto& [top, seen] : {std::pair{500.0, true}, std::pair{100.0, false}}) {
+                    std::vector<TownExtent> more = extents;
+                    more.push_back({1500, 500, 0, 2100, 1100, top, "a house"});
+                    EXPECT_EQ(blocker(start, more, walls).what != nullptr, seen) << top;
+                }
+            }
             EXPECT_EQ(failures, 0);
         }
     EXPECT_GT(points, 2 * kSampleLevelMissions * 20000);

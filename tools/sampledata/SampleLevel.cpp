@@ -1,18 +1,22 @@
 // The town of level 1 mission 0, of which every mission of the sample
 // levels is a variant (SampleMissions.cpp): a walled town square of 40 x
-// 40 m with two houses, steps up to a terrace, a beam across to a pillar
-// with a guard beyond it, a low wall to vault onto before a wall with a
-// ledge to hang from, two crates, two guards on a patrol route, a
-// townsman and a thrower on the terrace (SampleCharacters.cpp), a crowd of
-// three townsfolk that two zones gather and disperse (SampleCrowd.cpp),
-// north of the terrace two gallows for the grappling hook, a ring to swing
-// from and a crate hung to pull down, and round it the town beyond the
-// walls: streets, rows of houses and a tower, and the sky over the hills.
-// The camera stands toward -y from the hero and passes through walls, so
-// the south wall shows only its inner side, every view from the square
-// over a wall finds roofs and sky, and nothing taller than the hero's
-// waist stands south of a place a mission sends him to. One description of
-// the town gives both its scenery models and its collision boxes.
+// 40 m with two houses in the line of its north wall, steps up to a
+// terrace, a beam across to a pillar with a guard beyond it, a low wall to
+// vault onto before a wall with a ledge to hang from, two crates, two
+// guards on a patrol route, a townsman and a thrower on the terrace
+// (SampleCharacters.cpp), a crowd of three townsfolk that two zones gather
+// and disperse (SampleCrowd.cpp), north of the terrace two gallows for the
+// grappling hook, a ring to swing from and a crate hung to pull down, and
+// round it the town beyond the walls: streets, rows of houses and a tower,
+// and the sky over the hills.
+// The default camera stands 10 to 12 m toward -y from the hero, up to its
+// band to his side, and passes through walls, so the square is laid out
+// for it: the walls show only their inner side, every view from the square
+// over a wall finds roofs and sky, and whatever stands taller than the
+// hero's waist stands against the north wall, where nobody gets behind
+// it, and is too shallow to come between the camera and a hero beside it.
+// One description of the town gives both its scenery models and its
+// collision boxes.
 #include "tools/sampledata/SampleCharacters.h"
 #include "tools/sampledata/SampleCrowd.h"
 #include "tools/sampledata/SampleData.h"
@@ -56,7 +60,7 @@ struct TownPiece {
 // Ids of the scenery models.
 enum TownModel : uint16_t {
     Ground = 300, WallWest, WallEast, WallSouth, WallNorth, House, Steps, Beam, LedgeWall, Crate,
-    SwingGallows, PullGallows, HungCrate, DownCrate,
+    SwingGallows, PullGallows, HungCrate, DownCrate, SwingArm, PullArm,
     // The town beyond the walls, each side in three models: its ground, its
     // houses and its sky, so that no model's extent takes in the open
     // ground the camera stands on.
@@ -68,13 +72,14 @@ constexpr uint16_t outskirtsModel(Side side, OutskirtsPart part) {
     return static_cast<uint16_t>(Outskirts + int{kOutskirtsParts} * int{side} + int{part});
 }
 
-// The hook's gallows: a post, an arm 5.5 m up reaching west to the ring
-// (the swing gallows, whose swing runs east and west, and off which the
-// hero lets go westward, away from the post) or east to the rope the
-// crate hangs from (the other).
-// Only the post stands in the way; the rest is out of reach overhead.
+// The hook's gallows: a post against the north wall, where nobody stands
+// behind it, and an arm 5.5 m up reaching south from it to the ring (the
+// swing gallows) or to the rope the crate hangs from (the other). Only the
+// post stands in the way; the arm, a model of its own, is out of reach
+// overhead and above every view of the hero.
 constexpr int kGallowsTop = 560;
-constexpr int kSwingArm = 300, kPullArm = 250;
+constexpr int16_t kGallowsY = 3930;
+constexpr int kSwingArm = kGallowsY - 3250, kPullArm = kGallowsY - 3650;
 // The hung crate's bottom, and the ring on its south face.
 constexpr int kHungCrateZ = 330;
 
@@ -84,6 +89,9 @@ constexpr int kOutskirts = 2500;
 constexpr int kSkyHeight = 3500;
 constexpr int kSkyPanel = 1000;  // the sky is cut in panels, so that the far ones alone fall past the renderer's reach
 constexpr int kWallHeight = 300;
+// The square's two houses stand just beyond its north wall, over which
+// they show: nobody stands beside or behind them.
+constexpr int16_t kHouseY = kTownSize + 400;
 
 uint8_t only(BoxFace face) { return static_cast<uint8_t>(1 << face); }
 
@@ -139,10 +147,11 @@ std::vector<TownPiece> outskirts(Side side) {
     switch (side) {
         case North:
             addGround(ground.blocks, lo, kTownSize, hi, kTownSize + 2200);
-            addRow(houses.blocks, true, lo, hi, kTownSize + 300, kTownSize + 1300, 500, 1000);
+            // Behind the square's two houses, in the wall's line.
+            addRow(houses.blocks, true, lo, hi, kTownSize + 900, kTownSize + 1450, 500, 1000);
             // The tower over the roofs, straight ahead of the square.
-            houses.blocks.push_back({{1750, kTownSize + 1500, 0, 2250, kTownSize + 2000, 2400, kStoneTexture, 250}});
-            houses.blocks.push_back({{1700, kTownSize + 1450, 2400, 2300, kTownSize + 2050, 2500, kSlateTexture, 200}});
+            houses.blocks.push_back({{1750, kTownSize + 1600, 0, 2250, kTownSize + 2000, 2400, kStoneTexture, 250}});
+            houses.blocks.push_back({{1700, kTownSize + 1550, 2400, 2300, kTownSize + 2050, 2500, kSlateTexture, 200}});
             addSky(sky.blocks, true, kTownSize + 2100, lo, hi, kBoxFront);
             break;
         case South:
@@ -203,21 +212,21 @@ const std::vector<TownPiece>& townPieces() {
          {{{0, -10, 80, 600, 10, 100, kTimberTexture, 100}, kBeam},
           {{600, -150, 0, 900, 150, 100, kStoneTexture, 200}}}},
         // A wall whose ledge he catches from a jump, and 2 m before it a low
-        // wall 1 m high that he vaults onto, both running north and south:
-        // he climbs them going east, seen from the side by the camera, and
-        // neither stands between it and him on either side.
+        // wall 1 m high that he vaults onto, both 1.5 m deep against the
+        // north wall: he climbs them going east, seen from the side by the
+        // camera, nobody stands behind the high one, and it is too shallow
+        // to come between the camera and him beside it.
         {LedgeWall,
-         {{{-100, -400, 0, 100, 400, 220, kStoneTexture, 200}, kLedge},
-          {{-400, -300, 0, -300, 300, 100, kStoneTexture, 200}, kLedge}}},
+         {{{-100, -75, 0, 100, 75, 220, kStoneTexture, 200}, kLedge},
+          {{-400, -75, 0, -300, 75, 100, kStoneTexture, 200}, kLedge}}},
         {Crate, {{{-50, -50, 0, 50, 50, 100, kTimberTexture, 100}}}},
-        {SwingGallows,
-         {{{-10, -10, 0, 10, 10, kGallowsTop, kTimberTexture, 100}},
-          {{-kSwingArm - 10, -8, kGallowsTop - 20, 10, 8, kGallowsTop, kTimberTexture, 100}, kSolid, false},
-          {{-kSwingArm - 3, -3, kGallowsTop - 60, -kSwingArm + 3, 3, kGallowsTop - 20, kSteelTexture, 20}, kSolid, false},
-          {{-kSwingArm - 14, -14, kGallowsTop - 74, -kSwingArm + 14, 14, kGallowsTop - 60, kSteelTexture, 28}, kSolid, false}}},
-        {PullGallows,
-         {{{-10, -10, 0, 10, 10, kGallowsTop, kTimberTexture, 100}},
-          {{-10, -8, kGallowsTop - 20, kPullArm + 10, 8, kGallowsTop, kTimberTexture, 100}, kSolid, false}}},
+        {SwingGallows, {{{-10, -10, 0, 10, 10, kGallowsTop, kTimberTexture, 100}}}},
+        {SwingArm,
+         {{{-8, -kSwingArm - 10, kGallowsTop - 20, 8, 10, kGallowsTop, kTimberTexture, 100}, kSolid, false},
+          {{-3, -kSwingArm - 3, kGallowsTop - 60, 3, -kSwingArm + 3, kGallowsTop - 20, kSteelTexture, 20}, kSolid, false},
+          {{-14, -kSwingArm - 14, kGallowsTop - 74, 14, -kSwingArm + 14, kGallowsTop - 60, kSteelTexture, 28}, kSolid, false}}},
+        {PullGallows, {{{-10, -10, 0, 10, 10, kGallowsTop, kTimberTexture, 100}}}},
+        {PullArm, {{{-8, -kPullArm - 10, kGallowsTop - 20, 8, 10, kGallowsTop, kTimberTexture, 100}, kSolid, false}}},
         // Hung by a rope from the arm, with the ring to pull on its south face.
         {HungCrate,
          {{{-50, -50, 0, 50, 50, 100, kTimberTexture, 100}, kSolid, false},
@@ -233,21 +242,23 @@ const std::vector<TownPiece>& townPieces() {
     return pieces;
 }
 
-// The swing gallows stands east of its ring, the other west of the crate
+// The swing gallows stands north of its ring, the other north of the crate
 // it hangs.
-constexpr int16_t kSwingGallowsX = 1800 + kSwingArm, kSwingGallowsY = 3250;
+constexpr int16_t kSwingGallowsX = 1800;
 constexpr int16_t kCrateX = 2300, kCrateY = 3650;
-constexpr int16_t kPullGallowsX = kCrateX - kPullArm, kPullGallowsY = kCrateY;
 
 // The town's own placements; the level objects' follow them.
 const std::vector<ScenePlacement>& townPlacements() {
     static const std::vector<ScenePlacement> list = [] {
         std::vector<ScenePlacement> placed = {
-            {Ground, 0, 0, 0},        {House, 700, 3100, 0},     {House, 3150, 3150, 0, kQuarterTurn},
-            {Steps, 1800, 2300, 0},   {Beam, 2200, 2500, 0},     {LedgeWall, 1000, 700, 0}, {Crate, 2700, 700, 0},
+            // The houses stand in the north wall's line, just beyond it.
+            {Ground, 0, 0, 0},        {House, 700, kHouseY, 0},  {House, 3150, kHouseY, 0, kQuarterTurn},
+            {Steps, 1800, 2300, 0},   {Beam, 2200, 2500, 0},     {LedgeWall, 700, 3875, 0}, {Crate, 2700, 700, 0},
             {Crate, 2700, 820, 0},
-            {SwingGallows, kSwingGallowsX, kSwingGallowsY, 0},
-            {PullGallows, kPullGallowsX, kPullGallowsY, 0},
+            {SwingGallows, kSwingGallowsX, kGallowsY, 0},
+            {SwingArm, kSwingGallowsX, kGallowsY, 0},
+            {PullGallows, kCrateX, kGallowsY, 0},
+            {PullArm, kCrateX, kGallowsY, 0},
             {HungCrate, kCrateX, kCrateY, kHungCrateZ},
             {DownCrate, kCrateX, kCrateY, 0},
         };
