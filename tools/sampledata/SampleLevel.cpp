@@ -215,10 +215,11 @@ const std::vector<TownPiece>& townPieces() {
         // wall 1 m high that he vaults onto, both 1.5 m deep against the
         // north wall: he climbs them going east, seen from the side by the
         // camera, nobody stands behind the high one, and it is too shallow
-        // to come between the camera and him beside it.
+        // to come between the camera and him beside it. Ochre, so that they
+        // stand out from the grey wall behind them.
         {LedgeWall,
-         {{{-100, -75, 0, 100, 75, 220, kStoneTexture, 200}, kLedge},
-          {{-400, -75, 0, -300, 75, 100, kStoneTexture, 200}, kLedge}}},
+         {{{-100, -75, 0, 100, 75, 220, kOchreTexture, 200}, kLedge},
+          {{-400, -75, 0, -300, 75, 100, kOchreTexture, 200}, kLedge}}},
         {Crate, {{{-50, -50, 0, 50, 50, 100, kTimberTexture, 100}}}},
         {SwingGallows, {{{-10, -10, 0, 10, 10, kGallowsTop, kTimberTexture, 100}}}},
         {SwingArm,
