@@ -12,9 +12,9 @@
 // A mission's own visit goes into `visits` under its level and mission;
 // then the hero walks with the pad to each goal of the mission in its
 // order, as its mark shows it: in the first mission of each level he
-// throws the hook at the pull ring and at the swing ring from a stand,
-// from a jump and from a run, swings and lets go; the last goal, the end
-// zone, leads on.
+// pulls the crate down by its ring, once, and throws the hook at the swing
+// ring from a stand, from a jump and from a run, swings and lets go; the
+// last goal, the end zone, leads on.
 #include "tests/tools/SamplePlayFixture.h"
 
 #include "tools/sampledata/SampleProps.h"
@@ -332,16 +332,29 @@ protected:
         goalsMet++;
     }
 
-    // Mission 0's pull: the hook thrown at the pull ring three ways, then
-    // at the swing ring three ways; the crate is down, and the mark has
-    // moved on to the end zone, which is open now.
+    // Mission 0's pull: the hook thrown at the pull ring once, from a stand
+    // in level 1 and from a run in level 2, and then at the swing ring
+    // three ways; the crate is down, and the mark has moved on to the end
+    // zone, which is open now. The ring came down with the crate: thrown at
+    // again from its stand, the hook finds nothing.
     void pullAndSwing() {
         const std::vector<SampleHookAnchor> anchors = sampleHookAnchors(gGame->currentLevel);
         const SampleHookAnchor& pull = anchors[1];
-        for (Throw how : {Throw::FromAStand, Throw::FromAJump, Throw::FromARun}) {
-            throwTheHook(pull, how);
-            ASSERT_FALSE(HasFatalFailure());
+        throwTheHook(pull, gGame->currentLevel == 1 ? Throw::FromAStand : Throw::FromARun);
+        ASSERT_FALSE(HasFatalFailure());
+        teleportHero(pull.stand.x, pull.stand.y, 0);
+        ASSERT_FALSE(HasFatalFailure());
+        faceHero(kFacingNorth);
+        ASSERT_FALSE(HasFatalFailure());
+        for (int f = 0; f < 3; f++) playFrame();
+        Hero& h = *level().hero;
+        EXPECT_EQ(h.targetSlots[kHookAnchorSlot], nullptr) << "the pulled ring is gone";
+        tapKey(kContextKey, 1);
+        for (int f = 0; f < 30 && h.state != HeroStand; f++) {
+            EXPECT_NE(h.state, HeroGrapple) << "the hook is thrown at nothing";
+            playFrame();
         }
+        EXPECT_EQ(h.state, HeroStand);
         const SampleEndZone end = sampleEndZone(gGame->currentLevel, gGame->currentMission);
         EXPECT_EQ(level().objectiveTargetCount, 1);
         EXPECT_GE(markOver(end.x, end.y), 0) << "the mark moved on to the end zone";
@@ -414,14 +427,16 @@ TEST_F(PlaythroughTest, EveryMissionFromTheBootToTheEndOfTheGame) {
     }
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(missions, 2 * kSampleLevelMissions);
-    // Every goal of every mission met, and the hook thrown three ways at
-    // each anchor in both levels' first missions.
+    // Every goal of every mission met, the hook thrown three ways at the
+    // swing ring in both levels' first missions, and the pull ring pulled
+    // once in each.
     int32_t goals = 0;
     for (int32_t l = 1; l <= 2; l++)
         for (int32_t m = 0; m < kSampleLevelMissions; m++) goals += static_cast<int32_t>(sampleGoals(l, m).size());
     EXPECT_EQ(goalsMet, goals);
-    for (bool pull : {false, true})
-        for (int how = 0; how < 3; how++) EXPECT_EQ((hookThrows[{pull, how}]), 2) << pull << " " << how;
+    for (int how = 0; how < 3; how++) EXPECT_EQ((hookThrows[{false, how}]), 2) << how;
+    EXPECT_EQ((hookThrows[{true, static_cast<int>(Throw::FromAStand)}]), 1);
+    EXPECT_EQ((hookThrows[{true, static_cast<int>(Throw::FromARun)}]), 1);
     run(5, kFrameMs);
     saveDisplay("playthrough_end_of_game.bmp");
     tapKey(kEnterKey, 4);

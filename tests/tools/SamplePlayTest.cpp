@@ -194,7 +194,7 @@ TEST_F(SamplePlayTest, NoViewOfTheSquareShowsTheVoid) {
         keyUp(r.key);
         EXPECT_EQ(blackPixels(), 0) << r.x << " " << r.y;
     }
-    teleportHero(1000, 700, 220);
+    teleportHero(700, 3875, 220);
     for (int f = 0; f < 10; f++) playFrame();
     EXPECT_EQ(blackPixels(), 0);
 }
@@ -900,9 +900,9 @@ TEST_F(SamplePlayTest, TheGuardsPatrolFightTheHeroTheySeeAndWalkHomeWhenHeHides)
     EXPECT_TRUE(drawn) << "and draws";
     saveDisplay("sample_play_guard_draws.bmp");
 
-    // Up on the east house's roof he is out of their sight: 121 ticks
+    // Up on a roof beyond the north wall he is out of their sight: 121 ticks
     // unseen send the guard home, and there he patrols again, unaware.
-    teleportHero(3150, 3150, 570);
+    teleportHero(3650, 5175, 560);
     ASSERT_FALSE(HasFatalFailure());
     int32_t unseen = 0;
     for (int f = 0; f < 1500 && guard->controller && guard->controller->kind() == kControllerCombatGroup; f++) {
@@ -1109,7 +1109,7 @@ TEST_F(SamplePlayTest, TheHeroVaultsOntoTheLowWallAndClimbsTheLedge) {
     ASSERT_FALSE(HasFatalFailure());
     Hero* h = level().hero;
     ASSERT_NE(h, nullptr);
-    teleportHero(450, 700, 0);
+    teleportHero(150, 3875, 0);
     faceHero(90);
     for (int f = 0; f < 5; f++) playFrame();
     const int32_t lowTop = 100 * 65536 / 100, ledgeTop = 220 * 65536 / 100;
@@ -1142,7 +1142,7 @@ TEST_F(SamplePlayTest, TheHeroVaultsOntoTheLowWallAndClimbsTheLedge) {
             hangSaved = true;
         }
         onLowWall = onLowWall || (standing && h->z == 100);
-        onLedgeWall = standing && h->z >= 215 && h->x > 900 && h->x < 1100;
+        onLedgeWall = standing && h->z >= 215 && h->x > 600 && h->x < 800;
     }
     keyUp(kRightKey);
     keyUp(kJumpKey);

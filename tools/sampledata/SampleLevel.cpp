@@ -1,18 +1,22 @@
 // The town of level 1 mission 0, of which every mission of the sample
 // levels is a variant (SampleMissions.cpp): a walled town square of 40 x
-// 40 m with two houses, steps up to a terrace, a beam across to a pillar
-// with a guard beyond it, a low wall to vault onto before a wall with a
-// ledge to hang from, two crates, two guards on a patrol route, a
-// townsman and a thrower on the terrace (SampleCharacters.cpp), a crowd of
-// three townsfolk that two zones gather and disperse (SampleCrowd.cpp),
-// north of the terrace two gallows for the grappling hook, a ring to swing
-// from and a crate hung to pull down, and round it the town beyond the
-// walls: streets, rows of houses and a tower, and the sky over the hills.
-// The camera stands toward -y from the hero and passes through walls, so
-// the south wall shows only its inner side, every view from the square
-// over a wall finds roofs and sky, and nothing taller than the hero's
-// waist stands south of a place a mission sends him to. One description of
-// the town gives both its scenery models and its collision boxes.
+// 40 m with two houses in the line of its north wall, steps up to a
+// terrace, a beam across to a pillar with a guard beyond it, a low wall to
+// vault onto before a wall with a ledge to hang from, two crates, two
+// guards on a patrol route, a townsman and a thrower on the terrace
+// (SampleCharacters.cpp), a crowd of three townsfolk that two zones gather
+// and disperse (SampleCrowd.cpp), north of the terrace two gallows for the
+// grappling hook, a ring to swing from and a crate hung to pull down, and
+// round it the town beyond the walls: streets, rows of houses and a tower,
+// and the sky over the hills.
+// The default camera stands 10 to 12 m toward -y from the hero, up to its
+// band to his side, and passes through walls, so the square is laid out
+// for it: the walls show only their inner side, every view from the square
+// over a wall finds roofs and sky, and whatever stands taller than the
+// hero's waist stands against the north wall, where nobody gets behind
+// it, and is too shallow to come between the camera and a hero beside it.
+// One description of the town gives both its scenery models and its
+// collision boxes.
 #include "tools/sampledata/SampleCharacters.h"
 #include "tools/sampledata/SampleCrowd.h"
 #include "tools/sampledata/SampleData.h"
@@ -55,17 +59,27 @@ struct TownPiece {
 
 // Ids of the scenery models.
 enum TownModel : uint16_t {
-    Ground = 300, Walls, House, Steps, Beam, LedgeWall, Crate, North, South, West, East,
-    SwingGallows, PullGallows, HungCrate, DownCrate,
+    Ground = 300, WallWest, WallEast, WallSouth, WallNorth, House, Steps, Beam, LedgeWall, Crate,
+    SwingGallows, PullGallows, HungCrate, DownCrate, SwingArm, PullArm,
+    // The town beyond the walls, each side in three models: its ground, its
+    // houses and its sky, so that no model's extent takes in the open
+    // ground the camera stands on.
+    Outskirts = 330,
 };
+enum Side : int { North, South, West, East };
+enum OutskirtsPart : int { OutskirtsGround, OutskirtsHouses, OutskirtsSky, kOutskirtsParts };
+constexpr uint16_t outskirtsModel(Side side, OutskirtsPart part) {
+    return static_cast<uint16_t>(Outskirts + int{kOutskirtsParts} * int{side} + int{part});
+}
 
-// The hook's gallows: a post, an arm 5.5 m up reaching west to the ring
-// (the swing gallows, whose swing runs east and west, and off which the
-// hero lets go westward, away from the post) or east to the rope the
-// crate hangs from (the other).
-// Only the post stands in the way; the rest is out of reach overhead.
+// The hook's gallows: a post against the north wall, where nobody stands
+// behind it, and an arm 5.5 m up reaching south from it to the ring (the
+// swing gallows) or to the rope the crate hangs from (the other). Only the
+// post stands in the way; the arm, a model of its own, is out of reach
+// overhead and above every view of the hero.
 constexpr int kGallowsTop = 560;
-constexpr int kSwingArm = 300, kPullArm = 250;
+constexpr int16_t kGallowsY = 3930;
+constexpr int kSwingArm = kGallowsY - 3250, kPullArm = kGallowsY - 3650;
 // The hung crate's bottom, and the ring on its south face.
 constexpr int kHungCrateZ = 330;
 
@@ -75,6 +89,9 @@ constexpr int kOutskirts = 2500;
 constexpr int kSkyHeight = 3500;
 constexpr int kSkyPanel = 1000;  // the sky is cut in panels, so that the far ones alone fall past the renderer's reach
 constexpr int kWallHeight = 300;
+// The square's two houses stand just beyond its north wall, over which
+// they show: nobody stands beside or behind them.
+constexpr int16_t kHouseY = kTownSize + 400;
 
 uint8_t only(BoxFace face) { return static_cast<uint8_t>(1 << face); }
 
@@ -122,49 +139,63 @@ void addGround(std::vector<TownBlock>& blocks, int x0, int y0, int x1, int y1) {
         blocks.push_back({{x, y0, -20, std::min(x + kTile, x1), y1, 0, kCobbleTexture, 200}, kSolid, false});
 }
 
-TownPiece outskirts(TownModel side) {
+// A side of the outskirts in its three models.
+std::vector<TownPiece> outskirts(Side side) {
     const int lo = -kOutskirts, hi = kTownSize + kOutskirts;
-    TownPiece p{side, {}};
+    TownPiece ground{outskirtsModel(side, OutskirtsGround), {}}, houses{outskirtsModel(side, OutskirtsHouses), {}},
+        sky{outskirtsModel(side, OutskirtsSky), {}};
     switch (side) {
         case North:
-            addGround(p.blocks, lo, kTownSize, hi, kTownSize + 2200);
-            addRow(p.blocks, true, lo, hi, kTownSize + 300, kTownSize + 1300, 500, 1000);
+            addGround(ground.blocks, lo, kTownSize, hi, kTownSize + 2200);
+            // Behind the square's two houses, in the wall's line.
+            addRow(houses.blocks, true, lo, hi, kTownSize + 900, kTownSize + 1450, 500, 1000);
             // The tower over the roofs, straight ahead of the square.
-            p.blocks.push_back({{1750, kTownSize + 1500, 0, 2250, kTownSize + 2000, 2400, kStoneTexture, 250}});
-            p.blocks.push_back({{1700, kTownSize + 1450, 2400, 2300, kTownSize + 2050, 2500, kSlateTexture, 200}});
-            addSky(p.blocks, true, kTownSize + 2100, lo, hi, kBoxFront);
+            houses.blocks.push_back({{1750, kTownSize + 1600, 0, 2250, kTownSize + 2000, 2400, kStoneTexture, 250}});
+            houses.blocks.push_back({{1700, kTownSize + 1550, 2400, 2300, kTownSize + 2050, 2500, kSlateTexture, 200}});
+            addSky(sky.blocks, true, kTownSize + 2100, lo, hi, kBoxFront);
             break;
         case South:
-            addGround(p.blocks, lo, -kOutskirts - 300, hi, 0);
-            addRow(p.blocks, true, lo, hi, -kOutskirts - 200, -1700, 500, 900);
-            addSky(p.blocks, true, -kOutskirts - 400, lo, hi, kBoxBack);
+            addGround(ground.blocks, lo, -kOutskirts - 300, hi, 0);
+            addRow(houses.blocks, true, lo, hi, -kOutskirts - 200, -1700, 500, 900);
+            addSky(sky.blocks, true, -kOutskirts - 400, lo, hi, kBoxBack);
             break;
         case West:
-            addGround(p.blocks, lo, 0, 0, kTownSize);
-            addRow(p.blocks, false, 0, kTownSize, lo + 300, -500, 500, 900);
-            addSky(p.blocks, false, lo - 100, -kOutskirts - 300, kTownSize + 2200, kBoxPlusX);
+            addGround(ground.blocks, lo, 0, 0, kTownSize);
+            addRow(houses.blocks, false, 0, kTownSize, lo + 300, -500, 500, 900);
+            addSky(sky.blocks, false, lo - 100, -kOutskirts - 300, kTownSize + 2200, kBoxPlusX);
             break;
         default:
-            addGround(p.blocks, kTownSize, 0, hi, kTownSize);
-            addRow(p.blocks, false, 0, kTownSize, kTownSize + 500, hi - 300, 500, 900);
-            addSky(p.blocks, false, hi, -kOutskirts - 300, kTownSize + 2200, kBoxMinusX);
+            addGround(ground.blocks, kTownSize, 0, hi, kTownSize);
+            addRow(houses.blocks, false, 0, kTownSize, kTownSize + 500, hi - 300, 500, 900);
+            addSky(sky.blocks, false, hi, -kOutskirts - 300, kTownSize + 2200, kBoxMinusX);
             break;
     }
-    return p;
+    return {ground, houses, sky};
+}
+
+// The walls round the square, each a model of its own. The camera trailing
+// the hero goes over or outside a wall when he runs at it: a wall shows
+// only its inner side, which that camera sees from behind and so does not
+// draw, and it hides nothing of him.
+struct TownWall {
+    TownModel model;
+    SampleBlock block;
+    int8_t nx, ny;  // the way its one face looks
+};
+const std::array<TownWall, 4>& townWalls() {
+    static const std::array<TownWall, 4> walls = {{
+        {WallWest, {0, 0, 0, 50, kTownSize, kWallHeight, kStoneTexture, 200, 0, only(kBoxPlusX)}, 1, 0},
+        {WallEast, {kTownSize - 50, 0, 0, kTownSize, kTownSize, kWallHeight, kStoneTexture, 200, 0, only(kBoxMinusX)}, -1, 0},
+        {WallSouth, {50, 0, 0, kTownSize - 50, 50, kWallHeight, kStoneTexture, 200, 0, only(kBoxBack)}, 0, 1},
+        {WallNorth, {50, kTownSize - 50, 0, kTownSize - 50, kTownSize, kWallHeight, kStoneTexture, 200, 0, only(kBoxFront)}, 0, -1},
+    }};
+    return walls;
 }
 
 const std::vector<TownPiece>& townPieces() {
-    static const std::vector<TownPiece> pieces = {
+    static const std::vector<TownPiece> pieces = [] {
+        std::vector<TownPiece> list = {
         {Ground, {{{0, 0, -20, kTownSize, kTownSize, 0, kCobbleTexture, 200}, kSolid, false}}},
-        // The camera trailing the hero goes over or outside a wall when he
-        // runs at it: a wall shows only its inner side, which that camera
-        // sees from behind and so does not draw, and it hides nothing of
-        // him.
-        {Walls,
-         {{{0, 0, 0, 50, kTownSize, kWallHeight, kStoneTexture, 200, 0, only(kBoxPlusX)}},
-          {{kTownSize - 50, 0, 0, kTownSize, kTownSize, kWallHeight, kStoneTexture, 200, 0, only(kBoxMinusX)}},
-          {{50, 0, 0, kTownSize - 50, 50, kWallHeight, kStoneTexture, 200, 0, only(kBoxBack)}},
-          {{50, kTownSize - 50, 0, kTownSize - 50, kTownSize, kWallHeight, kStoneTexture, 200, 0, only(kBoxFront)}}}},
         // Square, so that a turned house keeps its collision box.
         {House,
          {{{-350, -350, 0, 350, 350, 500, kPlasterTexture, 250}},
@@ -181,50 +212,63 @@ const std::vector<TownPiece>& townPieces() {
          {{{0, -10, 80, 600, 10, 100, kTimberTexture, 100}, kBeam},
           {{600, -150, 0, 900, 150, 100, kStoneTexture, 200}}}},
         // A wall whose ledge he catches from a jump, and 2 m before it a low
-        // wall 1 m high that he vaults onto, both running north and south:
-        // he climbs them going east, seen from the side by the camera, and
-        // neither stands between it and him on either side.
+        // wall 1 m high that he vaults onto, both 1.5 m deep against the
+        // north wall: he climbs them going east, seen from the side by the
+        // camera, nobody stands behind the high one, and it is too shallow
+        // to come between the camera and him beside it. Ochre, so that they
+        // stand out from the grey wall behind them.
         {LedgeWall,
-         {{{-100, -400, 0, 100, 400, 220, kStoneTexture, 200}, kLedge},
-          {{-400, -300, 0, -300, 300, 100, kStoneTexture, 200}, kLedge}}},
+         {{{-100, -75, 0, 100, 75, 220, kOchreTexture, 200}, kLedge},
+          {{-400, -75, 0, -300, 75, 100, kOchreTexture, 200}, kLedge}}},
         {Crate, {{{-50, -50, 0, 50, 50, 100, kTimberTexture, 100}}}},
-        {SwingGallows,
-         {{{-10, -10, 0, 10, 10, kGallowsTop, kTimberTexture, 100}},
-          {{-kSwingArm - 10, -8, kGallowsTop - 20, 10, 8, kGallowsTop, kTimberTexture, 100}, kSolid, false},
-          {{-kSwingArm - 3, -3, kGallowsTop - 60, -kSwingArm + 3, 3, kGallowsTop - 20, kSteelTexture, 20}, kSolid, false},
-          {{-kSwingArm - 14, -14, kGallowsTop - 74, -kSwingArm + 14, 14, kGallowsTop - 60, kSteelTexture, 28}, kSolid, false}}},
-        {PullGallows,
-         {{{-10, -10, 0, 10, 10, kGallowsTop, kTimberTexture, 100}},
-          {{-10, -8, kGallowsTop - 20, kPullArm + 10, 8, kGallowsTop, kTimberTexture, 100}, kSolid, false}}},
+        {SwingGallows, {{{-10, -10, 0, 10, 10, kGallowsTop, kTimberTexture, 100}}}},
+        {SwingArm,
+         {{{-8, -kSwingArm - 10, kGallowsTop - 20, 8, 10, kGallowsTop, kTimberTexture, 100}, kSolid, false},
+          {{-3, -kSwingArm - 3, kGallowsTop - 60, 3, -kSwingArm + 3, kGallowsTop - 20, kSteelTexture, 20}, kSolid, false},
+          {{-14, -kSwingArm - 14, kGallowsTop - 74, 14, -kSwingArm + 14, kGallowsTop - 60, kSteelTexture, 28}, kSolid, false}}},
+        {PullGallows, {{{-10, -10, 0, 10, 10, kGallowsTop, kTimberTexture, 100}}}},
+        {PullArm, {{{-8, -kPullArm - 10, kGallowsTop - 20, 8, 10, kGallowsTop, kTimberTexture, 100}, kSolid, false}}},
         // Hung by a rope from the arm, with the ring to pull on its south face.
         {HungCrate,
          {{{-50, -50, 0, 50, 50, 100, kTimberTexture, 100}, kSolid, false},
           {{-3, -3, 100, 3, 3, kGallowsTop - 20 - kHungCrateZ, kTimberTexture, 20}, kSolid, false},
           {{-14, -58, 36, 14, -50, 64, kSteelTexture, 28}, kSolid, false}}},
         {DownCrate, {{{-50, -50, 0, 50, 50, 100, kTimberTexture, 100}, kSolid, false}}},
-        outskirts(North), outskirts(South), outskirts(West), outskirts(East),
-    };
+        };
+        for (const TownWall& wall : townWalls()) list.push_back({wall.model, {{wall.block}}});
+        for (Side side : {North, South, West, East})
+            for (TownPiece& piece : outskirts(side)) list.push_back(std::move(piece));
+        return list;
+    }();
     return pieces;
 }
 
-// The swing gallows stands east of its ring, the other west of the crate
+// The swing gallows stands north of its ring, the other north of the crate
 // it hangs.
-constexpr int16_t kSwingGallowsX = 1800 + kSwingArm, kSwingGallowsY = 3250;
+constexpr int16_t kSwingGallowsX = 1800;
 constexpr int16_t kCrateX = 2300, kCrateY = 3650;
-constexpr int16_t kPullGallowsX = kCrateX - kPullArm, kPullGallowsY = kCrateY;
 
 // The town's own placements; the level objects' follow them.
 const std::vector<ScenePlacement>& townPlacements() {
-    static const std::vector<ScenePlacement> list = {
-        {Ground, 0, 0, 0},        {Walls, 0, 0, 0},          {House, 700, 3100, 0},     {House, 3150, 3150, 0, kQuarterTurn},
-        {Steps, 1800, 2300, 0},   {Beam, 2200, 2500, 0},     {LedgeWall, 1000, 700, 0}, {Crate, 2700, 700, 0},
-        {Crate, 2700, 820, 0},    {North, 0, 0, 0},          {South, 0, 0, 0},          {West, 0, 0, 0},
-        {East, 0, 0, 0},
-        {SwingGallows, kSwingGallowsX, kSwingGallowsY, 0},
-        {PullGallows, kPullGallowsX, kPullGallowsY, 0},
-        {HungCrate, kCrateX, kCrateY, kHungCrateZ},
-        {DownCrate, kCrateX, kCrateY, 0},
-    };
+    static const std::vector<ScenePlacement> list = [] {
+        std::vector<ScenePlacement> placed = {
+            // The houses stand in the north wall's line, just beyond it.
+            {Ground, 0, 0, 0},        {House, 700, kHouseY, 0},  {House, 3150, kHouseY, 0, kQuarterTurn},
+            {Steps, 1800, 2300, 0},   {Beam, 2200, 2500, 0},     {LedgeWall, 700, 3875, 0}, {Crate, 2700, 700, 0},
+            {Crate, 2700, 820, 0},
+            {SwingGallows, kSwingGallowsX, kGallowsY, 0},
+            {SwingArm, kSwingGallowsX, kGallowsY, 0},
+            {PullGallows, kCrateX, kGallowsY, 0},
+            {PullArm, kCrateX, kGallowsY, 0},
+            {HungCrate, kCrateX, kCrateY, kHungCrateZ},
+            {DownCrate, kCrateX, kCrateY, 0},
+        };
+        for (const TownWall& wall : townWalls()) placed.push_back({wall.model, 0, 0, 0});
+        for (Side side : {North, South, West, East})
+            for (int part = 0; part < kOutskirtsParts; part++)
+                placed.push_back({outskirtsModel(side, static_cast<OutskirtsPart>(part)), 0, 0, 0});
+        return placed;
+    }();
     return list;
 }
 
@@ -353,7 +397,7 @@ void placeTownProps(LevelDataFile& data) {
 
 // The hook's two rings, timed objects of no rope segments: the swing ring
 // of no script, and the pull ring whose script brings the crate down with
-// a thud and says so. As the level starts the landed crate is hidden.
+// a thud, says so and turns the ring off, so that it is pulled once. As the level starts the landed crate is hidden.
 constexpr int16_t kTimedItem = 9;
 constexpr int16_t kCrateLandsSound = 12;
 constexpr int16_t kCrateNoticeFrames = 60;
@@ -370,7 +414,9 @@ void addHookAnchors(LevelDataFile& data) {
             pull.commands = {{kOpLevelPropCountdown, {placementOf(HungCrate), 0, 0, 0}, {}},
                              {kOpLevelPropCountdown, {placementOf(DownCrate), 0, 1, 0}, {}},
                              {kOpRequestSound, {kCrateLandsSound}, {}},
-                             {kShowMessage, {static_cast<int16_t>(kCrateDownText), 0, 10, kCrateNoticeFrames}, {}}};
+                             {kShowMessage, {static_cast<int16_t>(kCrateDownText), 0, 10, kCrateNoticeFrames}, {}},
+                             // The ring went with the crate: the hook finds it no more.
+                             {kOpDisableItem, {ring.id}, {}}};
             data.scripts.push_back(pull);
         }
         data.items.push_back(ring);
@@ -432,6 +478,16 @@ std::map<uint16_t, Bytes> townModels() {
         models[piece.model] = sampleBlockModel(blocks);
     }
     return models;
+}
+
+std::vector<SampleWall> sampleTownWalls(int32_t level) {
+    const SampleOffset at = sampleLevelOffset(level);
+    std::vector<SampleWall> walls;
+    for (const TownWall& w : townWalls())
+        walls.push_back({static_cast<int16_t>(at.x + w.block.x0), static_cast<int16_t>(at.y + w.block.y0),
+                         static_cast<int16_t>(at.x + w.block.x1), static_cast<int16_t>(at.y + w.block.y1),
+                         static_cast<int16_t>(w.block.z1), w.nx, w.ny});
+    return walls;
 }
 
 MissionContent sampleTownMission(SampleOffset shift) {

@@ -22,6 +22,15 @@ SampleOffset sampleLevelOffset(int32_t level);
 // and its items, every one of them moved by `shift`.
 MissionContent sampleTownMission(SampleOffset shift = {0, 0});
 
+// The walls round a level's square (world units): each shows only its
+// inner face, which looks along (nx, ny), so that a camera beyond that face
+// sees the wall from behind and it hides nothing.
+struct SampleWall {
+    int16_t x0, y0, x1, y1, height;
+    int8_t nx, ny;
+};
+std::vector<SampleWall> sampleTownWalls(int32_t level);
+
 constexpr int32_t kSampleLevelMissions = 3;
 // The level that follows the last mission: the game is over.
 constexpr int16_t kGameOverLevel = 255;

@@ -19,11 +19,9 @@ constexpr int16_t kDropBomb = 319;
 constexpr int16_t kAttachToPlatform = 314;
 
 constexpr int16_t kRopeSegments = 10;
-// The lift: its 1.2 m slab rises 2 m, slides 2 m along y and comes back
-// down, at 10 a tick, waiting 30 ticks at each item.
+// The lift: its 1.2 m slab (SampleObjects.h) moves at 10 a tick, waiting
+// 30 ticks at each item.
 constexpr int16_t kLiftHalf = 60;
-constexpr int16_t kLiftRise = 200;
-constexpr int16_t kLiftSlide = 200;
 constexpr int16_t kLiftSpeed = 10;
 constexpr int16_t kLiftWait = 30;
 constexpr int16_t kLiftTag = 5;
@@ -158,9 +156,9 @@ void addLevelObjects(LevelDataFile& data, int16_t townPlacements) {
                                         {static_cast<int16_t>(lift + 1)});
     bottom.flags = kPathStart;
     items.push_back(bottom);
-    items.push_back(itemOf(kPathItem, kSampleLiftX, kSampleLiftY, kLiftRise, {0, kLiftWait, kLiftSpeed},
+    items.push_back(itemOf(kPathItem, kSampleLiftX, kSampleLiftY, kSampleLiftRise, {0, kLiftWait, kLiftSpeed},
                            {static_cast<int16_t>(lift + 2)}));
-    items.push_back(itemOf(kPathItem, kSampleLiftX, kSampleLiftY + kLiftSlide, kLiftRise, {0, kLiftWait, kLiftSpeed},
+    items.push_back(itemOf(kPathItem, kSampleLiftX, kSampleLiftY + kSampleLiftSlide, kSampleLiftRise, {0, kLiftWait, kLiftSpeed},
                            {lift}));
 
     items.push_back(itemOf(kPendulumItem, kSamplePendulumX, kSamplePendulumY, kSamplePendulumZ,

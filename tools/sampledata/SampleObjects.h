@@ -1,6 +1,7 @@
 // The level objects of level 1, on the square's west side: a hanging rope,
-// a lift on three path items with its slab, a harmless pendulum, a zone
-// whose script drops a bomb, and a chest with a waypoint in front of it.
+// a lift on three path items with its slab, a zone whose script drops a
+// bomb, and a chest with a waypoint in front of it; and by the north wall
+// east of the gallows a harmless pendulum.
 #pragma once
 
 #include "tools/formats/CollisionBlockWriter.h"
@@ -23,6 +24,10 @@ void addLevelObjectBoxes(CollisionBlock& block, int32_t dx, int32_t dy);
 // Where the objects stand (world units), for the play checks.
 constexpr int16_t kSampleRopeX = 700, kSampleRopeY = 1300, kSampleRopeZ = 450;
 constexpr int16_t kSampleLiftX = 1300, kSampleLiftY = 2100;
-constexpr int16_t kSamplePendulumX = 1200, kSamplePendulumY = 1500, kSamplePendulumZ = 350;
+// Its 1.2 m slab rises 2 m, slides 2 m along +y and comes back down.
+constexpr int16_t kSampleLiftRise = 200, kSampleLiftSlide = 200;
+// The pendulum swings along x against the north wall, where nobody gets
+// behind it.
+constexpr int16_t kSamplePendulumX = 3300, kSamplePendulumY = 3900, kSamplePendulumZ = 350;
 constexpr int16_t kSampleBombZoneX = 500, kSampleBombZoneY = 2000;
 constexpr int16_t kSampleChestX = 800, kSampleChestY = 2400;

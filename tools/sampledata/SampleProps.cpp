@@ -145,10 +145,11 @@ Bytes trapEffectModel() {
                             });
 }
 
-// A round board on a post for knives to hit.
+// A round board on a post for knives to hit, no higher than the hero's
+// waist, so that it hides nothing of him from the camera.
 Bytes targetModel() {
-    return samplePartsModel({{box(-4, -4, 0, 4, 4, 120, kTimberTexture, 60), box(-30, -4, 120, 30, 4, 180, kPlasterTexture, 60),
-                              box(-12, -6, 138, 12, 6, 162, kRedTexture, 24)}},
+    return samplePartsModel({{box(-4, -4, 0, 4, 4, 40, kTimberTexture, 60), box(-30, -4, 40, 30, 4, 100, kPlasterTexture, 60),
+                              box(-12, -6, 58, 12, 6, 82, kRedTexture, 24)}},
                             1, 1, still);
 }
 
