@@ -332,6 +332,31 @@ protected:
         goalsMet++;
     }
 
+    // The crate pulled down by its ring, thrown at as `how` says: the mark
+    // moves on to the end zone, and thrown at again from its stand the hook
+    // finds nothing, the ring gone with the crate.
+    void pullOnce(const SampleHookAnchor& pull, Throw how) {
+        throwTheHook(pull, how);
+        ASSERT_FALSE(HasFatalFailure());
+        const SampleEndZone end = sampleEndZone(gGame->currentLevel, gGame->currentMission);
+        EXPECT_EQ(level().objectiveTargetCount, 1);
+        EXPECT_GE(markOver(end.x, end.y), 0) << "the mark moved on to the end zone";
+        teleportHero(pull.stand.x, pull.stand.y, 0);
+        ASSERT_FALSE(HasFatalFailure());
+        faceHero(kFacingNorth);
+        ASSERT_FALSE(HasFatalFailure());
+        Hero& h = *level().hero;
+        for (int f = 0; f < 30 && (f < 3 || h.state != HeroStand); f++) playFrame();
+        ASSERT_EQ(h.state, HeroStand);
+        EXPECT_EQ(h.findUsableObject(), nullptr) << "the pulled ring is gone";
+        tapKey(kContextKey, 1);
+        for (int f = 0; f < 30 && h.state != HeroStand; f++) {
+            EXPECT_NE(h.state, HeroGrapple) << "the hook is thrown at nothing";
+            playFrame();
+        }
+        EXPECT_EQ(h.state, HeroStand);
+    }
+
     // Mission 0's pull: the hook thrown at the pull ring once, from a stand
     // in level 1 and from a run in level 2, and then at the swing ring
     // three ways; the crate is down, and the mark has moved on to the end
@@ -340,24 +365,8 @@ protected:
     void pullAndSwing() {
         const std::vector<SampleHookAnchor> anchors = sampleHookAnchors(gGame->currentLevel);
         const SampleHookAnchor& pull = anchors[1];
-        throwTheHook(pull, gGame->currentLevel == 1 ? Throw::FromAStand : Throw::FromARun);
+        pullOnce(pull, gGame->currentLevel == 1 ? Throw::FromAStand : Throw::FromARun);
         ASSERT_FALSE(HasFatalFailure());
-        teleportHero(pull.stand.x, pull.stand.y, 0);
-        ASSERT_FALSE(HasFatalFailure());
-        faceHero(kFacingNorth);
-        ASSERT_FALSE(HasFatalFailure());
-        for (int f = 0; f < 3; f++) playFrame();
-        Hero& h = *level().hero;
-        EXPECT_EQ(h.targetSlots[kHookAnchorSlot], nullptr) << "the pulled ring is gone";
-        tapKey(kContextKey, 1);
-        for (int f = 0; f < 30 && h.state != HeroStand; f++) {
-            EXPECT_NE(h.state, HeroGrapple) << "the hook is thrown at nothing";
-            playFrame();
-        }
-        EXPECT_EQ(h.state, HeroStand);
-        const SampleEndZone end = sampleEndZone(gGame->currentLevel, gGame->currentMission);
-        EXPECT_EQ(level().objectiveTargetCount, 1);
-        EXPECT_GE(markOver(end.x, end.y), 0) << "the mark moved on to the end zone";
         for (const SampleHookAnchor& anchor : anchors) {
             if (anchor.pull) continue;
             for (Throw how : {Throw::FromAStand, Throw::FromAJump, Throw::FromARun}) {
@@ -442,6 +451,18 @@ TEST_F(PlaythroughTest, EveryMissionFromTheBootToTheEndOfTheGame) {
     tapKey(kEnterKey, 4);
     runUntil<MainMenuScreen>(60);
     EXPECT_NE(gGame->progress->unlockBits & kProgressGameCompleted, 0u);
+}
+
+// The one pull the playthrough leaves out, from a jump, in a mission of its
+// own: the crate comes down, and only once.
+TEST_F(PlaythroughTest, ThePullRingTakesTheHookFromAJumpOnce) {
+    startLevel(1, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    expectPlaying(1, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    pullOnce(sampleHookAnchors(1)[1], Throw::FromAJump);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ((hookThrows[{true, static_cast<int>(Throw::FromAJump)}]), 1);
 }
 
 }  // namespace
