@@ -397,7 +397,8 @@ void placeTownProps(LevelDataFile& data) {
 
 // The hook's two rings, timed objects of no rope segments: the swing ring
 // of no script, and the pull ring whose script brings the crate down with
-// a thud, says so and turns the ring off, so that it is pulled once. As the level starts the landed crate is hidden.
+// a thud, says so and turns the ring off, so that it is pulled once. As
+// the level starts the landed crate is hidden.
 constexpr int16_t kTimedItem = 9;
 constexpr int16_t kCrateLandsSound = 12;
 constexpr int16_t kCrateNoticeFrames = 60;
