@@ -4,8 +4,8 @@
 // menu. On the way the hero saves at level 1's checkpoint, the player
 // quits to the main menu and continues, the hero dies once and starts
 // again at the checkpoint, the shop opens, both mini-game levels are
-// visited through their doors and left by the pause menu, and the level
-// select takes the player back into the town. One frame of every mission
+// visited through their doors in level 2's last mission and left by the
+// pause menu, and the level select takes the player back into the town. One frame of every mission
 // is left as playthrough_level<L>_mission<M>.bmp, the end as
 // playthrough_end_of_game.bmp.
 //
@@ -49,6 +49,9 @@ constexpr int kSwingFrames = 13;
 // The mark stands this far over its goal's place.
 constexpr int32_t kMarkLift = 220;
 
+// The sword's last upgrade, which the mini-game levels give.
+constexpr uint8_t kLastSwordUpgrade = 3;
+
 // The pause menu's rows from the top: main menu is the sixth.
 constexpr int kPauseMainMenuRow = 5;
 constexpr int32_t kLevelSelectRow = 1027;
@@ -71,7 +74,7 @@ protected:
         SamplePlayFixture::SetUp();
         visits[{1, 0}] = [this] { checkpointContinueAndDeath(); };
         visits[{1, 1}] = [this] { openTheShop(); };
-        visits[{1, 2}] = [this] { visitTheMiniGames(); };
+        visits[{2, kSampleLevelMissions - 1}] = [this] { visitTheMiniGames(); };
     }
 
     static std::string pictureName(int32_t levelNumber, int32_t mission) {
@@ -128,17 +131,21 @@ protected:
         tapKey(kEnterKey, 10);
     }
     // From the main menu through the level select into a mission of
-    // level 1.
-    void selectLevelOneMission(int32_t mission) {
+    // level 1 or 2, its cell reached with the pad.
+    void selectMission(int32_t number, int32_t mission) {
         chooseMainMenuRow(kLevelSelectRow);
         LevelSelectScreen* select = dynamic_cast<LevelSelectScreen*>(top());
         ASSERT_NE(select, nullptr);
-        for (int i = 0; i < mission; i++) tapKey(kRightKey, 4);
-        EXPECT_EQ(select->selected, 0);
-        EXPECT_EQ(select->cell, mission);
+        auto chosen = [&] {
+            // A card a level, from level 1 on.
+            return select->selected + 1 == number &&
+                   LevelSelectScreen::missionOf(select->selected, select->cell) == mission;
+        };
+        for (int i = 0; i < 8 && !chosen(); i++) tapKey(kRightKey, 4);
+        ASSERT_TRUE(chosen()) << "card " << select->selected << " cell " << select->cell;
         tapKey(kEnterKey);
         runUntil<LoadingScreen>(20);
-        expectPlaying(1, mission);
+        expectPlaying(number, mission);
     }
 
     // Level 1 mission 0: the hero runs up the lane of props past the
@@ -209,18 +216,24 @@ protected:
         ASSERT_TRUE(onTop<GameplayScreen>());
     }
 
-    // Level 1 mission 2: through each door into its mini-game level, a
-    // round begun there, out by the pause menu, and back to the mission by
-    // the level select.
+    // Level 2's last mission: through each door into its mini-game level,
+    // a round begun there, out by the pause menu, and back to the mission
+    // by the level select. The mini-game levels open every unlock and the
+    // sword's last upgrade: until the first door the shop still sells the
+    // sword's upgrades, as it has all through levels 1 and 2.
     void visitTheMiniGames() {
-        const std::vector<SampleMiniGameDoor> doors = sampleMiniGameDoors(1, 2);
+        constexpr int32_t kLevel = 2, kMission = kSampleLevelMissions - 1;
+        const std::vector<SampleMiniGameDoor> doors = sampleMiniGameDoors(kLevel, kMission);
+        ASSERT_FALSE(doors.empty());
+        EXPECT_GE(nextUpgradePrice(), 0);
         for (size_t d = 0; d < doors.size(); d++) {
             const SampleMiniGameDoor& door = doors[d];
             SCOPED_TRACE(testing::Message() << "level " << door.level);
             // Through the door's mark, from the start.
-            teleportHero(sampleGoals(1, 2)[d].route.front().x, sampleGoals(1, 2)[d].route.front().y, 0);
+            const SampleGoal goal = sampleGoals(kLevel, kMission)[d];
+            teleportHero(goal.route.front().x, goal.route.front().y, 0);
             ASSERT_FALSE(HasFatalFailure());
-            meetTheGoal(sampleGoals(1, 2)[d]);
+            meetTheGoal(goal);
             ASSERT_FALSE(HasFatalFailure());
             playOutTheLevelEnd<LoadingScreen>();
             ASSERT_FALSE(HasFatalFailure());
@@ -241,9 +254,11 @@ protected:
                 EXPECT_EQ(static_cast<UncoverScreen*>(round)->phase, UncoverScreen::Play);
             }
             saveDisplay(pictureName(door.level, 0).c_str());
+            EXPECT_EQ(gGame->progress->weaponUpgrade, kLastSwordUpgrade);
+            EXPECT_EQ(gGame->progress->unlockBits & 0xFFFFu, 0xFFFFu);
             quitToTheMainMenu();
             ASSERT_FALSE(HasFatalFailure());
-            selectLevelOneMission(2);
+            selectMission(kLevel, kMission);
             ASSERT_FALSE(HasFatalFailure());
         }
     }

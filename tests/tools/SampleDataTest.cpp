@@ -73,7 +73,7 @@ uint64_t setHash(const std::vector<SampleFile>& files) {
 // The hash of the set as make_sample_data writes it, its files taken by
 // name. Any change of the sample data changes it: pin the new value when
 // the change is meant.
-constexpr uint64_t kPinnedSampleDataHash = 0xa73607798cf16c35ull;
+constexpr uint64_t kPinnedSampleDataHash = 0xc7f4693678d16e36ull;
 
 // The tool run as a program of its own writes the pinned bytes, and the set
 // made in this process is the same, file for file.
@@ -940,7 +940,7 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
     LevelData data;
     ASSERT_EQ(data.read(in), 0);
     int32_t starts = 0, notices = 0, ends = 0, bombZones = 0, slabZones = 0, watchZones = 0, waypoints = 0, ropes = 0,
-            pathItems = 0, lifts = 0, pendulums = 0, chests = 0, crateZones = 0, markZones = 0, endZone = -1;
+            pathItems = 0, lifts = 0, pendulums = 0, chests = 0, crateZones = 0, markZones = 0, standZones = 0, endZone = -1;
     std::vector<int32_t> anchors;
     std::set<int32_t> crowdEvents;
     for (int32_t i = 0; i < data.itemCount; i++) {
@@ -1012,15 +1012,24 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
             EXPECT_EQ(first.arguments[2], 0);
             continue;
         }
+        if (first.opcode == kOpDisableItem && first.arguments[0] == i) {
+            // The place to pull the crate's ring from, closed: only its mark shows it.
+            standZones++;
+            EXPECT_EQ(item.flags & 1, 1);
+            EXPECT_EQ(item.x, sampleHookAnchors(1)[1].stand.x);
+            EXPECT_EQ(item.y, sampleHookAnchors(1)[1].stand.y);
+            continue;
+        }
         if (first.opcode == kOpRemoveMarker) {
             // The marks of the first goals, set as the level starts.
             markZones++;
-            ASSERT_EQ(script->commandCount, 3);  // the marks cleared, the pull ring's, the zone off
+            ASSERT_EQ(script->commandCount, 3);  // the marks cleared, the pull's, the zone off
             const ScriptCommand& mark = script->commands[1];
             EXPECT_EQ(mark.opcode, kOpAddMarker);
             ASSERT_GE(mark.arguments[0], 0);
             ASSERT_LT(mark.arguments[0], data.itemCount);
-            EXPECT_EQ(data.items[mark.arguments[0]].type, 9) << "the pull ring";
+            EXPECT_EQ(data.items[mark.arguments[0]].x, sampleHookAnchors(1)[1].stand.x) << "the place to pull from";
+            EXPECT_EQ(data.items[mark.arguments[0]].y, sampleHookAnchors(1)[1].stand.y);
             EXPECT_EQ(mark.arguments[5], kSampleGoalIcon);
             continue;
         }
@@ -1034,6 +1043,7 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(crateZones, 1);
     EXPECT_EQ(markZones, 1);
+    EXPECT_EQ(standZones, 1);
     // The hook's anchors: a swing ring of no script and a pull ring whose
     // script brings the crate down, says so, turns the ring off, opens the
     // end zone and moves the mark on to it.
@@ -1382,11 +1392,45 @@ TEST_F(SampleDataTest, TheDefaultCameraStandsInTheOpenAndSeesTheHeroWhereverHeSt
     EXPECT_GT(points, 2 * kSampleLevelMissions * 20000);
 }
 
+// The mini-game levels open every unlock and the sword's last upgrade, by
+// the game's own rule on level numbers: their doors stand where nothing of
+// levels 1 and 2 lies before the player, in the last mission before the
+// end of the game, and until then the shop sells the sword's upgrades.
+TEST_F(SampleDataTest, TheMiniGameDoorsWaitUntilLevelsOneAndTwoAreBehind) {
+    std::vector<SampleNextMission> order;
+    for (SampleNextMission at{1, 0}; at.level != kGameOverLevel && order.size() < 20; at = sampleNextMission(at.level, at.mission))
+        order.push_back(at);
+    ASSERT_EQ(order.size(), 2u * kSampleLevelMissions);
+    Progress& progress = *gGame->progress;
+    progress.reset(true);
+    int32_t doorMissions = 0;
+    for (size_t k = 0; k < order.size(); k++) {
+        SCOPED_TRACE(testing::Message() << "level " << order[k].level << " mission " << order[k].mission);
+        gGame->currentLevel = order[k].level;
+        gGame->currentMission = order[k].mission;
+        progress.updateUnlocks();
+        EXPECT_GE(nextUpgradePrice(), 0) << "the shop sells the sword's upgrades";
+        const std::vector<SampleMiniGameDoor> doors = sampleMiniGameDoors(order[k].level, order[k].mission);
+        if (doors.empty()) continue;
+        doorMissions++;
+        EXPECT_EQ(k + 1, order.size()) << "a mission of levels 1 and 2 follows the doors";
+        for (const SampleMiniGameDoor& door : doors) {
+            Progress behind = progress;
+            gGame->currentLevel = door.level;
+            gGame->currentMission = 0;
+            behind.updateUnlocks();
+            EXPECT_EQ(behind.unlockBits & 0xFFFFu, 0xFFFFu) << door.level;
+            EXPECT_EQ(behind.weaponUpgrade, 3) << door.level;
+        }
+    }
+    EXPECT_EQ(doorMissions, 1);
+}
+
 // Every cell of the level select on the cards of the sample levels starts
 // its mission as the screen starts it: the town loads with the hero, the
 // guard and the townsman, the mission's notice in the mission's own texts,
 // and an end zone that leads to the next mission, or ends the game after
-// level 2's last; level 1 mission 2 has its doors into the mini-games.
+// level 2's last; level 2's last mission has its doors into the mini-games.
 TEST_F(SampleDataTest, EveryCellTheLevelSelectStartsLoads) {
     bootToTheMainMenu();
     ASSERT_FALSE(HasFatalFailure());

@@ -1,7 +1,7 @@
 // "level01.bar" and "level02.bar": the town in three missions each. A
 // mission differs from the town of level 1 mission 0 in its notice, which
-// names the mission and the way on, its end zone (and in level 1 mission
-// 2 the doors into the mini-game levels), and the dusk of its level.
+// names the mission and the way on, its end zone (and in level 2's last
+// mission the doors into the mini-game levels), and the dusk of its level.
 #include "tools/sampledata/SampleMissions.h"
 
 #include "tools/sampledata/SampleData.h"
@@ -67,15 +67,39 @@ int16_t addLeavingZone(LevelDataFile& data, SampleEndZone at, SampleNextMission 
     return zone.id;
 }
 
-// A mark over an item: the icon 220 above its place, or above the ground
-// under it (`lift` down to it), where the camera behind the hero shows it.
-LevelDataFile::Command markItem(int16_t item, int16_t id, int16_t lift = 0) {
-    return {kOpAddMarker, {item, 0, 0, static_cast<int16_t>(-lift), 0, kSampleGoalIcon, id}, {}};
+// A mark over a zone on the ground: the icon 220 above its middle, over
+// the hero's head.
+LevelDataFile::Command markItem(int16_t item, int16_t id) {
+    return {kOpAddMarker, {item, 0, 0, 0, 0, kSampleGoalIcon, id}, {}};
+}
+
+// The place the hero throws the hook at the pull ring from: a closed zone
+// there only for the mark over it, whose script would but close it.
+int16_t addPullStand(LevelDataFile& data, int32_t level) {
+    const SampleHookAnchor pull = sampleHookAnchors(level)[1];
+    LevelDataFile::Item stand;
+    stand.id = static_cast<int16_t>(data.items.size());
+    stand.script = static_cast<int16_t>(data.scripts.size());
+    stand.type = kTriggerZoneType;
+    stand.x = pull.stand.x;
+    stand.y = pull.stand.y;
+    stand.flags = kItemDisabled;
+    stand.shape = kItemShapeCircle;
+    stand.size1 = kSamplePullStandRadius;
+    stand.listA = {0, 0, kZoneBand};
+    LevelDataFile::Script close;
+    close.id = stand.script;
+    close.weight = 1;
+    close.commands = {{kOpDisableItem, {stand.id}, {}}};
+    data.items.push_back(stand);
+    data.scripts.push_back(close);
+    return stand.id;
 }
 
 // The mission's end zone and doors, and the marks over its goals. Mission
-// 0's end zone stays closed, and the pull ring keeps the mark, until the
-// hook has pulled the crate down; then the mark moves on to the end zone.
+// 0's end zone stays closed, and the mark stays over the place to pull
+// the crate's ring from, until the hook has pulled the crate down; then
+// the mark moves on to the end zone.
 void addEndZone(LevelDataFile& data, int32_t level, int32_t mission) {
     const int16_t end = addLeavingZone(data, sampleEndZone(level, mission), sampleNextMission(level, mission));
     std::vector<LevelDataFile::Command> marks = {{kOpRemoveMarker, {-1, -1}, {}}};
@@ -84,10 +108,11 @@ void addEndZone(LevelDataFile& data, int32_t level, int32_t mission) {
         marks.push_back(markItem(addLeavingZone(data, door.zone, {door.level, 0}), id++));
     if (mission == 0) {
         data.items[static_cast<size_t>(end)].flags |= kItemDisabled;
+        const int16_t stand = addPullStand(data, level);
         for (size_t i = 0; i < data.items.size(); i++) {
             LevelDataFile::Item& ring = data.items[i];
             if (ring.type != kTimedItemType || ring.script < 0) continue;
-            marks.push_back(markItem(static_cast<int16_t>(i), id, ring.z));
+            marks.push_back(markItem(stand, id));
             std::vector<LevelDataFile::Command>& pull = data.scripts[static_cast<size_t>(ring.script)].commands;
             pull.push_back({kOpEnableItem, {end}, {}});
             pull.push_back({kOpRemoveMarker, {-1, -1}, {}});
@@ -134,13 +159,19 @@ SampleEndZone placed(int32_t level, SampleEndZone zone) {
 
 }  // namespace
 
+// The end zones reach the north wall, so that nobody gets behind their
+// marks, and lie west and east of the way ahead, where the view from the
+// start finds their marks left and right of the health gauge.
 SampleEndZone sampleEndZone(int32_t level, int32_t mission) {
-    return placed(level, mission % 2 ? SampleEndZone{1800, 3500, 150} : SampleEndZone{2600, 3750, 150});
+    return placed(level, mission % 2 ? SampleEndZone{kSampleWestEndX, kSampleEndY, 150} : SampleEndZone{kSampleEastEndX, kSampleEndY, 150});
 }
 
+// The doors stand where the mini-game levels, which open every unlock and
+// the sword's last upgrade, leave nothing of levels 1 and 2 before the
+// player: in level 2's last mission, a few steps ahead of the start.
 std::vector<SampleMiniGameDoor> sampleMiniGameDoors(int32_t level, int32_t mission) {
-    if (level != 1 || mission != 2) return {};
-    return {{placed(level, {1450, 1300, 150}), kSampleInterrogationLevel}, {placed(level, {2250, 1300, 150}), kSampleUncoverLevel}};
+    if (level != 2 || mission != kSampleLevelMissions - 1) return {};
+    return {{placed(level, {1590, 1600, 150}), kSampleInterrogationLevel}, {placed(level, {2090, 1600, 150}), kSampleUncoverLevel}};
 }
 
 std::vector<SampleHookAnchor> sampleHookAnchors(int32_t level) {
@@ -170,16 +201,18 @@ std::vector<SampleGoal> sampleGoals(int32_t level, int32_t mission) {
     const SampleEndZone end = sampleEndZone(level, mission);
     std::vector<SampleGoal> goals;
     for (const SampleMiniGameDoor& door : sampleMiniGameDoors(level, mission))
-        goals.push_back({door.zone, 0, route({{1800, 1300, 0}, {static_cast<int16_t>(door.zone.x - at.x), 1300, 0}})});
+        goals.push_back({door.zone, 0,
+                         route({{1800, 1300, 0}, {static_cast<int16_t>(door.zone.x - at.x), static_cast<int16_t>(door.zone.y - at.y), 0}})});
     if (mission == 0) {
-        // The pull first: from the ground below its ring; then on east to the end.
+        // The pull first: to the place to throw from; then on east to the end.
         const SampleHookAnchor pull = sampleHookAnchors(level)[1];
-        goals.push_back({{pull.ring.x, pull.ring.y, 0}, 0, route(then(north, {{2300, 2950, 0}, {kPullRingX, kPullStandY, 0}}))});
-        goals.push_back({end, 0, route({{kPullRingX, kPullStandY, 0}, {2600, kPullStandY, 0}, {2600, 3750, 0}})});
+        goals.push_back({{pull.stand.x, pull.stand.y, kSamplePullStandRadius}, 0,
+                         route(then(north, {{2300, 2950, 0}, {kPullRingX, kPullStandY, 0}}))});
+        goals.push_back({end, 0, route({{kPullRingX, kPullStandY, 0}, {kSampleEastEndX, kPullStandY, 0}, {kSampleEastEndX, kSampleEndY, 0}})});
     } else if (mission % 2) {
-        goals.push_back({end, 0, route(then(north, {{1800, 3500, 0}}))});
+        goals.push_back({end, 0, route(then(north, {{kSampleWestEndX, 2950, 0}, {kSampleWestEndX, kSampleEndY, 0}}))});
     } else {
-        goals.push_back({end, 0, route(then(north, {{2600, 2950, 0}, {2600, 3750, 0}}))});
+        goals.push_back({end, 0, route(then(north, {{kSampleEastEndX, 2950, 0}, {kSampleEastEndX, kSampleEndY, 0}}))});
     }
     return goals;
 }
@@ -216,13 +249,15 @@ std::vector<std::pair<int32_t, std::string>> sampleMissionTexts() {
                 goal = "Pull the hung crate down with the hook (8), north of the terrace; then go to the end "
                        "by the north wall, east of it." + mark;
             } else if (!sampleMiniGameDoors(level, m).empty()) {
-                notice = name + ": the door left of the start leads to a questioning, the one right of it to a "
-                                "search. The way on is by the north wall, east of the terrace.";
-                goal = "Try the doors left and right of the start, or go up the steps, across the terrace and on "
-                       "to the end by the north wall." + mark;
+                notice = name + ": the door ahead left leads to a questioning, the one ahead right to a search. "
+                                "Both open every unlock and the sword's last upgrade. The end is by the north wall, "
+                                "east of the terrace.";
+                goal = "Try the doors ahead left and right of the start, kept for the last mission as they open every "
+                       "unlock and the sword's last upgrade, or go up the steps, across the terrace and on to the "
+                       "end by the north wall." + mark;
             } else if (m % 2) {
-                notice = name + ": up the steps and across the terrace. The way on lies just north of it.";
-                goal = "Go up the steps, across the terrace and to the end just north of it." + mark;
+                notice = name + ": up the steps and across the terrace. The way on lies by the north wall, west of it.";
+                goal = "Go up the steps, across the terrace and to the end by the north wall, west of it." + mark;
             } else {
                 notice = name + ": up the steps and across the terrace. The way on lies by the north wall, east of it.";
                 goal = "Go up the steps, across the terrace and to the end by the north wall, east of it." + mark;

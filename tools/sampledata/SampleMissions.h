@@ -35,13 +35,13 @@ constexpr int32_t kSampleLevelMissions = 3;
 // The level that follows the last mission: the game is over.
 constexpr int16_t kGameOverLevel = 255;
 
-// A mission's end zone: a circle north of the terrace, straight ahead of
-// the hero's start in odd missions and by the north wall east of it in
-// even ones, where the camera behind him sees him; where the level's town
-// lies.
+// A mission's end zone: a circle north of the terrace against the north
+// wall, west of the way ahead in odd missions and east of it in even ones,
+// where the camera behind him sees him; where the level's town lies.
 struct SampleEndZone {
     int16_t x, y, radius;
 };
+constexpr int16_t kSampleWestEndX = 1200, kSampleEastEndX = 2800, kSampleEndY = 3800;
 SampleEndZone sampleEndZone(int32_t level, int32_t mission);
 
 // A point on the ground or on what stands there (world units).
@@ -59,14 +59,17 @@ struct SampleHookAnchor {
     SamplePoint stand;
 };
 std::vector<SampleHookAnchor> sampleHookAnchors(int32_t level);
+// The place round the pull ring's stand that its mark stands over.
+constexpr int16_t kSamplePullStandRadius = 100;
 
 // What a mission sends the hero to, in its order: the goal's place (its
 // zone or the anchor's ring) and the route a player takes there, from
 // where he stands when the goal is marked (the start, or the goal before)
 // to the goal, around what stands between. Every goal is marked while it
-// is the goal: mission 0 first marks the pull anchor and, once the crate
-// is down, its end zone; level 1 mission 2 marks its two doors and its end
-// zone at once; the other missions their end zone.
+// is the goal: mission 0 first marks the place to pull the crate's ring
+// from and, once the crate is down, its end zone; level 2's last mission
+// marks its two doors and its end zone at once; the other missions their
+// end zone.
 struct SampleGoal {
     SampleEndZone zone;
     int16_t z;  // the height of the ground the mark stands over
@@ -87,8 +90,9 @@ SampleNextMission sampleNextMission(int32_t level, int32_t mission);
 // uncover game.
 constexpr int16_t kSampleInterrogationLevel = 14;
 constexpr int16_t kSampleUncoverLevel = 15;
-// Level 1 mission 2 has a door by the south wall into each mini-game
-// level, whose rounds go on until the player leaves by the pause menu.
+// Level 2's last mission has a door left and right ahead of the start
+// into each mini-game level, whose rounds go on until the player leaves
+// by the pause menu.
 struct SampleMiniGameDoor {
     SampleEndZone zone;
     int16_t level;
