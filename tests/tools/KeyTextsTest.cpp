@@ -653,7 +653,9 @@ TEST_F(KeyTextsTest, EveryTextThatNamesAKeyHasItsRows) {
     loadEveryText();
     ASSERT_FALSE(HasFatalFailure());
     std::map<std::string, std::set<int32_t>> idsOf;
-    for (int32_t id = 0; id < 45 * 1024; id++) {
+    const LanguagePack* pack = gGame->languagePack;
+    for (int32_t id = 0; id < pack->sectionSlots * 1024; id++) {
+        if (id % 1024 >= pack->sections[id / 1024].count) continue;
         const std::string text = getText(id);
         if (!text.empty() && !keysNamed(text).empty()) idsOf[text].insert(id);
     }
