@@ -73,19 +73,19 @@ const std::pair<int, const char*> kTexts[] = {
     {146, "Picked up"},
     {147, "Health pickup: it heals the hero. Press Enter to go on."},
     {148, "Coins: spend them in the shop, at the top right. Press Enter to go on."},
-    {149, "The sword is yours: 6 draws it and puts it away, 9 strikes."},
-    {152, "You blocked his blow! Strike back with 9, or put the sword away with 6."},
+    {149, "The sword is yours: 6 or 9 draws it and strikes at once. Drawn, 6 strikes and 9 swings."},
+    {152, "You blocked his blow! Strike back at once with 6 or 9."},
     {155, "Hide tutorial: stay out of the guards' sight."},
     {156, "Alarm tutorial: guards hunt you while the alarm runs."},
-    {157, "A guard within the hook's reach: press 8 to throw the hook at him and pull him down."},
+    {157, "A guard within the hook's reach: press 8 to throw the hook at him and pull him to you."},
     {160, "You have coins enough to buy something: tap the shop button at the top right with the pen. Press Enter to go on."},
-    {168, "Item hint: F2 picks the item in your hand, 6 uses it."},
-    {171, "Fight tutorial: press 6 to draw the sword."},
+    {168, "Item hint: 6 uses the item in your hand, and F2 does the same."},
+    {171, "Fight tutorial: press 6 to draw the sword and strike."},
     {174, "The shop: tap the shop button at the top right of the screen with the pen (the mouse). No key opens it."},
     // Shown in place of 168, the item hint.
-    {195, "Item hint: F2 picks the item in your hand, 6 uses it."},
+    {195, "Item hint: 6 uses the item in your hand, and F2 does the same."},
     {197, "Move with %c %c %c %c or the pad."},
-    {198, "Jump with Enter or Space."},
+    {198, "Jump with Enter."},
     {199, "A new unlock is ready: tap the unlocks button at the top left of the screen with the pen (the mouse) to see it."},
     {200, "Walk with %c %c %c %c while holding Shift."},
     // Language names and the mission stories.
@@ -95,18 +95,18 @@ const std::pair<int, const char*> kTexts[] = {
     {185, "Italiano"},
     {186, "Espanol"},
     {187, "Portugues"},
-    {188, "Level 1 story: the hero comes home to the town of Brenvik at dusk. The streets are quiet. Walk, run and "
+    {188, "The hero comes home to the town of Brenvik at dusk. The streets are quiet. Walk, run and "
           "jump across the square, climb the steps and cross the beam."},
     // Shown before level 2's first and second missions.
-    {189, "Level 2 story: night falls over Brenvik and a guard is on watch. Cross the town once more, up the steps and "
+    {189, "Night falls over Brenvik and a guard is on watch. Cross the town once more, up the steps and "
           "over the terrace with the hook (8) at hand: north of the terrace lies the way to the end of the story."},
     // The stories of levels the sample set has no town for, numbered as
     // the loading screen numbers them.
-    {190, "Level 2 story, part three: the last of the night, and the way on by the north wall."},
-    {191, "Level 3 story: down to the harbour, where Brenvik's boats tie up under the guards' eyes."},
-    {192, "Level 4 story: the fish market, loud by day and watched by night."},
-    {193, "Level 6 story: the guild hall, whose high roofs stand over every street of Brenvik."},
-    {194, "Level 7 story: the castle walls, the last climb above the town."},
+    {190, "The last of the night: the way on lies by the north wall."},
+    {191, "Down to the harbour, where Brenvik's boats tie up under the guards' eyes."},
+    {192, "The fish market is loud by day and watched by night."},
+    {193, "The guild hall's high roofs stand over every street of Brenvik."},
+    {194, "The castle walls: the last climb above the town."},
     // Mini-games: the interrogation, then the search (its second text is
     // shown as text 197, which says how to move). The texts shown in the
     // middle keep their lines short, clear of the pad in the lower left.
@@ -179,14 +179,14 @@ const std::pair<int, const char*> kTexts[] = {
     // pages, 1146 and 1147 (they are written below).
     {1146, "Help, page 1: the arrow keys move the hero; Enter jumps."},
     {1147, "Help, page 2: F1 pauses the game."},
-    {1148, "Help, page 3\n\nJump at walls, ledges\nand beams to climb;\nEnter climbs up.\n8 throws the hook."},
-    {1149, "Help, page 4\n\n6 draws the sword\nand puts it away,\n9 strikes. Guards\nsee and hear you."},
-    {1150, "Help, page 5\n\nCoins buy health\nand a better sword:\ntap the shop button\nat the top right."},
-    {1151, "Help, page 6\n\nF2 picks the item,\n6 uses it.\nCheckpoints save.\nF1: the next page."},
-    {1152, "Help, page 7: hold Shift to walk slowly."},
-    {1159, "Keys: %c and %c turn, %c and %c step."},
-    {1160, "Keys: hold %c %c %c %c to climb."},
-    {1161, "Keys: %c %c %c %c steer on a rope."},
+    {1148, "Help, page 3\n\nJump at a ledge with\nEnter to hang from it;\nEnter again climbs up.\nWalk onto a beam\nto cross it.\n\nF1: the next page."},
+    {1149, "Help, page 4\n\n6 or 9 draws the sword.\nDrawn, 6 strikes and\n9 swings; it goes away\nwhen all is calm.\nGuards see and hear you.\n\nF1: the next page."},
+    {1150, "Help, page 5\n\nCoins buy health\nand a better sword:\ntap the shop button\nat the top right.\n\nF1: the next page."},
+    {1151, "Help, page 6\n\nIn play F2 does\nwhat 6 does.\nCheckpoints save.\n\nF1 or F2 closes\nthe help."},
+    {1152, "Hold Shift to walk slowly."},
+    {1159, "Keys: %c %c %c %c move left, up, right and down."},
+    {1160, "Keys: hold %c %c %c %c to run, and Shift with them to walk."},
+    {1161, "Keys: %c %c %c %c move the hero, as the arrow keys do."},
     // Level 1, mission 0.
     {kMissionText + 3, "Enter, or the button at the bottom right, jumps."},
     {kMissionText + 4, "Jump at a ledge with Enter to hang from it."},
@@ -195,8 +195,8 @@ const std::pair<int, const char*> kTexts[] = {
     {kMissionText + 7, "Hanging from a ledge, press Enter to climb up."},
     // The sword tutorial, in level 1 mission 2's section, and the texts
     // beside the pictures of the buttons (level 1 mission 1's).
-    {5 * 1024 + 8, "Sword drawn: 9 strikes, 6 puts it away; hold Shift to aim a throw. Press Shift to go on."},
-    {4 * 1024 + 8, "9 and 6, or these buttons, strike and use the item."},
+    {5 * 1024 + 8, "Sword drawn: 6 strikes, 9 swings; hold Shift to aim a throw. Press Shift to go on."},
+    {4 * 1024 + 8, "9, or the upper button, swings the sword; 6, or the lower one, uses the item in hand."},
     // The closing section.
     {43 * 1024, "Spare texts of the front end."},
     {kCreditsTitle, "Credits"},
@@ -215,9 +215,9 @@ struct Unlock {
 constexpr int kUnlockCount = 16;
 constexpr Unlock kUnlocks[kUnlockCount] = {
     {"Home to Brenvik", "Level 1 done. The square, the steps, the terrace and the north wall are the hero's town again."},
-    {"Sword basics", "Sword drawn: 9 swings, and 9 again swings on. Walking, 6 strikes and 6 again strikes on. A blow blocked, 9 strikes back."},
-    {"The third blow", "Walking with the sword drawn: 6, 6, then 9. That third blow cannot be blocked."},
-    {"The long chain", "Walking with the sword drawn: 6, then 9, then 9 again. The last cut cannot be blocked."},
+    {"Sword basics", "Sword drawn: 6 strikes, and 6 again strikes on, three blows in all. 9 swings, and 9 again swings on. A blow blocked, 6 or 9 strikes back."},
+    {"The third blow", "Sword drawn: 6, 6, then 9. That third blow cannot be blocked."},
+    {"The long chain", "Sword drawn: 6, then 9, then 9 again. The last cut cannot be blocked."},
     {"The last blow", "Sword drawn: 9, 9, then 6. The last blow cannot be blocked."},
     {"Heavy counter", "A guard's blow blocked, press Enter or 5 at once: the hero answers with a heavy counter."},
     {"The fish market", "A page of Brenvik's story, for reaching the fish market: the boats bring the catch in at dawn."},
@@ -295,9 +295,10 @@ std::vector<std::vector<std::string>> sampleSections(const std::string& legal) {
         put(31 + n, kUnlocks[n].gives);
     }
     // The help's first two pages leave room on the right for their pictures.
-    put(1158, helpPage({"Help, page 1", "", "%c %c %c %c or the", "arrow keys move", "the hero.", "", "Enter or Space",
-                        "jumps.", "", "The pad on the", "screen moves him."}));
-    put(1153, helpPage({"Help, page 2", "", "F1 pauses.", "", "Shift walks", "slowly.", "", "8 throws the", "hook, searches", "and picks up."}));
+    put(1158, helpPage({"Help, page 1", "", "%c %c %c %c or the", "arrow keys move", "the hero.", "Enter jumps.", "",
+                        "Tap the sides or", "press F1 to turn", "the pages; F2", "closes the help."}));
+    put(1153, helpPage({"Help, page 2", "", "F1 pauses play.", "", "Shift held walks,", "0 held crouches.", "", "8 throws the hook",
+                        "at a ring in reach.", "", "F1: the next page."}));
     // The credits, then blank lines up to the last line of the roll.
     put(kCreditsTitle + 1, "Morvane");
     put(kCreditsTitle + 2, "Version X.X.X");
@@ -320,7 +321,7 @@ std::vector<SampleFile> sampleLanguagePacks() {
     std::vector<SampleFile> packs;
     for (int i = 0; i < kLanguageCount; i++) {
         const std::string legal = std::string("Legal notice: Morvane runs on sample data that its own tools made. ") +
-                                  "No part of it comes from elsewhere. Texts of the " + languages[i] + " pack.";
+                                  "No part of it comes from elsewhere. These texts come from the " + languages[i] + " language pack.";
         packs.push_back({LanguageFileNames[i], languagePackFile(sampleSections(legal))});
     }
     return packs;
