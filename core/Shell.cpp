@@ -364,7 +364,7 @@ int32_t mainWindowProc(platform::Window*, const platform::Message& m) {
 bool startShell(const char* dataFolder) {
     // From the start, SIGINT and SIGTERM end the game as closing its window
     // does, between two of its steps, so that a save under way is finished.
-    // Before the lock is written: a copy whose lock names it takes them.
+    // Taken before the lock is written: a copy its lock names takes them.
     platform::watchQuitSignals();
     copyString(gTitle, sizeof gTitle, kTitleString);
     copyString(gWindowClass, sizeof gWindowClass, kWindowClassString);
