@@ -364,6 +364,7 @@ int32_t mainWindowProc(platform::Window*, const platform::Message& m) {
 bool startShell(const char* dataFolder) {
     // From the start, SIGINT and SIGTERM end the game as closing its window
     // does, between two of its steps, so that a save under way is finished.
+    // Taken before the lock is written: a copy its lock names takes them.
     platform::watchQuitSignals();
     copyString(gTitle, sizeof gTitle, kTitleString);
     copyString(gWindowClass, sizeof gWindowClass, kWindowClassString);
@@ -434,6 +435,7 @@ void shutdownShell() {
 
 int runShell(const char* dataFolder) {
     if (!startShell(dataFolder)) return gStartFailed ? 1 : 0;
+    platform::debugPrint("%s: started, the main loop runs\n", gTitle);
     while (runLoopPass()) {
     }
     shutdownShell();

@@ -1,45 +1,57 @@
 #!/bin/sh
-# Starts the real game with SDL's dummy drivers, lets it run, and asks it to
-# end with SIGTERM, then in a second run with SIGINT: each must end it
-# within 5 s (well under one in a plain build) with status 0. Before them,
-# without a runtime folder, a second copy finds the first by the lock in
-# TMPDIR, says so and ends with 0.
+# run_smoke.sh GAME MAKE_SAMPLE_DATA: starts the real game with SDL's dummy
+# drivers on a sample data set of its own, and asks it to end with SIGTERM
+# and with SIGINT: once it runs its main loop, and as soon as its lock is
+# written, while it may still be starting. Each must end it with status 0.
+# Before them, without a runtime folder, a second copy finds the first by
+# the lock in TMPDIR, says so and ends with 0.
+#
+# The game is started as a script starts a command in the background, with
+# SIGINT and SIGQUIT ignored: the game takes SIGINT over before it writes
+# its lock, so a copy whose lock names it must end on it. Every wait is
+# for a sign of the game's (its lock, its debug line that the main loop
+# runs, its end), within a limit it meets with room (ending.sh).
 exe="$1"
 . "$(dirname "$0")/ending.sh"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-# Every lock of these runs lies in the run's own folder.
+# Every lock of these runs lies in the run's own folder, and its saves in
+# its data folder.
 export XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work"
 mkdir "$XDG_RUNTIME_DIR"
+"$2" "$work/data" >/dev/null || { echo "the sample data set cannot be made"; exit 1; }
 failed=0
 
-env -u XDG_RUNTIME_DIR "$exe" &
+env -u XDG_RUNTIME_DIR "$exe" --data "$work/data" &
 pid=$!
-lock="$work/morvane-$(id -u).lock"
-i=0
-while [ ! -s "$lock" ] && [ "$i" -lt 50 ]; do i=$((i + 1)); sleep 0.1; done
-if [ ! -s "$lock" ]; then
-  echo "no runtime folder: the lock is not in TMPDIR ($lock)"; failed=1
-else
-  timeout 20 env -u XDG_RUNTIME_DIR "$exe" >"$work/out" 2>"$work/err"
+if wait_sign "$pid" "$work/morvane-$(id -u).lock" "^$pid\$" "no runtime folder: the lock in TMPDIR"; then
+  timeout $limit env -u XDG_RUNTIME_DIR "$exe" --data "$work/data" >"$work/out" 2>"$work/err"
   rc=$?
   [ "$rc" -eq 0 ] || { echo "second copy: exit status $rc, expected 0"; failed=1; }
   grep -q "the game is already running" "$work/err" || { echo "second copy did not find the first:"; cat "$work/err"; failed=1; }
+  kill -TERM "$pid"
+  wait_end "$pid" "the first copy did not end within $limit s"
 fi
-kill -TERM "$pid" 2>/dev/null
-wait_end "$pid" "the first copy did not end within 5 s"
 
-for sig in TERM INT; do
-  "$exe" &
+# run SIGNAL MOMENT: starts the game and sends it SIGNAL once its debug
+# line (MORVANE_DEBUG on) says the main loop runs, or once its lock names
+# it; the game must end with 0.
+run() {
+  MORVANE_DEBUG=1 "$exe" --data "$work/data" 2>"$work/debug" &
   pid=$!
-  sleep 3
-  if ! kill -0 "$pid" 2>/dev/null; then
-    wait "$pid"; echo "SIG$sig: game ended early with $?"; failed=1; continue
+  if [ "$2" = loop ]; then
+    wait_sign "$pid" "$work/debug" "the main loop runs" "SIG$1 in the main loop" || return
+  else
+    wait_sign "$pid" "$XDG_RUNTIME_DIR/morvane.lock" "^$pid\$" "SIG$1 once the lock is written" || return
   fi
-  kill -"$sig" "$pid"
-  wait_end "$pid" "SIG$sig: game did not end within 5 s"
-  [ "$rc" -eq 0 ] || { echo "SIG$sig: exit status $rc"; failed=1; }
+  kill -"$1" "$pid"
+  wait_end "$pid" "SIG$1 ($2): the game did not end within $limit s"
+  [ "$rc" -eq 0 ] || { echo "SIG$1 ($2): exit status $rc, expected 0"; failed=1; }
+}
+for sig in TERM INT; do
+  run "$sig" loop
+  run "$sig" lock
 done
 [ "$failed" -eq 0 ] && echo "smoke runs ended cleanly on SIGTERM and SIGINT, and a second copy found the first"
 exit "$failed"

@@ -14,12 +14,12 @@ export XDG_RUNTIME_DIR="$work" TMPDIR="$work" SDL_AUDIODRIVER=dummy
 mkdir "$work/empty"
 failed=0
 
-# expect NAME PATTERN COMMAND...: the command must end within 20 s with a
-# non-zero status, its standard error holding PATTERN and nothing else.
+# expect NAME PATTERN COMMAND...: the command must end within the limit
+# with a non-zero status, its standard error holding PATTERN and nothing else.
 expect() {
   name="$1" pattern="$2"
   shift 2
-  timeout 20 "$@" >"$work/out" 2>"$work/err"
+  timeout $limit "$@" >"$work/out" 2>"$work/err"
   rc=$?
   if [ "$rc" -eq 0 ] || [ "$rc" -eq 124 ]; then
     echo "$name: exit status $rc, expected a failure"; failed=1
@@ -40,9 +40,9 @@ expect "no display and no XDG_RUNTIME_DIR" "Morvane: no window can be shown: " \
 # The error box needs a display that shows it: Xvfb's, on a free number.
 # One game for each signal, side by side, each on a display of its own (a
 # game whose window loses the focus to the other's box pauses) and with its
-# own lock and data folder: SIGTERM and SIGINT must end it within 5 s (well
-# under one in a plain build; the sanitizer build's window teardown takes
-# seconds on a loaded machine). SDL's X11 video leaves its D-Bus connection
+# own lock and data folder: SIGTERM and SIGINT must end it with status 1
+# once the box is under way, its line written and the process that shows
+# it started. SDL's X11 video leaves its D-Bus connection
 # unfreed: the leak checker is off here, the test programs look for the
 # game's own leaks.
 if command -v Xvfb >/dev/null 2>&1; then
@@ -53,19 +53,19 @@ if command -v Xvfb >/dev/null 2>&1; then
   done
   for sig in TERM INT; do
     i=0
-    while [ ! -s "$work/$sig/display" ] && [ "$i" -lt 100 ]; do i=$((i + 1)); sleep 0.1; done
+    while [ ! -s "$work/$sig/display" ] && [ "$i" -lt $((limit * 10)) ]; do i=$((i + 1)); sleep 0.1; done
     DISPLAY=":$(cat "$work/$sig/display")" SDL_VIDEODRIVER=x11 XDG_RUNTIME_DIR="$work/$sig" \
       ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
       "$exe" --data "$work/$sig/empty" >/dev/null 2>"$work/$sig/err" &
     echo $! >"$work/$sig/pid"
   done
-  # Each line goes out as its box opens.
-  i=0
-  while { ! grep -q "cannot be opened" "$work/TERM/err" || ! grep -q "cannot be opened" "$work/INT/err"; } &&
-    [ "$i" -lt 300 ]; do i=$((i + 1)); sleep 0.1; done
-  sleep 1
+  # Each line goes out as its box opens, which a process of its own shows.
   for sig in TERM INT; do
     pid="$(cat "$work/$sig/pid")"
+    wait_sign "$pid" "$work/$sig/err" "cannot be opened" "SIG$sig: the error box's line" || continue
+    i=0
+    while ! grep -qs "^PPid:[[:space:]]*$pid\$" /proc/[0-9]*/status && kill -0 "$pid" 2>/dev/null &&
+      [ "$i" -lt $((limit * 10)) ]; do i=$((i + 1)); sleep 0.1; done
     if kill -0 "$pid" 2>/dev/null; then
       kill -"$sig" "$pid"
     else
@@ -73,7 +73,7 @@ if command -v Xvfb >/dev/null 2>&1; then
     fi
   done
   for sig in TERM INT; do
-    wait_end "$(cat "$work/$sig/pid")" "SIG$sig: the error box held the game past 5 s"
+    wait_end "$(cat "$work/$sig/pid")" "SIG$sig: the error box held the game past $limit s"
     [ "$rc" -eq 1 ] || { echo "SIG$sig while the error box shows: exit status $rc, expected 1"; failed=1; }
   done
 else
