@@ -329,8 +329,10 @@ public:
 // A zone's press that changes the stack in the same tick (its screen
 // covered by a push or by the error screen, replaced, or popped): the key
 // goes up in the next tick though the pen is still down, and the pen's
-// lift, which that screen never sees, leaves nothing held. A covered screen
-// uncovered under a pen that moves takes it as a new press.
+// lift, which that screen never sees, leaves nothing held. A screen that
+// leaves takes the press with it: the rest of the tick no longer sees it
+// pressed. A covered screen uncovered under a pen that moves takes it as a
+// new press.
 TEST_F(ScreenTest, EveryPressGetsItsReleaseWhenTheStackChanges) {
     enum Change { Push, ErrorScreen, Replace, Pop };
     ScreenStack& st = gGame->screenStack;
@@ -356,8 +358,12 @@ TEST_F(ScreenTest, EveryPressGetsItsReleaseWhenTheStackChanges) {
             }
         };
         pen(true, 10);
-        ASSERT_TRUE(gGame->pressedButtons & Button::Action);
         ASSERT_NE(st.top(), s);
+        // A screen that leaves takes the tick's press with it; one that is
+        // covered does not.
+        const bool left = change == Replace || change == Pop;
+        EXPECT_EQ((gGame->pressedButtons & Button::Action) != 0, !left);
+        EXPECT_TRUE(gGame->heldButtons & Button::Action);
         pen(true, 10);
         EXPECT_TRUE(gGame->releasedButtons & Button::Action);
         EXPECT_FALSE(gGame->heldButtons & Button::Action);
