@@ -21,6 +21,7 @@ void ScreenStack::remove(Game* game, Screen* screen) {
     // take them again. Held keys stay held, so letting go of them later
     // presses nothing either.
     game->pressedButtons = 0;
+    if (game->penOnCorner) game->penTaken = 1;
     {
         ScreenCallGuard guard(*this, screen);
         screen->leave();

@@ -388,6 +388,45 @@ TEST_F(ScreenTest, EveryPressGetsItsReleaseWhenTheStackChanges) {
     st.popAll(gGame);
 }
 
+// A menu closed by the pen on its back corner: the pen still down neither
+// presses that corner's key again nor anything of the screen below, where
+// it moves or slides, until it lifts; then it works as before.
+TEST_F(ScreenTest, APenOnTheCornerThatClosedAScreenTouchesNothingUntilItLifts) {
+    ScreenStack& st = gGame->screenStack;
+    RecordingScreen* below = makeScreen(log, "below");
+    st.push(gGame, below);
+    ASSERT_EQ(below->allocateZoneTable(1), 1);
+    ASSERT_EQ(below->addTouchZone(1, 0, 0, 400, 240), 1);
+    RecordingScreen* s = makeScreen(log, "s");
+    st.push(gGame, s);
+    s->onUpdate = [&st] {
+        if (gGame->pressedButtons & Button::RightSoftKey) st.pop(gGame);
+    };
+    auto pen = [](int x, int y) { handlePenDownOrMove(platform::packPosition(2 * x, 2 * y)); };
+    pen(390, 235);
+    gGame->tick();
+    ASSERT_EQ(st.top(), below);
+    log.lines.clear();
+    for (int x : {389, 390, 200, 10}) {
+        pen(x, 235);
+        gGame->tick();
+        gGame->tick();
+        EXPECT_EQ(gGame->pressedButtons, 0u);
+        EXPECT_EQ(gGame->heldButtons & Button::RightSoftKey, 0u);
+        EXPECT_EQ(gGame->penDown, 0);
+    }
+    handlePenUp();
+    gGame->tick();
+    EXPECT_EQ(log.joined().find("pen"), std::string::npos) << log.joined();
+    EXPECT_EQ(log.joined().find("pressed"), std::string::npos) << log.joined();
+    pen(10, 10);
+    gGame->tick();
+    EXPECT_EQ(gGame->penDown, 1);
+    EXPECT_NE(log.joined().find("below.penDown pressed(1,1)"), std::string::npos) << log.joined();
+    handlePenUp();
+    gGame->tick();
+}
+
 TEST_F(ScreenTest, PopRefreshesTheNewTopAndReplaceDoesNot) {
     ScreenStack& st = gGame->screenStack;
     st.push(gGame, makeScreen(log, "a"));

@@ -28,7 +28,9 @@ constexpr uint32_t kF2 = 0x71;      // right soft key
 constexpr uint32_t kReturn = 0x0D;  // Action
 
 // How the player closes the screen.
-enum class Input { F1, F2, Enter, BackCorner, OkZone };
+// BackCornerMoving stays on the corner but moves a pixel every other tick,
+// as a stylus does.
+enum class Input { F1, F2, Enter, BackCorner, BackCornerMoving, OkZone };
 
 const char* inputName(Input i) {
     switch (i) {
@@ -36,6 +38,7 @@ const char* inputName(Input i) {
         case Input::F2: return "F2";
         case Input::Enter: return "Enter";
         case Input::BackCorner: return "BackCorner";
+        case Input::BackCornerMoving: return "BackCornerMoving";
         case Input::OkZone: return "OkZone";
     }
     return "?";
@@ -45,7 +48,7 @@ const char* inputName(Input i) {
 ButtonMask inputKeys(Input i) {
     switch (i) {
         case Input::F1: return Button::LeftSoftKey;
-        case Input::F2: case Input::BackCorner: return Button::RightSoftKey;
+        case Input::F2: case Input::BackCorner: case Input::BackCornerMoving: return Button::RightSoftKey;
         case Input::Enter: case Input::OkZone: return Button::Action;
     }
     return 0;
@@ -93,14 +96,17 @@ struct Case {
 const Case kCases[] = {
     {Opened::PauseOverPlay, Input::F2},
     {Opened::PauseOverPlay, Input::BackCorner},
+    {Opened::PauseOverPlay, Input::BackCornerMoving},
     {Opened::ShopOverPlay, Input::F2},
     {Opened::ShopOverPlay, Input::BackCorner},
+    {Opened::ShopOverPlay, Input::BackCornerMoving},
     {Opened::IntroShopOverPlay, Input::F1},
     {Opened::IntroShopOverPlay, Input::Enter},
     {Opened::FirstUnlockPageOverPlay, Input::F2},
     {Opened::SecondUnlockPageOverPlay, Input::F2},
     {Opened::MessageBoxOverShop, Input::F2},
     {Opened::MessageBoxOverShop, Input::BackCorner},
+    {Opened::MessageBoxOverShop, Input::BackCornerMoving},
     {Opened::MessageBoxOverShop, Input::F1},
     {Opened::MessageBoxOverShop, Input::Enter},
     {Opened::MessageBoxOverShop, Input::OkZone},
@@ -231,16 +237,20 @@ protected:
             case Input::F1: handleKeyDown(kF1); break;
             case Input::F2: handleKeyDown(kF2); break;
             case Input::Enter: handleKeyDown(kReturn); break;
-            case Input::BackCorner: penDown(gLogicalWidth - 10, gLogicalHeight - 10); break;
+            case Input::BackCorner: case Input::BackCornerMoving: penDown(gLogicalWidth - 10, gLogicalHeight - 10); break;
             case Input::OkZone: penDown(10, gLogicalHeight - 10); break;
         }
+    }
+    // The t-th tick while the input stays down.
+    void stillDown(Input i, int t) {
+        if (i == Input::BackCornerMoving && t % 2 == 0) penDown(gLogicalWidth - 10 - t % 4 / 2, gLogicalHeight - 10);
     }
     void up(Input i) {
         switch (i) {
             case Input::F1: handleKeyUp(kF1); break;
             case Input::F2: handleKeyUp(kF2); break;
             case Input::Enter: handleKeyUp(kReturn); break;
-            case Input::BackCorner: case Input::OkZone: penUp(); break;
+            case Input::BackCorner: case Input::BackCornerMoving: case Input::OkZone: penUp(); break;
         }
     }
 
@@ -261,7 +271,10 @@ TEST_P(ClosingPressTest, TheScreenBelowTakesNeitherThePressNorItsHeldKey) {
 
     down(c.input);
     for (int t = 0; t < held + 8; t++) {
-        if (t == held) up(c.input);
+        if (t == held)
+            up(c.input);
+        else if (t > 0 && t < held)
+            stillDown(c.input, t);
         tick();
         SCOPED_TRACE("tick " + std::to_string(t));
         if (t == 0) {
