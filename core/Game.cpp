@@ -74,6 +74,7 @@ bool Game::init() {
     currentMission = 0;
     penX = penY = 0;
     penDown = 0;
+    penOnCorner = penTaken = 0;
     pressedButtons = releasedButtons = heldButtons = keyDownEvents = keyUpEvents = 0;
     inputLockFrames = 0;
     frameCounter = 0;

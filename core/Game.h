@@ -63,6 +63,12 @@ struct Game {
     uint8_t focusLost = 0;
     int16_t penX = 0, penY = 0;
     int32_t penDown = 0;
+    // The pen is on a soft-key corner (it went down or slid there), until it
+    // leaves the corner or lifts.
+    uint8_t penOnCorner = 0;
+    // A screen left the stack while the pen was on its corner: the press
+    // was that screen's, so the pen touches nothing more until it lifts.
+    uint8_t penTaken = 0;
     int32_t layoutMode = 0;
     int32_t requestedLayoutMode = 0;
     int32_t layoutChangePending = 0;

@@ -113,6 +113,9 @@ void handlePenDownOrMove(uint32_t lParam) {
     int32_t y = static_cast<int32_t>((lParam >> 16) >> 1);
     if (x >= gLogicalWidth || y >= gLogicalHeight) return;
     platform::confinePointer(gWindow, true);
+    // Its corner's soft key closed a screen: what lies under the pen now is
+    // not pressed by it.
+    if (gGame->penTaken) return;
     Screen* top = gGame->screenStack.top();
     if (top) {
         bool playing = top->isKind(KindGameplay) || top->isKind(KindMiniGame);
@@ -120,14 +123,17 @@ void handlePenDownOrMove(uint32_t lParam) {
             if (x > 0 && x < 20 && y > 0 && y < 20) {
                 gGame->keyDownEvents |= Button::LeftSoftKey;
                 gGame->keyUpEvents |= Button::LeftSoftKey;
+                gGame->penOnCorner = 1;
                 return;
             }
         } else if (x > gLogicalWidth - 40 && y > gLogicalHeight - 30) {
             gGame->keyDownEvents |= Button::RightSoftKey;
             gGame->keyUpEvents |= Button::RightSoftKey;
+            gGame->penOnCorner = 1;
             return;
         }
     }
+    gGame->penOnCorner = 0;
     if (!gGame->penDown) keepUnseenPenState();
     gGame->penDown = 1;
     gGame->penX = static_cast<int16_t>(x);
@@ -138,6 +144,8 @@ void handlePenUp() {
     if (!gGame) return;
     if (gGame->penDown) keepUnseenPenState();
     gGame->penDown = 0;
+    gGame->penOnCorner = 0;
+    gGame->penTaken = 0;
     platform::confinePointer(gWindow, false);
 }
 

@@ -16,6 +16,12 @@ void ScreenStack::endCall(Screen* screen) {
 
 void ScreenStack::remove(Game* game, Screen* screen) {
     screen->letGoOfTouch();
+    // This tick's presses were the leaving screen's: what the tick still
+    // runs below it (a repaint of the level under the pause menu) does not
+    // take them again. Held keys stay held, so letting go of them later
+    // presses nothing either.
+    game->pressedButtons = 0;
+    if (game->penOnCorner) game->penTaken = 1;
     {
         ScreenCallGuard guard(*this, screen);
         screen->leave();

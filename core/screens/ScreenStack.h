@@ -1,7 +1,9 @@
 // The game object's stack of at most ten screens. It owns its screens, except
 // the out-of-memory screen, which the game object owns. Only the top screen
 // gets pen calls, so a screen that is covered or leaves lets go of its touch
-// (Screen::letGoOfTouch): the keys its zones hold go up.
+// (Screen::letGoOfTouch): the keys its zones hold go up. A screen that
+// leaves takes the tick's key presses with it, and a pen on a soft-key
+// corner until it lifts.
 #pragma once
 
 #include <cstdint>

@@ -528,7 +528,9 @@ int32_t MessageBoxScreen::enter() {
 }
 
 void MessageBoxScreen::update() {
-    if (game->pressedButtons & Button::RightSoftKey) game->screenStack.pop(game);
+    // OK (the left soft key, the select keys and its zone's Action) closes
+    // the box as back does.
+    if (game->pressedButtons & (Button::RightSoftKey | kMenuSelectButtons)) game->screenStack.pop(game);
 }
 
 void MessageBoxScreen::onZonePressed(int32_t id, int32_t) {

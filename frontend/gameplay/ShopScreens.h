@@ -171,7 +171,8 @@ public:
 
     // 0, or -1.
     int32_t enter() override;
-    // The right soft key closes the box.
+    // OK and back close the box: the soft keys, the select keys, and a
+    // tap on either zone.
     void update() override;
     void draw() override;
     void onZonePressed(int32_t id, int32_t byPenDown) override;

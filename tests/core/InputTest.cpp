@@ -159,6 +159,7 @@ TEST_F(InputTest, PenCorners) {
             EXPECT_EQ(gGame->penX, c.wx >> 1);
             EXPECT_EQ(gGame->penY, c.wy >> 1);
         }
+        handlePenUp();
         gGame->screenStack.pop(gGame);
     }
 }

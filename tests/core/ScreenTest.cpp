@@ -329,8 +329,10 @@ public:
 // A zone's press that changes the stack in the same tick (its screen
 // covered by a push or by the error screen, replaced, or popped): the key
 // goes up in the next tick though the pen is still down, and the pen's
-// lift, which that screen never sees, leaves nothing held. A covered screen
-// uncovered under a pen that moves takes it as a new press.
+// lift, which that screen never sees, leaves nothing held. A screen that
+// leaves takes the press with it: the rest of the tick no longer sees it
+// pressed. A covered screen uncovered under a pen that moves takes it as a
+// new press.
 TEST_F(ScreenTest, EveryPressGetsItsReleaseWhenTheStackChanges) {
     enum Change { Push, ErrorScreen, Replace, Pop };
     ScreenStack& st = gGame->screenStack;
@@ -356,8 +358,12 @@ TEST_F(ScreenTest, EveryPressGetsItsReleaseWhenTheStackChanges) {
             }
         };
         pen(true, 10);
-        ASSERT_TRUE(gGame->pressedButtons & Button::Action);
         ASSERT_NE(st.top(), s);
+        // A screen that leaves takes the tick's press with it; one that is
+        // covered does not.
+        const bool left = change == Replace || change == Pop;
+        EXPECT_EQ((gGame->pressedButtons & Button::Action) != 0, !left);
+        EXPECT_TRUE(gGame->heldButtons & Button::Action);
         pen(true, 10);
         EXPECT_TRUE(gGame->releasedButtons & Button::Action);
         EXPECT_FALSE(gGame->heldButtons & Button::Action);
@@ -380,6 +386,45 @@ TEST_F(ScreenTest, EveryPressGetsItsReleaseWhenTheStackChanges) {
         EXPECT_FALSE(gGame->heldButtons & Button::Action);
     }
     st.popAll(gGame);
+}
+
+// A menu closed by the pen on its back corner: the pen still down neither
+// presses that corner's key again nor anything of the screen below, where
+// it moves or slides, until it lifts; then it works as before.
+TEST_F(ScreenTest, APenOnTheCornerThatClosedAScreenTouchesNothingUntilItLifts) {
+    ScreenStack& st = gGame->screenStack;
+    RecordingScreen* below = makeScreen(log, "below");
+    st.push(gGame, below);
+    ASSERT_EQ(below->allocateZoneTable(1), 1);
+    ASSERT_EQ(below->addTouchZone(1, 0, 0, 400, 240), 1);
+    RecordingScreen* s = makeScreen(log, "s");
+    st.push(gGame, s);
+    s->onUpdate = [&st] {
+        if (gGame->pressedButtons & Button::RightSoftKey) st.pop(gGame);
+    };
+    auto pen = [](int x, int y) { handlePenDownOrMove(platform::packPosition(2 * x, 2 * y)); };
+    pen(390, 235);
+    gGame->tick();
+    ASSERT_EQ(st.top(), below);
+    log.lines.clear();
+    for (int x : {389, 390, 200, 10}) {
+        pen(x, 235);
+        gGame->tick();
+        gGame->tick();
+        EXPECT_EQ(gGame->pressedButtons, 0u);
+        EXPECT_EQ(gGame->heldButtons & Button::RightSoftKey, 0u);
+        EXPECT_EQ(gGame->penDown, 0);
+    }
+    handlePenUp();
+    gGame->tick();
+    EXPECT_EQ(log.joined().find("pen"), std::string::npos) << log.joined();
+    EXPECT_EQ(log.joined().find("pressed"), std::string::npos) << log.joined();
+    pen(10, 10);
+    gGame->tick();
+    EXPECT_EQ(gGame->penDown, 1);
+    EXPECT_NE(log.joined().find("below.penDown pressed(1,1)"), std::string::npos) << log.joined();
+    handlePenUp();
+    gGame->tick();
 }
 
 TEST_F(ScreenTest, PopRefreshesTheNewTopAndReplaceDoesNot) {

@@ -520,12 +520,24 @@ TEST_F(ShopScreensTest, TheMessageBoxsSoftKeys) {
     box->draw();
     EXPECT_EQ(at(0, 240 - 26), artPixel(12));
     EXPECT_EQ(gLeftSoftKeyFrame, 11);
-    // Action does not close it; the right soft key does.
     gGame->keyDownEvents = gGame->keyUpEvents = 0;
-    key(Button::Action);
+    key(Button::Digit1);
     EXPECT_EQ(top<MessageBoxScreen>(), box);
-    key(Button::RightSoftKey);
+    // OK's keys close it as back does.
+    for (ButtonMask close : {Button::RightSoftKey, Button::LeftSoftKey, Button::Action, Button::Digit5}) {
+        SCOPED_TRACE(close);
+        if (!top<MessageBoxScreen>()) gGame->screenStack.push(gGame, createZeroed<MessageBoxScreen>(gGame, 9, 3));
+        ASSERT_NE(top<MessageBoxScreen>(), nullptr);
+        key(close);
+        EXPECT_EQ(gGame->screenStack.top(), play);
+    }
+    // So does a tap on OK's zone, as soon as it presses Action.
+    gGame->screenStack.push(gGame, createZeroed<MessageBoxScreen>(gGame, 9, 3));
+    penDown(10, 230);
+    tick();
     EXPECT_EQ(gGame->screenStack.top(), play);
+    penUp();
+    tick();
 }
 
 }  // namespace
