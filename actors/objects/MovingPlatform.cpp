@@ -79,6 +79,18 @@ LevelBounds MovingPlatform::pathReach() const {
     return reach;
 }
 
+LevelBounds MovingPlatform::boxReach() const {
+    LevelBounds reach = pathReach();
+    if (reach.minX > reach.maxX) return reach;
+    reach.minX += boxOffset[0];
+    reach.minY += boxOffset[1];
+    reach.minZ += boxOffset[2];
+    reach.maxX += boxOffset[3];
+    reach.maxY += boxOffset[4];
+    reach.maxZ += boxOffset[5];
+    return reach;
+}
+
 void MovingPlatform::followCurrent() {
     x = fixedToWorld(current.x);
     y = fixedToWorld(current.y);

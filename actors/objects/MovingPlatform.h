@@ -32,6 +32,9 @@ struct MovingPlatform : Entity {
     // reach (the platform is left as it was).
     int32_t save(MemoryStream& stream) const;
     bool load(MemoryStream& stream);
+    // Where its box may stand anywhere along a path of the level, 16.16
+    // (empty without items).
+    LevelBounds boxReach() const;
 
     // The number by which the scripts find it.
     int32_t tag = 0;

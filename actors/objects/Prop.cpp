@@ -77,7 +77,7 @@ LevelBounds propBounds(const Level* level, int32_t state) {
 
 bool propOnItsWay(int32_t state) {
     return state == kPropInFlight || state == kPropInFlightSecond || state == kPropLaunched || state == kPropSettle ||
-           state == kPropFlyToHero || state == kPropFlyToPoint;
+           state == kPropFlyToHero || state == kPropFlyToPoint || state == kPropWaiting;
 }
 
 Prop::~Prop() {

@@ -80,7 +80,8 @@ constexpr int32_t kPropFlightTicks = 10;
 // The largest health pickup.
 constexpr int32_t kLargestPickup = 4;
 
-// A prop on its way: thrown, dropped, settling or flying to a point or the hero.
+// A prop on its way: thrown, dropped, settling, flying to a point or the
+// hero, or loot waiting where it was dropped to fly to him.
 bool propOnItsWay(int32_t state);
 // Where a saved prop in the state may lie (Prop.cpp): the bounds its record is held to.
 LevelBounds propBounds(const Level* level, int32_t state);

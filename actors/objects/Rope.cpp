@@ -28,7 +28,6 @@ constexpr int32_t kRestUnits = 4;
 constexpr int32_t kGrabImpulseAngle = 45;
 constexpr int32_t kGrabImpulseVelocity = 128;
 constexpr int64_t kMostGrabAngle = 0x4000000;    // 1024 units
-constexpr int64_t kMostGrabVelocity = 65536000;  // 1000 units a tick
 constexpr int32_t kGrabTimerStart = -5;
 constexpr int32_t kKickChance = 10;  // in 101
 constexpr int32_t kStraightWithin = 10;
@@ -138,7 +137,7 @@ int32_t Rope::findGrabSegment(const Vec3& hand) const {
 void Rope::addImpulse(int32_t speed) {
     swingAngle = clampToInt32(std::min<int64_t>(int64_t{swingAngle} + int64_t{speed} * kGrabImpulseAngle, kMostGrabAngle));
     swingVelocity =
-        clampToInt32(std::min<int64_t>(int64_t{swingVelocity} + int64_t{speed} * kGrabImpulseVelocity, kMostGrabVelocity));
+        clampToInt32(std::min<int64_t>(int64_t{swingVelocity} + int64_t{speed} * kGrabImpulseVelocity, kRopeMostSwing));
 }
 
 void Rope::grab(Hero* hero, int32_t segment, int32_t speed) {
@@ -216,7 +215,7 @@ void Rope::updateHangingPosition(Vec3& position) {
 
 void Rope::addSwingVelocity(Vec3& local) const {
     const int32_t a = units(swingAngle);
-    const int64_t e = (int64_t{gripIndex} * kRopeSegmentLength * (swingVelocity >> 10)) >> 28;
+    const int64_t e = ropeSwingPush(gripIndex, swingVelocity);
     local.z = static_cast<int32_t>(local.z + sinFixed(a) * e);
     local.y = static_cast<int32_t>(local.y - cosFixed(a) * e);
 }

@@ -24,6 +24,18 @@ constexpr int32_t kHookRopeSegments = 16;
 // one hanging straight below the hands and in every count (0.32 m).
 constexpr int32_t kRopeLaidSegment = 20480;
 constexpr int32_t kRopeSegmentLength = 20971;
+// The fastest the rope swings, 1000 angle units a tick (16.16): what a grab
+// gives it at most and where the hero's pushes stop; its own swing only
+// damps what it has.
+constexpr int32_t kRopeMostSwing = 1000 * 65536;
+
+// The swing's push on the hero who lets go with the hands `grip` segments
+// below the anchor at a swing velocity: the length that the sine and the
+// cosine of the swing angle (4096-based) scale into his up and forward
+// speeds.
+inline int64_t ropeSwingPush(int32_t grip, int32_t swingVelocity) {
+    return (int64_t{grip} * kRopeSegmentLength * (swingVelocity >> 10)) >> 28;
+}
 
 struct Rope : Entity {
     Rope();

@@ -832,7 +832,6 @@ void releaseRope(Hero& h, Rope& rope) {
 }
 
 constexpr int32_t kSwingStep = 57344;          // 0.875
-constexpr int32_t kSwingLimit = 1000 * 65536;  // 1000.0
 
 void reactRope(Hero& h) {
     h.ropeSwing = 0;
@@ -840,7 +839,7 @@ void reactRope(Hero& h) {
     if (!rope) return;
     if (h.jumpRequest) {
         h.jumpLatch = 1;
-        Vec3 push{0, cm(32), cm(kRopeJumpLaunchCm)};
+        Vec3 push{0, cm(kRopeJumpForwardCm), cm(kRopeJumpLaunchCm)};
         if (rope->swingVelocity > 0) rope->addSwingVelocity(push);
         addAlong(h.velocity, push.y, h.facing);
         h.velocity[2] += push.z;
@@ -865,10 +864,10 @@ void reactRope(Hero& h) {
             startFall(h, 19);
         }
     } else if (held == headingQuadrant(h)) {
-        rope->swingVelocity = std::min(rope->swingVelocity + kSwingStep, kSwingLimit);
+        rope->swingVelocity = std::min(rope->swingVelocity + kSwingStep, kRopeMostSwing);
         h.ropeSwing = 1;
     } else {
-        rope->swingVelocity = std::max(rope->swingVelocity - kSwingStep, -kSwingLimit);
+        rope->swingVelocity = std::max(rope->swingVelocity - kSwingStep, -kRopeMostSwing);
         h.ropeSwing = -1;
     }
 }

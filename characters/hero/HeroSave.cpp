@@ -3,7 +3,10 @@
 #include "characters/hero/Hero.h"
 
 #include "actors/npc/Npc.h"
+#include "actors/objects/MovingPlatform.h"
+#include "actors/objects/Prop.h"
 #include "actors/objects/Rope.h"
+#include "actors/objects/TimedEntity.h"
 #include "characters/FlightReach.h"
 #include "characters/hero/HeroSteps.h"
 #include "characters/hero/HeroUnits.h"
@@ -204,16 +207,68 @@ void Hero::loadState(MemoryStream& stream) {
     }
 }
 
+namespace {
+
+// Where he stands or hangs, past the geometry: every platform's box along
+// its paths, every prop's box stacked on the highest top, and under each
+// rope and hook anchor as far as its swing carries his hands (his feet a
+// height lower), with the segment count of the longest rope he can hang on.
+struct Footing {
+    LevelBounds bounds;
+    int32_t longestRope = 0;
+};
+
+template <class T, class F>
+void eachOf(const Level& level, int32_t list, F&& f) {
+    for (int32_t i = 0; level.lists[list] && i < level.listCounts[list]; i++)
+        if (const T* e = static_cast<const T*>(level.lists[list][i])) f(*e);
+}
+
+Footing footingOf(const Level* level) {
+    Footing f{levelBounds(level ? level->collision : nullptr)};
+    if (!level) return f;
+    LevelBounds& b = f.bounds;
+    eachOf<MovingPlatform>(*level, kListPlatforms, [&](const MovingPlatform& p) {
+        const LevelBounds r = p.boxReach();
+        b = takenIn(b, r.minX, r.maxX, r.minY, r.maxY, r.minZ, r.maxZ);
+    });
+    // A prop comes to rest on the ground, which may be another prop's box.
+    int64_t stacked = 0;
+    eachOf<Prop>(*level, kListProps, [&](const Prop& p) {
+        if (p.classMask & kPropBoxKinds)
+            stacked += std::max<int64_t>(0, (int64_t{p.localBox[5]} - p.localBox[4]) * 65536 / 100);
+    });
+    if (b.bounded) b.maxZ += stacked;
+    const auto hangUnder = [&](const Vec3& anchor, int32_t segments) {
+        // The hands hang at most two segments short of the end.
+        const int64_t swing = int64_t{std::max(segments - 2, 0)} * kRopeLaidSegment;
+        b = takenIn(b, anchor.x - swing, anchor.x + swing, anchor.y - swing, anchor.y + swing,
+                    anchor.z - swing - kHeroHeight, anchor.z + swing - kHeroHeight);
+        f.longestRope = std::max(f.longestRope, segments);
+    };
+    eachOf<Rope>(*level, kListRopes, [&](const Rope& r) { hangUnder(r.anchor, r.segmentCount); });
+    eachOf<TimedEntity>(*level, kListTimedEntities, [&](const TimedEntity& a) { hangUnder(a.point, kHookRopeSegments); });
+    return f;
+}
+
+}  // namespace
+
 LevelBounds Hero::reach(int64_t room) const {
     // His speeds are products of his speed factor, his launches grow with
     // his chain limit. A trap area lowers the factor also while he flies
     // over it, so the reach takes at least the factor outside them.
     const int64_t factor = std::max<int64_t>(std::llabs(int64_t{speedFactor}), kNormalSpeedFactor);
     const int32_t chain = std::max(maxJumpChain, kStartJumpChain);
+    const Footing footing = footingOf(level);
+    // A jump off a rope adds the swing's push at its fastest, up and along
+    // his heading, from the hands as far down the longest rope as he hangs.
+    const int64_t swingPush =
+        footing.longestRope > 2 ? 4096 * ropeSwingPush(footing.longestRope - 2, kRopeMostSwing) : 0;
     FlightLimits f;
     // His fastest launch, and what a held key adds to it at once.
-    f.rise = int64_t{cm(std::max({kFastJumpLaunchCm + kChainLaunchStepCm * chain, kWallJumpLaunchCm,
-                                  kRopeJumpLaunchCm}))} + kJumpHold;
+    f.rise = std::max<int64_t>({cm(kFastJumpLaunchCm + kChainLaunchStepCm * chain), cm(kWallJumpLaunchCm),
+                                cm(kRopeJumpLaunchCm) + swingPush}) +
+             kJumpHold;
     // A held key takes off his gravity while he rises (his update puts the
     // normal speed back before a jump moves him); the kill move's slow
     // motion halves the pull of a fall. Its stills, at a step of 0, hold
@@ -222,12 +277,14 @@ LevelBounds Hero::reach(int64_t room) const {
     f.pull = std::min<int64_t>(-int64_t{kHeroGravity} - 2 * kJumpHold, mulFixed(-kHeroGravity, slowStep));
     // The cap of his speed in the air, and over it a shove's push in the
     // frame that adds it. A take-off's push passes the cap for its first
-    // frame only, which the ticks the least pull counts more than cover.
+    // frame only, which the ticks the least pull counts more than cover;
+    // the swing's push on a jump off a rope may pass it by more.
     f.drift = factor * kWidestSpeedCap + kShovePush;
+    if (swingPush > 0) f.leap = cm(kRopeJumpForwardCm) + swingPush;
     f.room = room;
     // As deep as his climbs put him under a top.
     f.below = kDropBesideBeam;
-    return flightReach(level ? level->collision : nullptr, f);
+    return flightReach(footing.bounds, f);
 }
 
 int32_t heldCameraHeadingOffset(int32_t offset) { return offset == 4096 ? offset : offset & 4095; }

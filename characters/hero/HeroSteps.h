@@ -16,11 +16,12 @@
 constexpr int32_t cm(int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 65536 / 100); }
 // The fastest launches of his jumps, in centimetres a frame upward: the
 // fast jump off a run, and what each step of a chain adds to it; a wall
-// jump's, and the jump off a rope.
+// jump's, and the jump off a rope, with its push along his heading.
 constexpr int32_t kFastJumpLaunchCm = 44;
 constexpr int32_t kChainLaunchStepCm = 10;
 constexpr int32_t kWallJumpLaunchCm = 46;
 constexpr int32_t kRopeJumpLaunchCm = 48;
+constexpr int32_t kRopeJumpForwardCm = 32;
 // The small rise of the hands over a ledge's edge, as the game keeps it.
 constexpr int32_t kHandRise = 5899;
 // How far below the top he stands or hangs on he is put: the drop beside

@@ -172,3 +172,43 @@ TEST_F(SampleSaveTest, EveryMissionsObjectsReadBackAsTheyWereSaved) {
 }
 
 }  // namespace
+
+TEST_F(SampleSaveTest, ABombSetDownOnTheGroundOfNothingPastTheEastEdgeComesBackEveryFrame) {
+    // Past the outskirts' east edge at 65 m the hero stands on the ground
+    // of nothing, 10 m below the town, and sets a bomb down there: it lies
+    // at his feet until it blasts, and every frame's save brings the level
+    // back as it was.
+    bootToTheMainMenu();
+    ASSERT_FALSE(HasFatalFailure());
+    startMission(1, 0);
+    expectPlaying(1, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    teleportHero(7440, 2000, -1000);
+    ASSERT_FALSE(HasFatalFailure());
+    for (int f = 0; f < 30 && !HasFatalFailure(); f++) playFrame();
+    Hero* h = level().hero;
+    ASSERT_EQ(h->physPosition.z, kNoGround);
+    ASSERT_EQ(h->state, HeroStand);
+    h->itemCounts[3] = 1;
+    h->selectWeapon(3, 1);
+    ASSERT_TRUE(h->startItemThrow(HeroPlaceItem, 345));
+    const auto bomb = [&] {
+        return static_cast<Prop*>(level().lists[kListProps][level().spareProps[3].first]);
+    };
+    bool setDown = false;
+    for (int f = 0; f < 600 && bomb()->isLive() && !HasFatalFailure(); f++) {
+        playFrame();
+        if (!setDown && level().hero->carriedObject) continue;
+        if (!setDown) {
+            EXPECT_EQ(bomb()->state, kPropIdle);
+            EXPECT_EQ(bomb()->z, fixedToWorld(kNoGround)) << "it lies on the ground of nothing";
+        }
+        setDown = true;
+        // Its first frames at rest, a stretch of its wait, and its last
+        // frames before the blast.
+        if ((f > 30 && f < 125) || (f > 145 && bomb()->timer > 5)) continue;
+        expectTheSameBytesBack("the bomb set down");
+    }
+    EXPECT_TRUE(setDown);
+    EXPECT_FALSE(bomb()->isLive()) << "it blasted";
+}

@@ -380,6 +380,35 @@ TEST_F(PropPoolTest, ThePoolsRecordRoundTrips) {
               std::vector<uint8_t>(bytes.begin(), bytes.begin() + out.tell()));
 }
 
+TEST_F(PropPoolTest, EveryFrameOfLootDroppedInMidAirFarPastTheEdgeLoadsAndSavesAgain) {
+    // The floor spans -20 m to 20 m; a character killed 60 m north of it,
+    // 20 m up in a fall, drops its loot where it is. Waiting there, it is
+    // on its way to the hero: every frame's record of the pool loads and
+    // saves again to the same bytes, until it has flown into him.
+    gGame->progress->difficulty = 0;
+    pool().dropLoot(Vec3{0, 8000, 2000}, 100);
+    ASSERT_FALSE(healths().empty());
+    ASSERT_EQ(healths()[0]->state, kPropWaiting);
+    const auto recordOfPool = [&] {
+        std::vector<uint8_t> bytes(8192);
+        MemoryStream out(bytes.data(), static_cast<int32_t>(bytes.size()));
+        EXPECT_EQ(pool().save(out), 1);
+        bytes.resize(static_cast<size_t>(out.tell()));
+        return bytes;
+    };
+    int32_t frames = 0;
+    for (; frames < 200 && !(healths().empty() && collectibles().empty()) && !HasFatalFailure(); frames++) {
+        std::vector<uint8_t> saved = recordOfPool();
+        MemoryStream in(saved.data(), static_cast<int32_t>(saved.size()));
+        ASSERT_TRUE(pool().load(in)) << "frame " << frames;
+        ASSERT_EQ(recordOfPool(), saved) << "frame " << frames;
+        hl::advanceClock(100);
+        tickPool();
+    }
+    EXPECT_GT(frames, 8) << "it waits and flies";
+    EXPECT_TRUE(healths().empty()) << "it reached the hero";
+}
+
 TEST_F(PropPoolTest, APendingCountThatIsNotTheTablesRestoresNoFlags) {
     pool().addPendingSpawn(100, 0, 0);
     pool().addPendingSpawn(200, 0, 0);

@@ -4,6 +4,7 @@
 #include "tests/characters/hero/HeroStateFixture.h"
 
 #include "actors/objects/Rope.h"
+#include "actors/objects/TimedEntity.h"
 #include "characters/hero/HeroSteps.h"
 #include "characters/hero/HeroUnits.h"
 #include "core/SharedRuntime.h"
@@ -783,6 +784,82 @@ TEST_F(HeroSaveClimbTest, EveryFrameOfAFallPastTheLevelsEdgeLoadsAndSavesAgainAs
         EXPECT_GT(pastEdge, 8) << "frames in the air past the edge";
         EXPECT_EQ(h.physPosition.z, kNoGround) << "he lands on the ground of nothing";
         EXPECT_GT(h.physPosition.y, metres(20));
+    }
+}
+
+// Swinging on the hook's line under a ring 7.5 m over the floor (the only
+// top), and on a level rope of 30 segments, pushed along the swing every
+// frame, then jumping off as it swings up: every frame saved and read back.
+TEST_F(HeroSaveClimbTest, EveryFrameOfASwingAndAJumpOffTheRopeLoadsAndSavesAgainAsItWas) {
+    // The fastest launch and the highest place the level's bare floor allowed.
+    const int32_t oldFastest = cm(kFastJumpLaunchCm + kChainLaunchStepCm * kStartJumpChain) + kJumpHold;
+    const int32_t oldTop = 326376;  // 4.98 m
+    const struct {
+        const char* what;
+        bool hook;
+        int32_t segments, anchorZ;
+        int32_t launchAbove;  // the jump's launch passes this
+    } cases[] = {
+        {"on the hook's line", true, kHookRopeSegments, 750, oldFastest},
+        {"on a rope of 30 segments", false, 30, 1200, oldFastest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useBoxes({});
+        Hero& h = hero();
+        standAt(0, 0, 0);
+        face(2048);
+        enter(HeroStand, 1);
+        Rope* rope = nullptr;
+        if (c.hook) {
+            TimedEntity* ring = place<TimedEntity>(kListTimedEntities, 0, 300, c.anchorZ);
+            ring->point = worldToFixed(Vec3{0, 300, c.anchorZ});
+            ring->groundZ = 8;
+            h.targetSlots[3] = ring;  // the hook anchor's slot
+            ASSERT_EQ(h.useHook(), 1);
+            rope = h.grapplingRope;
+        } else {
+            rope = place<Rope>(kListRopes, 0, 0, c.anchorZ);
+            ASSERT_EQ(rope->initHanging(0, 0, c.anchorZ, c.segments), 0);
+            h.heldRope = rope;
+            // Caught in a run's leap.
+            rope->grab(&h, c.segments - 2, cm(30));
+            rope->updateHangingPosition(h.physPosition);
+            h.facing = h.targetHeading = (rope->swingHeading + 1024) & 4095;
+            h.setAnimation(130, kPlayLoopForward);
+            h.setState(HeroOnRope);
+        }
+        ASSERT_EQ(h.state, HeroOnRope);
+        ASSERT_EQ(rope->gripIndex, c.segments - 2);
+        // The pad along his heading pushes the swing on, against it back.
+        const auto padTo = [](int32_t heading) -> ButtonMask {
+            static const ButtonMask kPads[4] = {Button::Down, Button::Right, Button::Up, Button::Left};
+            return kPads[((heading + 512) & 4095) / 1024];
+        };
+        int32_t highest = h.physPosition.z, launch = 0;
+        bool jumped = false;
+        for (int32_t f = 0; f < 700 && !HasFatalFailure() && (!jumped || h.physPosition.z > 0); f++) {
+            const int32_t units = rope->swingAngle >> 16;
+            const bool jump = !jumped && f > 500 && rope->swingVelocity > 0 && units > 300 && units < 700;
+            input(jumped ? ButtonMask{0} : jump ? ButtonMask{Button::Action} : padTo(rope->swingVelocity >= 0 ? h.facing : h.facing + 2048),
+                  jump ? ButtonMask{Button::Action} : ButtonMask{0});
+            if (jump) {
+                ASSERT_EQ(h.state, HeroJump);
+                launch = h.velocity[2];
+                jumped = true;
+            }
+            if (!c.hook && !jumped) rope->update();
+            frame();
+            if (!jumped) highest = std::max(highest, h.physPosition.z);
+            const Vec3 at = h.physPosition;
+            ASSERT_TRUE(reloadsAsSaved()) << "frame " << f << " in state " << h.state << " at " << at.x << " " << at.y
+                                          << " " << at.z;
+        }
+        EXPECT_TRUE(jumped);
+        EXPECT_GT(launch, c.launchAbove) << "the swing's push adds to the jump";
+        if (c.hook) {
+            EXPECT_GT(highest, oldTop) << "he swings higher over the top than a jump took him";
+        }
     }
 }
 
