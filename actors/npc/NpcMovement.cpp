@@ -17,6 +17,7 @@
 #include "level/Level.h"
 #include "level/collision/CollisionBox.h"
 #include "level/collision/CollisionMath.h"
+#include "level/collision/CollisionWorld.h"
 #include "level/update/AlarmState.h"
 
 #include <algorithm>
@@ -249,8 +250,9 @@ void Npc::snapToEdge(const CollisionBox& box, int32_t side, int32_t offset) {
 
 void Npc::moveWithCollision(int32_t moveHeading, int32_t side, int32_t forward) {
     const int64_t c = cosFixed(moveHeading), s = sinFixed(moveHeading);
-    int32_t nx = wrapAdd(x, static_cast<int32_t>((side * c - forward * s) / 16 >> 12));
-    int32_t ny = wrapAdd(y, static_cast<int32_t>((side * s + forward * c) / 16 >> 12));
+    // Its moves end at the edge of the world, as the hero's do.
+    int32_t nx = heldInWorldExtent(int64_t{x} + ((side * c - forward * s) / 16 >> 12));
+    int32_t ny = heldInWorldExtent(int64_t{y} + ((side * s + forward * c) / 16 >> 12));
 
     // Bound to an area: a target outside it ends the walk at its edge.
     if (areaItem && isOutsideNode(moveTarget.x, moveTarget.y) && isOutsideNode(nx, ny)) {
@@ -434,9 +436,9 @@ void Npc::updateFall() {
     if (!level) return;
     const int64_t c = cosFixed(heading), s = sinFixed(heading);
     const int64_t side = fixedToWorld(velocity.x), forward = fixedToWorld(velocity.y);
-    const int32_t nx = wrapAdd(x, static_cast<int32_t>((side * c - forward * s) >> 12));
-    const int32_t ny = wrapAdd(y, static_cast<int32_t>((forward * c + side * s) >> 12));
-    int32_t nz = wrapAdd(z, fixedToWorld(velocity.z));
+    const int32_t nx = heldInWorldExtent(int64_t{x} + ((side * c - forward * s) >> 12));
+    const int32_t ny = heldInWorldExtent(int64_t{y} + ((forward * c + side * s) >> 12));
+    int32_t nz = heldInWorldExtent(int64_t{z} + fixedToWorld(velocity.z));
 
     const int32_t ground =
         level->groundHeight(worldToFixed(nx), worldToFixed(ny), add16(worldToFixed(nz), kQueryRise));
@@ -793,8 +795,8 @@ int32_t Npc::onPushed(int32_t knockDir, int32_t pushDir, int32_t distance, int32
     }
 
     // Knocked back along the push, where the ground and the room allow.
-    const int32_t tx = wrapAdd(x, static_cast<int32_t>((static_cast<int64_t>(distance) * sinFixed(backHeading)) >> 12));
-    const int32_t ty = wrapSub(y, static_cast<int32_t>((static_cast<int64_t>(distance) * cosFixed(backHeading)) >> 12));
+    const int32_t tx = heldInWorldExtent(int64_t{x} + ((static_cast<int64_t>(distance) * sinFixed(backHeading)) >> 12));
+    const int32_t ty = heldInWorldExtent(int64_t{y} - ((static_cast<int64_t>(distance) * cosFixed(backHeading)) >> 12));
     const bool knockedOver = currentAnimationId() == kKnockedOver;
     if (!level) return knockedOver ? 1 : 0;
     const int64_t ground = level->groundHeightCm(tx, ty, wrapAdd(z, kKnockBackSearch));

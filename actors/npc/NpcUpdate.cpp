@@ -15,9 +15,11 @@
 #include "level/Level.h"
 #include "level/collision/CollisionBox.h"
 #include "level/collision/CollisionMath.h"
+#include "level/collision/CollisionWorld.h"
 #include "level/update/AlarmState.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -115,6 +117,8 @@ int32_t Npc::update() {
     if (!level) return 0;
     if (!thinkBefore()) return 0;
     thinkState();
+    // Whatever its steps added, it ends the tick inside the world.
+    for (int32_t* w : {&x, &y, &z}) *w = heldInWorldExtent(*w);
     thinkAfter();
     return 0;
 }

@@ -378,8 +378,9 @@ bool Prop::load(MemoryStream& stream) {
         const LevelBounds bounds = propBounds(level, state);
         if (!bounds.holds(p.x, p.y, p.z) || !bounds.holdsWorld(Vec3{at[0], at[1], at[2]})) return false;
         physPosition = p;
-        // Any speed: the flight adds it with wrapping and the drawing squares
-        // it in 64 bits. The pull is the gravity, or none on a straight shot.
+        // Any speed: the flight ends its steps at the edge of the world and
+        // the drawing squares it in 64 bits. The pull is the gravity, or
+        // none on a straight shot.
         velocity = flight[1];
         acceleration = Vec3{0, 0, std::clamp(flight[2].z, kPropGravity, 0)};
         x = at[0];

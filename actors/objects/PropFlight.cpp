@@ -11,6 +11,7 @@
 #include "frontend/Progress.h"
 #include "level/Level.h"
 #include "level/collision/CollisionMath.h"
+#include "level/collision/CollisionWorld.h"
 
 #include <cstdlib>
 
@@ -60,7 +61,8 @@ Step integrate(const Vec3& p, const Vec3& v, const Vec3& a, int32_t dt) {
     const int64_t dt2 = (int64_t{dt} * dt) >> 16;
     const auto axis = [&](int32_t pc, int32_t vc, int32_t ac, int32_t& outP, int32_t& outV) {
         outV = wrap(vc + ((int64_t{ac} * dt) >> 16));
-        outP = wrap(pc + ((int64_t{outV} * dt) >> 16) + ((int64_t{ac} * dt2) >> 16) / 2);
+        // Its flight ends at the edge of the world, as every body's moves do.
+        outP = heldInExtent(pc + ((int64_t{outV} * dt) >> 16) + ((int64_t{ac} * dt2) >> 16) / 2);
     };
     Step s{};
     axis(p.x, v.x, a.x, s.p.x, s.v.x);

@@ -13,6 +13,7 @@
 #include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
 #include "level/collision/CollisionMath.h"
+#include "level/collision/CollisionWorld.h"
 #include "level/triggers/TriggerZones.h"
 #include "platform/Platform.h"
 
@@ -148,8 +149,9 @@ int32_t Prop::update() {
             case kPropFlyToPoint:
                 if (timer > 0) {
                     timer--;
-                    physPosition = Vec3{wrapAdd(physPosition.x, velocity.x), wrapAdd(physPosition.y, velocity.y),
-                                        wrapAdd(physPosition.z, velocity.z)};
+                    physPosition = Vec3{heldInExtent(int64_t{physPosition.x} + velocity.x),
+                                        heldInExtent(int64_t{physPosition.y} + velocity.y),
+                                        heldInExtent(int64_t{physPosition.z} + velocity.z)};
                 } else {
                     timer = kPropFlightTicks;
                     state = kPropFlyToHero;

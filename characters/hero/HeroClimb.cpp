@@ -6,15 +6,16 @@
 #include "characters/hero/HeroSteps.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/collision/CollisionMath.h"
+#include "level/collision/CollisionWorld.h"
 
 namespace {
 
 bool isBeam(const CollisionBox* box) { return box && box->kind == kBoxKindBeam; }
 
 void moveByVelocity(Hero& h) {
-    h.physPosition.x += h.velocity[0];
-    h.physPosition.y += h.velocity[1];
-    h.physPosition.z += h.velocity[2];
+    h.physPosition.x = heldInExtent(int64_t{h.physPosition.x} + h.velocity[0]);
+    h.physPosition.y = heldInExtent(int64_t{h.physPosition.y} + h.velocity[1]);
+    h.physPosition.z = heldInExtent(int64_t{h.physPosition.z} + h.velocity[2]);
 }
 
 // Moves him along dir8 of his heading (back when negative) and up.

@@ -10,6 +10,7 @@
 #include "core/SharedRuntime.h"
 #include "level/GameSpeed.h"
 #include "level/Level.h"
+#include "level/collision/CollisionWorld.h"
 
 #include <cstdlib>
 
@@ -263,9 +264,13 @@ void Hero::integrateMovement() {
     bool uphill = false, friction = true;
     applySlopePush(uphill, friction);
 
-    Vec3 p{physPosition.x + mul16(velocity[0], k) + mul16(acceleration[0], k2),
-           physPosition.y + mul16(velocity[1], k) + mul16(acceleration[1], k2),
-           physPosition.z + mul16(velocity[2], k) + mul16(acceleration[2], k2)};
+    // Formed in 64 bits and held inside the safe extent: a script's fastest
+    // run or longest chain of jumps ends at the edge of the world.
+    const auto step = [&](int32_t at, int32_t speed, int32_t push) {
+        return heldInExtent(int64_t{at} + mul16(speed, k) + mul16(push, k2));
+    };
+    Vec3 p{step(physPosition.x, velocity[0], acceleration[0]), step(physPosition.y, velocity[1], acceleration[1]),
+           step(physPosition.z, velocity[2], acceleration[2])};
     Vec3 v{velocity[0] + mul16(acceleration[0], k), velocity[1] + mul16(acceleration[1], k),
            velocity[2] + mul16(acceleration[2], k)};
     int32_t speed = capSpeed(v, uphill, friction);

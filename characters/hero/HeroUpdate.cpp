@@ -18,10 +18,12 @@
 #include "graphics/models/AnimationPlayer.h"
 #include "level/Level.h"
 #include "level/collision/CollisionMath.h"
+#include "level/collision/CollisionWorld.h"
 #include "level/data/LevelData.h"
 #include "level/triggers/TriggerZones.h"
 
 #include <cstdlib>
+#include <initializer_list>
 
 namespace {
 
@@ -318,6 +320,9 @@ void Hero::checkHeavySupport() {
 }
 
 void Hero::placeInWorld() {
+    // The frame's small steps (a climb, a root motion) may have taken him
+    // past the edge of the world: he ends the frame on it.
+    for (int32_t* w : {&physPosition.x, &physPosition.y, &physPosition.z}) *w = heldInExtent(*w);
     int32_t ox = 0, oy = 0;
     const int32_t anim = currentAnimationId();
     const bool rootOffsetOff = anim == 88 || anim == 121 || anim == 346 || state == HeroCrouchMove ||

@@ -60,6 +60,18 @@ constexpr int32_t kCollisionDamaged = -3;   // block ends early, or a vertex num
 // point nearer than a kilometre to the edge of 32 bits is inside: the game
 // adds its steps, reaches and speeds to a position in 32 bits.
 constexpr int64_t kSafeExtent = (int64_t{1} << 31) - (int64_t{1} << 26);
+// The same in world units (hundredths of a metre).
+constexpr int64_t kSafeWorldExtent = kSafeExtent * 100 / 65536;
+
+// A coordinate a body moves to, held inside the safe extent: its edge is
+// the end of the world, so that no speed a body can be given carries it
+// where its next steps would pass 32 bits. Inside, the move is untouched.
+inline int32_t heldInExtent(int64_t v) {
+    return static_cast<int32_t>(v < -kSafeExtent ? -kSafeExtent : v > kSafeExtent ? kSafeExtent : v);
+}
+inline int32_t heldInWorldExtent(int64_t v) {
+    return static_cast<int32_t>(v < -kSafeWorldExtent ? -kSafeWorldExtent : v > kSafeWorldExtent ? kSafeWorldExtent : v);
+}
 
 struct LevelBounds {
     bool bounded = false;

@@ -5,6 +5,7 @@
 #include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "level/Level.h"
+#include "level/collision/CollisionWorld.h"
 #include "tests/fuzz/FuzzGame.h"
 #include "tests/fuzz/FuzzTargets.h"
 #include "tests/fuzz/Mutator.h"
@@ -105,6 +106,22 @@ TEST(SavedGameSeedsTest, EachContinuesWithTheHeroWhereHeWasSaved) {
         EXPECT_EQ(h.y, seed.hero.y);
         EXPECT_EQ(h.z, seed.hero.z);
         EXPECT_EQ(h.state, seed.hero.state);
+    }
+}
+
+// Saved at the edge of the world as fast as a script makes him, and held
+// east: he runs (or falls) on to the edge and stays on it.
+TEST(SavedGameSeedsTest, AtTheEdgeOfTheWorldTheFastestHeroStopsOnIt) {
+    const std::vector<Bytes>& saves = edgeOfTheWorldSaves();
+    ASSERT_EQ(saves.size(), 2u);
+    for (const Bytes& save : saves) {
+        Bytes input = save;
+        for (int32_t f = 0; f < 36; f++)
+            for (int32_t b = 0; b < 4; b++) input.push_back(static_cast<uint8_t>(Button::Right >> (8 * b)));
+        ASSERT_EQ(fuzzSavedGame(input.data(), input.size()), 1);
+        const Hero& h = *fuzz::game()->level->hero;
+        EXPECT_EQ(h.physPosition.x, static_cast<int32_t>(kSafeExtent));
+        for (int32_t w : {h.physPosition.y, h.physPosition.z}) EXPECT_TRUE(LevelBounds::safe(w));
     }
 }
 

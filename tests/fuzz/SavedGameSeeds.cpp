@@ -14,6 +14,7 @@
 #include "actors/objects/Rope.h"
 #include "characters/hero/Hero.h"
 #include "characters/hero/HeroState.h"
+#include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
 #include "core/files/SaveBuffer.h"
 #include "frontend/Progress.h"
@@ -21,6 +22,8 @@
 #include "graphics/models/AnimationPlayer.h"
 #include "level/EntityList.h"
 #include "level/Level.h"
+#include "level/collision/CollisionMath.h"
+#include "level/collision/CollisionWorld.h"
 #include "level/data/LevelItem.h"
 #include "level/scripts/ScriptCommands.h"
 #include "level/scripts/ScriptOp.h"
@@ -216,7 +219,58 @@ std::vector<SavedGameSeed> makeSavedGameSeeds() {
     return seeds;
 }
 
+// The scripts' own speed and chain commands, with an argument.
+void runScript(Level& level, int32_t op, int16_t argument) {
+    ScriptCommand command{static_cast<int16_t>(op), 1, &argument};
+    runHeroCommand(level, op, ScriptArgs{&command});
+}
+
+std::vector<Bytes> makeEdgeOfTheWorldSaves() {
+    std::vector<Bytes> saves;
+    Game* game = fuzz::game();
+    if (!game || !game->progress || !game->saveBuffer) return saves;
+    const Progress progress = *game->progress;
+    const int32_t edge = static_cast<int32_t>(kSafeExtent), k = edge - 65536;
+    const struct {
+        Vec3 at, velocity;
+        int32_t state;
+        uint8_t onGround;
+    } places[] = {
+        {{k, k, k}, {kFastestSpeed, kFastestSpeed, kFastestSpeed}, HeroFall, 0},
+        {{k, 0, kNoGround}, {kFastestSpeed, 0, 0}, HeroRun, 1},
+    };
+    for (const auto& p : places) {
+        game->saveBuffer->emptyBlock();
+        *game->progress = progress;
+        if (!fuzz::loadMission(1, 0) || !game->level->hero) continue;
+        hold(0, 20);
+        Level& level = *game->level;
+        runScript(level, kOpHeroSpeed, INT16_MAX);
+        runScript(level, kOpHeroJumpChain, INT16_MAX);
+        Hero& h = *level.hero;
+        h.physPosition = p.at;
+        h.x = fixedToWorld(p.at.x);
+        h.y = fixedToWorld(p.at.y);
+        h.z = fixedToWorld(p.at.z);
+        h.safePosition = p.at;
+        h.velocity[0] = p.velocity.x, h.velocity[1] = p.velocity.y, h.velocity[2] = p.velocity.z;
+        h.state = p.state;
+        h.onGroundByte = p.onGround;
+        Bytes file = takeSave(*game);
+        if (!file.empty()) saves.push_back(std::move(file));
+    }
+    game->saveBuffer->emptyBlock();
+    *game->progress = progress;
+    fuzz::forgetSampleLevel();
+    return saves;
+}
+
 }  // namespace
+
+const std::vector<Bytes>& edgeOfTheWorldSaves() {
+    static const std::vector<Bytes> saves = makeEdgeOfTheWorldSaves();
+    return saves;
+}
 
 const std::vector<SavedGameSeed>& savedGameSeeds() {
     static const std::vector<SavedGameSeed> seeds = makeSavedGameSeeds();

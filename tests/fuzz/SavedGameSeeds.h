@@ -26,3 +26,11 @@ struct SavedGameSeed {
 // own. Made once per process; the game is left with an empty level block
 // and the sample level forgotten.
 const std::vector<SavedGameSeed>& savedGameSeeds();
+
+// A hero a script made as fast as it can and gave the longest chain of
+// jumps, which stretch his reach over the whole safe extent, saved where
+// a record may then put him with the fastest speeds: falling at its far
+// corner, and running east on the ground of nothing by its far edge. Made
+// once per process in level 1's first mission, left as savedGameSeeds()
+// leaves the game.
+const std::vector<Bytes>& edgeOfTheWorldSaves();

@@ -485,7 +485,8 @@ std::vector<Bytes> levelSaveSeeds() {
 
 // The saves the game took in the sample missions, each followed by the
 // buttons of the frames played after the load: walking, a jump, the
-// sword, the context key and turns, over and over.
+// sword, the context key and turns, over and over; and the saves at the
+// edge of the world, followed by a run east.
 std::vector<Bytes> savedGameFileSeeds() {
     constexpr uint32_t kFrames[] = {Button::Up, Button::Up, Button::Up | Button::Action, Button::Up, 0, Button::Digit6,
                                     0, Button::Digit6, Button::Digit8, 0, Button::Left, Button::Left | Button::Star,
@@ -498,6 +499,14 @@ std::vector<Bytes> savedGameFileSeeds() {
         if (seed.file.empty()) continue;
         Bytes bytes = seed.file;
         bytes.insert(bytes.end(), frames.begin(), frames.end());
+        seeds.push_back(bytes);
+    }
+    // At the edge of the world, the fastest hero held east the whole time.
+    ByteWriter east;
+    for (int32_t f = 0; f < 36; f++) east.u32(Button::Right);
+    const Bytes eastFrames = east.take();
+    for (Bytes bytes : edgeOfTheWorldSaves()) {
+        bytes.insert(bytes.end(), eastFrames.begin(), eastFrames.end());
         seeds.push_back(bytes);
     }
     return seeds;

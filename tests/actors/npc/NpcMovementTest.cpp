@@ -2,8 +2,10 @@
 // landing damage, ledges and climbing, the orders of the controllers and
 // scripts, and the reactions to pushes and knock-downs.
 #include "actors/controllers/CombatGroupController.h"
+#include "characters/hero/HeroUnits.h"
 #include "core/Game.h"
 #include "level/collision/CollisionBox.h"
+#include "level/collision/CollisionWorld.h"
 #include "tests/actors/npc/NpcFixture.h"
 
 #include <functional>
@@ -350,6 +352,20 @@ TEST_F(NpcMovementTest, AFallerComesDownWhereItIsOverTheHero) {
     EXPECT_EQ(npc->z, 42);
     EXPECT_EQ(npc->velocity.y, 0);
     EXPECT_EQ(npc->velocity.z, -5242) << "it still falls";
+}
+
+// A character saved falling by the edge of the world with the fastest
+// speed its record holds falls on against the edge and stays on it.
+TEST_F(NpcMovementTest, AFallerByTheEdgeOfTheWorldStaysOnIt) {
+    const int32_t edge = static_cast<int32_t>(kSafeWorldExtent);
+    Npc* npc = walker(edge - 100, 0, 1000);
+    npc->state = kNpcFall;
+    npc->velocity = Vec3{0, -kFastestSpeed, 0};
+    for (int32_t t = 0; t < 3; t++) {
+        npc->updateFall();
+        EXPECT_LE(npc->x, edge) << "tick " << t;
+    }
+    EXPECT_EQ(npc->x, edge);
 }
 
 TEST_F(NpcMovementTest, AClimbUpANodeHangsAtTheLedgeOnceItIsInReach) {

@@ -7,6 +7,7 @@
 #include "core/files/ByteOrder.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/collision/CollisionBox.h"
+#include "level/collision/CollisionWorld.h"
 #include "level/scripts/ScriptCommands.h"
 #include "level/scripts/ScriptOp.h"
 #include "tests/actors/objects/PropFixture.h"
@@ -316,6 +317,29 @@ TEST_F(PropBehaviourTest, AThrownCrateSlowsThenStopsAtAWall) {
     EXPECT_EQ(crate.state, kPropIdle) << "it stopped at the wall and fell";
     EXPECT_LT(crate.x + crate.localBox[1] * 2 / 3, 300);
     EXPECT_EQ(crate.collisionLinked, 1);
+}
+
+// On its way a prop may be saved anywhere with any speed: whatever it is
+// given, its flight ends at the edge of the world, every tick inside 32
+// bits (the sanitizer build sees any overflow on the way).
+TEST_F(PropBehaviourTest, AFlightOfAnySpeedStopsAtTheEdgeOfTheWorld) {
+    spawnLevel({propItem(0, 0, 0, kCrateModel, kPropCarriable)});
+    Prop& crate = *prop(0);
+    crate.unlinkCollision();
+    const int32_t edge = static_cast<int32_t>(kSafeExtent);
+    const int32_t near = static_cast<int32_t>(kSafeWorldExtent) - 100;
+    crate.setPosition(near, -near, near);
+    crate.velocity = Vec3{INT32_MAX, INT32_MIN, INT32_MAX};
+    crate.state = kPropInFlight;
+    for (int32_t t = 0; t < 4 && !HasFatalFailure(); t++) {
+        crate.update();
+        for (int32_t w : {crate.physPosition.x, crate.physPosition.y, crate.physPosition.z})
+            ASSERT_TRUE(LevelBounds::safe(w)) << "tick " << t;
+    }
+    EXPECT_EQ(crate.physPosition.x, edge);
+    EXPECT_EQ(crate.physPosition.y, -edge);
+    EXPECT_EQ(crate.physPosition.z, edge);
+    EXPECT_EQ(crate.x, fixedToWorld(edge));
 }
 
 TEST_F(PropBehaviourTest, ASlidingObjectBreaksABreakableOrSetsOffATrap) {

@@ -915,3 +915,73 @@ TEST_F(HeroSaveClimbTest, UnderTheLowestTopHisClimbsTakeHimTheRecordLoads) {
     ASSERT_EQ(h.physPosition.z, cm150 - kDropBesideBeam);
     EXPECT_EQ(reloads(), 1);
 }
+
+// The speed factor and the chain limit a script can set (a 16-bit
+// argument) stretch his reach over the whole safe extent, and a record may
+// put him anywhere in it with the fastest speeds. Whatever it gives him, he
+// runs, falls and jumps on to the edge of the world and stops there: every
+// frame keeps him inside it (the sanitizer build sees any overflow on the
+// way), and he keeps pressing against it.
+TEST_F(HeroSaveClimbTest, WhateverTheRecordGivesHimHeStopsAtTheEdgeOfTheWorld) {
+    const int32_t edge = static_cast<int32_t>(kSafeExtent), k = edge - metres(1);
+    const int32_t fast = kHighestSpeedFactor, longest = INT16_MAX;
+    struct Case {
+        const char* what;
+        int32_t speedFactor, maxJumpChain;
+        std::array<int32_t, 3> at, velocity;
+        uint8_t state, onGround;
+        int32_t jumpChain;  // above 0: a chained jump is pressed at once
+        int32_t frames;
+        std::array<bool, 3> reachesEdge;
+    };
+    const Case cases[] = {
+        {"falling at the far corner", fast, longest, {k, k, k}, {kFastestSpeed, kFastestSpeed, kFastestSpeed},
+         HeroFall, 0, 0, 40, {true, true, true}},
+        {"running east on the ground of nothing by the far edge", fast, longest, {k, 0, kNoGround},
+         {kFastestSpeed, 0, 0}, HeroRun, 1, 0, 40, {true, false, false}},
+        {"chaining the longest jump", 256, longest, {0, 0, kNoGround}, {}, HeroRun, 1, longest - 1, 40,
+         {false, false, true}},
+        {"running out of the town at the fastest speed", fast, 2, {0, 0, 0}, {}, HeroStand, 1, 0, 400,
+         {true, false, false}},
+        {"running on from the edge at the normal speed", 256, longest, {edge, 0, kNoGround}, {}, HeroStand, 1, 0,
+         3400, {true, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        useBoxes({});
+        // What the record leaves as it was: nothing met under him yet.
+        enter(c.state, 1, c.onGround != 0);
+        HeroRecord r;
+        r.state = c.state;
+        r.onGroundByte = c.onGround;
+        r.speedFactor = c.speedFactor;
+        r.maxJumpChain = c.maxJumpChain;
+        r.physPosition = c.at;
+        r.position = {fixedToWorld(c.at[0]), fixedToWorld(c.at[1]), fixedToWorld(c.at[2])};
+        r.velocity = c.velocity;
+        r.jumpChain = c.jumpChain;
+        r.jumpBoostCountdown = c.jumpChain > 0 ? kJumpBoostFrames : 0;
+        Bytes bytes = heroSaveRecord(r);
+        MemoryStream in(bytes.data(), static_cast<int32_t>(bytes.size()));
+        ASSERT_EQ(hero().load(in), 1);
+        Hero& h = hero();
+        for (int32_t f = 0; f < c.frames && !HasFatalFailure(); f++) {
+            const ButtonMask jump = c.jumpChain > 0 && f == 0 ? ButtonMask{Button::Action} : 0;
+            input(Button::Right | jump, jump);
+            frame();
+            for (int32_t w : {h.physPosition.x, h.physPosition.y, h.physPosition.z})
+                ASSERT_TRUE(LevelBounds::safe(w)) << "frame " << f << " in state " << h.state;
+        }
+        const int32_t at[3] = {h.physPosition.x, h.physPosition.y, h.physPosition.z};
+        for (int i = 0; i < 3; i++)
+            if (c.reachesEdge[i]) {
+                EXPECT_EQ(at[i], edge) << "axis " << i;
+            }
+        EXPECT_TRUE(LevelBounds{}.holdsWorld(Vec3{h.x, h.y, h.z}));
+        if (c.jumpChain > 0) {
+            EXPECT_EQ(h.jumpChain, longest);
+        }
+        // Saved there, he loads again.
+        EXPECT_EQ(reloads(), 1);
+    }
+}
