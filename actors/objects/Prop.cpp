@@ -68,8 +68,14 @@ constexpr int64_t kPropReach = int64_t{1400} * 65536 / 100;
 // anywhere: a body throws from anywhere on the ground of nothing, a lob rises
 // as high as its aim asks, a drop or a pickup goes where the body is, and
 // below the level a flight ends itself.
-LevelBounds propBounds(const Level* level, int32_t state) {
-    if (propOnItsWay(state)) return LevelBounds{};
+//
+// A bomb's or a fireball's flight ends only at its range or at what it
+// meets, however far below the level that is; the spare keeps that place
+// when the hero takes it into his hand again (the checkpoint saves it so,
+// live, with the hero holding nothing), and a fireball's blast plays
+// there. Those kinds may lie wherever a flight goes.
+LevelBounds propBounds(const Level* level, int32_t state, int32_t kind) {
+    if (propOnItsWay(state) || (kind & kPropFlightEndKinds)) return LevelBounds{};
     LevelBounds b = levelBounds(level ? level->collision : nullptr);
     b = b.widened(kPropReach, kNoGround, kPropReach, kPropReach);
     return b.openAcross(kNoGround - kPropReach, int64_t{kNoGround} + kHeroHeight);
@@ -375,7 +381,7 @@ bool Prop::load(MemoryStream& stream) {
     const bool linked = boxed && stream.readU8() != 0;
     if (physics) {
         const Vec3& p = flight[0];
-        const LevelBounds bounds = propBounds(level, state);
+        const LevelBounds bounds = propBounds(level, state, classMask);
         if (!bounds.holds(p.x, p.y, p.z) || !bounds.holdsWorld(Vec3{at[0], at[1], at[2]})) return false;
         physPosition = p;
         // Any speed: the flight ends its steps at the edge of the world and

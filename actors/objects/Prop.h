@@ -83,8 +83,12 @@ constexpr int32_t kLargestPickup = 4;
 // A prop on its way: thrown, dropped, settling, flying to a point or the
 // hero, or loot waiting where it was dropped to fly to him.
 bool propOnItsWay(int32_t state);
-// Where a saved prop in the state may lie (Prop.cpp): the bounds its record is held to.
-LevelBounds propBounds(const Level* level, int32_t state);
+// Kinds whose place may be where a thrown bomb's or fireball's flight
+// ended: the two spares themselves and the fireball's blast.
+constexpr int32_t kPropFlightEndKinds = kPropBomb | kPropFireball | kPropOneShotEven;
+// Where a saved prop of the kind in the state may lie (Prop.cpp): the
+// bounds its record is held to.
+LevelBounds propBounds(const Level* level, int32_t state, int32_t kind);
 
 struct Prop : Entity {
     Prop() = default;

@@ -49,25 +49,26 @@ constexpr int64_t kReach = int64_t{1400} * 65536 / 100;
 // Whose reach a place is held to.
 enum class Mover { Other, Hero, Character, Prop };
 
-// A place in the level (16.16 metres) and what stands there, with a prop's state.
+// A place in the level (16.16 metres) and what stands there, with a prop's state and kind.
 struct Place {
     const char* what;
     int32_t index;
     int64_t x, y, z;
     Mover mover = Mover::Other;
     int32_t state = 0;
+    int32_t kind = 0;
 };
 
 int64_t fromWorld(int32_t v) { return static_cast<int64_t>(v) * 65536 / 100; }
 
 void addWorld(std::vector<Place>& places, const char* what, int32_t index, int32_t x, int32_t y, int32_t z,
-              Mover mover = Mover::Other, int32_t state = 0) {
-    places.push_back(Place{what, index, fromWorld(x), fromWorld(y), fromWorld(z), mover, state});
+              Mover mover = Mover::Other, int32_t state = 0, int32_t kind = 0) {
+    places.push_back(Place{what, index, fromWorld(x), fromWorld(y), fromWorld(z), mover, state, kind});
 }
 
 void addFixed(std::vector<Place>& places, const char* what, int32_t index, const Vec3& v, Mover mover = Mover::Other,
-              int32_t state = 0) {
-    places.push_back(Place{what, index, v.x, v.y, v.z, mover, state});
+              int32_t state = 0, int32_t kind = 0) {
+    places.push_back(Place{what, index, v.x, v.y, v.z, mover, state, kind});
 }
 
 Mover moverOf(int32_t list) {
@@ -89,16 +90,16 @@ void collectPlaces(Level& level, std::vector<Place>& places) {
         for (int32_t i = 0; level.lists[k] && i < level.listCounts[k]; i++)
             if (const Entity* e = level.lists[k][i])
                 addWorld(places, kListNames[k], i, e->x, e->y, e->z, moverOf(k),
-                         k == kListProps ? static_cast<const Prop*>(e)->state : 0);
+                         k == kListProps ? static_cast<const Prop*>(e)->state : 0, k == kListProps ? e->classMask : 0);
     if (level.hero) addFixed(places, "hero's physics position", 0, level.hero->physPosition, Mover::Hero);
     for (int32_t i = 0; level.lists[kListProps] && i < level.listCounts[kListProps]; i++)
         if (const Prop* p = static_cast<const Prop*>(level.lists[kListProps][i]))
-            addFixed(places, "prop's physics position", i, p->physPosition, Mover::Prop, p->state);
+            addFixed(places, "prop's physics position", i, p->physPosition, Mover::Prop, p->state, p->classMask);
     if (level.propPool)
         for (int32_t i = 0; i < kPoolPropCount; i++) {
             const Prop& p = level.propPool->props[i];
-            addWorld(places, "pool prop", i, p.x, p.y, p.z, Mover::Prop, p.state);
-            addFixed(places, "pool prop's physics position", i, p.physPosition, Mover::Prop, p.state);
+            addWorld(places, "pool prop", i, p.x, p.y, p.z, Mover::Prop, p.state, p.classMask);
+            addFixed(places, "pool prop's physics position", i, p.physPosition, Mover::Prop, p.state, p.classMask);
         }
     for (int32_t i = 0; level.lists[kListPlatforms] && i < level.listCounts[kListPlatforms]; i++)
         if (const MovingPlatform* p = static_cast<const MovingPlatform*>(level.lists[kListPlatforms][i]))
@@ -111,7 +112,7 @@ bool inside(const Level& level, const Place& p) {
     const CollisionWorld& world = *level.collision;
     if (p.mover == Mover::Character) return npcReach(&world).holds(p.x, p.y, p.z);
     if (p.mover == Mover::Hero && level.hero) return level.hero->reach(kHeroHeight).holds(p.x, p.y, p.z);
-    if (p.mover == Mover::Prop) return propBounds(&level, p.state).holds(p.x, p.y, p.z);
+    if (p.mover == Mover::Prop) return propBounds(&level, p.state, p.kind).holds(p.x, p.y, p.z);
     // The ground of nothing reaches everywhere: what walked off the level
     // stands about it.
     if (p.z <= int64_t{kNoGround} + kHeroHeight && p.z >= kNoGround - kReach) return true;

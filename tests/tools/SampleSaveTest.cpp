@@ -23,6 +23,7 @@
 #include "level/data/LevelData.h"
 #include "tools/sampledata/SampleObjects.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -211,4 +212,79 @@ TEST_F(SampleSaveTest, ABombSetDownOnTheGroundOfNothingPastTheEastEdgeComesBackE
     }
     EXPECT_TRUE(setDown);
     EXPECT_FALSE(bomb()->isLive()) << "it blasted";
+}
+
+TEST_F(SampleSaveTest, ABombOrFireballThrownFarBelowTheEastEdgeAndTheNextOneSetDownComeBackEveryFrame) {
+    // Past the outskirts' east edge the hero stands on the ground of nothing
+    // and throws: the bomb or fireball falls far below the town before it
+    // blasts at its range, and a fireball's blast plays there. The next one
+    // he takes into his hand is the same spare, still where that flight
+    // ended. Every frame's save of the blast, of the one in his hand and of
+    // the one set down brings the level back as it was.
+    bootToTheMainMenu();
+    ASSERT_FALSE(HasFatalFailure());
+    constexpr int32_t kBombs = 3, kFireballs = 4, kFireballBlastGroup = 6;
+    startMission(1, 0);
+    expectPlaying(1, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    teleportHero(7440, 2000, -1000);
+    ASSERT_FALSE(HasFatalFailure());
+    for (int f = 0; f < 30 && !HasFatalFailure(); f++) playFrame();
+    // A load builds the level, and its hero, afresh.
+    const auto hero = [&] { return level().hero; };
+    ASSERT_EQ(hero()->physPosition.z, kNoGround);
+    const auto prop = [&](int32_t group) {
+        return static_cast<Prop*>(level().lists[kListProps][level().spareProps[group].first]);
+    };
+    // Another throw waits for the spares and the blasts to be out of play.
+    const auto anyOut = [&] {
+        for (int32_t group = kBombs; group <= kFireballBlastGroup; group++)
+            if (prop(group)->isLive()) return true;
+        return false;
+    };
+    for (int32_t item : {kBombs, kFireballs}) {
+        SCOPED_TRACE(item == kBombs ? "bombs" : "fireballs");
+        for (int f = 0; f < 600 && (anyOut() || hero()->state != HeroStand) && !HasFatalFailure(); f++) playFrame();
+        ASSERT_EQ(hero()->state, HeroStand);
+        hero()->itemCounts[item] = 2;
+        hero()->selectWeapon(item, 1);
+        const auto spare = [&] { return prop(item); };
+        const auto blast = [&] { return prop(kFireballBlastGroup); };
+
+        ASSERT_TRUE(hero()->startItemThrow(HeroThrowItem, 295));
+        int32_t lowest = 0, blastFrames = 0;
+        for (int f = 0; f < 300 && (anyOut() || hero()->state != HeroStand) && !HasFatalFailure(); f++) {
+            playFrame();
+            if (spare()->isLive()) lowest = std::min(lowest, spare()->z);
+            // Its first frames: a load starts its animation again.
+            if (!blast()->isLive() || ++blastFrames > 3) continue;
+            expectTheSameBytesBack("the blast far below");
+        }
+        ASSERT_FALSE(spare()->isLive()) << "it blasted";
+        EXPECT_LT(lowest, fixedToWorld(kNoGround) - 2400) << "more than a prop's reach below the ground of nothing";
+        if (item == kFireballs) {
+            EXPECT_GT(blastFrames, 0) << "the blast played";
+        }
+        ASSERT_EQ(hero()->state, HeroStand);
+
+        ASSERT_TRUE(hero()->startItemThrow(HeroPlaceItem, 345));
+        int heldFrames = 0;
+        for (int f = 0; f < 80 && hero()->carriedObject && !HasFatalFailure(); f++) {
+            heldFrames++;
+            expectTheSameBytesBack("in his hand");
+            playFrame();
+        }
+        EXPECT_GT(heldFrames, 0);
+        ASSERT_EQ(hero()->carriedObject, nullptr) << "he set it down";
+        // A bomb lies there until its fuse burns down; a fireball set
+        // down blasts at once.
+        for (int f = 0; f < 3 && !HasFatalFailure(); f++) {
+            expectTheSameBytesBack("set down");
+            playFrame();
+            if (!spare()->isLive()) continue;
+            EXPECT_EQ(spare()->state, kPropIdle);
+            EXPECT_EQ(spare()->z, fixedToWorld(kNoGround)) << "it lies on the ground of nothing";
+        }
+        EXPECT_EQ(spare()->isLive(), item == kBombs);
+    }
 }

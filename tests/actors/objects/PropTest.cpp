@@ -739,6 +739,53 @@ TEST_F(PropBehaviourTest, EveryFrameOfABombThrownFromTheGroundOfNothingLoadsAndS
     }
 }
 
+TEST_F(PropBehaviourTest, ABombOrFireballTakenUpWhereItsFlightEndedFarBelowLoadsAndSavesAgain) {
+    // From the ground of nothing 100 m north of the floor the hero throws
+    // north: the flight ends at its range far below, a fireball's blast
+    // plays there, and the spare he takes into his hand next still lies
+    // there. Their records load back to the same bytes.
+    constexpr int32_t kFireballGroup = 4, kFireballBlastGroup = 6;
+    spawnLevel({});
+    Hero& h = hero();
+    h.x = 0;
+    h.y = 12000;
+    h.z = fixedToWorld(kNoGround);
+    h.physPosition = worldToFixed(Vec3{h.x, h.y, h.z});
+    h.facing = h.heading = 2048;
+    h.state = HeroStand;
+    for (const auto& [item, group] : {std::pair{3, kBombGroup}, std::pair{4, kFireballGroup}}) {
+        SCOPED_TRACE(item == 3 ? "a bomb" : "a fireball");
+        Prop& thrown = *launch(group, &h, Vec3{h.x, h.y, h.z + 150}, Vec3{0, 23592, 28835});
+        thrown.acceleration.z = kPropGravity;
+        for (int t = 0; t < 200 && thrown.isLive(); t++) thrown.update();
+        ASSERT_FALSE(thrown.isLive()) << "it blasted at its range";
+        EXPECT_LT(thrown.z, fixedToWorld(kNoGround) - 2400) << "more than a prop's reach below the ground of nothing";
+        Prop& blast = *spare(kFireballBlastGroup);
+        if (group == kFireballGroup) {
+            ASSERT_TRUE(blast.isLive());
+            ASSERT_EQ(blast.state, kPropPlayToEnd);
+            EXPECT_EQ(blast.z, thrown.z) << "it plays where the flight ended";
+            const std::vector<uint8_t> record = recordOf(blast);
+            ASSERT_TRUE(loadRecord(blast, record));
+            EXPECT_EQ(recordOf(blast), record);
+        }
+        // Another throw waits for the blasts to play out.
+        blast.leavePlay();
+        spare(kOneShotGroup)->leavePlay();
+        h.itemCounts[item] = 1;
+        h.selectWeapon(item, 1);
+        ASSERT_TRUE(h.startItemThrow(HeroPlaceItem, 345));
+        ASSERT_EQ(h.carriedObject, &thrown);
+        EXPECT_EQ(thrown.state, kPropIdle);
+        const std::vector<uint8_t> record = recordOf(thrown);
+        ASSERT_TRUE(loadRecord(thrown, record));
+        EXPECT_EQ(recordOf(thrown), record);
+        h.releaseCarriedObject(0, 0, 1);
+        thrown.leavePlay();
+        h.state = HeroStand;
+    }
+}
+
 TEST_F(PropBehaviourTest, AChangedRecordOutOfTheLevelIsRefused) {
     // The floor spans -20 m to 20 m across at height 0: a prop at rest may
     // lie 14 m past it, down to 14 m under the ground of nothing (-10 m);
