@@ -88,7 +88,10 @@ constexpr int kHungCrateZ = 330;
 constexpr int kOutskirts = 2500;
 constexpr int kSkyHeight = 3500;
 constexpr int kSkyPanel = 1000;  // the sky is cut in panels, so that the far ones alone fall past the renderer's reach
-constexpr int kWallHeight = 300;
+// The walls stand 5 m high, a metre and more over the highest that any of
+// his jumps takes him, chained, held or off the ledge wall's top beside
+// the north wall: nothing he does carries him over or onto them.
+constexpr int kWallHeight = 500;
 // The square's two houses stand just beyond its north wall, over which
 // they show: nobody stands beside or behind them.
 constexpr int16_t kHouseY = kTownSize + 400;
