@@ -9,9 +9,16 @@
 #include "characters/hero/Hero.h"
 #include "characters/hero/HeroState.h"
 #include "core/screens/ButtonMask.h"
+#include "graphics/Camera.h"
+#include "level/collision/CollisionBox.h"
 #include "level/collision/CollisionWorld.h"
+#include "level/data/LevelData.h"
+#include "level/data/LevelItem.h"
+#include "level/data/LevelScript.h"
+#include "level/scripts/ScriptOp.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -130,11 +137,21 @@ TEST_F(SampleReachTest, NoJumpFromAnyTopCarriesTheHeroOverTheWalls) {
             if (t.z > 300) continue;
             tops.push_back(t);
         }
+        // The south edge he stands on: the canal's quay, where the water
+        // that drowns him ends.
+        double quay = inner.south;
+        for (int32_t i = 0; i < level().levelData.itemCount; i++) {
+            const LevelItem& zone = level().levelData.items[i];
+            const LevelScript* script = zone.type == 4 ? level().levelData.findScript(0, zone.script) : nullptr;
+            if (script && script->commandCount > 0 && script->commands[0].opcode == kOpHurtHero && zone.shape == 2)
+                quay = std::max<double>(quay, zone.y + zone.size2);
+        }
+        EXPECT_GT(quay, inner.south + 1000) << "the canal";
         for (double along = 0.1; along < 1; along += 0.2) {
             const double x = inner.west + (inner.east - inner.west) * along, y = inner.south + (inner.north - inner.south) * along;
             tops.push_back({inner.west + 30, y, inner.west + 330, y, 0, "the ground by the west wall"});
             tops.push_back({inner.east - 330, y, inner.east - 30, y, 0, "the ground by the east wall"});
-            tops.push_back({x, inner.south + 30, x, inner.south + 330, 0, "the ground by the south wall"});
+            tops.push_back({x, quay + 30, x, quay + 330, 0, "the quay"});
             tops.push_back({x, inner.north - 330, x, inner.north - 30, 0, "the ground by the north wall"});
         }
         int32_t runs = 0;
@@ -159,3 +176,107 @@ TEST_F(SampleReachTest, NoJumpFromAnyTopCarriesTheHeroOverTheWalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether the segment from a to b passes through the box (world units).
+bool cuts(const CollisionBox& box, const double a[3], const double b[3]) {
+    const double lo[3] = {box.minX * 100.0 / 65536, box.minY * 100.0 / 65536, box.minZ * 100.0 / 65536};
+    const double hi[3] = {box.maxX * 100.0 / 65536, box.maxY * 100.0 / 65536, box.maxZ * 100.0 / 65536};
+    double t0 = 0, t1 = 1;
+    for (int k = 0; k < 3; k++) {
+        const double d = b[k] - a[k];
+        if (std::abs(d) < 1e-9) {
+            if (a[k] <= lo[k] || a[k] >= hi[k]) return false;
+            continue;
+        }
+        double u = (lo[k] - a[k]) / d, v = (hi[k] - a[k]) / d;
+        if (u > v) std::swap(u, v);
+        t0 = std::max(t0, u), t1 = std::min(t1, v);
+        if (t0 >= t1) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// The default camera as it runs, tick by tick, while the hero walks along
+// the town's edges and climbs the ledge wall's low wall in the north-west
+// corner: it stays inside the walls' inner faces, and nothing hides both
+// his waist and his head from it for more than a moment.
+TEST_F(SampleReachTest, TheDefaultCameraStaysInsideTheWallsAndKeepsTheHeroInView) {
+    startLevel(1, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    expectPlaying(1, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    Inner inner{-1e9, 1e9, -1e9, 1e9, 1e9};
+    for (const SampleWall& w : sampleTownWalls(1)) {
+        if (w.nx > 0) inner.west = w.x1;
+        if (w.nx < 0) inner.east = w.x0;
+        if (w.ny > 0) inner.south = w.y1;
+        if (w.ny < 0) inner.north = w.y0;
+    }
+    struct Step {
+        ButtonMask held;
+        int ticks;
+    };
+    struct Leg {
+        const char* what;
+        int32_t x, y;
+        std::vector<Step> steps;
+        int jumpAt;
+    };
+    const Leg legs[] = {
+        {"east along the north wall", 2800, 3700, {{Button::Right, 160}}, -1},
+        {"west to the west wall and north along it", 700, 2000, {{Button::Left, 80}, {Button::Up, 160}}, -1},
+        {"west along the north wall", 1500, 3700, {{Button::Left, 160}}, -1},
+        {"south along the east wall to the water", 3850, 2500, {{Button::Down, 200}}, -1},
+        {"east along the quay", 300, 150, {{Button::Right, 300}}, -1},
+        {"from the north-west corner onto the low wall, against the high one", 120, 3875, {{Button::Right, 160}}, 6},
+        {"from the north-west corner onto the low wall, right held on", 120, 3875, {{Button::Right, 40}, {0, 5}, {Button::Right, 120}}, 3},
+    };
+    for (const Leg& leg : legs) {
+        SCOPED_TRACE(leg.what);
+        if (!level().hero || level().hero->state >= HeroDying) {
+            for (int pass = 0; pass < 400 && !(onTop<GameplayScreen>() && level().hero && level().hero->state < HeroDying); pass++)
+                run(1);
+            if (!level().hero || level().hero->state >= HeroDying) loadAgain();
+            ASSERT_FALSE(HasFatalFailure());
+            // Back at his start, where the mission's first script runs.
+            for (int f = 0; f < 5; f++) tick(0, 0);
+        }
+        teleportHero(leg.x, leg.y, 0);
+        ASSERT_FALSE(HasFatalFailure());
+        for (int32_t& v : level().hero->velocity) v = 0;
+        for (int f = 0; f < 20; f++) tick(0, 0);
+        int t = 0, hidden = 0, longestHidden = 0, outside = 0;
+        for (const Step& step : leg.steps)
+            for (int f = 0; f < step.ticks; f++, t++) {
+                ButtonMask held = step.held, pressed = f == 0 ? step.held : 0;
+                if (leg.jumpAt >= 0 && t >= leg.jumpAt && t < leg.jumpAt + 8) held |= Button::Action;
+                if (t == leg.jumpAt) pressed |= Button::Action;
+                tick(held, pressed);
+                const Hero* h = level().hero;
+                if (!h || h->state >= HeroDying) break;
+                const Vec3 c = level().camera->position();
+                if (c.x <= inner.west || c.x >= inner.east || c.y <= inner.south || c.y >= inner.north) {
+                    if (outside++ < 3)
+                        ADD_FAILURE() << "tick " << t << ": the camera at " << c.x << ", " << c.y << ", " << c.z << " for the hero at "
+                                      << h->x << ", " << h->y << ", " << h->z;
+                }
+                const double eye[3] = {double(c.x), double(c.y), double(c.z)};
+                const double waist[3] = {double(h->x), double(h->y), h->z + 100.0}, head[3] = {double(h->x), double(h->y), h->z + 170.0};
+                bool waistHidden = false, headHidden = false;
+                for (const CollisionBox* b = level().collision->head; b; b = b->next) {
+                    if (b->maxZ <= 0) continue;
+                    waistHidden = waistHidden || cuts(*b, eye, waist);
+                    headHidden = headHidden || cuts(*b, eye, head);
+                }
+                hidden = waistHidden && headHidden ? hidden + 1 : 0;
+                longestHidden = std::max(longestHidden, hidden);
+            }
+        EXPECT_EQ(outside, 0);
+        // A moment's cover as he passes something: no more than half a second.
+        EXPECT_LE(longestHidden, 8);
+    }
+}
