@@ -41,6 +41,8 @@
 #include "level/collision/CollisionBox.h"
 #include "level/collision/CollisionWorld.h"
 #include "level/data/LevelData.h"
+#include "level/data/LevelScript.h"
+#include "level/triggers/TriggerZones.h"
 #include "level/scripts/ScriptOp.h"
 #include "tests/support/MissionBlock.h"
 #include "tests/support/RenderScenes.h"
@@ -940,7 +942,8 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
     LevelData data;
     ASSERT_EQ(data.read(in), 0);
     int32_t starts = 0, notices = 0, ends = 0, bombZones = 0, slabZones = 0, watchZones = 0, waypoints = 0, ropes = 0,
-            pathItems = 0, lifts = 0, pendulums = 0, chests = 0, crateZones = 0, markZones = 0, standZones = 0, endZone = -1;
+            pathItems = 0, lifts = 0, pendulums = 0, chests = 0, crateZones = 0, markZones = 0, standZones = 0, canals = 0,
+            endZone = -1;
     std::vector<int32_t> anchors;
     std::set<int32_t> crowdEvents;
     for (int32_t i = 0; i < data.itemCount; i++) {
@@ -969,6 +972,15 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
         const ScriptCommand& first = script->commands[0];
         if (first.opcode == 319) {
             bombZones++;
+            continue;
+        }
+        if (first.opcode == kOpHurtHero) {
+            // The canal: its water, all along the square's south edge, drowns him.
+            canals++;
+            EXPECT_EQ(item.flags, 0x4);
+            EXPECT_LE(first.arguments[0], -10000);
+            EXPECT_EQ(item.y + item.size2, 0);
+            EXPECT_EQ(2 * item.size1, 4000);
             continue;
         }
         if (first.opcode == 314) {
@@ -1010,6 +1022,10 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
             // As the level starts, the landed crate is hidden.
             crateZones++;
             EXPECT_EQ(first.arguments[2], 0);
+            // and the default camera's band is set to nothing.
+            ASSERT_GE(script->commandCount, 2);
+            EXPECT_EQ(script->commands[1].opcode, kOpCameraBand);
+            EXPECT_EQ(script->commands[1].arguments[0], 0);
             continue;
         }
         if (first.opcode == kOpDisableItem && first.arguments[0] == i) {
@@ -1044,6 +1060,7 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
     EXPECT_EQ(crateZones, 1);
     EXPECT_EQ(markZones, 1);
     EXPECT_EQ(standZones, 1);
+    EXPECT_EQ(canals, 1);
     // The hook's anchors: a swing ring of no script and a pull ring whose
     // script brings the crate down, says so, turns the ring off, opens the
     // end zone and moves the mark on to it.
@@ -1230,13 +1247,18 @@ std::vector<TownExtent> townExtents(Level& level, BoundedReader& in, const Colli
 // at most), of the ledges he climbs and the beam he walks, and the lift's
 // slab all along its way, every 25 cm where his body fits. The camera's
 // places are those the default camera settles at as the level's tuning
-// words give them: for each of the eight ways he heads, its lead along x
-// and its look-ahead along y, its distance and height over him by his
-// height, and the nearer, lower place while his sword is out. The walls
-// round the square show only their inner face: a camera beyond that face
-// sees them from behind, and they hide nothing.
+// words and the mission's first scripts give them: for each of the eight
+// ways he heads, its lead along x and its look-ahead along y, its distance
+// and height over him by his height, and the nearer, lower place while his
+// sword is out. The water along the south wall, which drowns him, is no
+// place to stand. A wall between the camera and him fails like any other
+// block: a camera beyond a wall's inner face shows the outskirts and not
+// the town he stands in.
 TEST_F(SampleDataTest, TheDefaultCameraStandsInTheOpenAndSeesTheHeroWhereverHeStands) {
     const Level& tuning = level();
+    // The band and the look-ahead as the mission's scripts set them: a
+    // command the hero's first tick runs, or the level's own.
+    int32_t band = tuning.cameraBand, lookUp = tuning.cameraLookAhead[0], lookDown = tuning.cameraLookAhead[1];
     constexpr int32_t kWaist = 100, kHead = 170, kHalfWidth = 25, kBodyHeight = 180, kStep = 25, kReach = 100;
     // Where the camera settles for a hero at p: the controller's own steps.
     auto cameraPlaces = [&](const std::array<double, 3>& p) {
@@ -1249,10 +1271,9 @@ TEST_F(SampleDataTest, TheDefaultCameraStandsInTheOpenAndSeesTheHeroWhereverHeSt
         const int64_t target = z + a + z * (b - a) / 3200;
         std::vector<std::array<double, 3>> places;
         for (int32_t m = 0; m < 4096; m += 512) {
-            const int32_t lead = m >= 342 && m <= 1706 ? tuning.cameraBand : m >= 2390 && m <= 3754 ? -tuning.cameraBand : 0;
+            const int32_t lead = m >= 342 && m <= 1706 ? band : m >= 2390 && m <= 3754 ? -band : 0;
             const int32_t q = (m + 256) & 0xE00;
-            const int32_t ahead = q == 0 || q == 0x200 || q == 0xE00 ? tuning.cameraLookAhead[0]
-                                  : q == 0x600 || q == 0x800 || q == 0xA00 ? tuning.cameraLookAhead[1] : 0;
+            const int32_t ahead = q == 0 || q == 0x200 || q == 0xE00 ? lookUp : q == 0x600 || q == 0x800 || q == 0xA00 ? lookDown : 0;
             places.push_back({p[0] + lead, p[1] + ahead - distance, static_cast<double>(target + height)});
             // An obstacle ahead toward -y takes the look-ahead away.
             if (ahead < 0) places.push_back({p[0] + lead, p[1] - distance, static_cast<double>(target + height)});
@@ -1267,7 +1288,7 @@ TEST_F(SampleDataTest, TheDefaultCameraStandsInTheOpenAndSeesTheHeroWhereverHeSt
         std::array<double, 3> camera{};
         bool holds = false;
     };
-    auto blocker = [&](const std::array<double, 3>& p, const std::vector<TownExtent>& extents, const std::vector<SampleWall>& walls) {
+    auto blocker = [&](const std::array<double, 3>& p, const std::vector<TownExtent>& extents) {
         const std::array<double, 3> waist = {p[0], p[1], p[2] + kWaist}, head = {p[0], p[1], p[2] + kHead};
         const std::vector<std::array<double, 3>> places = cameraPlaces(p);
         TownExtent seen{p[0], p[1], waist[2], p[0], p[1], head[2], ""};
@@ -1278,14 +1299,9 @@ TEST_F(SampleDataTest, TheDefaultCameraStandsInTheOpenAndSeesTheHeroWhereverHeSt
         }
         for (const TownExtent& e : extents) {
             if (e.x0 > seen.x1 || e.x1 < seen.x0 || e.y0 > seen.y1 || e.y1 < seen.y0 || e.z0 > seen.z1 || e.z1 < seen.z0) continue;
+            // A wall too: seen from outside, the view through it shows
+            // the outskirts and not the town he stands in.
             for (const std::array<double, 3>& c : places) {
-                // A wall seen from beyond its face shows nothing.
-                bool behind = false;
-                for (const SampleWall& w : walls)
-                    behind = behind || (std::abs(e.x0 - w.x0) < 1 && std::abs(e.y0 - w.y0) < 1 && std::abs(e.x1 - w.x1) < 1 &&
-                                        std::abs(e.y1 - w.y1) < 1 &&
-                                        (c[0] - (w.nx > 0 ? w.x1 : w.x0)) * w.nx + (c[1] - (w.ny > 0 ? w.y1 : w.y0)) * w.ny < 0);
-                if (behind) continue;
                 const bool holds = inside(e, c[0], c[1], c[2]);
                 if (holds || cuts(e, c, waist) || cuts(e, c, head)) return Blocker{&e, c, holds};
             }
@@ -1308,6 +1324,22 @@ TEST_F(SampleDataTest, TheDefaultCameraStandsInTheOpenAndSeesTheHeroWhereverHeSt
             std::vector<TownExtent> extents = townExtents(level(), in, world);
             LevelData data;
             ASSERT_EQ(data.read(in), 0);
+            band = tuning.cameraBand, lookUp = tuning.cameraLookAhead[0], lookDown = tuning.cameraLookAhead[1];
+            // The places where the water takes him: zones whose script hurts him.
+            std::vector<const LevelItem*> deadly;
+            for (int32_t i = 0; i < data.itemCount; i++) {
+                const LevelItem& zone = data.items[i];
+                if (zone.type != 4 || zone.script < 0 || zone.script >= data.scriptCount) continue;
+                const LevelScript& script = data.scripts[zone.script];
+                for (int32_t c = 0; c < script.commandCount; c++) {
+                    const ScriptCommand& command = script.commands[c];
+                    const bool atStart = (zone.flags & 0x4) && hitTestShape(1800 + sampleLevelOffset(number).x,
+                                                                            1300 + sampleLevelOffset(number).y, zone, 0);
+                    if (command.opcode == kOpCameraBand && atStart && command.argumentCount >= 3)
+                        band = command.arguments[0], lookUp = command.arguments[1], lookDown = command.arguments[2];
+                    if (command.opcode == kOpHurtHero) deadly.push_back(&zone);
+                }
+            }
             for (int32_t i = 0; i < data.itemCount; i++) {
                 const LevelItem& item = data.items[i];
                 // A prop's model, turned any way about its place.
@@ -1368,8 +1400,11 @@ TEST_F(SampleDataTest, TheDefaultCameraStandsInTheOpenAndSeesTheHeroWhereverHeSt
                             fits = fits && !(e.x0 < body.x1 && e.x1 > body.x0 && e.y0 < body.y1 && e.y1 > body.y0 &&
                                              e.z0 < body.z1 && e.z1 > body.z0 && e.z1 > feet[2] + 2);
                         if (!fits) continue;
+                        bool drowns = false;
+                        for (const LevelItem* zone : deadly) drowns = drowns || hitTestShape(int32_t(x), int32_t(y), *zone, 0);
+                        if (drowns) continue;
                         points++;
-                        if (const Blocker b = blocker(feet, extents, walls); b.what && (++failures <= 3 || !blockers.count(b.what->what))) {
+                        if (const Blocker b = blocker(feet, extents); b.what && (++failures <= 3 || !blockers.count(b.what->what))) {
                             ADD_FAILURE() << "for the hero at " << x << ", " << y << ", " << feet[2] << " on " << floor.what
                                           << " with the camera at " << b.camera[0] << ", " << b.camera[1] << ", " << b.camera[2] << ", "
                                           << b.what->what << " from " << b.what->x0 << ", " << b.what->y0 << ", " << b.what->z0 << " to "
@@ -1384,7 +1419,7 @@ TEST_F(SampleDataTest, TheDefaultCameraStandsInTheOpenAndSeesTheHeroWhereverHeSt
                 for (const auto& [top, seen] : {std::pair{500.0, true}, std::pair{100.0, false}}) {
                     std::vector<TownExtent> more = extents;
                     more.push_back({1500, 500, 0, 2100, 1100, top, "a house"});
-                    EXPECT_EQ(blocker(start, more, walls).what != nullptr, seen) << top;
+                    EXPECT_EQ(blocker(start, more).what != nullptr, seen) << top;
                 }
             }
             EXPECT_EQ(failures, 0);

@@ -182,9 +182,10 @@ TEST_F(SamplePlayTest, NoViewOfTheSquareShowsTheVoid) {
         int32_t x, y;
         uint32_t key;
     };
-    // At every wall and into the corners, and up on the ledge wall.
-    const Run runs[] = {{2000, 400, kDownKey},  {2000, 3600, kUpKey},  {300, 2000, kLeftKey}, {3700, 2000, kRightKey},
-                        {300, 300, kDownKey},   {3700, 300, kDownKey}, {300, 3700, kUpKey},   {3700, 3700, kRightKey}};
+    // At every wall and into the corners, and up on the ledge wall; south
+    // to the canal's edge, short of the water.
+    const Run runs[] = {{2000, 1000, kDownKey}, {2000, 3600, kUpKey},  {300, 2000, kLeftKey}, {3700, 2000, kRightKey},
+                        {300, 1000, kDownKey},  {3700, 1000, kDownKey}, {300, 3700, kUpKey},   {3700, 3700, kRightKey}};
     for (const Run& r : runs) {
         teleportHero(r.x, r.y, 0);
         ASSERT_FALSE(HasFatalFailure());
@@ -193,6 +194,7 @@ TEST_F(SamplePlayTest, NoViewOfTheSquareShowsTheVoid) {
         for (int f = 0; f < 25; f++) playFrame();
         keyUp(r.key);
         EXPECT_EQ(blackPixels(), 0) << r.x << " " << r.y;
+        ASSERT_LT(level().hero->state, HeroDying) << r.x << " " << r.y << " to " << hero()->x << ", " << hero()->y;
     }
     teleportHero(700, 3875, 220);
     for (int f = 0; f < 10; f++) playFrame();

@@ -49,7 +49,7 @@ constexpr int16_t kGuardWatchHearingRule = 2;
 // the ground in front of the wall: he raises the bow at a hero within 3 m
 // of it and shoots at one inside it. He stands on the wall behind it.
 constexpr int16_t kArcherAreaX = 1100, kArcherAreaY = 3550, kArcherAreaRadius = 350;
-constexpr int16_t kArcherY = 3975, kArcherZ = 300;
+constexpr int16_t kArcherY = 3975, kArcherZ = 500;
 constexpr int16_t kArcherType = 12, kArcherVariant = 0;
 
 // Adds the beam guard's watch zone and the archer to a mission that holds

@@ -34,6 +34,8 @@ constexpr uint16_t kShadowTexture = 208;
 // The town's second plaster and the outskirts' slate roofs.
 constexpr uint16_t kOchreTexture = 209;
 constexpr uint16_t kSlateTexture = 210;
+// The canal along the south wall.
+constexpr uint16_t kWaterTexture = 211;
 // The icons' and pickups' checkers: ids of the spawner's set no figure wears.
 constexpr uint16_t kIconTextureA = 122;
 constexpr uint16_t kIconTextureB = 123;

@@ -6,15 +6,22 @@
 // guards on a patrol route, a townsman and a thrower on the terrace
 // (SampleCharacters.cpp), a crowd of three townsfolk that two zones gather
 // and disperse (SampleCrowd.cpp), north of the terrace two gallows for the
-// grappling hook, a ring to swing from and a crate hung to pull down, and
-// round it the town beyond the walls: streets, rows of houses and a tower,
-// and the sky over the hills.
-// The default camera stands 10 to 12 m toward -y from the hero, up to its
-// band to his side, and passes through walls, so the square is laid out
-// for it: the walls show only their inner side, every view from the square
-// over a wall finds roofs and sky, and whatever stands taller than the
-// hero's waist stands against the north wall, where nobody gets behind
-// it, and is too shallow to come between the camera and a hero beside it.
+// grappling hook, a ring to swing from and a crate hung to pull down, a
+// canal between the square and its south wall, and round it the town
+// beyond the walls: streets, rows of houses and a tower, and the sky over
+// the hills.
+// The default camera stands 10 to 14 m toward -y from the hero and passes
+// through walls, so the square is laid out for it: the walls show only
+// their inner side and the camera stays inside them. The missions' first
+// script sets its band to nothing, so that along x it only ever follows
+// him and never passes him: it keeps inside the east and west walls
+// whenever he does. Toward -y the canal, which drowns him, keeps him
+// farther from the south wall than the camera stands behind him: the
+// camera stands over the water, the wall beyond it. Every view from the
+// square over a wall finds roofs and sky, and whatever stands taller than
+// the hero's waist stands against the north wall, where nobody gets
+// behind it, and is too shallow to come between the camera and a hero
+// beside it.
 // One description of the town gives both its scenery models and its
 // collision boxes.
 #include "tools/sampledata/SampleCharacters.h"
@@ -60,7 +67,7 @@ struct TownPiece {
 // Ids of the scenery models.
 enum TownModel : uint16_t {
     Ground = 300, WallWest, WallEast, WallSouth, WallNorth, House, Steps, Beam, LedgeWall, Crate,
-    SwingGallows, PullGallows, HungCrate, DownCrate, SwingArm, PullArm,
+    SwingGallows, PullGallows, HungCrate, DownCrate, SwingArm, PullArm, Canal,
     // The town beyond the walls, each side in three models: its ground, its
     // houses and its sky, so that no model's extent takes in the open
     // ground the camera stands on.
@@ -88,7 +95,18 @@ constexpr int kHungCrateZ = 330;
 constexpr int kOutskirts = 2500;
 constexpr int kSkyHeight = 3500;
 constexpr int kSkyPanel = 1000;  // the sky is cut in panels, so that the far ones alone fall past the renderer's reach
-constexpr int kWallHeight = 300;
+// The walls stand 5 m high, a metre and more over the highest that any of
+// his jumps takes him, chained, held or off the ledge wall's top beside
+// the north wall: nothing he does carries him over or onto them.
+constexpr int kWallHeight = 500;
+// The canal along the square's south edge: wider than the farthest the
+// default camera stands behind him (10 m, 4 m more while he heads toward
+// -y) with 1.5 m to spare, so that the camera by the water's edge stands
+// over the water and inside the south wall beyond it; far too wide for
+// any jump. Its water lies a little below the square's ground.
+constexpr int kCanal = 1550;
+constexpr int kWaterLevel = -20;
+constexpr int kSouthWall = -kCanal - 50;  // the south wall's outer face
 // The square's two houses stand just beyond its north wall, over which
 // they show: nobody stands beside or behind them.
 constexpr int16_t kHouseY = kTownSize + 400;
@@ -155,18 +173,18 @@ std::vector<TownPiece> outskirts(Side side) {
             addSky(sky.blocks, true, kTownSize + 2100, lo, hi, kBoxFront);
             break;
         case South:
-            addGround(ground.blocks, lo, -kOutskirts - 300, hi, 0);
+            addGround(ground.blocks, lo, -kOutskirts - 300, hi, kSouthWall);
             addRow(houses.blocks, true, lo, hi, -kOutskirts - 200, -1700, 500, 900);
             addSky(sky.blocks, true, -kOutskirts - 400, lo, hi, kBoxBack);
             break;
         case West:
-            addGround(ground.blocks, lo, 0, 0, kTownSize);
-            addRow(houses.blocks, false, 0, kTownSize, lo + 300, -500, 500, 900);
+            addGround(ground.blocks, lo, kSouthWall, 0, kTownSize);
+            addRow(houses.blocks, false, kSouthWall, kTownSize, lo + 300, -500, 500, 900);
             addSky(sky.blocks, false, lo - 100, -kOutskirts - 300, kTownSize + 2200, kBoxPlusX);
             break;
         default:
-            addGround(ground.blocks, kTownSize, 0, hi, kTownSize);
-            addRow(houses.blocks, false, 0, kTownSize, kTownSize + 500, hi - 300, 500, 900);
+            addGround(ground.blocks, kTownSize, kSouthWall, hi, kTownSize);
+            addRow(houses.blocks, false, kSouthWall, kTownSize, kTownSize + 500, hi - 300, 500, 900);
             addSky(sky.blocks, false, hi, -kOutskirts - 300, kTownSize + 2200, kBoxMinusX);
             break;
     }
@@ -177,6 +195,7 @@ std::vector<TownPiece> outskirts(Side side) {
 // the hero goes over or outside a wall when he runs at it: a wall shows
 // only its inner side, which that camera sees from behind and so does not
 // draw, and it hides nothing of him.
+// The walls reach down to the canal's bed, so that the water meets them.
 struct TownWall {
     TownModel model;
     SampleBlock block;
@@ -184,9 +203,9 @@ struct TownWall {
 };
 const std::array<TownWall, 4>& townWalls() {
     static const std::array<TownWall, 4> walls = {{
-        {WallWest, {0, 0, 0, 50, kTownSize, kWallHeight, kStoneTexture, 200, 0, only(kBoxPlusX)}, 1, 0},
-        {WallEast, {kTownSize - 50, 0, 0, kTownSize, kTownSize, kWallHeight, kStoneTexture, 200, 0, only(kBoxMinusX)}, -1, 0},
-        {WallSouth, {50, 0, 0, kTownSize - 50, 50, kWallHeight, kStoneTexture, 200, 0, only(kBoxBack)}, 0, 1},
+        {WallWest, {0, kSouthWall, kWaterLevel - 40, 50, kTownSize, kWallHeight, kStoneTexture, 200, 0, only(kBoxPlusX)}, 1, 0},
+        {WallEast, {kTownSize - 50, kSouthWall, kWaterLevel - 40, kTownSize, kTownSize, kWallHeight, kStoneTexture, 200, 0, only(kBoxMinusX)}, -1, 0},
+        {WallSouth, {50, kSouthWall, kWaterLevel - 40, kTownSize - 50, kSouthWall + 50, kWallHeight, kStoneTexture, 200, 0, only(kBoxBack)}, 0, 1},
         {WallNorth, {50, kTownSize - 50, 0, kTownSize - 50, kTownSize, kWallHeight, kStoneTexture, 200, 0, only(kBoxFront)}, 0, -1},
     }};
     return walls;
@@ -196,6 +215,10 @@ const std::vector<TownPiece>& townPieces() {
     static const std::vector<TownPiece> pieces = [] {
         std::vector<TownPiece> list = {
         {Ground, {{{0, 0, -20, kTownSize, kTownSize, 0, kCobbleTexture, 200}, kSolid, false}}},
+        // The water, and the quay's stone face down to it.
+        {Canal,
+         {{{50, kSouthWall + 50, kWaterLevel - 40, kTownSize - 50, 0, kWaterLevel, kWaterTexture, 300}, kSolid, false},
+          {{50, -10, kWaterLevel - 40, kTownSize - 50, 0, 0, kStoneTexture, 200, 0, only(kBoxFront)}, kSolid, false}}},
         // Square, so that a turned house keeps its collision box.
         {House,
          {{{-350, -350, 0, 350, 350, 500, kPlasterTexture, 250}},
@@ -235,7 +258,18 @@ const std::vector<TownPiece>& townPieces() {
           {{-14, -58, 36, 14, -50, 64, kSteelTexture, 28}, kSolid, false}}},
         {DownCrate, {{{-50, -50, 0, 50, 50, 100, kTimberTexture, 100}, kSolid, false}}},
         };
-        for (const TownWall& wall : townWalls()) list.push_back({wall.model, {{wall.block}}});
+        // The east and west walls in two blocks, beside the canal and
+        // beside the square, so that no face of the town is longer than
+        // the square's side.
+        for (const TownWall& wall : townWalls()) {
+            TownPiece piece{wall.model, {{wall.block}}};
+            if (wall.nx != 0) {
+                piece.blocks[0].block.y1 = 0;
+                piece.blocks.push_back({wall.block});
+                piece.blocks[1].block.y0 = 0;
+            }
+            list.push_back(piece);
+        }
         for (Side side : {North, South, West, East})
             for (TownPiece& piece : outskirts(side)) list.push_back(std::move(piece));
         return list;
@@ -253,7 +287,7 @@ const std::vector<ScenePlacement>& townPlacements() {
     static const std::vector<ScenePlacement> list = [] {
         std::vector<ScenePlacement> placed = {
             // The houses stand in the north wall's line, just beyond it.
-            {Ground, 0, 0, 0},        {House, 700, kHouseY, 0},  {House, 3150, kHouseY, 0, kQuarterTurn},
+            {Ground, 0, 0, 0},        {Canal, 0, 0, 0},          {House, 700, kHouseY, 0},  {House, 3150, kHouseY, 0, kQuarterTurn},
             {Steps, 1800, 2300, 0},   {Beam, 2200, 2500, 0},     {LedgeWall, 700, 3875, 0}, {Crate, 2700, 700, 0},
             {Crate, 2700, 820, 0},
             {SwingGallows, kSwingGallowsX, kGallowsY, 0},
@@ -422,9 +456,38 @@ void addHookAnchors(LevelDataFile& data) {
         }
         data.items.push_back(ring);
     }
+    // The default camera's band to nothing (its look-ahead as it was): it
+    // follows him along x and never leads him past a wall.
     const int16_t start = addOneShotZone(data, 1800, 1300, kStartZoneRadius, kNoticeBand,
-                                         {{kOpLevelPropCountdown, {placementOf(DownCrate), 0, 0, 0}, {}}});
+                                         {{kOpLevelPropCountdown, {placementOf(DownCrate), 0, 0, 0}, {}},
+                                          {kOpCameraBand, {0, -400, 200}, {}}});
     data.items[static_cast<size_t>(start)].id = start;
+}
+
+// The canal drowns him: a zone over all of its water, from 2 m under it
+// to 2 m over the quay, whose script takes all of his health (a change
+// of health, so a loss is negative).
+constexpr int16_t kTriggerZone = 4, kHeroInside = 0x4, kDrowning = -30000;
+
+void addCanal(LevelDataFile& data) {
+    LevelDataFile::Item zone;
+    zone.id = static_cast<int16_t>(data.items.size());
+    zone.type = kTriggerZone;
+    zone.x = kTownSize / 2;
+    zone.y = static_cast<int16_t>(-kCanal / 2);
+    zone.z = -200;
+    zone.flags = kHeroInside;
+    zone.shape = kBox;
+    zone.size1 = kTownSize / 2;
+    zone.size2 = static_cast<int16_t>(kCanal / 2);
+    zone.listA = {0, 0, 400};
+    zone.script = static_cast<int16_t>(data.scripts.size());
+    LevelDataFile::Script drown;
+    drown.id = zone.script;
+    drown.weight = 1;
+    drown.commands = {{kOpHurtHero, {kDrowning, 0}, {}}};
+    data.scripts.push_back(drown);
+    data.items.push_back(zone);
 }
 
 LevelDataFile townData() {
@@ -466,6 +529,7 @@ LevelDataFile townData() {
     addTerraceThrower(data);
     addSquareCrowd(data);
     addGuardWatchAndArcher(data);
+    addCanal(data);
     return data;
 }
 

@@ -131,6 +131,8 @@ TextureImage textureFor(uint16_t id) {
             return patterned(ramp(190, 70, 50), [](int x, int y) { return y % 8 == 7 || (x + (y / 8 % 2) * 4) % 8 == 0 ? 2 : 9 + y % 8 / 2; });
         case kSlateTexture:  // slate roofs
             return patterned(ramp(100, 110, 130), [](int x, int y) { return y % 6 == 5 || (x + (y / 6 % 2) * 3) % 6 == 0 ? 3 : 9 + speckle(x, y, 15); });
+        case kWaterTexture:  // dark water in long ripples
+            return patterned(ramp(60, 110, 140), [](int x, int y) { return 6 + (x / 2 + y * 3) % 16 / 4 + speckle(x, y, 16) / 2; });
         case kStoneTexture:  // cut stone blocks
             return patterned(ramp(160, 160, 170), [](int x, int y) {
                 return y % 16 == 0 || (x + (y / 16 % 2) * 8) % 16 == 0 ? 2 : 8 + speckle(x, y, 6);
@@ -165,7 +167,7 @@ std::vector<uint16_t> textureIds() {
                                  144, 145, 180, 160, 161, 162, 159, 158, 80, 81, 82, 83, 84, 39, 45, 103};
     for (uint16_t id : figureTextureIds()) ids.push_back(id);
     for (uint16_t id : {kCobbleTexture, kPlasterTexture, kTimberTexture, kRoofTexture, kStoneTexture, kSteelTexture, kSkyTexture,
-                        kShadowTexture, kOchreTexture, kSlateTexture, kMarkTexture, kEdgeArrowTexture})
+                        kShadowTexture, kOchreTexture, kSlateTexture, kWaterTexture, kMarkTexture, kEdgeArrowTexture})
         ids.push_back(id);
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
