@@ -183,9 +183,19 @@ void Hero::loadState(MemoryStream& stream) {
         const int32_t bone = stream.readI32();
         if (i < slots) attachmentBones[i] = bone == kHiddenBone || boneInModel(bone) ? bone : kHiddenBone;
     }
-    // The health is a fraction of the maximum, 0 to 1.0.
-    const int32_t fraction = std::clamp(stream.readI32(), 0, 65536);
-    setHealth(static_cast<int32_t>((int64_t{fraction} * maxHealth()) >> 16));
+    // The health comes back as the share of the maximum it was saved as, to
+    // the nearest point (the saved share truncates): read at the maximum it
+    // was written at, it is the very health. That takes in a health above
+    // the maximum, which a harder difficulty or a lower health level leaves
+    // him until his health next changes.
+    const int64_t fraction = std::max(stream.readI32(), 0);
+    const int64_t restored = (fraction * maxHealth() + 0x8000) >> 16;
+    if (restored <= maxHealth()) {
+        setHealth(static_cast<int32_t>(restored));
+    } else {
+        health = static_cast<int32_t>(std::min<int64_t>(restored, INT32_MAX));
+        if (gGame) gGame->updateHealthGauge();
+    }
     // His state timer's longest wait is the game over's; a state that leaves
     // when it runs out may leave it below 0, and the next that counts it
     // down without setting it lower still.

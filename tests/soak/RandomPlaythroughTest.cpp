@@ -226,8 +226,9 @@ protected:
     }
     // The level cleared and loaded again from the save buffer through the
     // loading steps, as the loading screen runs them; then saved again and
-    // compared with what it was loaded from.
-    void loadAgainAndCompare(const Bytes& saved, const char* what) {
+    // compared with what it was loaded from. The block is taken as a copy:
+    // the caller's may be lastBlock, which the new save replaces.
+    void loadAgainAndCompare(const Bytes saved, const char* what) {
         SCOPED_TRACE(what);
         const size_t linesBefore = platform::headless::record().debugLines.size();
         loadAgain();

@@ -7,6 +7,9 @@
 // saved again, the level's state comes back but for what a restore gives
 // back otherwise (SampleSaveFixture names it).
 //
+// A hurt hero, and one whose maximum a harder difficulty lowered under his
+// health, come back with the health they were saved with.
+//
 // Started again as the checkpoint question starts it, after the objects
 // went about their business and a script changed the pendulums' swing: the
 // level objects' records (the prop pool, the props, the platforms and the
@@ -19,6 +22,7 @@
 #include "actors/objects/PropPool.h"
 #include "characters/hero/Hero.h"
 #include "core/files/MemoryStream.h"
+#include "frontend/Progress.h"
 #include "level/collision/CollisionMath.h"
 #include "level/data/LevelData.h"
 #include "tools/sampledata/SampleObjects.h"
@@ -136,6 +140,34 @@ TEST_F(SampleSaveTest, TheHeroOnTheMovingLiftComesBackOnIt) {
     expectTheSameBytesBack("on the lift");
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(level().hero->standingNode, lift()->box);
+}
+
+// His health as the game leaves it: after a hit, and above his maximum once
+// the in-game options' harder difficulty has lowered it (the difficulty
+// menu sets the progress record's difficulty and nothing else).
+TEST_F(SampleSaveTest, AHurtHeroAndOneAboveHisMaximumComeBackWithTheirHealth) {
+    bootToTheMainMenu();
+    ASSERT_FALSE(HasFatalFailure());
+    startMission(2, 0);
+    expectPlaying(2, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(gGame->progress->difficulty, 0);
+    ASSERT_EQ(level().hero->maxHealth(), 300);
+    level().hero->takeDamage(-20, kDamagePlain);
+    playFrame();
+    ASSERT_EQ(level().hero->health, 280);
+    expectTheSameBytesBack("hurt");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(level().hero->health, 280);
+
+    level().hero->setHealth(300);
+    gGame->progress->difficulty = 1;
+    playFrame();
+    ASSERT_EQ(level().hero->maxHealth(), 200);
+    ASSERT_EQ(level().hero->health, 300);
+    expectTheSameBytesBack("above his maximum");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(level().hero->health, 300);
 }
 
 TEST_F(SampleSaveTest, EveryMissionsObjectsReadBackAsTheyWereSaved) {

@@ -216,9 +216,14 @@ TEST_F(HeroSaveTest, HealthIsAFractionOfTheMaximumAtEachEnd) {
     };
     const Case cases[] = {
         {0, 5, 300, 2, 5, 100},  // full health stays full
-        {0, 5, 150, 1, 5, 100},  {0, 5, 37, 0, 5, 36},  // the fraction truncates
+        {0, 5, 150, 1, 5, 100},
+        {0, 5, 37, 0, 5, 37},    // the saved share truncates, the health comes back whole
+        {0, 5, 280, 1, 5, 187},  // rescaled to the nearest point (186.67)
         {0, 0, 0, 0, 5, 0},      // a maximum of 0 saves 0
         {2, 60, 1200, 0, 60, 3600},
+        // Above a maximum lowered by a harder difficulty: at that maximum
+        // it comes back as it was, at a higher one it is still its share.
+        {1, 5, 300, 1, 5, 300},  {2, 5, 300, 0, 5, 900},
     };
     for (const Case& c : cases) {
         gGame->progress->difficulty = c.savedDifficulty;
@@ -230,6 +235,30 @@ TEST_F(HeroSaveTest, HealthIsAFractionOfTheMaximumAtEachEnd) {
         ASSERT_EQ(loadFrom(record), 1);
         EXPECT_EQ(hero().health, c.restored) << c.health;
     }
+}
+
+// Every health the hero can have under every maximum the game gives him,
+// and one above it as a harder difficulty leaves him: read back at the
+// same maximum, the record saves again to the very bytes.
+TEST_F(HeroSaveTest, EveryHealthComesBackAtTheMaximumItWasSavedAt) {
+    for (uint8_t difficulty = 0; difficulty <= 2; difficulty++)
+        for (int32_t healthLevel = 5; healthLevel <= 8; healthLevel++) {
+            gGame->progress->difficulty = difficulty;
+            gGame->progress->healthLevel = healthLevel;
+            const int32_t maximum = hero().maxHealth();
+            ASSERT_GT(maximum, 0);
+            // The highest health the easiest difficulty gives at this level.
+            const int32_t above = 60 * healthLevel;
+            for (int32_t health = 0; health <= std::max(maximum, above); health++) {
+                if (health > maximum && health != above) continue;
+                hero().health = health;
+                const Bytes first = saved();
+                hero().health = -1;
+                ASSERT_EQ(loadFrom(first), 1);
+                ASSERT_EQ(hero().health, health) << "difficulty " << int{difficulty} << ", maximum " << maximum;
+                ASSERT_EQ(saved(), first) << "difficulty " << int{difficulty} << ", health " << health;
+            }
+        }
 }
 
 TEST_F(HeroSaveTest, TheSecondJumpBoostCountdownWins) {
