@@ -252,15 +252,6 @@ protected:
         ASSERT_EQ(hero().state, HeroFightStand);
         ASSERT_TRUE(hero().weaponDrawn);
     }
-    Npc* guardPlacedAt(int32_t x, int32_t y) {
-        Entity** list = level().lists[kListNpcs];
-        for (int32_t i = 0; list && i < level().listCounts[kListNpcs]; i++) {
-            Npc* npc = static_cast<Npc*>(list[i]);
-            const LevelItem* item = npc && npc->itemIndex >= 0 ? &level().levelData.items[npc->itemIndex] : nullptr;
-            if (item && item->x == x && item->y == y) return npc;
-        }
-        return nullptr;
-    }
     // Runs right at the low wall and the ledge wall beyond it, jumping
     // whenever he stands stopped, until he is on the ledge wall's foot.
     void runAtTheLedge(bool untilHanging) {
@@ -299,7 +290,7 @@ void KeyTextsTest::enter(const Row& row) {
             break;
         case Context::BlockedBlow: {
             freshLevel();
-            Npc* guard = guardPlacedAt(3750, 1650);
+            Npc* guard = npcPlacedAt(3750, 1650);
             ASSERT_NE(guard, nullptr);
             teleportHero(3750, 1520, 0);
             faceHero(180);
@@ -534,7 +525,7 @@ void KeyTextsTest::check(const Row& row) {
             break;
         }
         case Effect::PullsTheGuard: {
-            Npc* guard = guardPlacedAt(kSampleGuardX, kSampleGuardY);
+            Npc* guard = npcPlacedAt(kSampleGuardX, kSampleGuardY);
             ASSERT_NE(guard, nullptr);
             const int32_t away = guard->y - h->y;
             press(key);

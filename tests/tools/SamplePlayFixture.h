@@ -7,6 +7,7 @@
 
 #include "tools/sampledata/SampleMissions.h"
 
+#include "actors/npc/Npc.h"
 #include "characters/Character.h"
 #include "characters/hero/Hero.h"
 #include "characters/hero/HeroState.h"
@@ -38,6 +39,17 @@ protected:
         ASSERT_GE(gGame->openLevelArchive(gGame->currentLevel), 0);
         for (int32_t step = 0; step < 5; step++) ASSERT_GE(l.loadStep(mission, step), 0) << step;
         for (int32_t stage = 0; stage < 5; stage++) ASSERT_GE(l.loadStage(stage), 0) << stage;
+    }
+
+    // The character that the sample data places at (x, y).
+    Npc* npcPlacedAt(int32_t x, int32_t y) {
+        Entity** list = level().lists[kListNpcs];
+        for (int32_t i = 0; list && i < level().listCounts[kListNpcs]; i++) {
+            Npc* npc = static_cast<Npc*>(list[i]);
+            const LevelItem* item = npc && npc->itemIndex >= 0 ? &level().levelData.items[npc->itemIndex] : nullptr;
+            if (item && item->x == x && item->y == y) return npc;
+        }
+        return nullptr;
     }
 
     static void keyDown(uint32_t key) { platform::headless::postMessage(platform::Message{platform::MsgKeyDown, key, 0}); }

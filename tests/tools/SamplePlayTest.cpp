@@ -116,16 +116,6 @@ protected:
         for (int i = 0; i < hl::displayWidth() * hl::displayHeight(); i++) black += hl::displayPixels()[i] == 0;
         return black;
     }
-    // The character that the sample data places at (x, y).
-    Npc* npcPlacedAt(int16_t x, int16_t y) {
-        Entity** list = level().lists[kListNpcs];
-        for (int32_t i = 0; list && i < level().listCounts[kListNpcs]; i++) {
-            Npc* npc = static_cast<Npc*>(list[i]);
-            const LevelItem* item = npc && npc->itemIndex >= 0 ? &level().levelData.items[npc->itemIndex] : nullptr;
-            if (item && item->x == x && item->y == y) return npc;
-        }
-        return nullptr;
-    }
     // Level 1's sword guard beyond the beam's pillar.
     Npc* sampleGuard() { return npcPlacedAt(kSampleGuardX, kSampleGuardY); }
     int64_t distanceFrom(const LevelItem& item) {

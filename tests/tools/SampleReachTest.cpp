@@ -110,18 +110,19 @@ protected:
         return worst;
     }
 
-    // The walls' outer faces of a level, and the lowest of their tops.
-    static Inner outerWalls(int32_t number) {
-        Inner outer{-1e9, 1e9, -1e9, 1e9, 1e9};
+    // The walls' outer (or inner) faces of a level, and the lowest of their tops.
+    static Inner wallFaces(int32_t number, bool outerFaces) {
+        Inner faces{-1e9, 1e9, -1e9, 1e9, 1e9};
         for (const SampleWall& w : sampleTownWalls(number)) {
-            if (w.nx > 0) outer.west = w.x0;
-            if (w.nx < 0) outer.east = w.x1;
-            if (w.ny > 0) outer.south = w.y0;
-            if (w.ny < 0) outer.north = w.y1;
-            outer.height = std::min<double>(outer.height, w.height);
+            if (w.nx > 0) faces.west = outerFaces ? w.x0 : w.x1;
+            if (w.nx < 0) faces.east = outerFaces ? w.x1 : w.x0;
+            if (w.ny > 0) faces.south = outerFaces ? w.y0 : w.y1;
+            if (w.ny < 0) faces.north = outerFaces ? w.y1 : w.y0;
+            faces.height = std::min<double>(faces.height, w.height);
         }
-        return outer;
+        return faces;
     }
+    static Inner outerWalls(int32_t number) { return wallFaces(number, true); }
     // How far he is past the walls' outer faces (positive: out, or up on a wall).
     double pastWalls(const Inner& outer) {
         const Hero& h = *level().hero;
@@ -221,15 +222,8 @@ TEST_F(SampleReachTest, NoJumpFromAnyTopCarriesTheHeroOverTheWalls) {
             loadAgain();
             ASSERT_FALSE(HasFatalFailure());
         }
-        Inner outer{-1e9, 1e9, -1e9, 1e9, 1e9}, inner = outer;
+        const Inner outer = wallFaces(number, true), inner = wallFaces(number, false);
         const std::vector<SampleWall> walls = sampleTownWalls(number);
-        for (const SampleWall& w : walls) {
-            if (w.nx > 0) inner.west = w.x1, outer.west = w.x0;
-            if (w.nx < 0) inner.east = w.x0, outer.east = w.x1;
-            if (w.ny > 0) inner.south = w.y1, outer.south = w.y0;
-            if (w.ny < 0) inner.north = w.y0, outer.north = w.y1;
-            outer.height = std::min<double>(outer.height, w.height);
-        }
         // The tops inside the walls, as the collision world holds them, and
         // the ground along each wall.
         std::vector<Top> tops;
@@ -525,13 +519,7 @@ TEST_F(SampleReachTest, NoClimbOrWallJumpCarriesTheHeroOverTheWalls) {
         loadLevel(number);
         ASSERT_FALSE(HasFatalFailure());
         const Inner outer = outerWalls(number);
-        Inner inner{-1e9, 1e9, -1e9, 1e9, 1e9};
-        for (const SampleWall& w : sampleTownWalls(number)) {
-            if (w.nx > 0) inner.west = w.x1;
-            if (w.nx < 0) inner.east = w.x0;
-            if (w.ny > 0) inner.south = w.y1;
-            if (w.ny < 0) inner.north = w.y0;
-        }
+        const Inner inner = wallFaces(number, false);
         std::vector<Box> boxes, walls;
         for (const CollisionBox* b = level().collision->head; b; b = b->next) {
             const Box box{units(b->minX), units(b->minY), units(b->minZ), units(b->maxX), units(b->maxY), units(b->maxZ), b->kind};

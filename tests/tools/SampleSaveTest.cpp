@@ -50,6 +50,19 @@ protected:
         expectTheLevelStateBack(saved, saveNow());
     }
 
+    // Level 1's first mission, the hero put past the outskirts' east edge
+    // on the ground of nothing, 10 m below the town, and left to settle.
+    void standPastTheEastEdge() {
+        bootToTheMainMenu();
+        ASSERT_FALSE(HasFatalFailure());
+        startMission(1, 0);
+        expectPlaying(1, 0);
+        ASSERT_FALSE(HasFatalFailure());
+        teleportHero(7440, 2000, -1000);
+        ASSERT_FALSE(HasFatalFailure());
+        for (int f = 0; f < 30 && !HasFatalFailure(); f++) playFrame();
+    }
+
     // The objects' records, in the order the level's save writes them.
     Bytes objectRecords() {
         Bytes bytes(kSaveBufferSize);
@@ -207,18 +220,10 @@ TEST_F(SampleSaveTest, EveryMissionsObjectsReadBackAsTheyWereSaved) {
 }  // namespace
 
 TEST_F(SampleSaveTest, ABombSetDownOnTheGroundOfNothingPastTheEastEdgeComesBackEveryFrame) {
-    // Past the outskirts' east edge at 65 m the hero stands on the ground
-    // of nothing, 10 m below the town, and sets a bomb down there: it lies
-    // at his feet until it blasts, and every frame's save brings the level
-    // back as it was.
-    bootToTheMainMenu();
-    ASSERT_FALSE(HasFatalFailure());
-    startMission(1, 0);
-    expectPlaying(1, 0);
-    ASSERT_FALSE(HasFatalFailure());
-    teleportHero(7440, 2000, -1000);
-    ASSERT_FALSE(HasFatalFailure());
-    for (int f = 0; f < 30 && !HasFatalFailure(); f++) playFrame();
+    // Past the outskirts' east edge at 65 m the hero sets a bomb down on
+    // the ground of nothing: it lies at his feet until it blasts, and every
+    // frame's save brings the level back as it was.
+    ASSERT_NO_FATAL_FAILURE(standPastTheEastEdge());
     Hero* h = level().hero;
     ASSERT_EQ(h->physPosition.z, kNoGround);
     ASSERT_EQ(h->state, HeroStand);
@@ -253,15 +258,8 @@ TEST_F(SampleSaveTest, ABombOrFireballThrownFarBelowTheEastEdgeAndTheNextOneSetD
     // he takes into his hand is the same spare, still where that flight
     // ended. Every frame's save of the blast, of the one in his hand and of
     // the one set down brings the level back as it was.
-    bootToTheMainMenu();
-    ASSERT_FALSE(HasFatalFailure());
     constexpr int32_t kBombs = 3, kFireballs = 4, kFireballBlastGroup = 6;
-    startMission(1, 0);
-    expectPlaying(1, 0);
-    ASSERT_FALSE(HasFatalFailure());
-    teleportHero(7440, 2000, -1000);
-    ASSERT_FALSE(HasFatalFailure());
-    for (int f = 0; f < 30 && !HasFatalFailure(); f++) playFrame();
+    ASSERT_NO_FATAL_FAILURE(standPastTheEastEdge());
     // A load builds the level, and its hero, afresh.
     const auto hero = [&] { return level().hero; };
     ASSERT_EQ(hero()->physPosition.z, kNoGround);
