@@ -156,9 +156,12 @@ void Hero::saveState(MemoryStream& stream) {
     stream.writeU8(weapon);
     stream.writeU8(static_cast<uint32_t>(n));
     writeWords(stream, attachmentBones, n);
-    // A maximum of 0 saves no fraction.
+    // A maximum of 0 saves no fraction. A surplus read back under a larger
+    // maximum and saved under a smaller one may pass 32 bits: it saves the
+    // largest fraction rather than wrapping to a negative one.
     const int32_t maximum = maxHealth();
-    stream.writeI32(maximum > 0 ? static_cast<int32_t>((int64_t{health} << 16) / maximum) : 0);
+    const int64_t fraction = maximum > 0 ? (int64_t{health} << 16) / maximum : 0;
+    stream.writeI32(static_cast<int32_t>(std::clamp<int64_t>(fraction, 0, INT32_MAX)));
     stream.writeI32(stateTimer);
     writeEntityRef(stream, heldObject);
     stream.writeI32(heldBone);

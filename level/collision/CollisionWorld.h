@@ -8,6 +8,7 @@
 #include "level/collision/CollisionBox.h"
 #include "level/collision/CollisionTriangle.h"
 
+#include <algorithm>
 #include <cstdint>
 
 struct BoundedReader;
@@ -66,11 +67,9 @@ constexpr int64_t kSafeWorldExtent = kSafeExtent * 100 / 65536;
 // A coordinate a body moves to, held inside the safe extent: its edge is
 // the end of the world, so that no speed a body can be given carries it
 // where its next steps would pass 32 bits. Inside, the move is untouched.
-inline int32_t heldInExtent(int64_t v) {
-    return static_cast<int32_t>(v < -kSafeExtent ? -kSafeExtent : v > kSafeExtent ? kSafeExtent : v);
-}
+inline int32_t heldInExtent(int64_t v) { return static_cast<int32_t>(std::clamp(v, -kSafeExtent, kSafeExtent)); }
 inline int32_t heldInWorldExtent(int64_t v) {
-    return static_cast<int32_t>(v < -kSafeWorldExtent ? -kSafeWorldExtent : v > kSafeWorldExtent ? kSafeWorldExtent : v);
+    return static_cast<int32_t>(std::clamp(v, -kSafeWorldExtent, kSafeWorldExtent));
 }
 
 struct LevelBounds {

@@ -21,6 +21,18 @@ constexpr int32_t kCheckScript = 217;  // sets the level's wall-jump byte from i
 
 class PropBehaviourTest : public PropTest {
 protected:
+    // The level spawned and the hero standing on the ground of nothing
+    // 100 m north of the floor, facing north.
+    Hero& heroOnTheGroundOfNothing() {
+        spawnLevel({});
+        Hero& h = hero();
+        h.x = 0;
+        h.y = 12000;
+        h.z = fixedToWorld(kNoGround);
+        h.physPosition = worldToFixed(Vec3{h.x, h.y, h.z});
+        h.facing = h.heading = 2048;
+        return h;
+    }
     // The floor and boxes standing on it (16.16 bounds), replacing the world.
     void floorWith(const std::vector<CollisionBlock::Box>& boxes) {
         destroyZeroed(level().collision);
@@ -704,13 +716,7 @@ TEST_F(PropBehaviourTest, EveryFrameOfABombThrownFromTheGroundOfNothingLoadsAndS
     // The floor spans -20 m to 20 m; the hero stands on the ground of
     // nothing 100 m north of it, far beyond a prop's reach, and throws a
     // bomb north from his hand 1.5 m over his feet.
-    spawnLevel({});
-    Hero& h = hero();
-    h.x = 0;
-    h.y = 12000;
-    h.z = fixedToWorld(kNoGround);
-    h.physPosition = worldToFixed(Vec3{h.x, h.y, h.z});
-    h.facing = h.heading = 2048;
+    Hero& h = heroOnTheGroundOfNothing();
     Prop& bomb = *spare(kBombGroup);
     bomb.flags |= kEntityLive;
     bomb.state = kPropIdle;
@@ -745,13 +751,7 @@ TEST_F(PropBehaviourTest, ABombOrFireballTakenUpWhereItsFlightEndedFarBelowLoads
     // plays there, and the spare he takes into his hand next still lies
     // there. Their records load back to the same bytes.
     constexpr int32_t kFireballGroup = 4, kFireballBlastGroup = 6;
-    spawnLevel({});
-    Hero& h = hero();
-    h.x = 0;
-    h.y = 12000;
-    h.z = fixedToWorld(kNoGround);
-    h.physPosition = worldToFixed(Vec3{h.x, h.y, h.z});
-    h.facing = h.heading = 2048;
+    Hero& h = heroOnTheGroundOfNothing();
     h.state = HeroStand;
     for (const auto& [item, group] : {std::pair{3, kBombGroup}, std::pair{4, kFireballGroup}}) {
         SCOPED_TRACE(item == 3 ? "a bomb" : "a fireball");

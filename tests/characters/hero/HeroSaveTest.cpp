@@ -261,6 +261,26 @@ TEST_F(HeroSaveTest, EveryHealthComesBackAtTheMaximumItWasSavedAt) {
         }
 }
 
+// The largest share a record holds, read under one maximum and saved under
+// a smaller one, saves the largest share again: a share past 32 bits does
+// not wrap to a negative one, which would read back as death.
+TEST_F(HeroSaveTest, AShareOfHealthPast32BitsSavesAsTheLargest) {
+    HeroRecord r;
+    r.healthFraction = INT32_MAX;
+    gGame->progress->difficulty = 0;
+    gGame->progress->healthLevel = 2;
+    ASSERT_EQ(loadFrom(heroSaveRecord(r)), 1);
+    const int32_t surplus = hero().health;
+    EXPECT_GT(surplus, hero().maxHealth());
+    gGame->progress->difficulty = 2;
+    gGame->progress->healthLevel = 5;
+    const Bytes record = saved();
+    hero().health = -1;
+    ASSERT_EQ(loadFrom(record), 1);
+    EXPECT_GT(hero().health, hero().maxHealth()) << "he keeps a surplus, not death";
+    EXPECT_EQ(saved(), record);
+}
+
 TEST_F(HeroSaveTest, TheSecondJumpBoostCountdownWins) {
     HeroRecord r;
     r.firstJumpBoostCountdown = 5;
