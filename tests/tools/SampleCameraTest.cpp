@@ -1,0 +1,281 @@
+// The default camera over the sample town: wherever the hero can stand, it
+// stands in the open and sees him.
+#include "tools/sampledata/SampleMissions.h"
+#include "tools/sampledata/SampleObjects.h"
+
+#include "core/Game.h"
+#include "core/files/BoundedReader.h"
+#include "graphics/models/KeyframeModel.h"
+#include "level/Level.h"
+#include "level/collision/CollisionBox.h"
+#include "level/collision/CollisionWorld.h"
+#include "level/data/LevelData.h"
+#include "level/data/LevelScript.h"
+#include "level/scripts/ScriptOp.h"
+#include "level/triggers/TriggerZones.h"
+#include "tests/tools/SampleDataTest.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A box of the town in world units, and what it is.
+struct TownExtent {
+    double x0, y0, z0, x1, y1, z1;
+    std::string what;
+};
+
+bool inside(const TownExtent& e, double x, double y, double z) {
+    return x > e.x0 && x < e.x1 && y > e.y0 && y < e.y1 && z > e.z0 && z < e.z1;
+}
+
+// Whether the segment from a to b passes through the inside of the box.
+bool cuts(const TownExtent& e, const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    const double lo[3] = {e.x0, e.y0, e.z0}, hi[3] = {e.x1, e.y1, e.z1};
+    double t0 = 0, t1 = 1;
+    for (int k = 0; k < 3; k++) {
+        const double d = b[k] - a[k];
+        if (d == 0) {
+            if (a[k] <= lo[k] || a[k] >= hi[k]) return false;
+            continue;
+        }
+        double ta = (lo[k] - a[k]) / d, tb = (hi[k] - a[k]) / d;
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 >= t1) return false;
+    }
+    return true;
+}
+
+// The placed scenery of a mission block, each model's rest vertices turned
+// and moved by its placement, then its collision boxes.
+std::vector<TownExtent> townExtents(Level& level, BoundedReader& in, const CollisionWorld& world) {
+    std::vector<TownExtent> extents;
+    const uint16_t placements = in.u16();
+    for (uint16_t p = 0; p < placements; p++) {
+        const uint16_t id = in.u16();
+        const double at[3] = {static_cast<double>(static_cast<int16_t>(in.u16())), static_cast<double>(static_cast<int16_t>(in.u16())),
+                              static_cast<double>(static_cast<int16_t>(in.u16()))};
+        double q[4];
+        for (double& c : q) c = static_cast<int16_t>(in.u16()) / 16384.0;
+        EXPECT_EQ(level.objectLibrary.loadById(id), 0) << id;
+        const auto* model = dynamic_cast<const KeyframeModel*>(level.objectLibrary.findModel(id));
+        if (!model) continue;
+        TownExtent e{1e9, 1e9, 1e9, -1e9, -1e9, -1e9, "model " + std::to_string(id)};
+        for (int32_t part = 0; part < model->partCount; part++)
+            for (int32_t v = 0; v < model->partVertexCount(part); v++) {
+                int32_t r[3];
+                if (!model->restVertex(part, v, r)) continue;
+                // The quaternion's turn, v + 2w (u x v) + 2 u x (u x v).
+                const double u[3] = {q[0], q[1], q[2]}, w = q[3], x[3] = {double(r[0]), double(r[1]), double(r[2])};
+                const double c1[3] = {u[1] * x[2] - u[2] * x[1], u[2] * x[0] - u[0] * x[2], u[0] * x[1] - u[1] * x[0]};
+                const double c2[3] = {u[1] * c1[2] - u[2] * c1[1], u[2] * c1[0] - u[0] * c1[2], u[0] * c1[1] - u[1] * c1[0]};
+                double out[3];
+                for (int k = 0; k < 3; k++) out[k] = at[k] + x[k] + 2 * w * c1[k] + 2 * c2[k];
+                e.x0 = std::min(e.x0, out[0]), e.x1 = std::max(e.x1, out[0]);
+                e.y0 = std::min(e.y0, out[1]), e.y1 = std::max(e.y1, out[1]);
+                e.z0 = std::min(e.z0, out[2]), e.z1 = std::max(e.z1, out[2]);
+            }
+        extents.push_back(e);
+    }
+    auto units = [](int32_t v) { return v * 100.0 / 65536; };
+    for (const CollisionBox* b = world.head; b; b = b->next)
+        extents.push_back({units(b->minX), units(b->minY), units(b->minZ), units(b->maxX), units(b->maxY), units(b->maxZ),
+                           "box of kind " + std::to_string(b->kind)});
+    return extents;
+}
+
+// The default camera stands toward -y from the hero and passes through
+// walls: the town is laid out so that wherever he stands, it stands in the
+// open and nothing taller than his waist stands between it and him. The
+// places he can stand: the square's ground inside its walls, the tops of
+// the steps, the terrace, the pillar, the low wall and the crates (a metre
+// at most), of the ledges he climbs and the beam he walks, and the lift's
+// slab all along its way, every 25 cm where his body fits. The camera's
+// places are those the default camera settles at as the level's tuning
+// words and the mission's first scripts give them: for each of the eight
+// ways he heads, its lead along x and its look-ahead along y, its distance
+// and height over him by his height, and the nearer, lower place while his
+// sword is out. The water along the south wall, which drowns him, is no
+// place to stand. A wall between the camera and him fails like any other
+// block: a camera beyond a wall's inner face shows the outskirts and not
+// the town he stands in.
+TEST_F(SampleDataTest, TheDefaultCameraStandsInTheOpenAndSeesTheHeroWhereverHeStands) {
+    const Level& tuning = level();
+    // The band and the look-ahead as the mission's scripts set them: a
+    // command the hero's first tick runs, or the level's own.
+    int32_t band = tuning.cameraBand, lookUp = tuning.cameraLookAhead[0], lookDown = tuning.cameraLookAhead[1];
+    constexpr int32_t kWaist = 100, kHead = 170, kHalfWidth = 25, kBodyHeight = 180, kStep = 25, kReach = 100;
+    // Where the camera settles for a hero at p: the controller's own steps.
+    auto cameraPlaces = [&](const std::array<double, 3>& p) {
+        const int64_t z = static_cast<int64_t>(p[2]);
+        const int64_t h0 = tuning.cameraHeights[0], h1 = tuning.cameraHeights[1];
+        const int64_t u0 = tuning.cameraDistances[0], u1 = tuning.cameraDistances[1];
+        const int64_t a = tuning.cameraTargetHeights[0], b = tuning.cameraTargetHeights[1];
+        const int64_t height = z > 200 ? h0 + z * (h1 - h0) / 3200 : h0;
+        const int64_t distance = z > 200 ? u0 + z * (u1 - u0) / 3200 : u0;
+        const int64_t target = z + a + z * (b - a) / 3200;
+        std::vector<std::array<double, 3>> places;
+        for (int32_t m = 0; m < 4096; m += 512) {
+            const int32_t lead = m >= 342 && m <= 1706 ? band : m >= 2390 && m <= 3754 ? -band : 0;
+            const int32_t q = (m + 256) & 0xE00;
+            const int32_t ahead = q == 0 || q == 0x200 || q == 0xE00 ? lookUp : q == 0x600 || q == 0x800 || q == 0xA00 ? lookDown : 0;
+            places.push_back({p[0] + lead, p[1] + ahead - distance, static_cast<double>(target + height)});
+            // An obstacle ahead toward -y takes the look-ahead away.
+            if (ahead < 0) places.push_back({p[0] + lead, p[1] - distance, static_cast<double>(target + height)});
+        }
+        places.push_back({p[0], p[1] - 900, p[2] + 100 + 250});  // armed
+        return places;
+    };
+    // What holds one of the camera's places for a hero whose feet are at
+    // p, or stands between it and his waist or his head.
+    struct Blocker {
+        const TownExtent* what = nullptr;
+        std::array<double, 3> camera{};
+        bool holds = false;
+    };
+    auto blocker = [&](const std::array<double, 3>& p, const std::vector<TownExtent>& extents) {
+        const std::array<double, 3> waist = {p[0], p[1], p[2] + kWaist}, head = {p[0], p[1], p[2] + kHead};
+        const std::vector<std::array<double, 3>> places = cameraPlaces(p);
+        TownExtent seen{p[0], p[1], waist[2], p[0], p[1], head[2], ""};
+        for (const std::array<double, 3>& c : places) {
+            seen.x0 = std::min(seen.x0, c[0]), seen.x1 = std::max(seen.x1, c[0]);
+            seen.y0 = std::min(seen.y0, c[1]), seen.y1 = std::max(seen.y1, c[1]);
+            seen.z0 = std::min(seen.z0, c[2]), seen.z1 = std::max(seen.z1, c[2]);
+        }
+        for (const TownExtent& e : extents) {
+            if (e.x0 > seen.x1 || e.x1 < seen.x0 || e.y0 > seen.y1 || e.y1 < seen.y0 || e.z0 > seen.z1 || e.z1 < seen.z0) continue;
+            // A wall too: seen from outside, the view through it shows
+            // the outskirts and not the town he stands in.
+            for (const std::array<double, 3>& c : places) {
+                const bool holds = inside(e, c[0], c[1], c[2]);
+                if (holds || cuts(e, c, waist) || cuts(e, c, head)) return Blocker{&e, c, holds};
+            }
+        }
+        return Blocker{};
+    };
+    int32_t points = 0;
+    for (int32_t number : {1, 2})
+        for (int32_t mission = 0; mission < kSampleLevelMissions; mission++) {
+            SCOPED_TRACE(testing::Message() << "level " << number << " mission " << mission);
+            gGame->currentLevel = number;
+            gGame->currentMission = mission;
+            ASSERT_EQ(gGame->openLevelArchive(number), 0);
+            ASSERT_EQ(level().objectLibrary.open(), 0);
+            const Bytes block = unpackedMissionBlock(*gGame, number, mission);
+            BoundedReader in(block.data(), block.size());
+            in.skip(4u * in.u16());
+            CollisionWorld world;
+            ASSERT_EQ(world.load(in), 0);
+            std::vector<TownExtent> extents = townExtents(level(), in, world);
+            LevelData data;
+            ASSERT_EQ(data.read(in), 0);
+            band = tuning.cameraBand, lookUp = tuning.cameraLookAhead[0], lookDown = tuning.cameraLookAhead[1];
+            // The places where the water takes him: zones whose script hurts him.
+            std::vector<const LevelItem*> deadly;
+            for (int32_t i = 0; i < data.itemCount; i++) {
+                const LevelItem& zone = data.items[i];
+                if (zone.type != 4 || zone.script < 0 || zone.script >= data.scriptCount) continue;
+                const LevelScript& script = data.scripts[zone.script];
+                for (int32_t c = 0; c < script.commandCount; c++) {
+                    const ScriptCommand& command = script.commands[c];
+                    const bool atStart = (zone.flags & 0x4) && hitTestShape(1800 + sampleLevelOffset(number).x,
+                                                                            1300 + sampleLevelOffset(number).y, zone, 0);
+                    if (command.opcode == kOpCameraBand && atStart && command.argumentCount >= 3)
+                        band = command.arguments[0], lookUp = command.arguments[1], lookDown = command.arguments[2];
+                    if (command.opcode == kOpHurtHero) deadly.push_back(&zone);
+                }
+            }
+            for (int32_t i = 0; i < data.itemCount; i++) {
+                const LevelItem& item = data.items[i];
+                // A prop's model, turned any way about its place.
+                const auto propModel = static_cast<uint16_t>(itemValueA(item, 0));
+                if (item.type == 8 && level().objectLibrary.loadById(propModel) == 0) {
+                    const auto* model = dynamic_cast<const KeyframeModel*>(level().objectLibrary.findModel(propModel));
+                    if (!model) continue;
+                    double reach = 0, top = 0;
+                    for (int32_t part = 0; part < model->partCount; part++)
+                        for (int32_t v = 0; v < model->partVertexCount(part); v++) {
+                            int32_t r[3];
+                            if (!model->restVertex(part, v, r)) continue;
+                            reach = std::max({reach, std::abs(double(r[0])), std::abs(double(r[1]))});
+                            top = std::max(top, double(r[2]));
+                        }
+                    extents.push_back({item.x - reach, item.y - reach, double(item.z), item.x + reach, item.y + reach, item.z + top,
+                                       "prop " + std::to_string(i)});
+                }
+                // A pendulum's links and bob (a block 50 across), over all
+                // of its swing, along x or, by its plane flag, along y.
+                if (item.type == 14) {
+                    const double length = itemValueA(item, 0) * 32.0 + 50;
+                    const double swing = length * std::sin(itemValueA(item, 4) * 3.14159265 / 180) + 25;
+                    const double alongX = itemValueA(item, 1) ? 25 : swing, alongY = itemValueA(item, 1) ? swing : 25;
+                    extents.push_back({item.x - alongX, item.y - alongY, item.z - length, item.x + alongX, item.y + alongY,
+                                       double(item.z), "the pendulum " + std::to_string(i)});
+                }
+            }
+            const std::vector<SampleWall> walls = sampleTownWalls(number);
+            int32_t failures = 0;
+            std::set<std::string> blockers;
+            // The floors he stands on: the ground inside the walls, and the tops he reaches.
+            double west = 1e9, east = -1e9, south = 1e9, north = -1e9;
+            for (const SampleWall& w : walls) {
+                west = std::min<double>(west, w.x0), east = std::max<double>(east, w.x1);
+                south = std::min<double>(south, w.y0), north = std::max<double>(north, w.y1);
+            }
+            std::vector<TownExtent> floors = {{west, south, -20, east, north, 0, "the ground"}};
+            for (const CollisionBox* b = world.head; b; b = b->next) {
+                const TownExtent e{b->minX * 100.0 / 65536, b->minY * 100.0 / 65536, 0, b->maxX * 100.0 / 65536,
+                                   b->maxY * 100.0 / 65536, b->maxZ * 100.0 / 65536, "a top"};
+                if (e.x0 < west || e.x1 > east || e.y0 < south || e.y1 > north || e.z1 <= 0) continue;
+                if (e.z1 <= kReach || b->kind == kBoxKindLedge || b->kind == kBoxKindBeam) floors.push_back(e);
+            }
+            const SampleOffset at = sampleLevelOffset(number);
+            for (int32_t rise = 0; rise <= kSampleLiftRise; rise += kStep)
+                floors.push_back({at.x + kSampleLiftX - 60.0, at.y + kSampleLiftY - 60.0, 0, at.x + kSampleLiftX + 60.0,
+                                  at.y + kSampleLiftY + 60.0 + (rise == kSampleLiftRise ? kSampleLiftSlide : 0), double(rise), "the lift"});
+            for (const TownExtent& floor : floors)
+                for (double x = floor.x0 + 1; x < floor.x1; x += kStep)
+                    for (double y = floor.y0 + 1; y < floor.y1; y += kStep) {
+                        const std::array<double, 3> feet = {x, y, floor.z1};
+                        // Only where his body fits.
+                        const TownExtent body{x - kHalfWidth, y - kHalfWidth, feet[2] + 1, x + kHalfWidth, y + kHalfWidth,
+                                              feet[2] + kBodyHeight, ""};
+                        bool fits = true;
+                        for (const TownExtent& e : extents)
+                            fits = fits && !(e.x0 < body.x1 && e.x1 > body.x0 && e.y0 < body.y1 && e.y1 > body.y0 &&
+                                             e.z0 < body.z1 && e.z1 > body.z0 && e.z1 > feet[2] + 2);
+                        if (!fits) continue;
+                        bool drowns = false;
+                        for (const LevelItem* zone : deadly) drowns = drowns || hitTestShape(int32_t(x), int32_t(y), *zone, 0);
+                        if (drowns) continue;
+                        points++;
+                        if (const Blocker b = blocker(feet, extents); b.what && (++failures <= 3 || !blockers.count(b.what->what))) {
+                            ADD_FAILURE() << "for the hero at " << x << ", " << y << ", " << feet[2] << " on " << floor.what
+                                          << " with the camera at " << b.camera[0] << ", " << b.camera[1] << ", " << b.camera[2] << ", "
+                                          << b.what->what << " from " << b.what->x0 << ", " << b.what->y0 << ", " << b.what->z0 << " to "
+                                          << b.what->x1 << ", " << b.what->y1 << ", " << b.what->z1
+                                          << (b.holds ? " holds the camera" : " stands between");
+                            blockers.insert(b.what->what);
+                        }
+                    }
+            // The rule sees a house south of the start, and not a crate.
+            if (number == 1 && mission == 0) {
+                const std::array<double, 3> start = {1800, 1300, 0};
+                for (const auto& [top, seen] : {std::pair{500.0, true}, std::pair{100.0, false}}) {
+                    std::vector<TownExtent> more = extents;
+                    more.push_back({1500, 500, 0, 2100, 1100, top, "a house"});
+                    EXPECT_EQ(blocker(start, more).what != nullptr, seen) << top;
+                }
+            }
+            EXPECT_EQ(failures, 0);
+        }
+    EXPECT_GT(points, 2 * kSampleLevelMissions * 20000);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The hero climbs in level 1: onto the low wall and up the ledge beyond it,
+// the hang left in sample_play_hang_frame.bmp, and along the beam.
+#include "actors/npc/Npc.h"
+#include "characters/hero/Hero.h"
+#include "characters/hero/HeroState.h"
+#include "level/collision/CollisionWorld.h"
+#include "tests/tools/SamplePlayTest.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+// With the pad's right held from 1.5 m west of the low wall, the jump key is
+// tapped as a player would, whenever the hero stands stopped at a wall or
+// hangs: he climbs onto the low wall, runs off its far side, catches the
+// ledge of the wall beyond from his jump, and with the next tap vaults
+// onto its top. Each grab holds the box the probes found; the hang is left
+// in sample_play_hang_frame.bmp.
+TEST_F(SamplePlayTest, TheHeroVaultsOntoTheLowWallAndClimbsTheLedge) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    Hero* h = level().hero;
+    ASSERT_NE(h, nullptr);
+    teleportHero(150, 3875, 0);
+    faceHero(90);
+    for (int f = 0; f < 5; f++) playFrame();
+    const int32_t lowTop = 100 * 65536 / 100, ledgeTop = 220 * 65536 / 100;
+    keyDown(kRightKey);
+    std::vector<int32_t> states;
+    int32_t lastX = h->x, jumpFrames = 0;
+    bool onLowWall = false, onLedgeWall = false, hangSaved = false;
+    for (int f = 0; f < 150 && !onLedgeWall; f++) {
+        const bool stopped = (h->state == HeroRun && h->x == lastX) || h->state == HeroHang;
+        if (jumpFrames == 0 && stopped) {
+            keyDown(kJumpKey);
+            jumpFrames = 1;
+        } else if (jumpFrames > 0 && ++jumpFrames > 3) {
+            keyUp(kJumpKey);
+            jumpFrames = 0;
+        }
+        lastX = h->x;
+        playFrame();
+        if (states.empty() || states.back() != h->state) states.push_back(h->state);
+        const bool standing = h->state == HeroStand || h->state == HeroRun;
+        if (h->state == HeroClimbOntoBeam) {
+            ASSERT_NE(h->standingNode, nullptr);
+            EXPECT_EQ(h->standingNode->maxZ, lowTop);
+        }
+        if (h->state == HeroHang) {
+            ASSERT_NE(h->standingNode, nullptr);
+            EXPECT_EQ(h->standingNode->maxZ, ledgeTop);
+            EXPECT_EQ(h->physPosition.z, ledgeTop - 123863) << "his hands on the edge";
+            if (!hangSaved) saveDisplay("sample_play_hang_frame.bmp");
+            hangSaved = true;
+        }
+        onLowWall = onLowWall || (standing && h->z == 100);
+        onLedgeWall = standing && h->z >= 215 && h->x > 600 && h->x < 800;
+    }
+    keyUp(kRightKey);
+    keyUp(kJumpKey);
+    EXPECT_TRUE(onLowWall);
+    EXPECT_TRUE(onLedgeWall);
+    // The climb onto the low wall, then the hang and the vault.
+    const auto at = [&](int32_t state) { return std::find(states.begin(), states.end(), state) - states.begin(); };
+    EXPECT_LT(at(HeroClimbOntoBeam), at(HeroHang));
+    EXPECT_LT(at(HeroHang), at(HeroVaultUp));
+    EXPECT_LT(at(HeroVaultUp), static_cast<std::ptrdiff_t>(states.size()));
+}
+
+// On the terrace with the walk key and the pad's right held, the hero
+// walks onto the beam and along it, balancing, to the pillar at its end.
+TEST_F(SamplePlayTest, TheHeroWalksTheBeam) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    Hero* h = level().hero;
+    ASSERT_NE(h, nullptr);
+    teleportHero(1900, 2500, 100);
+    for (int f = 0; f < 5; f++) playFrame();
+    keyDown(kWalkKey);
+    keyDown(kRightKey);
+    int32_t balancing = 0, fromX = 0, toX = 0;
+    for (int f = 0; f < 100 && h->x < 2850; f++) {
+        playFrame();
+        if (h->state != HeroBalance) continue;
+        ASSERT_NE(h->standingNode, nullptr);
+        EXPECT_EQ(h->standingNode->kind, 4);
+        EXPECT_EQ(h->z, 100);
+        if (!balancing++) fromX = h->x;
+        toX = h->x;
+    }
+    keyUp(kRightKey);
+    keyUp(kWalkKey);
+    EXPECT_GT(balancing, 20);
+    EXPECT_LT(fromX, 2300);
+    EXPECT_GT(toX, 2700);
+    EXPECT_GE(h->x, 2850) << "on the pillar";
+    EXPECT_EQ(h->z, 100);
+    // Down the beam stands the guard. He is the hook's lock-on target once
+    // the level allows the lock-on, as the levels from 7 on do (level 1
+    // does not); the context key throws the hook at him.
+    Npc* guard = sampleGuard();
+    ASSERT_NE(guard, nullptr);
+    EXPECT_TRUE(guard->isLive());
+    EXPECT_EQ(guard->classMask, kNpcSwordGuard);
+    playFrame();
+    EXPECT_EQ(h->targetSlots[4], nullptr);
+    h->areaFlag = 1;
+    playFrame();
+    EXPECT_EQ(h->targetSlots[4], guard);
+    EXPECT_EQ(level().promptIconRequested, 20);
+    tapKey(kContextKey, 1);
+    EXPECT_EQ(h->state, HeroGrapple);
+    EXPECT_EQ(h->grappleTarget, guard);
+    EXPECT_EQ(h->ropeAnchor, &h->grappleAnchor);
+}
+
+}  // namespace
