@@ -96,9 +96,13 @@ TEST_F(SamplePlayTest, TheHeroMeetsTheLevelObjects) {
     EXPECT_EQ(rope.holder, &hero);
     EXPECT_GT(widest, 100);
     saveDisplay("sample_rope.bmp");
-    rope.holder = nullptr;
-    hero.heldRope = nullptr;
-    hero.setState(HeroStand);
+    // He jumps off and lands: the rope is free again.
+    tapKey(kJumpKey);
+    EXPECT_NE(hero.state, HeroOnRope);
+    for (int f = 0; f < 200 && !(hero.state == HeroStand && hero.onGroundByte); f++) playFrame();
+    EXPECT_EQ(hero.state, HeroStand);
+    EXPECT_EQ(hero.heldRope, nullptr);
+    EXPECT_EQ(rope.holder, nullptr);
 
     // Under the pendulum he is knocked back, unhurt: turned away from its
     // swing.

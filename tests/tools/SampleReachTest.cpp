@@ -137,9 +137,17 @@ protected:
         gGame->currentMission = 0;
         loadAgain();
     }
-    // After a run that ended in his death, the mission starts again; a
-    // hero left on a rope or a wall is put back on his feet.
+    // A hero left on a rope jumps off it, as a player lets go, and lands;
+    // after a run that ended in his death, the mission starts again.
     void standAgain() {
+        if (level().hero && level().hero->state == HeroOnRope) {
+            tick(0, 0);
+            for (int f = 0; f < 10 && level().hero->state == HeroOnRope; f++) tick(Button::Action, Button::Action);
+            for (int f = 0; f < 200 && level().hero && level().hero->state < HeroDying &&
+                            !(level().hero->state == HeroStand && level().hero->onGroundByte);
+                 f++)
+                tick(0, 0);
+        }
         if (!level().hero || level().hero->state >= HeroDying || level().levelEndCode != 0 || !onTop<GameplayScreen>()) {
             for (int pass = 0; pass < 400 && !(onTop<GameplayScreen>() && level().hero && level().hero->state < HeroDying); pass++)
                 run(1);
@@ -150,16 +158,6 @@ protected:
     void placeHero(double x, double y, double z, int16_t degrees) {
         standAgain();
         ASSERT_FALSE(HasFatalFailure());
-        Hero& h = *level().hero;
-        if (h.heldRope) {
-            // Off the rope he was left on, as a letting go does it.
-            h.heldRope->holder = nullptr;
-            h.heldRope = nullptr;
-            h.ropeActive = 0;
-            h.ropeCountdown = 0;
-            h.playStandAnimation(1);
-            h.setState(HeroStand);
-        }
         teleportHero(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z));
         ASSERT_FALSE(HasFatalFailure());
         faceHero(degrees);
@@ -444,9 +442,11 @@ TEST_F(SampleReachTest, NoJumpFromTheSwingOrTheRopeCarriesTheHeroOverTheWalls) {
                     tick(Button::Left | jump, (f == 0 ? ButtonMask{Button::Left} : 0) | (f == jumpAt ? jump : 0));
                 }
                 for (int f = 0; f < 5 && h.state == HeroOnRope; f++) tick(0, 0);
-                // Caught so low that his feet touch the ground, he stands
-                // and the rope stays his: it is let go.
-                if (h.state != HeroOnRope && theRope() && theRope()->holder == &h) theRope()->holder = nullptr;
+                // However he came off it, a rope he no longer hangs on is not his.
+                if (h.state != HeroOnRope && theRope() && theRope()->holder == &h) {
+                    ADD_FAILURE() << "off the rope in state " << h.state << ", and it stays his";
+                    return false;
+                }
             }
             Hero& h = *level().hero;
             if (h.state != HeroOnRope || !h.heldRope || h.heldRope != theRope()) return false;
