@@ -3,11 +3,14 @@
 #include "tools/sampledata/SampleMissions.h"
 #include "tools/sampledata/SampleObjects.h"
 
+#include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/files/BoundedReader.h"
 #include "graphics/models/KeyframeModel.h"
 #include "level/Level.h"
+#include "level/camera/CameraController.h"
 #include "level/collision/CollisionBox.h"
+#include "level/collision/CollisionMath.h"
 #include "level/collision/CollisionWorld.h"
 #include "level/data/LevelData.h"
 #include "level/data/LevelScript.h"
@@ -97,39 +100,50 @@ std::vector<TownExtent> townExtents(Level& level, BoundedReader& in, const Colli
 // the steps, the terrace, the pillar, the low wall and the crates (a metre
 // at most), of the ledges he climbs and the beam he walks, and the lift's
 // slab all along its way, every 25 cm where his body fits. The camera's
-// places are those the default camera settles at as the level's tuning
-// words and the mission's first scripts give them: for each of the eight
-// ways he heads, its lead along x and its look-ahead along y, its distance
-// and height over him by his height, and the nearer, lower place while his
-// sword is out. The water along the south wall, which drowns him, is no
-// place to stand. A wall between the camera and him fails like any other
-// block: a camera beyond a wall's inner face shows the outskirts and not
-// the town he stands in.
+// places are those the level's own camera controller settles at, as a
+// restore settles it, with the mission loaded and its first scripts run:
+// for each of the eight ways he heads, and with his sword out. The water
+// along the south wall, which drowns him, is no place to stand. A wall
+// between the camera and him fails like any other block: a camera beyond a
+// wall's inner face shows the outskirts and not the town he stands in.
 TEST_F(SampleDataTest, TheDefaultCameraStandsInTheOpenAndSeesTheHeroWhereverHeStands) {
-    const Level& tuning = level();
-    // The band and the look-ahead as the mission's scripts set them: a
-    // command the hero's first tick runs, or the level's own.
-    int32_t band = tuning.cameraBand, lookUp = tuning.cameraLookAhead[0], lookDown = tuning.cameraLookAhead[1];
     constexpr int32_t kWaist = 100, kHead = 170, kHalfWidth = 25, kBodyHeight = 180, kStep = 25, kReach = 100;
-    // Where the camera settles for a hero at p: the controller's own steps.
+    // The ways he heads (0 toward -y, 1024 toward +x), then his sword out.
+    struct Way {
+        int32_t heading;
+        bool armed;
+    };
+    static constexpr Way kWays[] = {{0, false},    {512, false},  {1024, false}, {1536, false}, {2048, false},
+                                    {2560, false}, {3072, false}, {3584, false}, {0, true}};
+    constexpr size_t kWayCount = std::size(kWays);
+    // The controller's state for each way, kept from one place of the hero
+    // to the next so that each settles in a few steps.
+    std::vector<CameraController> settled;
+    // Where the level's camera controller settles the camera for a hero
+    // whose feet are at p: the place it eases the camera to, once its
+    // updates move that place no more.
     auto cameraPlaces = [&](const std::array<double, 3>& p) {
-        const int64_t z = static_cast<int64_t>(p[2]);
-        const int64_t h0 = tuning.cameraHeights[0], h1 = tuning.cameraHeights[1];
-        const int64_t u0 = tuning.cameraDistances[0], u1 = tuning.cameraDistances[1];
-        const int64_t a = tuning.cameraTargetHeights[0], b = tuning.cameraTargetHeights[1];
-        const int64_t height = z > 200 ? h0 + z * (h1 - h0) / 3200 : h0;
-        const int64_t distance = z > 200 ? u0 + z * (u1 - u0) / 3200 : u0;
-        const int64_t target = z + a + z * (b - a) / 3200;
+        Hero& h = *level().hero;
+        CameraController& controller = *level().cameraController;
         std::vector<std::array<double, 3>> places;
-        for (int32_t m = 0; m < 4096; m += 512) {
-            const int32_t lead = m >= 342 && m <= 1706 ? band : m >= 2390 && m <= 3754 ? -band : 0;
-            const int32_t q = (m + 256) & 0xE00;
-            const int32_t ahead = q == 0 || q == 0x200 || q == 0xE00 ? lookUp : q == 0x600 || q == 0x800 || q == 0xA00 ? lookDown : 0;
-            places.push_back({p[0] + lead, p[1] + ahead - distance, static_cast<double>(target + height)});
-            // An obstacle ahead toward -y takes the look-ahead away.
-            if (ahead < 0) places.push_back({p[0] + lead, p[1] - distance, static_cast<double>(target + height)});
+        h.x = static_cast<int32_t>(p[0]), h.y = static_cast<int32_t>(p[1]), h.z = static_cast<int32_t>(p[2]);
+        h.physPosition = worldToFixed(Vec3{h.x, h.y, h.z});
+        for (size_t w = 0; w < kWayCount; w++) {
+            h.facing = h.targetHeading = kWays[w].heading;
+            if (kWays[w].armed) h.drawWeapon();
+            else h.sheatheWeapon();
+            controller = settled[w];
+            Vec3 at = controller.desiredCameraPoint;
+            for (int32_t step = 0; step < 200; step++) {
+                controller.updateDefault(true);
+                const Vec3 now = controller.desiredCameraPoint;
+                if (step > 0 && now == at) break;
+                at = now;
+            }
+            settled[w] = controller;
+            places.push_back({double(at.x), double(at.y), double(at.z)});
         }
-        places.push_back({p[0], p[1] - 900, p[2] + 100 + 250});  // armed
+        h.sheatheWeapon();
         return places;
     };
     // What holds one of the camera's places for a hero whose feet are at
@@ -163,10 +177,24 @@ TEST_F(SampleDataTest, TheDefaultCameraStandsInTheOpenAndSeesTheHeroWhereverHeSt
     for (int32_t number : {1, 2})
         for (int32_t mission = 0; mission < kSampleLevelMissions; mission++) {
             SCOPED_TRACE(testing::Message() << "level " << number << " mission " << mission);
-            gGame->currentLevel = number;
-            gGame->currentMission = mission;
-            ASSERT_EQ(gGame->openLevelArchive(number), 0);
-            ASSERT_EQ(level().objectLibrary.open(), 0);
+            // The mission loaded as the game loads it, and its first scripts
+            // run with the hero at his start.
+            if (number == 1 && mission == 0) {
+                bootToTheMainMenu();
+                ASSERT_FALSE(HasFatalFailure());
+                startMission(number, mission);
+                expectPlaying(number, mission);
+            } else {
+                gGame->currentLevel = number;
+                gGame->currentMission = mission;
+                loadAgain();
+                for (int f = 0; f < 5; f++) playFrame();
+            }
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_NE(level().hero, nullptr);
+            ASSERT_NE(level().cameraController, nullptr);
+            ASSERT_EQ(level().cameraMode, 0);
+            settled.assign(kWayCount, *level().cameraController);
             const Bytes block = unpackedMissionBlock(*gGame, number, mission);
             BoundedReader in(block.data(), block.size());
             in.skip(4u * in.u16());
@@ -175,21 +203,14 @@ TEST_F(SampleDataTest, TheDefaultCameraStandsInTheOpenAndSeesTheHeroWhereverHeSt
             std::vector<TownExtent> extents = townExtents(level(), in, world);
             LevelData data;
             ASSERT_EQ(data.read(in), 0);
-            band = tuning.cameraBand, lookUp = tuning.cameraLookAhead[0], lookDown = tuning.cameraLookAhead[1];
             // The places where the water takes him: zones whose script hurts him.
             std::vector<const LevelItem*> deadly;
             for (int32_t i = 0; i < data.itemCount; i++) {
                 const LevelItem& zone = data.items[i];
                 if (zone.type != 4 || zone.script < 0 || zone.script >= data.scriptCount) continue;
                 const LevelScript& script = data.scripts[zone.script];
-                for (int32_t c = 0; c < script.commandCount; c++) {
-                    const ScriptCommand& command = script.commands[c];
-                    const bool atStart = (zone.flags & 0x4) && hitTestShape(1800 + sampleLevelOffset(number).x,
-                                                                            1300 + sampleLevelOffset(number).y, zone, 0);
-                    if (command.opcode == kOpCameraBand && atStart && command.argumentCount >= 3)
-                        band = command.arguments[0], lookUp = command.arguments[1], lookDown = command.arguments[2];
-                    if (command.opcode == kOpHurtHero) deadly.push_back(&zone);
-                }
+                for (int32_t c = 0; c < script.commandCount; c++)
+                    if (script.commands[c].opcode == kOpHurtHero) deadly.push_back(&zone);
             }
             for (int32_t i = 0; i < data.itemCount; i++) {
                 const LevelItem& item = data.items[i];

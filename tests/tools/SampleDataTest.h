@@ -4,13 +4,14 @@
 #include "core/Game.h"
 #include "core/text/LanguagePack.h"
 #include "tests/support/MissionBlock.h"
-#include "tests/tools/SampleGameFixture.h"
+#include "tests/tools/SamplePlayFixture.h"
 #include "tools/formats/Bytes.h"
 
 #include <string>
 
-// The shell started over a folder holding the set.
-class SampleDataTest : public SampleGameFixture {
+// The shell started over a folder holding the set, with the helpers that
+// play its missions.
+class SampleDataTest : public SamplePlayFixture {
 protected:
     // Level 1 mission 0 is current and its archive open.
     void openLevelOne() {
