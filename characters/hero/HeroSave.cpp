@@ -156,9 +156,9 @@ void Hero::saveState(MemoryStream& stream) {
     stream.writeU8(weapon);
     stream.writeU8(static_cast<uint32_t>(n));
     writeWords(stream, attachmentBones, n);
-    // A maximum of 0 saves no fraction. A surplus read back under a larger
-    // maximum and saved under a smaller one may pass 32 bits: it saves the
-    // largest fraction rather than wrapping to a negative one.
+    // A maximum of 0 saves no fraction. A share past 32 bits, a health far
+    // above a lowered maximum, saves as the largest rather than wrapping to
+    // a negative one, which would read back as death.
     const int32_t maximum = maxHealth();
     const int64_t fraction = maximum > 0 ? (int64_t{health} << 16) / maximum : 0;
     stream.writeI32(static_cast<int32_t>(std::clamp<int64_t>(fraction, 0, INT32_MAX)));
@@ -188,17 +188,12 @@ void Hero::loadState(MemoryStream& stream) {
     }
     // The health comes back as the share of the maximum it was saved as, to
     // the nearest point (the saved share truncates): read at the maximum it
-    // was written at, it is the very health. That takes in a health above
-    // the maximum, which a harder difficulty or a lower health level leaves
-    // him until his health next changes.
+    // was written at, it is the very health. A share above the whole, saved
+    // while a harder difficulty or a lower health level left him above a
+    // lowered maximum, comes back at the maximum, as a fresh start would.
     const int64_t fraction = std::max(stream.readI32(), 0);
     const int64_t restored = (fraction * maxHealth() + 0x8000) >> 16;
-    if (restored <= maxHealth()) {
-        setHealth(static_cast<int32_t>(restored));
-    } else {
-        health = static_cast<int32_t>(std::min<int64_t>(restored, INT32_MAX));
-        if (gGame) gGame->updateHealthGauge();
-    }
+    setHealth(static_cast<int32_t>(std::min<int64_t>(restored, INT32_MAX)));
     // His state timer's longest wait is the game over's; a state that leaves
     // when it runs out may leave it below 0, and the next that counts it
     // down without setting it lower still.

@@ -10,7 +10,14 @@
 # SIGINT and SIGQUIT ignored: the game takes SIGINT over before it writes
 # its lock, so a copy whose lock names it must end on it. Every wait is
 # for a sign of the game's (its lock, its debug line that the main loop
-# runs, its end), within a limit it meets with room (ending.sh).
+# runs, its end), within a limit it meets with room (ending.sh), and reads
+# only what this run's copy gave: each run's debug lines go to a file of
+# their own, made empty before the start, and its lock is removed before
+# the start and must name it.
+#
+# SMOKE_START_DELAY (seconds, unset by default) starts each run's game that
+# long after its shell forked, as a busy machine may: a wait that read a
+# sign before this run's game gave it would signal the shell, not the game.
 exe="$1"
 . "$(dirname "$0")/ending.sh"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
@@ -23,8 +30,21 @@ mkdir "$XDG_RUNTIME_DIR"
 "$2" "$work/data" >/dev/null || { echo "the sample data set cannot be made"; exit 1; }
 failed=0
 
-env -u XDG_RUNTIME_DIR "$exe" --data "$work/data" &
-pid=$!
+# start LOG COMMAND...: starts the command in the background, its standard
+# error into LOG, made empty first; its pid is then in pid.
+start() {
+  log="$1"
+  shift
+  : >"$log"
+  if [ -n "${SMOKE_START_DELAY:-}" ]; then
+    (sleep "$SMOKE_START_DELAY"; exec "$@" 2>"$log") &
+  else
+    "$@" 2>"$log" &
+  fi
+  pid=$!
+}
+
+start "$work/first.err" env -u XDG_RUNTIME_DIR "$exe" --data "$work/data"
 if wait_sign "$pid" "$work/morvane-$(id -u).lock" "^$pid\$" "no runtime folder: the lock in TMPDIR"; then
   timeout $limit env -u XDG_RUNTIME_DIR "$exe" --data "$work/data" >"$work/out" 2>"$work/err"
   rc=$?
@@ -38,10 +58,10 @@ fi
 # line (MORVANE_DEBUG on) says the main loop runs, or once its lock names
 # it; the game must end with 0.
 run() {
-  MORVANE_DEBUG=1 "$exe" --data "$work/data" 2>"$work/debug" &
-  pid=$!
+  rm -f "$XDG_RUNTIME_DIR/morvane.lock"
+  start "$work/debug-$1-$2" env MORVANE_DEBUG=1 "$exe" --data "$work/data"
   if [ "$2" = loop ]; then
-    wait_sign "$pid" "$work/debug" "the main loop runs" "SIG$1 in the main loop" || return
+    wait_sign "$pid" "$work/debug-$1-$2" "the main loop runs" "SIG$1 in the main loop" || return
   else
     wait_sign "$pid" "$XDG_RUNTIME_DIR/morvane.lock" "^$pid\$" "SIG$1 once the lock is written" || return
   fi

@@ -17,6 +17,7 @@
 #include "level/camera/CameraController.h"
 #include "level/save/LevelSaveRecord.h"
 
+#include <cstddef>
 #include <initializer_list>
 
 class SampleSaveFixture : public SamplePlayFixture {
@@ -62,7 +63,7 @@ protected:
     // otherwise, as the level writes it now.
     struct LeftOut {
         size_t heroAt = 0, heroLength = 0;
-        size_t turnCounters = 0, alarm = 0, cameraFrom = 0, cameraTo = 0;
+        size_t healthShare = 0, turnCounters = 0, alarm = 0, cameraFrom = 0, cameraTo = 0;
     };
     LeftOut leftOut(size_t blockSize) {
         Level& l = level();
@@ -74,6 +75,8 @@ protected:
         MemoryStream out(bytes.data(), static_cast<int32_t>(bytes.size()));
         l.hero->save(out);
         at.heroLength = static_cast<size_t>(out.tell());
+        // After the hero's item and his attachment count and bones.
+        at.healthShare = at.heroAt + 2 + 4 * size_t{bytes[1]};
         if (l.propPool) l.propPool->save(out);
         writeListRecords(out, {kListNpcs, kListProps, kListPlatforms, kListPendulums, kListTriggerVolumes});
         out.skip(6 * l.levelData.itemCount);
@@ -92,15 +95,26 @@ protected:
     // the camera's two records (a restore settles the default camera on the
     // restored hero), and the alarm's percent (its timer comes back from the
     // percent, which loses up to 1 % a load when the timer is not a multiple
-    // of 5, as the format keeps it).
+    // of 5, as the format keeps it). One more is expected where the hero's
+    // health stood above his maximum when it was saved (a harder difficulty
+    // chosen since his health last changed): that health comes back at the
+    // maximum, so its share, above the whole, saves again as the whole.
     void expectTheLevelStateBack(const Bytes& saved, const Bytes& again) {
         ASSERT_EQ(again.size(), saved.size()) << "saved again, the level's block is of another length";
         ASSERT_GT(saved.size(), size_t{kLevelSaveHeaderSize + kProgressRecordSize + SaveTrailer::kSize});
         const LeftOut at = leftOut(saved.size());
         ASSERT_LT(at.alarm, at.cameraFrom);
+        const auto share = [&](const Bytes& block) {
+            Bytes word(block.begin() + static_cast<std::ptrdiff_t>(at.healthShare),
+                       block.begin() + static_cast<std::ptrdiff_t>(at.healthShare + 4));
+            return MemoryStream(word.data(), 4).readI32();
+        };
+        constexpr int32_t kWhole = 0x10000;
+        const bool healthAboveTheMaximum = share(saved) > kWhole && share(again) == kWhole;
         for (size_t i = kLevelSaveHeaderSize + kProgressRecordSize; i < saved.size() - SaveTrailer::kSize; i++) {
             if ((i >= at.turnCounters && i < at.turnCounters + 8) || i == at.alarm ||
-                (i >= at.cameraFrom && i < at.cameraTo))
+                (i >= at.cameraFrom && i < at.cameraTo) ||
+                (healthAboveTheMaximum && i >= at.healthShare && i < at.healthShare + 4))
                 continue;
             ASSERT_EQ(again[i], saved[i]) << "at byte " << i << " of " << saved.size() << " (the hero's record "
                                           << at.heroAt << ".." << at.heroAt + at.heroLength << ", the alarm "

@@ -7,8 +7,8 @@
 // saved again, the level's state comes back but for what a restore gives
 // back otherwise (SampleSaveFixture names it).
 //
-// A hurt hero, and one whose maximum a harder difficulty lowered under his
-// health, come back with the health they were saved with.
+// A hurt hero comes back with the health he was saved with, and one whose
+// maximum a harder difficulty lowered under his health at that maximum.
 //
 // Started again as the checkpoint question starts it, after the objects
 // went about their business and a script changed the pendulums' swing: the
@@ -157,8 +157,9 @@ TEST_F(SampleSaveTest, TheHeroOnTheMovingLiftComesBackOnIt) {
 
 // His health as the game leaves it: after a hit, and above his maximum once
 // the in-game options' harder difficulty has lowered it (the difficulty
-// menu sets the progress record's difficulty and nothing else).
-TEST_F(SampleSaveTest, AHurtHeroAndOneAboveHisMaximumComeBackWithTheirHealth) {
+// menu sets the progress record's difficulty and nothing else), which
+// comes back at the maximum.
+TEST_F(SampleSaveTest, AHurtHeroComesBackWithHisHealthAndOneAboveHisMaximumAtIt) {
     bootToTheMainMenu();
     ASSERT_FALSE(HasFatalFailure());
     startMission(2, 0);
@@ -180,7 +181,7 @@ TEST_F(SampleSaveTest, AHurtHeroAndOneAboveHisMaximumComeBackWithTheirHealth) {
     ASSERT_EQ(level().hero->health, 300);
     expectTheSameBytesBack("above his maximum");
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(level().hero->health, 300);
+    EXPECT_EQ(level().hero->health, 200);
 }
 
 TEST_F(SampleSaveTest, EveryMissionsObjectsReadBackAsTheyWereSaved) {

@@ -221,9 +221,9 @@ TEST_F(HeroSaveTest, HealthIsAFractionOfTheMaximumAtEachEnd) {
         {0, 5, 280, 1, 5, 187},  // rescaled to the nearest point (186.67)
         {0, 0, 0, 0, 5, 0},      // a maximum of 0 saves 0
         {2, 60, 1200, 0, 60, 3600},
-        // Above a maximum lowered by a harder difficulty: at that maximum
-        // it comes back as it was, at a higher one it is still its share.
-        {1, 5, 300, 1, 5, 300},  {2, 5, 300, 0, 5, 900},
+        // Above a maximum lowered by a harder difficulty: a share above the
+        // whole comes back at the maximum it is read at, never more.
+        {1, 5, 300, 1, 5, 200},  {2, 5, 300, 0, 5, 300}, {2, 5, 300, 2, 8, 160},
     };
     for (const Case& c : cases) {
         gGame->progress->difficulty = c.savedDifficulty;
@@ -237,9 +237,10 @@ TEST_F(HeroSaveTest, HealthIsAFractionOfTheMaximumAtEachEnd) {
     }
 }
 
-// Every health the hero can have under every maximum the game gives him,
-// and one above it as a harder difficulty leaves him: read back at the
-// same maximum, the record saves again to the very bytes.
+// Every health the hero can have under every maximum the game gives him:
+// read back at the same maximum, the record saves again to the very bytes.
+// One above it, as a harder difficulty leaves him, comes back at the
+// maximum, and saves again as full health does.
 TEST_F(HeroSaveTest, EveryHealthComesBackAtTheMaximumItWasSavedAt) {
     for (uint8_t difficulty = 0; difficulty <= 2; difficulty++)
         for (int32_t healthLevel = 5; healthLevel <= 8; healthLevel++) {
@@ -247,6 +248,8 @@ TEST_F(HeroSaveTest, EveryHealthComesBackAtTheMaximumItWasSavedAt) {
             gGame->progress->healthLevel = healthLevel;
             const int32_t maximum = hero().maxHealth();
             ASSERT_GT(maximum, 0);
+            hero().health = maximum;
+            const Bytes full = saved();
             // The highest health the easiest difficulty gives at this level.
             const int32_t above = 60 * healthLevel;
             for (int32_t health = 0; health <= std::max(maximum, above); health++) {
@@ -255,30 +258,51 @@ TEST_F(HeroSaveTest, EveryHealthComesBackAtTheMaximumItWasSavedAt) {
                 const Bytes first = saved();
                 hero().health = -1;
                 ASSERT_EQ(loadFrom(first), 1);
-                ASSERT_EQ(hero().health, health) << "difficulty " << int{difficulty} << ", maximum " << maximum;
-                ASSERT_EQ(saved(), first) << "difficulty " << int{difficulty} << ", health " << health;
+                ASSERT_EQ(hero().health, std::min(health, maximum))
+                    << "difficulty " << int{difficulty} << ", maximum " << maximum << ", health " << health;
+                ASSERT_EQ(saved(), health <= maximum ? first : full)
+                    << "difficulty " << int{difficulty} << ", health " << health;
             }
         }
 }
 
-// The largest share a record holds, read under one maximum and saved under
-// a smaller one, saves the largest share again: a share past 32 bits does
-// not wrap to a negative one, which would read back as death.
-TEST_F(HeroSaveTest, AShareOfHealthPast32BitsSavesAsTheLargest) {
+// The largest share a record holds comes back at the maximum. A health so
+// far above the maximum that its share passes 32 bits saves the largest
+// share rather than wrapping to a negative one, which would read back as
+// death.
+TEST_F(HeroSaveTest, TheLargestShareComesBackAtTheMaximumAndAShareTooLargeSavesAsIt) {
     HeroRecord r;
     r.healthFraction = INT32_MAX;
     gGame->progress->difficulty = 0;
     gGame->progress->healthLevel = 2;
     ASSERT_EQ(loadFrom(heroSaveRecord(r)), 1);
-    const int32_t surplus = hero().health;
-    EXPECT_GT(surplus, hero().maxHealth());
-    gGame->progress->difficulty = 2;
-    gGame->progress->healthLevel = 5;
+    EXPECT_EQ(hero().health, hero().maxHealth());
+    hero().health = INT32_MAX;
     const Bytes record = saved();
     hero().health = -1;
     ASSERT_EQ(loadFrom(record), 1);
-    EXPECT_GT(hero().health, hero().maxHealth()) << "he keeps a surplus, not death";
-    EXPECT_EQ(saved(), record);
+    EXPECT_EQ(hero().health, hero().maxHealth()) << "full health, not death";
+}
+
+// The in-game options' difficulty changes the maximum and leaves his health
+// as it is: a checkpoint saved while the hardest holds him above its
+// maximum, restored under the easiest, gives back that maximum, round after
+// round, and never a multiple of it.
+TEST_F(HeroSaveTest, ADifficultyChangedBeforeTheCheckpointNeverGivesBackMoreThanTheMaximum) {
+    gGame->progress->difficulty = 0;
+    gGame->progress->healthLevel = 5;
+    hero().setHealth(hero().maxHealth());
+    ASSERT_EQ(hero().health, 300);
+    for (int32_t round = 0; round < 3; round++) {
+        SCOPED_TRACE(round);
+        gGame->progress->difficulty = 2;
+        ASSERT_EQ(hero().maxHealth(), 100);
+        const Bytes checkpoint = saved();
+        gGame->progress->difficulty = 0;
+        ASSERT_EQ(loadFrom(checkpoint), 1);
+        EXPECT_EQ(hero().health, 300);
+        EXPECT_EQ(gGame->hud.hudLastHealth, 300) << "the gauge shows what he has";
+    }
 }
 
 TEST_F(HeroSaveTest, TheSecondJumpBoostCountdownWins) {
