@@ -30,10 +30,8 @@ constexpr int32_t kVersionText = 45058;
 constexpr char kVersionMark[] = "X.X.X";
 constexpr char kVersion[] = "1.0.0";
 
-// The help's illustrations from bank 66: frame, x, y.
-struct Illustration {
-    int32_t frame, x, y;
-};
+// The help's illustrations from bank 66.
+using Illustration = TextViewerScreen::Illustration;
 constexpr Illustration kFirstPage[] = {{23, 220, 75}, {26, 215, 94},  {25, 225, 111},
                                        {24, 218, 130}, {32, 230, 150}, {31, 235, 166}};
 constexpr Illustration kSecondPage[] = {{30, 240, 85}, {29, 240, 104}, {25, 245, 121}, {27, 245, 141}, {38, 250, 160}};
@@ -239,10 +237,13 @@ void TextViewerScreen::drawPage() {
     }
     SpriteBank* pad = loadedSpriteBank(game, kPadBank);
     if (!pad) return;
-    if (index == 0)
-        for (const Illustration& i : kFirstPage) pad->drawFrame(i.frame, i.x, i.y, 0);
-    if (index == 1)
-        for (const Illustration& i : kSecondPage) pad->drawFrame(i.frame, i.x, i.y, 0);
+    for (const Illustration& i : illustrations(index)) pad->drawFrame(i.frame, i.x, i.y, 0);
+}
+
+std::span<const TextViewerScreen::Illustration> TextViewerScreen::illustrations(int32_t page) {
+    if (page == 0) return kFirstPage;
+    if (page == 1) return kSecondPage;
+    return {};
 }
 
 void TextViewerScreen::drawSoftKeys() { drawSoftKeyIcon(0, 1); }

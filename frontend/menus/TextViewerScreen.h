@@ -6,6 +6,8 @@
 
 #include "core/screens/MenuScreen.h"
 
+#include <span>
+
 class TextViewerScreen : public MenuScreen {
 public:
     // Touch zones, in the order they answer.
@@ -52,6 +54,14 @@ public:
     int32_t quiet;
 
     int32_t lineCount() const { return endId - firstId; }
+
+    // A picture of the touch pad's bank that a help page shows beside its
+    // words: the frame and the point it is drawn at.
+    struct Illustration {
+        int32_t frame, x, y;
+    };
+    // The pictures of page `page` in paged mode; only the first two have any.
+    static std::span<const Illustration> illustrations(int32_t page);
 
 private:
     int32_t windowTop() const;

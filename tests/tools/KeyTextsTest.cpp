@@ -11,6 +11,7 @@
 #include "actors/npc/Npc.h"
 #include "characters/hero/Hero.h"
 #include "characters/hero/HeroState.h"
+#include "core/drawing/SpriteBank.h"
 #include "core/text/LanguagePack.h"
 #include "frontend/Progress.h"
 #include "frontend/gameplay/PauseMenuScreen.h"
@@ -40,6 +41,7 @@ enum class Context {
     LedgeAhead,      // running at the ledge wall
     Hanging,         // hanging from its ledge
     MessageBox,      // a hint in the level's message box
+    Paused,          // in play, the pause menu over the level
     ShopHint,        // the banner of coins enough for the shop
     SwordTutorial,   // the banner of the sword drawn the first time
     HelpFirstPage,   // the help on its first page
@@ -63,7 +65,7 @@ enum class Effect {
     MovesLeft, MovesUp, MovesRight, MovesDown,
     ThrowsTheHookAtTheRing, PullsTheGuard,
     CounterStrike, CounterSwing, HeavyCounter,
-    Pauses, NextPage, ClosesTheHelp,
+    Pauses, Resumes, NextPage, ClosesTheHelp,
     GoesOn,           // the message, banner, story, title or intro page goes
     MarkHit, Holds, Grabs,
     MovesTheCursor,   // the search's cursor, the way of the key (Q Z D W: left, up, right, down)
@@ -120,14 +122,14 @@ const Row kRows[] = {
     // The hook.
     {41, "8", "8 throws the hook at a ring in reach", Context::RingAhead, Effect::ThrowsTheHookAtTheRing},
     {189, "8", "the hook (8)", Context::RingAhead, Effect::ThrowsTheHookAtTheRing},
-    {1153, "8", "8 throws the hook", Context::RingAhead, Effect::ThrowsTheHookAtTheRing},
+    {1148, "8", "8 throws the hook", Context::RingAhead, Effect::ThrowsTheHookAtTheRing},
     {kNotice, "8", "press 8 to pull it down with the hook", Context::RingAhead, Effect::ThrowsTheHookAtTheRing},
     {kNotice + 1, "8", "with the hook (8)", Context::RingAhead, Effect::ThrowsTheHookAtTheRing},
     {kLevelTwoNotice, "8", "press 8 to pull it down with the hook", Context::RingAhead, Effect::ThrowsTheHookAtTheRing},
     {kLevelTwoNotice + 1, "8", "with the hook (8)", Context::RingAhead, Effect::ThrowsTheHookAtTheRing},
     {157, "8", "press 8 to throw the hook at him and pull him to you", Context::GuardInReach, Effect::PullsTheGuard},
     // Moving, jumping and climbing.
-    {1158, "Enter", "Enter jumps.", Context::Standing, Effect::Jumps},
+    {1158, "Enter", "5 or Enter jumps", Context::Standing, Effect::Jumps},
     {198, "Enter", "Jump with Enter.", Context::Standing, Effect::Jumps},
     {kMissionText + 3, "Enter", "Enter, or the button at the bottom right, jumps.", Context::Standing, Effect::Jumps},
     {kMissionText + 6, "Enter", "Press Enter to jump.", Context::Standing, Effect::Jumps},
@@ -135,15 +137,9 @@ const Row kRows[] = {
     {1148, "Enter", "Enter to hang from it", Context::LedgeAhead, Effect::Hangs},
     {1148, "Enter", "Enter again climbs up.", Context::Hanging, Effect::ClimbsUp},
     {kMissionText + 7, "Enter", "Hanging from a ledge, press Enter to climb up.", Context::Hanging, Effect::ClimbsUp},
-    {1153, "Shift", "Shift held walks", Context::Standing, Effect::Walks},
     {1152, "Shift", "Hold Shift to walk", Context::Standing, Effect::Walks},
     {200, "Shift", "while holding Shift", Context::Standing, Effect::Walks},
     {1160, "Shift", "and Shift with them to walk", Context::Standing, Effect::Walks},
-    {1153, "0", "0 held crouches", Context::Standing, Effect::Crouches},
-    {1158, "Q", "Q Z D W or the", Context::Standing, Effect::MovesLeft},
-    {1158, "Z", "Q Z D W or the", Context::Standing, Effect::MovesUp},
-    {1158, "D", "Q Z D W or the", Context::Standing, Effect::MovesRight},
-    {1158, "W", "Q Z D W or the", Context::Standing, Effect::MovesDown},
     {1130, "Q", "Press Q Z D W to move", Context::Standing, Effect::MovesLeft},
     {1130, "Z", "Press Q Z D W to move", Context::Standing, Effect::MovesUp},
     {1130, "D", "Press Q Z D W to move", Context::Standing, Effect::MovesRight},
@@ -165,9 +161,7 @@ const Row kRows[] = {
     {200, "D", "Walk with Q Z D W", Context::Standing, Effect::MovesRight},
     {200, "W", "Walk with Q Z D W", Context::Standing, Effect::MovesDown},
     // The pause and the help's pages.
-    {1153, "F1", "F1 pauses play", Context::Standing, Effect::Pauses},
-    {1158, "F1", "press F1 to turn", Context::HelpFirstPage, Effect::NextPage},
-    {1158, "F2", "F2", Context::HelpFirstPage, Effect::ClosesTheHelp},
+    {1158, "F1", "F1: the next page", Context::HelpFirstPage, Effect::NextPage},
     {1153, "F1", "F1: the next page", Context::HelpFirstPage, Effect::NextPage},
     {1148, "F1", "F1: the next page", Context::HelpFirstPage, Effect::NextPage},
     {1149, "F1", "F1: the next page", Context::HelpFirstPage, Effect::NextPage},
@@ -177,6 +171,8 @@ const Row kRows[] = {
     // Going on.
     {147, "Enter", "Press Enter to go on", Context::MessageBox, Effect::GoesOn},
     {148, "Enter", "Press Enter to go on", Context::MessageBox, Effect::GoesOn},
+    {kNotice, "Enter", "Enter or 5, or a tap on the red button, closes this message", Context::MessageBox, Effect::GoesOn},
+    {kNotice, "5", "Enter or 5, or a tap on the red button, closes this message", Context::MessageBox, Effect::GoesOn},
     {160, "Enter", "Press Enter to go on", Context::ShopHint, Effect::GoesOn},
     {49, "5", "Press 5 to go on", Context::Story, Effect::GoesOn},
     {1024, "5", "Press 5 or tap to start", Context::Title, Effect::GoesOn},
@@ -192,10 +188,50 @@ const Row kRows[] = {
     {197, "W", "Move with Q Z D W", Context::Search, Effect::MovesTheCursor},
 };
 
+// The lines of the help's first two pages that stand beside a picture of
+// a key: the page, the picture (a frame of the touch pad's bank), and a row
+// that holds the line to what the key does. A picture may have several. The
+// keys these lines name need no rows of their own in the table above.
+struct PictureLine {
+    int32_t page;
+    int32_t frame;
+    Row row;
+};
+constexpr int32_t kHelpPageTexts[2] = {1158, 1153};
+// The screen's own jump button, tapped with the pen.
+constexpr char kJumpButton[] = "the jump button";
+
+const PictureLine kPictureLines[] = {
+    {0, 23, {1158, "Up", "Up or Z: up", Context::Standing, Effect::MovesUp}},
+    {0, 23, {1158, "Z", "Up or Z: up", Context::Standing, Effect::MovesUp}},
+    {0, 26, {1158, "Left", "Left or Q: left", Context::Standing, Effect::MovesLeft}},
+    {0, 26, {1158, "Q", "Left or Q: left", Context::Standing, Effect::MovesLeft}},
+    {0, 25, {1158, "Right", "Right or D: right", Context::Standing, Effect::MovesRight}},
+    {0, 25, {1158, "D", "Right or D: right", Context::Standing, Effect::MovesRight}},
+    {0, 24, {1158, "Down", "Down or W: down", Context::Standing, Effect::MovesDown}},
+    {0, 24, {1158, "W", "Down or W: down", Context::Standing, Effect::MovesDown}},
+    {0, 32, {1158, "5", "5 or Enter jumps", Context::Standing, Effect::Jumps}},
+    {0, 31, {1158, kJumpButton, "so does this button", Context::Standing, Effect::Jumps}},
+    {1, 30, {1153, "F1", "F1 pauses play", Context::Standing, Effect::Pauses}},
+    {1, 29, {1153, "F1", "in the pause menu", Context::Standing, Effect::Pauses}},
+    {1, 25, {1153, "Enter", "Resume plays on", Context::Paused, Effect::Resumes}},
+    {1, 27, {1153, "Shift", "Shift held walks", Context::Standing, Effect::Walks}},
+    {1, 38, {1153, "0", "0 held crouches", Context::Standing, Effect::Crouches}},
+};
+
+// The rows of the texts and those of the help's pictures.
+std::vector<const Row*> everyRow() {
+    std::vector<const Row*> rows;
+    for (const Row& row : kRows) rows.push_back(&row);
+    for (const PictureLine& line : kPictureLines) rows.push_back(&line.row);
+    return rows;
+}
+
 // The PC keys by the name a text gives them, as virtual keys of the key map.
 const std::map<std::string, uint32_t> kKeys = {
-    {"Enter", 0x0D}, {"Shift", 0x10}, {"F1", 0x70}, {"F2", 0x71}, {"0", 0x30}, {"5", 0x35}, {"6", 0x36},
-    {"8", 0x38},     {"9", 0x39},     {"Q", 0x51},  {"Z", 0x5A},  {"D", 0x44}, {"W", 0x57}};
+    {"Enter", 0x0D}, {"Shift", 0x10}, {"F1", 0x70}, {"F2", 0x71}, {"0", 0x30}, {"5", 0x35},   {"6", 0x36},
+    {"8", 0x38},     {"9", 0x39},     {"Q", 0x51},  {"Z", 0x5A},  {"D", 0x44}, {"W", 0x57},   {"Up", 0x26},
+    {"Left", 0x25},  {"Right", 0x27}, {"Down", 0x28}};
 
 // The keys a text names: the PC's named keys, the letters of the key
 // markup, and a digit standing alone that counts nothing (not a level,
@@ -226,6 +262,7 @@ protected:
         ASSERT_EQ(pack->load(), 0);
     }
     void press(const std::string& name) {
+        if (name == kJumpButton) return tapZone(GameplayZone::ActionButton);
         const auto it = kKeys.find(name);
         ASSERT_NE(it, kKeys.end()) << name;
         tapKey(it->second, 1);
@@ -326,6 +363,14 @@ void KeyTextsTest::enter(const Row& row) {
             runAtTheLedge(true);
             ASSERT_EQ(hero().state, HeroHang);
             for (int f = 0; f < 5; f++) playFrame();
+            break;
+        case Context::Paused:
+            freshLevel();
+            press("F1");
+            run(2, kFrameMs);
+            ASSERT_TRUE(onTop<PauseMenuScreen>());
+            // Its rows slide in, then it takes keys.
+            run(10, kFrameMs);
             break;
         case Context::MessageBox:
             freshLevel();
@@ -540,6 +585,12 @@ void KeyTextsTest::check(const Row& row) {
             run(2, kFrameMs);
             EXPECT_TRUE(onTop<PauseMenuScreen>());
             break;
+        case Effect::Resumes:
+            // The menu's rows slide out first.
+            press(key);
+            for (int f = 0; f < 30 && !onTop<GameplayScreen>(); f++) run(1, kFrameMs);
+            EXPECT_TRUE(onTop<GameplayScreen>());
+            break;
         case Effect::NextPage: {
             TextViewerScreen* help = dynamic_cast<TextViewerScreen*>(top());
             ASSERT_NE(help, nullptr);
@@ -654,8 +705,8 @@ TEST_F(KeyTextsTest, EveryTextThatNamesAKeyHasItsRows) {
     for (const auto& [text, ids] : idsOf)
         for (const std::string& key : keysNamed(text)) {
             bool covered = false;
-            for (const Row& row : kRows)
-                covered = covered || (ids.count(row.text) && std::string(row.key).find(key) != std::string::npos);
+            for (const Row* row : everyRow())
+                covered = covered || (ids.count(row->text) && std::string(row->key).find(key) != std::string::npos);
             EXPECT_TRUE(covered) << *ids.begin() << " names " << key << ": " << text;
         }
     for (const Row& row : kRows) {
@@ -698,16 +749,116 @@ TEST_F(KeyTextsTest, InPlayEveryKeyDoesWhatItsTextSays) {
     startMission(1, 0);
     expectPlaying(1, 0);
     ASSERT_FALSE(HasFatalFailure());
-    for (const Row& row : kRows) {
-        if (!inPlay(row)) continue;
-        SCOPED_TRACE(std::to_string(row.text) + " key " + row.key);
-        enter(row);
+    for (const Row* row : everyRow()) {
+        if (!inPlay(*row)) continue;
+        SCOPED_TRACE(std::to_string(row->text) + " key " + row->key);
+        enter(*row);
         ASSERT_FALSE(HasFatalFailure());
-        check(row);
+        check(*row);
         ASSERT_FALSE(HasFatalFailure());
         // Whatever the row left on top goes, down to the level.
         while (!onTop<GameplayScreen>() && gGame->screenStack.topIndex > 0) gGame->screenStack.pop(gGame);
         ASSERT_TRUE(onTop<GameplayScreen>());
+    }
+}
+
+namespace {
+
+// The rows of a picture's ink in the frame, drawn alone on black.
+struct Rows {
+    int32_t top = -1, bottom = -1;
+};
+
+// The lines of a page that hold words, in their order.
+std::vector<std::string> linesWithWords(const std::string& page) {
+    std::vector<std::string> lines;
+    size_t from = 0;
+    while (from <= page.size()) {
+        const size_t to = std::min(page.find('\n', from), page.size());
+        const std::string line = page.substr(from, to - from);
+        if (line.find_first_not_of(' ') != std::string::npos) lines.push_back(line);
+        from = to + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+// Each picture of the help's first two pages stands level with a line of
+// words that says what its key does: the line is read where the page
+// draws it (the rows its words change on the screen), the picture where
+// its frame draws, and the line's words are a row whose key is pressed in
+// play (the test above).
+TEST_F(KeyTextsTest, EveryHelpPictureStandsBesideTheLineOfItsKey) {
+    bootToTheMainMenu();
+    ASSERT_FALSE(HasFatalFailure());
+    TextViewerScreen* help = createZeroed<TextViewerScreen>(gGame, 1143, 1146, 1152, 0);
+    gGame->screenStack.push(gGame, help);
+    run(2, kFrameMs);
+    ASSERT_TRUE(onTop<TextViewerScreen>());
+    SpriteBank* pad = loadedSpriteBank(gGame, 66);
+    ASSERT_NE(pad, nullptr);
+    // A text id with nothing in it, for the page drawn without its words.
+    int32_t blank = 1146;
+    while (blank < 2048 && (*getText(blank) || *getText(blank + 1))) blank++;
+    ASSERT_LT(blank, 2048);
+    const int32_t w = gLogicalWidth, h = gLogicalHeight;
+    auto screen = [&] { return std::vector<uint16_t>(gGame->frameBuffer, gGame->frameBuffer + w * h); };
+
+    for (int32_t page = 0; page < 2; page++) {
+        SCOPED_TRACE(page);
+        help->index = page;
+        help->firstId = 1146;
+        run(1, kFrameMs);
+        const std::string text = getText(1146 + page);
+        EXPECT_EQ(text, getText(kHelpPageTexts[page]));
+        const std::vector<uint16_t> withWords = screen();
+        help->firstId = blank - page;
+        run(1, kFrameMs);
+        const std::vector<uint16_t> without = screen();
+        help->firstId = 1146;
+        // The runs of rows the words change, one a line.
+        std::vector<Rows> bands;
+        for (int32_t y = 0; y < h; y++) {
+            bool words = false;
+            for (int32_t x = 0; x < w && !words; x++) words = withWords[static_cast<size_t>(y * w + x)] != without[static_cast<size_t>(y * w + x)];
+            if (!words) continue;
+            if (bands.empty() || bands.back().bottom != y - 1) bands.push_back({y, y});
+            bands.back().bottom = y;
+        }
+        const std::vector<std::string> lines = linesWithWords(text);
+        ASSERT_EQ(bands.size(), lines.size()) << text;
+
+        std::set<size_t> used;
+        for (const TextViewerScreen::Illustration& picture : TextViewerScreen::illustrations(page)) {
+            SCOPED_TRACE(picture.frame);
+            std::fill(gGame->frameBuffer, gGame->frameBuffer + w * h, uint16_t{0});
+            pad->useFirstPalette();
+            pad->drawFrame(picture.frame, picture.x, picture.y, 0);
+            Rows ink;
+            for (int32_t y = 0; y < h; y++)
+                for (int32_t x = 0; x < w; x++)
+                    if (gGame->frameBuffer[y * w + x] != 0) {
+                        if (ink.top < 0) ink.top = y;
+                        ink.bottom = y;
+                    }
+            ASSERT_GE(ink.top, 0) << "the picture shows";
+            const int32_t middle = (ink.top + ink.bottom) / 2;
+            size_t beside = lines.size();
+            for (size_t i = 0; i < bands.size(); i++)
+                if (bands[i].top <= middle && middle <= bands[i].bottom) beside = i;
+            ASSERT_LT(beside, lines.size()) << "no line of words level with the picture's middle, row " << middle;
+            EXPECT_TRUE(used.insert(beside).second) << "two pictures beside one line: " << lines[beside];
+            int32_t rows = 0;
+            for (const PictureLine& line : kPictureLines) {
+                if (line.page != page || line.frame != picture.frame) continue;
+                rows++;
+                EXPECT_EQ(line.row.text, kHelpPageTexts[page]);
+                EXPECT_NE(lines[beside].find(line.row.says), std::string::npos)
+                    << "beside the picture of " << line.row.key << ": \"" << lines[beside] << "\"";
+            }
+            EXPECT_GT(rows, 0) << "a picture whose line no row holds";
+        }
     }
 }
 

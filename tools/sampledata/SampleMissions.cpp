@@ -246,6 +246,8 @@ std::vector<std::pair<int32_t, std::string>> sampleMissionTexts() {
             if (m == 0) {
                 notice = name + ": up the steps and across the terrace. North of it, face the hung crate's ring and "
                                 "press 8 to pull it down with the hook.";
+                // The first message of a new game says how a message closes.
+                if (level == 1) notice += " Enter or 5, or a tap on the red button, closes this message.";
                 goal = "Pull the hung crate down with the hook (8), north of the terrace; then go to the end "
                        "by the north wall, east of it." + mark;
             } else if (!sampleMiniGameDoors(level, m).empty()) {

@@ -537,13 +537,22 @@ Bytes touchPadBank() {
         b.bank.animations.push_back({5, static_cast<int16_t>(b.bank.animationFrames.size())});
         for (uint16_t f : {19, 20, 21, 22, 19}) b.bank.animationFrames.push_back({f, 0});
     }
-    // Frames 23 to 38 (besides 31, a small pad): the keys the help's first
-    // two pages show beside their words, drawn from their middle.
-    const char* const keys[16] = {"^", "v", ">", "<", "*", "0", "||", "F1", "", "5", "4", "6", "2", "8", "0", "#"};
+    // Frames 23 to 38: the keys the help's first two pages show beside
+    // their words; 29 and 25 also stand for the pause and for playing on,
+    // and 31 is the jump button of the screen, small. The star key is Shift
+    // and the pound key has no use in play: the second page's last picture
+    // shows the crouch key. Each is drawn from its middle, moved down by
+    // `level` pixels to stand level with the line of words beside it.
+    struct HelpKey {
+        const char* key;
+        int level;
+    };
+    const HelpKey keys[16] = {{"^", 5}, {"v", 2}, {">", -3}, {"<", -1}, {"Shift", 4}, {"0", 0}, {"||", 2}, {"F1", -5},
+                              {"", 5},  {"5", -5}, {"4", 0}, {"6", 0}, {"2", 0}, {"8", 0}, {"0", 0}, {"0", -2}};
     for (int k = 0; k < 16; k++) {
-        if (*keys[k]) b.frameOf(23 + k, b.add(keyCap(keys[k])), Anchor::Centre);
+        const uint16_t m = b.add(*keys[k].key ? keyCap(keys[k].key) : disc(16, Gold));
+        b.frameOf(23 + k, m, Anchor::Centre, 0, keys[k].level);
     }
-    b.frameOf(31, b.add(disc(14, Slate)), Anchor::Centre);
     return b.finish(2);
 }
 
@@ -741,20 +750,49 @@ Bytes shopBank() {
     return b.finish(5);
 }
 
-// Bank 63: the message box (frame 0 across the screen) and its button
-// (animations 1 and 3).
+// The message box's close button: a red disc with a white cross, which
+// reads as "close" at a glance. Pressed, its face darkens and the cross
+// sinks a pixel, as a button pushed in.
+Bank::Module closeButton(int d, bool pressed) {
+    Bank::Module m;
+    m.width = m.height = static_cast<uint8_t>(d);
+    m.pixels.resize(static_cast<size_t>(d) * d);
+    const int r2 = d * d, sink = pressed ? 1 : 0;
+    for (int y = 0; y < d; y++)
+        for (int x = 0; x < d; x++) {
+            const int dx = 2 * x + 1 - d, dy = 2 * y + 1 - d;
+            const int e = dx * dx + dy * dy;
+            uint8_t v = 0;
+            if (e < r2) v = ink(Red, 2);
+            if (e < r2 * 3 / 4) v = ink(Red, pressed ? 6 : 10);
+            // A light rim along the top, where the light falls; none pressed.
+            if (!pressed && e < r2 * 3 / 4 && e >= r2 * 9 / 16 && dy < 0) v = ink(Red, 14);
+            // The cross: two bars three pixels wide, inside the face.
+            const int cx = 2 * x + 1 - d, cy = 2 * (y - sink) + 1 - d;
+            const bool inside = std::abs(cx) < d / 2 && std::abs(cy) < d / 2;
+            if (inside && (std::abs(cx - cy) <= 3 || std::abs(cx + cy) <= 3)) v = ink(Grey, pressed ? 12 : 15);
+            m.pixels[static_cast<size_t>(y) * d + x] = v;
+        }
+    return m;
+}
+
+// Bank 63: the message box (frame 0 across the screen) and its close
+// button, centred on the point it is drawn at: animation 1 shows it
+// (frame 1), animation 3 pressed (frame 2).
 Bytes messageBoxBank() {
     Builder b;
     // Two halves across the screen, with no border where they meet.
     const uint16_t box = b.add(panel(200, 60, Indigo, false, OpenRight));
-    const uint16_t button = b.add(disc(24, Gold));
-    const uint16_t pressed = b.add(disc(24, Orange));
+    const uint16_t button = b.add(closeButton(26, false));
+    const uint16_t pressed = b.add(closeButton(26, true));
     const uint16_t boxRight = b.add(panel(200, 60, Indigo, false, OpenLeft));
     b.setFrame(0, {{box, 0, 0, 0}, {boxRight, 200, 0, 0}}, 0, 0, 255, 60);
     b.frameOf(1, button, Anchor::Centre);
     b.frameOf(2, pressed, Anchor::Centre);
-    b.padFrames(8, button, Anchor::Centre);
-    b.animations(4, 2);
+    for (uint16_t frame : {1, 1, 1, 2}) {
+        b.bank.animations.push_back({2, static_cast<int16_t>(b.bank.animationFrames.size())});
+        for (int k = 0; k < 2; k++) b.bank.animationFrames.push_back({frame, 0});
+    }
     return b.finish(5);
 }
 

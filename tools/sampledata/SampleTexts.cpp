@@ -179,7 +179,7 @@ const std::pair<int, const char*> kTexts[] = {
     // pages, 1146 and 1147 (they are written below).
     {1146, "Help, page 1: the arrow keys move the hero; Enter jumps."},
     {1147, "Help, page 2: F1 pauses the game."},
-    {1148, "Help, page 3\n\nJump at a ledge with\nEnter to hang from it;\nEnter again climbs up.\nWalk onto a beam\nto cross it.\n\nF1: the next page."},
+    {1148, "Help, page 3\n\nJump at a ledge with\nEnter to hang from it;\nEnter again climbs up.\nWalk onto a beam\nto cross it.\n8 throws the hook\nat a ring in reach.\n\nF1: the next page."},
     {1149, "Help, page 4\n\n6 or 9 draws the sword.\nDrawn, 6 strikes and\n9 swings; it goes away\nwhen all is calm.\nGuards see and hear you.\n\nF1: the next page."},
     {1150, "Help, page 5\n\nCoins buy health\nand a better sword:\ntap the shop button\nat the top right.\n\nF1: the next page."},
     {1151, "Help, page 6\n\nIn play F2 does\nwhat 6 does.\nCheckpoints save.\n\nF1 or F2 closes\nthe help."},
@@ -294,11 +294,14 @@ std::vector<std::vector<std::string>> sampleSections(const std::string& legal) {
         put(12 + n, kUnlocks[n].name);
         put(31 + n, kUnlocks[n].gives);
     }
-    // The help's first two pages leave room on the right for their pictures.
-    put(1158, helpPage({"Help, page 1", "", "%c %c %c %c or the", "arrow keys move", "the hero.", "Enter jumps.", "",
-                        "Tap the sides or", "press F1 to turn", "the pages; F2", "closes the help."}));
-    put(1153, helpPage({"Help, page 2", "", "F1 pauses play.", "", "Shift held walks,", "0 held crouches.", "", "8 throws the hook",
-                        "at a ring in reach.", "", "F1: the next page."}));
+    // The help's first two pages leave room on the right for their pictures,
+    // each line of words level with the key it speaks of: page 1 shows Up,
+    // Left, Right, Down, 5 and the jump button of the screen; page 2 F1, the
+    // pause, playing on, Shift and 0.
+    put(1158, helpPage({"Help, page 1", "", "Up or Z: up,", "Left or Q: left,", "Right or D: right,", "", "Down or W: down.",
+                        "5 or Enter jumps;", "", "so does this button.", "F1: the next page."}));
+    put(1153, helpPage({"Help, page 2", "", "F1 pauses play;", "", "in the pause menu", "Resume plays on.", "",
+                        "Shift held walks,", "0 held crouches.", "", "F1: the next page."}));
     // The credits, then blank lines up to the last line of the roll.
     put(kCreditsTitle + 1, "Morvane");
     put(kCreditsTitle + 2, "Version X.X.X");
