@@ -37,6 +37,8 @@ uint16_t readU16(MemoryStream& stream) {
 
 }  // namespace
 
+AnimationStartObserver gAnimationStartObserver = nullptr;
+
 AnimationPlayer::AnimationPlayer(Model* model) : animated(model) {}
 
 int32_t AnimationPlayer::setAnimation(int32_t id, int32_t playFlags, int32_t rootMotionByte) {
@@ -44,6 +46,7 @@ int32_t AnimationPlayer::setAnimation(int32_t id, int32_t playFlags, int32_t roo
         flags = static_cast<int16_t>(playFlags & ~kPlayTransientBits);
         return 0;
     }
+    if (gAnimationStartObserver) gAnimationStartObserver(animated, id);
     rootMotion = static_cast<uint8_t>(rootMotionByte);
     animationId = previousId = static_cast<int16_t>(id);
     flags = static_cast<int16_t>(playFlags);

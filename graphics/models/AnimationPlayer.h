@@ -114,3 +114,8 @@ protected:
 
 // The player for the model's kind, or null.
 AnimationPlayer* createAnimationPlayer(Model* model);
+
+// When set, told of every animation a player starts anew (the tests keep
+// what the game plays); the game leaves it null.
+using AnimationStartObserver = void (*)(const Model* model, int32_t id);
+extern AnimationStartObserver gAnimationStartObserver;

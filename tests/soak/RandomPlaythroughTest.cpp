@@ -12,6 +12,7 @@
 // the level again through the loading steps, which must take it, and the
 // restored level saved once more must give the same bytes, less those a
 // restore is known to give back otherwise (SampleSaveFixture names them).
+#include "tests/tools/FigureAnimationRecorder.h"
 #include "tests/tools/SampleSaveFixture.h"
 
 #include "characters/hero/Hero.h"
@@ -266,6 +267,7 @@ protected:
 };
 
 TEST_F(RandomPlaythroughTest, EveryMissionTakesRandomInput) {
+    const FigureAnimationRecorder animations;
     const int32_t frames = fromEnvironment("MORVANE_RANDOM_FRAMES", 20000);
     gGame->randomSeed = static_cast<uint32_t>(fromEnvironment("MORVANE_RANDOM_SEED", 1));
     bootToTheMainMenu();
@@ -302,6 +304,7 @@ TEST_F(RandomPlaythroughTest, EveryMissionTakesRandomInput) {
         std::printf("main menu before stop %zu: %lld bytes in use\n", i, static_cast<long long>(menuBytes[i]));
     // The first mission warms up what stays for the run.
     for (size_t i = 2; i < menuBytes.size(); i++) EXPECT_LT(menuBytes[i] - menuBytes[1], kMenuGrowth + menuSlack) << i;
+    animations.expectEveryOneHasAMotion();
 }
 
 }  // namespace

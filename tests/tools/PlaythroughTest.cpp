@@ -15,6 +15,7 @@
 // pulls the crate down by its ring, once, and throws the hook at the swing
 // ring from a stand, from a jump and from a run, swings and lets go; the
 // last goal, the end zone, leads on.
+#include "tests/tools/FigureAnimationRecorder.h"
 #include "tests/tools/SamplePlayFixture.h"
 
 #include "tools/sampledata/SampleProps.h"
@@ -424,6 +425,7 @@ protected:
 };
 
 TEST_F(PlaythroughTest, EveryMissionFromTheBootToTheEndOfTheGame) {
+    const FigureAnimationRecorder animations;
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
     expectPlaying(1, 0);
@@ -461,6 +463,7 @@ TEST_F(PlaythroughTest, EveryMissionFromTheBootToTheEndOfTheGame) {
     tapKey(kEnterKey, 4);
     runUntil<MainMenuScreen>(60);
     EXPECT_NE(gGame->progress->unlockBits & kProgressGameCompleted, 0u);
+    animations.expectEveryOneHasAMotion();
 }
 
 // The one pull the playthrough leaves out, from a jump, in a mission of its

@@ -36,9 +36,6 @@ constexpr uint16_t kOchreTexture = 209;
 constexpr uint16_t kSlateTexture = 210;
 // The canal along the south wall.
 constexpr uint16_t kWaterTexture = 211;
-// The icons' and pickups' checkers: ids of the spawner's set no figure wears.
-constexpr uint16_t kIconTextureA = 122;
-constexpr uint16_t kIconTextureB = 123;
 // The goals' mark and the arrow at the screen's edge that points toward
 // it: textures of their own, worn by nothing else.
 constexpr uint16_t kMarkTexture = 230;

@@ -1,7 +1,9 @@
-// "textureslib.bar" and "objectslib.bar": patterned textures, the sky and
-// the shadow, the figures' model 0 (SampleFigures.cpp) with the hero's
-// attachments, the level's markers and effects, the props the spawner and
-// the pickup pool make, and the town's scenery.
+// "textureslib.bar" and "objectslib.bar": the town's patterned textures,
+// the sky and the shadow, the figures' model 0 (SampleFigures.cpp) with the
+// hero's attachments, the goals' arrows, the icons, effects and props the
+// level, the spawner and the pickup pool make (SampleArt.cpp,
+// SampleProps.cpp), and the town's scenery.
+#include "tools/sampledata/SampleArt.h"
 #include "tools/sampledata/SampleData.h"
 #include "tools/sampledata/SampleFigures.h"
 #include "tools/sampledata/SampleIds.h"
@@ -97,25 +99,12 @@ TextureImage shadowTexture() {
     });
 }
 
-// The arrows' paint: a dark rim round every face, so that each face and
-// the point of the head stand out, and broad bands of shine across the
-// colour, from its deep shade (`deep`) to its light one (`light`).
-TextureImage arrowTexture(std::array<int, 3> rim, std::array<int, 3> deep, std::array<int, 3> light) {
-    std::vector<uint16_t> palette = {rgb15(rim[0], rim[1], rim[2])};
-    for (int i = 0; i < 5; i++)  // an even count of entries, as the game reads them
-        palette.push_back(rgb15(deep[0] + (light[0] - deep[0]) * i / 4, deep[1] + (light[1] - deep[1]) * i / 4,
-                                deep[2] + (light[2] - deep[2]) * i / 4));
-    return paletteTexture(32, 0, palette, [](int x, int y) {
-        if (x == 0 || y == 0 || x == 31 || y == 31) return uint8_t{0};
-        static constexpr uint8_t kBands[4] = {2, 4, 5, 3};
-        return kBands[(x + y) / 6 % 4];
-    });
-}
-
 TextureImage textureFor(uint16_t id) {
     switch (id) {
-        case kMarkTexture: return arrowTexture({120, 66, 0}, {232, 156, 0}, {255, 230, 80});
-        case kEdgeArrowTexture: return arrowTexture({100, 10, 0}, {250, 56, 0}, {255, 190, 40});
+        // The arrows' paints: a dark rim round every face, so that each face
+        // and the point of the head stand out, and broad bands of shine.
+        case kMarkTexture: return paintTexture({120, 66, 0}, {232, 156, 0}, {255, 230, 80});
+        case kEdgeArrowTexture: return paintTexture({100, 10, 0}, {250, 56, 0}, {255, 190, 40});
         case kCobbleTexture:  // cobbles: rounded stones in a grey bed
             return patterned(ramp(150, 140, 130), [](int x, int y) {
                 const int cx = (x + (y / 8 % 2) * 4) % 8 - 4, cy = y % 8 - 4;
@@ -145,30 +134,18 @@ TextureImage textureFor(uint16_t id) {
     }
     const std::vector<uint16_t> figures = figureTextureIds();
     if (std::binary_search(figures.begin(), figures.end(), id)) return figureTexture(id);
-    // Everything else: a checker in a colour of its own; the textures of
-    // particles, sparks, trails, footprints and markers a soft round spot on
-    // a transparent ground.
-    static const std::array<uint16_t, 17> kSpots = {10, 39, 45, 80, 81, 82, 83, 84, 144, 145, 158, 159, 160, 161, 162, 180, 154};
-    const int r = 80 + id * 37 % 176, g = 80 + id * 71 % 176, b = 80 + id * 113 % 176;
-    if (std::find(kSpots.begin(), kSpots.end(), id) != kSpots.end())
-        return patterned(ramp(r, g, b), [](int x, int y) {
-            const int dx = 2 * x - 31, dy = 2 * y - 31, e = (dx * dx + dy * dy) / 64;
-            return e < 15 ? 15 - e : 0;
-        }, true);
-    return patterned(ramp(r, g, b), [](int x, int y) { return ((x / 8 + y / 8) % 2) ? 11 : 6; });
+    return artTexture(id);
 }
 
-// Every texture id the game asks for: the spawner's fixed set, the level's
-// effect and marker ids, the effect texture of each level, the trails'
-// textures, the figures', the town's and the two arrows' own.
+// Every texture of the library: the town's and the two arrows' own, the
+// figures' and the art of the marks, pickups and effects (SampleArt.cpp).
+// An id the game marks that nothing here draws is left out, so nothing
+// shows a texture made up for it.
 std::vector<uint16_t> textureIds() {
-    std::vector<uint16_t> ids = {1,  2,  3,  4,  5,  6,   7,   8,   9,   10,  11,  13,  14,  15,  41,  42,  43,  44,  48,  49,  69,
-                                 70, 71, 89, 95, 93, 94,  96,  108, 116, 117, 122, 123, 124, 125, 133, 146, 147, 148, 151, 154,
-                                 144, 145, 180, 160, 161, 162, 159, 158, 80, 81, 82, 83, 84, 39, 45, 103};
+    std::vector<uint16_t> ids = {kCobbleTexture, kPlasterTexture, kTimberTexture, kRoofTexture, kStoneTexture, kSteelTexture, kSkyTexture,
+                                 kShadowTexture, kOchreTexture, kSlateTexture, kWaterTexture, kMarkTexture, kEdgeArrowTexture};
     for (uint16_t id : figureTextureIds()) ids.push_back(id);
-    for (uint16_t id : {kCobbleTexture, kPlasterTexture, kTimberTexture, kRoofTexture, kStoneTexture, kSteelTexture, kSkyTexture,
-                        kShadowTexture, kOchreTexture, kSlateTexture, kWaterTexture, kMarkTexture, kEdgeArrowTexture})
-        ids.push_back(id);
+    for (uint16_t id : artTextureIds()) ids.push_back(id);
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return ids;
@@ -246,48 +223,6 @@ Bytes staticModel(const std::vector<Block>& blocks) {
     still.frames.push_back(blockFrame(blocks, [](std::array<int, 3> p) { return p; }));
     m.animations.push_back(still);
     return writeKeyframeModel(m);
-}
-
-// A model of blocks animated over `frames` frames: frame k moves each
-// corner by `motion` (k, corner). `animations` copies of the animation.
-Bytes animatedModel(const std::vector<Block>& blocks, int frames, const std::function<std::array<int, 3>(int, std::array<int, 3>)>& motion,
-                    int animations = 1) {
-    KeyframeModelLayout m;
-    m.parts.push_back(blockPart(blocks));
-    for (int a = 0; a < animations; a++) {
-        KeyframeAnimationLayout anim;
-        anim.name = "play";
-        for (int k = 0; k < frames; k++)
-            anim.frames.push_back(blockFrame(blocks, [&](std::array<int, 3> p) { return motion(k, p); }));
-        m.animations.push_back(anim);
-    }
-    return writeKeyframeModel(m);
-}
-
-Block cube(int half, int z0, uint16_t texture) { return {-half, -half, z0, half, half, z0 + 2 * half, texture, 2 * half}; }
-
-// Turns a point about the vertical axis by `angle` (4096 a turn).
-std::array<int, 3> turned(std::array<int, 3> p, int angle) {
-    const int c = cosFixed(angle), s = sinFixed(angle);
-    return {(p[0] * c - p[1] * s) >> 12, (p[0] * s + p[1] * c) >> 12, p[2]};
-}
-
-// Grows a point from the origin by `percent`.
-std::array<int, 3> grown(std::array<int, 3> p, int percent) { return {p[0] * percent / 100, p[1] * percent / 100, p[2] * percent / 100}; }
-
-// A spinning model: a full turn over `frames` frames, bobbing by `bob`.
-Bytes spinningModel(const std::vector<Block>& blocks, int frames, int bob) {
-    return animatedModel(blocks, frames, [frames, bob](int k, std::array<int, 3> p) {
-        std::array<int, 3> q = turned(p, k * 4096 / (frames - 1));
-        q[2] += bob * sinFixed(k * 4096 / (frames - 1)) / 4096;
-        return q;
-    });
-}
-
-// A model that swells from `from` to `to` percent over `frames` frames.
-Bytes swellingModel(const std::vector<Block>& blocks, int frames, int from, int to, int animations = 1) {
-    return animatedModel(
-        blocks, frames, [=](int k, std::array<int, 3> p) { return grown(p, from + (to - from) * k / (frames - 1)); }, animations);
 }
 
 // An arrow on the z axis with its tip at the origin, pointing up the axis
@@ -440,42 +375,24 @@ std::map<uint16_t, Bytes> objectModels() {
     // goal lies beyond the edge, so the tip stands there and the shaft
     // trails back into the picture; it is drawn at a quarter of its size.
     models[65] = arrowModel({1, 70, 72, 100, 22, kEdgeArrowTexture, 12}, 1, 0);
-    // Overhead icons: bobbing gems of four frames.
-    for (uint16_t id : {67, 68, 87, 88, 89, 91, 149, 163})
-        models[id] = animatedModel({cube(30, 0, static_cast<uint16_t>(id % 2 ? kIconTextureA : kIconTextureB))}, 4,
-                                   [](int k, std::array<int, 3> p) { return std::array<int, 3>{p[0], p[1], p[2] + 6 * (k % 2)}; });
     // Icon 6, which no character shows and which is drawn at full size
     // without turning over its goal's point: the goals' mark, a gold arrow
     // a metre long whose tip points down at the goal, bobbing.
     models[90] = arrowModel({-1, 50, 84, 60, 28, kMarkTexture}, 4, 8);
-    // Hit sparks and the weapon effect.
-    models[55] = swellingModel({cube(8, -8, 144)}, 6, 20, 160);
-    models[170] = swellingModel({cube(8, -8, 145)}, 6, 20, 160);
-    models[54] = spinningModel({{-4, -30, -4, 4, 30, 4, 144, 60}}, 5, 0);
-    // Checkpoint markers: a base stone, a spinning flame (at least 17
-    // frames: frames 8 and 16 are shown), a ring and a cap.
+    // The checkpoint's base stone and the glowing band round it; its flame
+    // and cap are SampleArt.cpp's.
     models[168] = staticModel({{-40, -40, 0, 40, 40, 20, kStoneTexture, 80}});
-    models[36] = spinningModel({{-6, -20, 20, 6, 20, 80, 160, 60}}, 18, 10);
     models[167] = staticModel({{-60, -60, 0, 60, -50, 6, 161, 60}, {-60, 50, 0, 60, 60, 6, 161, 60}, {-60, -50, 0, -50, 50, 6, 161, 60},
                                {50, -50, 0, 60, 50, 6, 161, 60}});
-    models[169] = staticModel({{-15, -15, 100, 15, 15, 130, 162, 30}});
-    // The falling bomb (its fuse pulses) and its blast.
-    models[52] = swellingModel({cube(15, -15, 11)}, 4, 90, 110);
-    models[29] = swellingModel({cube(20, -20, 159)}, 8, 20, 400);
-    // Props: the spare groups (projectiles, arrows, knives, bombs and
-    // fireballs, one-shot and even-frame animations, sliding objects) and
-    // the pickup pool's models; the snake basket, the health pickup and the
-    // props the town places are SampleProps.cpp's.
+    // Props: the spare groups' stones, arrows, knives and sliding crates;
+    // their bombs and blasts, the coin and the pickup effects are
+    // SampleArt.cpp's, the snake basket, the health pickup and the props
+    // the town places SampleProps.cpp's.
     models[38] = staticModel({{-40, -40, 0, 40, 40, 60, kTimberTexture, 80}});
-    models[43] = staticModel({{-5, -5, -5, 5, 5, 5, 158, 10}});
+    models[43] = staticModel({{-5, -5, -5, 5, 5, 5, kStoneTexture, 10}});
     models[47] = staticModel({{-2, -40, -2, 2, 40, 2, kTimberTexture, 80}});
     models[48] = staticModel({{-2, -20, -1, 2, 20, 1, kSteelTexture, 40}});
-    models[61] = swellingModel({cube(10, -10, 11)}, 4, 90, 110, 2);
-    models[62] = swellingModel({cube(20, -20, 159)}, 8, 20, 300, 2);
-    models[66] = swellingModel({cube(20, -20, 160)}, 8, 20, 300, 2);
-    models[92] = spinningModel({{-10, -2, 10, 10, 2, 30, kIconTextureA, 20}}, 9, 5);
-    models[151] = swellingModel({cube(10, 0, kIconTextureB)}, 6, 50, 150);
-    models[152] = swellingModel({cube(10, 0, kIconTextureA)}, 6, 50, 150);
+    for (auto& [id, bytes] : artModels()) models[id] = bytes;
     for (auto& [id, bytes] : samplePropModels()) models[id] = bytes;
     for (auto& [id, bytes] : townModels()) models[id] = bytes;
     for (auto& [id, bytes] : levelObjectModels()) models[id] = bytes;

@@ -603,11 +603,13 @@ Pose recoil(int u) {
     return u < 1000 ? blend(stand(), hit, ease(span(u, 0, 1000))) : blend(hit, stand(), ease(span(u, 1000, 4096)));
 }
 
-// Lying on the back (or, `face` down, on the front).
+// Lying on the back (or, `face` down, on the front), the arms slack at
+// his sides.
 Pose lying(bool faceDown) {
     Pose p = stand();
     p.lean = faceDown ? deg(90) : -deg(90);
-    for (Limb& a : p.arm) a = {faceDown ? deg(150) : deg(20), deg(55), deg(25), 0};
+    p.arm[0] = {deg(12), deg(18), deg(25), 0};
+    p.arm[1] = {faceDown ? deg(40) : deg(6), deg(12), deg(45), 0};
     p.leg[0] = {deg(6), deg(8), deg(10), deg(20)};
     p.leg[1] = {deg(20), deg(4), deg(40), deg(20)};
     p.nod = faceDown ? -deg(30) : deg(10);
@@ -615,16 +617,23 @@ Pose lying(bool faceDown) {
     return p;
 }
 
-// A stagger, then a fall to the ground.
+// A stagger with the hands clutched to the body, the knees giving way,
+// then a fall to the ground.
 Pose dying(int u, bool faceDown) {
     Pose sag = stand();
-    sag.bend = faceDown ? deg(30) : -deg(15);
+    sag.bend = faceDown ? deg(30) : -deg(12);
     sag.nod = faceDown ? deg(25) : -deg(25);
-    for (Limb& a : sag.arm) a = {faceDown ? deg(20) : -deg(10), deg(35), deg(40), 0};
-    for (Limb& l : sag.leg) l = {deg(20), deg(4), deg(50), 0};
+    for (Limb& a : sag.arm) a = {deg(40), -deg(6), deg(105), 0};
+    for (Limb& l : sag.leg) l = {deg(25), deg(4), deg(55), 0};
     flatFeet(sag);
+    Pose knees = sag;
+    for (Limb& l : knees.leg) l = {deg(60), deg(6), deg(110), 0};
+    knees.bend = faceDown ? deg(40) : -deg(20);
+    flatFeet(knees);
     const Pose down = lying(faceDown);
-    return u < 1300 ? blend(stand(), sag, ease(span(u, 0, 1300))) : blend(sag, down, ease(span(u, 1300, 3600)));
+    return u < 1200 ? blend(stand(), sag, ease(span(u, 0, 1200)))
+           : u < 2200 ? blend(sag, knees, ease(span(u, 1200, 2200)))
+                      : blend(knees, down, ease(span(u, 2200, 3600)));
 }
 
 Pose getUp(int u) {
@@ -685,13 +694,25 @@ Pose heavy(int u, int leanDeg, bool moving) {
     return p;
 }
 
+// A two-handed push: the hands gathered at the chest, then a step in with
+// the weight behind them as the arms drive forward, and back to stand.
 Pose shove(int u) {
+    Pose gather = stand();
+    for (Limb& a : gather.arm) a = {deg(45), -deg(8), deg(115), 0};
+    gather.lean = -deg(4);
+    gather.leg[1] = {-deg(10), deg(4), deg(14), 0};
+    flatFeet(gather);
     Pose out = stand();
-    for (Limb& a : out.arm) a = {deg(85), deg(8), deg(5), 0};
-    out.bend = deg(15);
-    out.leg[0] = {deg(25), deg(4), deg(30), 0};
+    for (Limb& a : out.arm) a = {deg(80), -deg(10), deg(12), 0};
+    out.lean = deg(10);
+    out.bend = deg(14);
+    out.nod = -deg(6);
+    out.leg[0] = {deg(32), deg(4), deg(40), 0};
+    out.leg[1] = {-deg(16), deg(4), deg(10), 0};
     flatFeet(out);
-    return u < 1600 ? blend(stand(), out, ease(span(u, 0, 1600))) : blend(out, stand(), ease(span(u, 2400, 4096)));
+    return u < 1000 ? blend(stand(), gather, ease(span(u, 0, 1000)))
+           : u < 1700 ? blend(gather, out, span(u, 1000, 1700))
+                      : blend(out, stand(), ease(span(u, 2300, 4096)));
 }
 
 // A shoulder first, running through, `distance` mm.
@@ -772,6 +793,126 @@ Pose grapple(int u) {
     return p;
 }
 
+// ---- the hook, pushes and bumps -------------------------------------------
+
+// The hook thrown: the right arm whirls it back over the shoulder and
+// casts it forward and up, the left hand kept before him for the line.
+Pose hookThrow(int u, const Motion& legs) {
+    Pose base = legs(u);
+    Pose back = base, cast = base;
+    back.arm[0] = {deg(160), deg(30), deg(80), 0};
+    back.twist = deg(25);
+    back.bend = -deg(6);
+    cast.arm[0] = {deg(120), deg(8), deg(5), 0};
+    cast.twist = -deg(20);
+    cast.bend = deg(10);
+    for (Pose* p : {&back, &cast}) p->arm[1] = {deg(50), deg(10), deg(60), 0};
+    return u < 1700 ? blend(base, back, ease(span(u, 0, 1700)))
+           : u < 2400 ? blend(back, cast, span(u, 1700, 2400))
+                      : blend(cast, base, ease(span(u, 2400, 4096)) / 3);
+}
+
+// The line out and nothing caught: the arm held out after the hook, the
+// other hand on the line.
+Pose lineOut(int u) {
+    Pose p = idle(u);
+    p.arm[0] = {deg(95), deg(8), deg(15) + wave(4, u), 0};
+    p.arm[1] = {deg(60), deg(5), deg(70), 0};
+    p.twist = -deg(12);
+    p.nod = -deg(6);
+    return p;
+}
+
+// Taking the line in, hand over hand.
+Pose lineIn(int u) {
+    Pose p = idle(u);
+    for (size_t i = 0; i < 2; i++) {
+        const int ph = 2 * u + (i == 0 ? 0 : 2048);
+        p.arm[i] = {deg(60) + wave(25, ph), deg(6), deg(60) - wave(30, ph), 0};
+    }
+    p.bend = deg(6);
+    p.lean = -deg(4);
+    flatFeet(p);
+    return p;
+}
+
+// Brushing past someone with a shoulder, to the side `way` (1 his left).
+Pose brushPast(int u, int way) {
+    Pose p = walk(u * 2);
+    const int w = sine(u / 2);  // in and out again
+    p.twist = way * deg(30) * w / kFull;
+    p.tilt = way * deg(6) * w / kFull;
+    const size_t near = way > 0 ? 1 : 0;
+    p.arm[near] = {deg(20), deg(5), deg(110), 0};
+    return p;
+}
+
+// Stopped short by someone: a step back with the hands up.
+Pose bump(int u) {
+    Pose hit = stand();
+    hit.lean = -deg(6);
+    hit.bend = -deg(8);
+    hit.nod = -deg(10);
+    for (Limb& a : hit.arm) a = {deg(60), deg(20), deg(90), 0};
+    hit.leg[0] = {-deg(16), deg(4), deg(18), 0};
+    flatFeet(hit);
+    return u < 900 ? blend(stand(), hit, ease(span(u, 0, 900))) : blend(hit, stand(), ease(span(u, 1600, 4096)));
+}
+
+// A stumble to the side, caught with an arm out: one bumped into.
+Pose stumble(int u) {
+    Pose p = recoil(u);
+    const int w = sine(u / 2);
+    p.tilt = deg(14) * w / kFull;
+    p.arm[1] = {deg(40), deg(70) * w / kFull, deg(20), 0};
+    p.leg[1].spread = deg(2) + deg(18) * w / kFull;
+    return p;
+}
+
+// The fight's step to the side (`way` 1 his left), sword kept up.
+Pose fightSideStep(int u, int way) {
+    Pose p = fightStance(0);
+    const int w = sine(u / 2);
+    p.leg[0].spread = deg(8) + way * deg(14) * w / kFull;
+    p.leg[1].spread = deg(10) - way * deg(14) * w / kFull;
+    p.tilt = way * deg(4) * w / kFull;
+    return p;
+}
+
+// Catching a rope from a jump: arms up onto it, the legs swinging under.
+Pose ropeCatch(int u) {
+    Pose grip = hang(0);
+    grip.rise = 0;
+    grip.leg[0] = {deg(35), deg(4), deg(50), 0};
+    grip.leg[1] = {deg(15), deg(4), deg(30), 0};
+    return blend(tuck(), grip, ease(span(u, 0, 2400)));
+}
+
+// Opening a chest: down to the lid, both hands under it, up with it.
+Pose openLid(int u) {
+    Pose low = crouch(0);
+    low.bend = deg(45);
+    for (Limb& a : low.arm) a = {deg(60), deg(8), deg(15), 0};
+    Pose lift = low;
+    lift.bend = deg(15);
+    for (Limb& a : lift.arm) a = {deg(120), deg(12), deg(30), 0};
+    for (Limb& l : lift.leg) l = {deg(30), deg(8), deg(45), 0};
+    flatFeet(lift);
+    return u < 1600 ? blend(stand(), low, ease(span(u, 0, 1600)))
+           : u < 3000 ? blend(low, lift, ease(span(u, 1600, 3000)))
+                      : blend(lift, stand(), ease(span(u, 3000, 4096)));
+}
+
+// Swept off the feet: a fall onto the back, or, crushed, flat at once.
+Pose sweptDown(int u) {
+    Pose up = stand();
+    up.ground = 0;
+    up.lean = -deg(40);
+    for (Limb& l : up.leg) l = {deg(70), deg(8), deg(20), 0};
+    for (Limb& a : up.arm) a = {deg(100), deg(50), deg(20), 0};
+    return u < 1400 ? blend(stand(), up, ease(span(u, 0, 1400))) : blend(up, lying(false), ease(span(u, 1400, 3400)));
+}
+
 // ---- the table --------------------------------------------------------------
 
 bool oneOf(int id, std::initializer_list<int> ids) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
@@ -779,13 +920,14 @@ bool oneOf(int id, std::initializer_list<int> ids) { return std::find(ids.begin(
 std::vector<FigurePose> motionKeys(int id) {
     auto once = [](const Motion& m, int n) { return onceKeys(m, n); };
     auto loop = [](const Motion& m, int n) { return loopKeys(m, n); };
-    // Standing, walking, running.
-    if (id == 1) return loop(idle, 41);
+    // Standing, walking, running (0 is every figure's first, until its
+    // own starts).
+    if (oneOf(id, {0, 1})) return loop(idle, 41);
     if (oneOf(id, {4, 6, 40, 41, 147})) return loop(idle, 25);
     if (id == 444) return loop(hurtIdle, 25);
     if (id == 220) return loop([](int u) { return blendIn(u, false); }, 25);
     if (id == 184) return loop(braced, 21);
-    if (oneOf(id, {3, 82, 91})) return loop(walk, 17);
+    if (oneOf(id, {3, 82, 91, 305})) return loop(walk, 17);
     if (id == 210) return loop([](int u) { return blendIn(u, true); }, 21);
     if (id == 145) return loop([](int u) { return slope(u, 14); }, 17);
     if (id == 146) return loop([](int u) { return slope(u, -8); }, 17);
@@ -841,6 +983,8 @@ std::vector<FigurePose> motionKeys(int id) {
     // The sword.
     if (oneOf(id, {105, 101, 432, 226, 326})) return loop(id == 326 ? Motion(grapple) : Motion(fightStance), 21);
     if (oneOf(id, {107, 301, 389, 355, 356})) return loop(fightWalk, 17);
+    if (id == 353) return once([](int u) { return fightSideStep(u, 1); }, 9);
+    if (id == 354) return once([](int u) { return fightSideStep(u, -1); }, 9);
     if (id == 224) return loop(fightRun, 11);
     if (oneOf(id, {99, 357, 359})) return once([](int u) { return draw(u, false); }, 13);
     if (oneOf(id, {100, 358})) return once([](int u) { return draw(u, true); }, 14);
@@ -856,6 +1000,8 @@ std::vector<FigurePose> motionKeys(int id) {
     if (oneOf(id, {207, 209, 246, 279, 287, 303, 313, 433, 454})) return once([](int u) { return dying(u, true); }, 21);
     if (oneOf(id, {173, 208, 227, 257, 281, 290, 293, 312, 448, 457, 52, 72})) return once([](int u) { return dying(u, false); }, 21);
     if (id == 236) return loop([](int) { return lying(false); }, 2);
+    if (oneOf(id, {64, 65})) return once(sweptDown, 17);
+    if (id == 103) return once([](int u) { Pose p = lying(true); p.nod = -deg(40) * ease(u) / kFull; return blend(stand(), p, ease(span(u, 0, 1200))); }, 9);
     if (oneOf(id, {272, 342})) return once(getUp, 17);
     // Hands at work.
     if (oneOf(id, {215, 216, 329, 330, 331, 332, 333, 334, 295, 297, 315, 93, 382, 383})) return once([](int u) { return throwing(u, false); }, 11);
@@ -872,6 +1018,29 @@ std::vector<FigurePose> motionKeys(int id) {
     if (oneOf(id, {63, 65, 67, 337, 338, 39, 386})) return once(stab, 13);
     if (id == 394) return once([](int u) { return leapStrike(u, 1500); }, 11);
     if (id == 439) return once([](int u) { return blend(fightStance(0), tuck(), ease(u)); }, 5);
+    // The hook: thrown standing, walking and running, the line out and
+    // taken in; pushes and bumps; the rope caught; a chest opened.
+    if (id == 380) return once([](int u) { return hookThrow(u, [](int) { return stand(); }); }, 11);
+    if (id == 441) return once([](int u) { return hookThrow(u, walk); }, 11);
+    if (id == 442) return once([](int u) { return hookThrow(u, run); }, 11);
+    if (id == 440) return loop(lineOut, 13);
+    if (id == 381) return once(lineIn, 13);
+    if (id == 43) return once([](int u) { return brushPast(u, 1); }, 9);
+    if (id == 44) return once([](int u) { return brushPast(u, -1); }, 9);
+    if (id == 55) return once(bump, 9);
+    if (id == 86) return once(stumble, 11);
+    if (id == 108) return once(shove, 9);
+    if (id == 109) return once([](int u) { return barge(u, 0); }, 9);
+    if (id == 153) {
+        // The game places him on the rope by this animation's root, which
+        // stays where the standing pose has it, and waits for its one frame
+        // to end before he climbs.
+        std::vector<FigurePose> keys = once(ropeCatch, 2);
+        const FigurePose still = keyOf(stand());
+        for (FigurePose& k : keys) k.root = still.root;
+        return keys;
+    }
+    if (id == 455) return once(openLid, 17);
     // The characters' own.
     if (id == 221) return loop([](int u) { return lookAround(u, -1); }, 17);
     if (id == 222) return loop([](int u) { return lookAround(u, 1); }, 17);
@@ -884,6 +1053,8 @@ std::vector<FigurePose> motionKeys(int id) {
 }
 
 }  // namespace
+
+bool figureHasMotion(int id) { return !motionKeys(id).empty(); }
 
 std::vector<FigurePose> figureAnimationKeys(int id) {
     std::vector<FigurePose> keys = motionKeys(id);

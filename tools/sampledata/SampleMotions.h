@@ -15,3 +15,6 @@
 // when the player stops there. The root's height keeps the soles on the
 // ground wherever the figure stands.
 std::vector<FigurePose> figureAnimationKeys(int id);
+// True for an id with a motion of its own, false for one that holds the
+// standing pose.
+bool figureHasMotion(int id);

@@ -1,5 +1,6 @@
 #include "tools/sampledata/SampleObjects.h"
 
+#include "tools/sampledata/SampleArt.h"
 #include "tools/sampledata/SampleIds.h"
 #include "tools/sampledata/SampleModels.h"
 
@@ -137,11 +138,8 @@ std::map<uint16_t, Bytes> levelObjectModels() {
     models[kSampleChestModel] = chestModel();
     // The lift's slab, its top a little over the ground so that it shows at the bottom.
     models[kSampleLiftModel] = sampleBlockModel({{-kLiftHalf, -kLiftHalf, -20, kLiftHalf, kLiftHalf, 3, kTimberTexture, 60}});
-    // The marker over a closed chest: a gem that bobs.
-    models[kSampleChestMarkerModel] = samplePartsModel({{{-10, -10, 90, 10, 10, 110, kIconTextureA, 20}}}, 1, 4,
-                                                       [](int, int k, int, std::array<int, 3> p) {
-                                                           return std::array<int, 3>{p[0], p[1], p[2] + 6 * (k % 2)};
-                                                       });
+    // The marker over a closed chest: a gold gem that bobs.
+    models[kSampleChestMarkerModel] = bobbingGemModel(12, 86, 114, kBrassTexture, 6);
     return models;
 }
 

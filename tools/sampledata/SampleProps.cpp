@@ -1,5 +1,6 @@
 #include "tools/sampledata/SampleProps.h"
 
+#include "tools/sampledata/SampleArt.h"
 #include "tools/sampledata/SampleIds.h"
 #include "tools/sampledata/SampleModels.h"
 
@@ -11,12 +12,8 @@
 
 namespace {
 
-// Checker textures of the fixed set, each a colour of its own.
+// The jars' clay is the roofs' tiles.
 constexpr uint16_t kClayTexture = kRoofTexture;
-constexpr uint16_t kGreenTexture = 13;
-constexpr uint16_t kRedTexture = 14;
-constexpr uint16_t kDarkTexture = 11;
-constexpr uint16_t kGoldTexture = 15;
 
 using Corner = std::array<int, 3>;
 using Part = std::vector<SampleBlock>;
@@ -67,8 +64,8 @@ Bytes crateModel() {
 Bytes snakeModel() {
     const std::vector<Part> parts = {
         {box(-240, -240, 0, 240, 240, 320, kTimberTexture, 160)},
-        {box(-50, -50, 0, 50, 50, 240, kGreenTexture, 100), box(-40, -40, 240, 40, 40, 480, kGreenTexture, 100),
-         box(-60, -110, 480, 60, 30, 560, kGreenTexture, 100)},
+        {box(-50, -50, 0, 50, 50, 240, kScalesTexture, 100), box(-40, -40, 240, 40, 40, 480, kScalesTexture, 100),
+         box(-60, -110, 480, 60, 30, 560, kScalesTexture, 100)},
     };
     constexpr int kFrames = 8;
     return samplePartsModel(parts, 6, kFrames, [](int a, int k, int p, Corner c) {
@@ -97,8 +94,8 @@ Bytes healthModel() {
     std::vector<Part> parts;
     for (int size = 0; size < 5; size++) {
         const int h = 6 + 3 * size;
-        parts.push_back({box(-h, -h, 10, h, h, 10 + 2 * h, kRedTexture, 2 * h)});
-        parts.push_back({box(-h - 2, -2, 8 + h, h + 2, 2, 12 + h, kGoldTexture, 2 * h)});
+        parts.push_back({box(-h, -h, 10, h, h, 10 + 2 * h, kRubyTexture, 2 * h)});
+        parts.push_back({box(-h - 2, -2, 8 + h, h + 2, 2, 12 + h, kBrassTexture, 2 * h)});
     }
     constexpr int kFrames = 9;
     return samplePartsModel(parts, 1, kFrames, [](int, int k, int, Corner c) {
@@ -129,7 +126,7 @@ Bytes trapBaseModel() {
 }
 
 Bytes trapMechanismModel() {
-    return samplePartsModel({{box(-4, -70, 0, 4, 70, 10, kSteelTexture, 70), box(-10, -10, 0, 10, 10, 60, kDarkTexture, 60)}}, 2, 6,
+    return samplePartsModel({{box(-4, -70, 0, 4, 70, 10, kSteelTexture, 70), box(-10, -10, 0, 10, 10, 60, kIronTexture, 60)}}, 2, 6,
                             [](int a, int k, int, Corner c) {
                                 const int lift = a == 0 ? k * 12 : 60 + 10 * (k % 2);
                                 return moved(turned(c, a == 0 ? k * 200 : k * 682), 0, 0, c[2] <= 10 ? lift : lift / 2);
@@ -138,7 +135,7 @@ Bytes trapMechanismModel() {
 
 // The sparks over a set-off trap: a cluster that swells and shrinks.
 Bytes trapEffectModel() {
-    return samplePartsModel({{box(-10, -10, -10, 10, 10, 10, kGoldTexture, 20), box(-4, -14, -4, 4, 14, 4, kRedTexture, 20)}}, 2,
+    return samplePartsModel({{box(-10, -10, -10, 10, 10, 10, kBrassTexture, 20), box(-4, -14, -4, 4, 14, 4, kEmberTexture, 20)}}, 2,
                             6, [](int, int k, int, Corner c) {
                                 const int percent = 60 + 20 * std::min(k, 5 - k);
                                 return Corner{c[0] * percent / 100, c[1] * percent / 100, c[2] * percent / 100};
@@ -149,7 +146,7 @@ Bytes trapEffectModel() {
 // waist, so that it hides nothing of him from the camera.
 Bytes targetModel() {
     return samplePartsModel({{box(-4, -4, 0, 4, 4, 40, kTimberTexture, 60), box(-30, -4, 40, 30, 4, 100, kPlasterTexture, 60),
-                              box(-12, -6, 58, 12, 6, 82, kRedTexture, 24)}},
+                              box(-12, -6, 58, 12, 6, 82, kBullseyeTexture, 24)}},
                             1, 1, still);
 }
 
@@ -165,10 +162,10 @@ std::map<uint16_t, Bytes> samplePropModels() {
     // bombs, fireballs and the two others.
     models[72] = stashModel(kSteelTexture, 14);
     models[73] = stashModel(kTimberTexture, 10);
-    models[74] = stashModel(kDarkTexture, 24);
-    models[75] = stashModel(kRedTexture, 24);
-    models[76] = stashModel(kGreenTexture, 20);
-    models[77] = stashModel(kGoldTexture, 20);
+    models[74] = stashModel(kIronTexture, 24);
+    models[75] = stashModel(kEmberTexture, 24);
+    models[76] = stashModel(kBottleTexture, 20);
+    models[77] = stashModel(kCoinTexture, 20);
     models[kSampleTrapBaseModel] = trapBaseModel();
     models[kSampleTrapMechanismModel] = trapMechanismModel();
     models[57] = trapEffectModel();
