@@ -75,7 +75,7 @@ uint64_t setHash(const std::vector<SampleFile>& files) {
 // The hash of the set as make_sample_data writes it, its files taken by
 // name. Any change of the sample data changes it: pin the new value when
 // the change is meant.
-constexpr uint64_t kPinnedSampleDataHash = 0x79533565601687eeull;
+constexpr uint64_t kPinnedSampleDataHash = 0x2c8d7e6e80f5a145ull;
 
 // The tool run as a program of its own writes the pinned bytes, and the set
 // made in this process is the same, file for file.
@@ -916,7 +916,9 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
 
     CollisionWorld world;
     ASSERT_EQ(world.load(in), 0);
-    EXPECT_EQ(world.mesh.triangleCount, 2 * 18 * 18);  // 5 m cells under the square and the outskirts
+    // 5 m cells under the square and the outskirts, and two rows at the
+    // quay's edge, where the ground drops to the canal's bed.
+    EXPECT_EQ(world.mesh.triangleCount, 2 * 18 * 20);
     for (int32_t t = 1; t < world.mesh.triangleCount; t++)
         EXPECT_LE(world.mesh.triangles[t - 1].minX, world.mesh.triangles[t].minX) << t;
     std::set<int32_t> kinds;
@@ -975,11 +977,12 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
             continue;
         }
         if (first.opcode == kOpHurtHero) {
-            // The canal: its water, all along the square's south edge, drowns him.
+            // The canal: its water, all along the square's south edge from
+            // the quay's edge, drowns him.
             canals++;
             EXPECT_EQ(item.flags, 0x4);
             EXPECT_LE(first.arguments[0], -10000);
-            EXPECT_EQ(item.y + item.size2, 0);
+            EXPECT_EQ(item.y + item.size2, -10);
             EXPECT_EQ(2 * item.size1, 4000);
             continue;
         }
@@ -1055,7 +1058,7 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
         EXPECT_EQ(first.arguments[0] / 1024, 3);
     }
     EXPECT_EQ(starts, 1);
-    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(notices, 2);  // the mission's and the rope's
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(crateZones, 1);
     EXPECT_EQ(markZones, 1);
@@ -1524,7 +1527,7 @@ TEST_F(SampleDataTest, EveryCellTheLevelSelectStartsLoads) {
                     doorLevels.push_back(first.arguments[0]);
                 }
             }
-            EXPECT_EQ(notices, 1);
+            EXPECT_EQ(notices, 2);  // the mission's and the rope's
             EXPECT_EQ(ends, 1);
             const std::vector<SampleMiniGameDoor> expected = sampleMiniGameDoors(levelNumber, mission);
             ASSERT_EQ(doors.size(), expected.size());
