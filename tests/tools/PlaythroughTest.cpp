@@ -267,17 +267,17 @@ protected:
     // of with the jump key, and he lands.
     void throwTheHook(const SampleHookAnchor& anchor, Throw how) {
         SCOPED_TRACE(testing::Message() << (anchor.pull ? "pull" : "swing") << " throw " << static_cast<int>(how));
-        // The run comes at the stand along the way it faces, north or west.
-        const bool west = anchor.face != kFacingNorth;
+        // The run comes at the stand along the way it faces, north or east.
+        const bool east = anchor.face != kFacingNorth;
         const int16_t runUp = how == Throw::FromARun ? kRunUp : 0;
-        teleportHero(anchor.stand.x + (west ? runUp : 0), anchor.stand.y - (west ? 0 : runUp), 0);
+        teleportHero(anchor.stand.x - (east ? runUp : 0), anchor.stand.y - (east ? 0 : runUp), 0);
         ASSERT_FALSE(HasFatalFailure());
         faceHero(anchor.face);
         ASSERT_FALSE(HasFatalFailure());
         for (int f = 0; f < 3; f++) playFrame();
         Hero& h = *level().hero;
         if (how == Throw::FromAJump) tapKey(kJumpKey, 1);
-        const uint32_t runKey = west ? kLeftKey : kUpKey;
+        const uint32_t runKey = east ? kRightKey : kUpKey;
         if (how == Throw::FromARun) keyDown(runKey);
         bool thrown = false;
         for (int f = 0; f < 60 && !thrown && !HasFatalFailure(); f++) {

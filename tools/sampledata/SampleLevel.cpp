@@ -264,12 +264,12 @@ const std::vector<TownPiece>& townPieces() {
           {{-14, -kSwingArm - 14, kGallowsTop - 74, 14, -kSwingArm + 14, kGallowsTop - 60, kSteelTexture, 28}, kSolid, false}}},
         {PullGallows, {{{-10, -10, 0, 10, 10, kGallowsTop, kTimberTexture, 100}}}},
         {PullArm, {{{-8, -kPullArm - 10, kGallowsTop - 20, 8, 10, kGallowsTop, kTimberTexture, 100}, kSolid, false}}},
-        // Hung by a rope from the arm, with the ring to pull on its east
+        // Hung by a rope from the arm, with the ring to pull on its west
         // face, toward the place by the north wall it is pulled from.
         {HungCrate,
          {{{-50, -50, 0, 50, 50, 100, kTimberTexture, 100}, kSolid, false},
           {{-3, -3, 100, 3, 3, kGallowsTop - 20 - kHungCrateZ, kTimberTexture, 20}, kSolid, false},
-          {{50, -14, 36, 58, 14, 64, kSteelTexture, 28}, kSolid, false}}},
+          {{-58, -14, 36, -50, 14, 64, kSteelTexture, 28}, kSolid, false}}},
         {DownCrate, {{{-50, -50, 0, 50, 50, 100, kTimberTexture, 100}, kSolid, false}}},
         {RopeGallows, {{{-10, -10, 0, 10, 10, kRopeArmTop, kTimberTexture, 100}}}},
         {RopeArm,
@@ -296,9 +296,9 @@ const std::vector<TownPiece>& townPieces() {
 }
 
 // The swing gallows stands north of its ring, the other north of the crate
-// it hangs.
+// it hangs, west of the swing's.
 constexpr int16_t kSwingGallowsX = 1800;
-constexpr int16_t kCrateX = 2600, kCrateY = 3650;
+constexpr int16_t kCrateX = 1650, kCrateY = 3650;
 
 // The town's own placements; the level objects' follow them.
 const std::vector<ScenePlacement>& townPlacements() {

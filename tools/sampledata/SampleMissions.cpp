@@ -31,13 +31,13 @@ constexpr int32_t kDuskFog[] = {0x607890, 0x404870};
 constexpr int32_t kLevelMusic[] = {37, 38};
 
 // The hook's rings: the swing ring over the way north of the terrace,
-// thrown at from south of it facing north, and the pull ring on the east
-// face of the crate hung east of it, thrown at facing west from against
+// thrown at from south of it facing north, and the pull ring on the west
+// face of the crate hung west of it, thrown at facing east from against
 // the north wall, where nobody stands behind the stand's mark and the view
-// from the start finds the mark right of the health gauge.
+// from the start finds the mark left of the health gauge.
 constexpr int16_t kSwingRingX = 1800, kSwingRingY = 3250, kSwingRingZ = 500, kSwingStandY = 3000;
-constexpr int16_t kPullRingX = 2654, kPullRingY = 3650, kPullRingZ = 380, kPullStandX = 3050, kPullStandY = 3850;
-constexpr int16_t kFacingNorth = 180, kFacingWest = 270;
+constexpr int16_t kPullRingX = 1596, kPullRingY = 3650, kPullRingZ = 380, kPullStandX = 1250, kPullStandY = 3850;
+constexpr int16_t kFacingNorth = 180, kFacingEast = 90;
 
 // The town's messages show the mission's own texts of the same index.
 void retargetNotice(LevelDataFile& data, int32_t section) {
@@ -185,7 +185,7 @@ std::vector<SampleHookAnchor> sampleHookAnchors(int32_t level) {
     const SampleOffset at = sampleLevelOffset(level);
     auto moved = [&](SamplePoint p) { return SamplePoint{static_cast<int16_t>(p.x + at.x), static_cast<int16_t>(p.y + at.y), p.z}; };
     return {{moved({kSwingRingX, kSwingRingY, kSwingRingZ}), false, moved({kSwingRingX, kSwingStandY, 0}), kFacingNorth},
-            {moved({kPullRingX, kPullRingY, kPullRingZ}), true, moved({kPullStandX, kPullStandY, 0}), kFacingWest}};
+            {moved({kPullRingX, kPullRingY, kPullRingZ}), true, moved({kPullStandX, kPullStandY, 0}), kFacingEast}};
 }
 
 std::vector<SampleGoal> sampleGoals(int32_t level, int32_t mission) {
@@ -212,12 +212,13 @@ std::vector<SampleGoal> sampleGoals(int32_t level, int32_t mission) {
         goals.push_back({door.zone, 0, route(then(north, {{x, 2950, 0}, {x, y, 0}}))});
     }
     if (mission == 0) {
-        // The pull first: to the place to throw from; then west along the
-        // wall to the end.
+        // The pull first: to the place to throw from; then south of the
+        // gallows east to the end.
         const SampleHookAnchor pull = sampleHookAnchors(level)[1];
         goals.push_back({{pull.stand.x, pull.stand.y, kSamplePullStandRadius}, 0,
                          route(then(north, {{kPullStandX, 2950, 0}, {kPullStandX, kPullStandY, 0}}))});
-        goals.push_back({end, 0, route({{kPullStandX, kPullStandY, 0}, {kSampleEastEndX, kPullStandY, 0}, {kSampleEastEndX, kSampleEndY, 0}})});
+        goals.push_back({end, 0, route({{kPullStandX, kPullStandY, 0}, {kPullStandX, 3500, 0}, {kSampleEastEndX, 3500, 0},
+                                        {kSampleEastEndX, kSampleEndY, 0}})});
     } else if (mission % 2) {
         goals.push_back({end, 0, route(then(north, {{kSampleWestEndX, 2950, 0}, {kSampleWestEndX, kSampleEndY, 0}}))});
     } else {
@@ -253,10 +254,10 @@ std::vector<std::pair<int32_t, std::string>> sampleMissionTexts() {
             const std::string mark = " The mark over it shows the way.";
             std::string notice, goal;
             if (m == 0) {
-                notice = name + ": up the steps and across the terrace. By the north wall east of it, face the hung "
-                                "crate's ring and press 8 to pull it down with the hook.";
-                goal = "Pull the hung crate down with the hook (8), from by the north wall east of the terrace; then "
-                       "go to the end by the north wall, east of it." + mark;
+                notice = name + ": up the steps and across the terrace. North of it, by the north wall west of the "
+                                "gallows, face the hung crate's ring and press 8 to pull it down with the hook.";
+                goal = "Pull the hung crate down with the hook (8), from by the north wall west of the gallows; then "
+                       "go to the end by the north wall, east of the terrace." + mark;
             } else if (!sampleMiniGameDoors(level, m).empty()) {
                 notice = name + ": two doors stand by the north wall, west of the terrace: the one nearer the west "
                                 "wall leads to a questioning, the other to a search. Both open every unlock and the "

@@ -52,8 +52,8 @@ struct SamplePoint {
 // The grappling hook's two anchors in the square north of the terrace,
 // rings on two gallows: one to swing from (its script -1) and one on a
 // crate hung from the other, which the hook pulls down. `stand` is where
-// the hero stands to throw at it, facing `face` (degrees, 180 north, 270
-// west).
+// the hero stands to throw at it, facing `face` (degrees, 180 north, 90
+// east).
 struct SampleHookAnchor {
     SamplePoint ring;
     bool pull;
