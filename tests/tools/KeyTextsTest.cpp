@@ -7,8 +7,10 @@
 
 #include "tools/sampledata/SampleIds.h"
 #include "tools/sampledata/SampleMissions.h"
+#include "tools/sampledata/SampleObjects.h"
 
 #include "actors/npc/Npc.h"
+#include "actors/objects/Rope.h"
 #include "characters/hero/Hero.h"
 #include "characters/hero/HeroState.h"
 #include "core/drawing/SpriteBank.h"
@@ -40,6 +42,8 @@ enum class Context {
     GuardInReach,    // a guard within the hook's reach in a hook area
     LedgeAhead,      // running at the ledge wall
     Hanging,         // hanging from its ledge
+    RopeAhead,       // running at the hanging rope
+    OnRope,          // hanging on it
     MessageBox,      // a hint in the level's message box
     Paused,          // in play, the pause menu over the level
     ShopHint,        // the banner of coins enough for the shop
@@ -69,6 +73,7 @@ enum class Effect {
     GoesOn,           // the message, banner, story, title or intro page goes
     MarkHit, Holds, Grabs,
     MovesTheCursor,   // the search's cursor, the way of the key (Q Z D W: left, up, right, down)
+    CatchesTheRope, ClimbsTheRope, SlidesOffTheRope, SwingsTheRope, JumpsOffTheRope,
 };
 
 struct Row {
@@ -83,6 +88,8 @@ struct Row {
 // The mission texts that name the hook's key: mission 0's notice and goal.
 const int32_t kNotice = sampleMissionSection(1, 0) * 1024;
 const int32_t kLevelTwoNotice = sampleMissionSection(2, 0) * 1024;
+// The notice by the hanging rope, in every mission's section.
+const int32_t kRopeNotice = sampleMissionSection(1, 0) * 1024 + kRopeText % 1024;
 constexpr int32_t kSwordTutorialText = 5 * 1024 + 8;
 constexpr int32_t kButtonsText = 4 * 1024 + 8;
 
@@ -137,6 +144,12 @@ const Row kRows[] = {
     {1148, "Enter", "Enter to hang from it", Context::LedgeAhead, Effect::Hangs},
     {1148, "Enter", "Enter again climbs up.", Context::Hanging, Effect::ClimbsUp},
     {kMissionText + 7, "Enter", "Hanging from a ledge, press Enter to climb up.", Context::Hanging, Effect::ClimbsUp},
+    {kRopeNotice, "Enter", "jump with Enter to catch it", Context::RopeAhead, Effect::CatchesTheRope},
+    {kRopeNotice, "Z", "Q Z D W: Z climbs", Context::OnRope, Effect::ClimbsTheRope},
+    {kRopeNotice, "W", "W slides down and lets go off its end", Context::OnRope, Effect::SlidesOffTheRope},
+    {kRopeNotice, "Q", "Q and D swing it", Context::OnRope, Effect::SwingsTheRope},
+    {kRopeNotice, "D", "Q and D swing it", Context::OnRope, Effect::SwingsTheRope},
+    {kRopeNotice, "Enter", "Enter jumps off", Context::OnRope, Effect::JumpsOffTheRope},
     {1152, "Shift", "Hold Shift to walk", Context::Standing, Effect::Walks},
     {200, "Shift", "while holding Shift", Context::Standing, Effect::Walks},
     {1160, "Shift", "and Shift with them to walk", Context::Standing, Effect::Walks},
@@ -308,6 +321,25 @@ protected:
         keyUp(kRightKey);
     }
 
+    // Runs west at the hanging rope from 3 m east of it, the notice it
+    // shows on the way closed, until he is near enough to jump at it;
+    // with `catchIt` the jump key catches it.
+    void runAtTheRope(bool catchIt) {
+        teleportHero(kSampleRopeX + 300, kSampleRopeY, 0);
+        faceHero(270);
+        for (int f = 0; f < 3; f++) playFrame();
+        level().messageBoxState = 0;
+        keyDown(kLeftKey);
+        for (int f = 0; f < 40 && hero().x > kSampleRopeX + kRopeJumpFrom; f++) playFrame();
+        if (catchIt) {
+            tapKey(kJumpKey, 1);
+            waitFor([&] { return hero().state == HeroOnRope; }, 40);
+        }
+        keyUp(kLeftKey);
+    }
+    // How far from the rope he jumps at it.
+    static constexpr int32_t kRopeJumpFrom = 150;
+
     void enter(const Row& row);
     void check(const Row& row);
 };
@@ -341,7 +373,7 @@ void KeyTextsTest::enter(const Row& row) {
             freshLevel();
             const SampleHookAnchor pull = sampleHookAnchors(1)[1];
             teleportHero(pull.stand.x, pull.stand.y, 0);
-            faceHero(180);
+            faceHero(pull.face);
             for (int f = 0; f < 3; f++) playFrame();
             ASSERT_NE(hero().targetSlots[kHookAnchorSlot], nullptr) << "the ring is in reach";
             break;
@@ -371,6 +403,24 @@ void KeyTextsTest::enter(const Row& row) {
             ASSERT_TRUE(onTop<PauseMenuScreen>());
             // Its rows slide in, then it takes keys.
             run(10, kFrameMs);
+            break;
+        case Context::RopeAhead:
+            freshLevel();
+            runAtTheRope(false);
+            break;
+        case Context::OnRope:
+            freshLevel();
+            runAtTheRope(true);
+            ASSERT_EQ(hero().state, HeroOnRope);
+            // Halfway up, with rope above and below his hands, hanging still
+            // as a player waits on it before the next key.
+            keyDown(kUpKey);
+            waitFor([&] { return !hero().heldRope || hero().heldRope->gripIndex <= 4; }, 80);
+            keyUp(kUpKey);
+            ASSERT_NE(hero().heldRope, nullptr);
+            ASSERT_LE(hero().heldRope->gripIndex, 4);
+            waitFor([&] { return hero().currentAnimationId() == 130; }, 60);
+            ASSERT_EQ(hero().currentAnimationId(), 130);
             break;
         case Context::MessageBox:
             freshLevel();
@@ -569,6 +619,59 @@ void KeyTextsTest::check(const Row& row) {
             EXPECT_EQ(h->ropeAnchor, ring);
             break;
         }
+        case Effect::CatchesTheRope:
+            press(key);
+            waitFor([&] { return h->state == HeroOnRope; }, 40);
+            EXPECT_EQ(h->state, HeroOnRope);
+            EXPECT_NE(h->heldRope, nullptr);
+            keyUp(kLeftKey);
+            break;
+        case Effect::ClimbsTheRope:
+        case Effect::SlidesOffTheRope: {
+            ASSERT_NE(h->heldRope, nullptr);
+            const Rope& rope = *h->heldRope;
+            const int32_t grip = rope.gripIndex;
+            const int32_t z = h->z;
+            int32_t highest = grip, lowest = grip;
+            hold(key);
+            for (int f = 0; f < 80 && h->state == HeroOnRope; f++) {
+                playFrame();
+                highest = std::min(highest, rope.gripIndex);
+                lowest = std::max(lowest, rope.gripIndex);
+            }
+            release(key);
+            if (row.effect == Effect::ClimbsTheRope) {
+                EXPECT_EQ(h->state, HeroOnRope);
+                EXPECT_LT(highest, grip) << "his hands go up the rope";
+                EXPECT_GT(h->z, z);
+            } else {
+                EXPECT_GT(lowest, grip) << "his hands go down the rope";
+                EXPECT_NE(h->state, HeroOnRope) << "off its end he lets go";
+                EXPECT_EQ(h->heldRope, nullptr);
+            }
+            break;
+        }
+        case Effect::SwingsTheRope: {
+            ASSERT_NE(h->heldRope, nullptr);
+            const int32_t grip = h->heldRope->gripIndex;
+            hold(key);
+            int32_t pushed = 0;
+            for (int f = 0; f < 10; f++) {
+                playFrame();
+                pushed += h->ropeSwing != 0;
+            }
+            release(key);
+            EXPECT_EQ(h->state, HeroOnRope);
+            EXPECT_EQ(pushed, 10) << "every frame held pushes the swing";
+            ASSERT_NE(h->heldRope, nullptr);
+            EXPECT_EQ(h->heldRope->gripIndex, grip);
+            break;
+        }
+        case Effect::JumpsOffTheRope:
+            press(key);
+            EXPECT_EQ(h->state, HeroJump);
+            EXPECT_EQ(h->heldRope, nullptr);
+            break;
         case Effect::PullsTheGuard: {
             Npc* guard = npcPlacedAt(kSampleGuardX, kSampleGuardY);
             ASSERT_NE(guard, nullptr);

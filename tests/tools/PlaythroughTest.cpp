@@ -262,21 +262,24 @@ protected:
     // The way the hook is thrown.
     enum class Throw { FromAStand, FromAJump, FromARun };
 
-    // The hook thrown at an anchor: from its stand facing north, from a
+    // The hook thrown at an anchor: from its stand facing it, from a
     // jump there, or from a run at it from further south. A pull brings
     // the hero back to his feet; a swing is swung with the pad and let go
     // of with the jump key, and he lands.
     void throwTheHook(const SampleHookAnchor& anchor, Throw how) {
         SCOPED_TRACE(testing::Message() << (anchor.pull ? "pull" : "swing") << " throw " << static_cast<int>(how));
-        const int16_t from = static_cast<int16_t>(anchor.stand.y - (how == Throw::FromARun ? kRunUp : 0));
-        teleportHero(anchor.stand.x, from, 0);
+        // The run comes at the stand along the way it faces, north or east.
+        const bool east = anchor.face != kFacingNorth;
+        const int16_t runUp = how == Throw::FromARun ? kRunUp : 0;
+        teleportHero(anchor.stand.x - (east ? runUp : 0), anchor.stand.y - (east ? 0 : runUp), 0);
         ASSERT_FALSE(HasFatalFailure());
-        faceHero(kFacingNorth);
+        faceHero(anchor.face);
         ASSERT_FALSE(HasFatalFailure());
         for (int f = 0; f < 3; f++) playFrame();
         Hero& h = *level().hero;
         if (how == Throw::FromAJump) tapKey(kJumpKey, 1);
-        if (how == Throw::FromARun) keyDown(kUpKey);
+        const uint32_t runKey = east ? kRightKey : kUpKey;
+        if (how == Throw::FromARun) keyDown(runKey);
         bool thrown = false;
         for (int f = 0; f < 60 && !thrown && !HasFatalFailure(); f++) {
             const bool ready = how == Throw::FromAStand || (how == Throw::FromAJump && h.state == HeroJump) ||
@@ -291,7 +294,7 @@ protected:
                 playFrame();
             }
         }
-        keyUp(kUpKey);
+        keyUp(runKey);
         ASSERT_TRUE(thrown) << "state " << h.state;
         if (!anchor.pull) {
             // Swung across the ring's plane, then let go.
@@ -354,7 +357,7 @@ protected:
         EXPECT_GE(markOver(end.x, end.y), 0) << "the mark moved on to the end zone";
         teleportHero(pull.stand.x, pull.stand.y, 0);
         ASSERT_FALSE(HasFatalFailure());
-        faceHero(kFacingNorth);
+        faceHero(pull.face);
         ASSERT_FALSE(HasFatalFailure());
         Hero& h = *level().hero;
         for (int f = 0; f < 30 && (f < 3 || h.state != HeroStand); f++) playFrame();

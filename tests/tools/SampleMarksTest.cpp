@@ -1,17 +1,22 @@
 // The gold marks over the sample missions' goals as a player sees them:
 // each over the middle of the zone it marks, hung above the hero's head,
 // and, from the mission's start, in view where the heads-up display draws
-// nothing over it.
+// nothing over it at any health the shop sells; and from every place he
+// can stand near a mark, none covers his head.
 #include "tests/tools/SamplePlayFixture.h"
 
 #include "tools/sampledata/SampleFigures.h"
 #include "tools/sampledata/SampleMissions.h"
 
+#include "frontend/Progress.h"
+#include "graphics/Camera.h"
 #include "graphics/Renderer.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "graphics/models/KeyframeModel.h"
 #include "level/data/LevelItem.h"
 #include "level/messages/Objectives.h"
+#include "level/collision/CollisionBox.h"
+#include "level/collision/CollisionWorld.h"
 #include "level/triggers/TriggerZones.h"
 
 #include <algorithm>
@@ -29,6 +34,13 @@ protected:
     struct Extent {
         int32_t min[3] = {INT32_MAX, INT32_MAX, INT32_MAX}, max[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
     };
+    // The parameter's mission from its start, once the level has faded in.
+    void playTheMission() {
+        const auto [number, mission] = GetParam();
+        startLevel(number, mission);
+        ASSERT_FALSE(HasFatalFailure());
+        expectPlaying(number, mission);
+    }
     // The mark's model over every frame of its bob, about the point it hangs from.
     Extent markExtent() {
         Extent e;
@@ -67,6 +79,37 @@ protected:
         }
         return r;
     }
+    // The health levels he can have: the one a new game gives and each
+    // that the shop sells after it, as the shop prices them.
+    std::vector<int32_t> healthLevelsOnSale() {
+        Progress& p = *gGame->progress;
+        const int32_t kept = p.healthLevel;
+        std::vector<int32_t> levels = {kept};
+        while (healthUpgradePrice() >= 0 && levels.size() < 100) levels.push_back(++p.healthLevel);
+        p.healthLevel = kept;
+        EXPECT_GT(levels.size(), 1u) << "the shop sells health";
+        return levels;
+    }
+    // What the heads-up display draws at any of those levels, with his
+    // health full, half gone and all but gone.
+    std::vector<bool> hudPixelsAtEveryHealth() {
+        Progress& p = *gGame->progress;
+        Hero& hero = *level().hero;
+        const int32_t keptLevel = p.healthLevel, keptHealth = hero.health;
+        std::vector<bool> drawn;
+        for (int32_t health : healthLevelsOnSale()) {
+            p.healthLevel = health;
+            for (int32_t share : {2, 1, 0}) {
+                hero.health = std::max(1, hero.maxHealth() * share / 2);
+                const std::vector<bool> now = hudPixels();
+                if (drawn.empty()) drawn.assign(now.size(), false);
+                for (size_t i = 0; i < now.size(); i++) drawn[i] = drawn[i] || now[i];
+            }
+        }
+        p.healthLevel = keptLevel;
+        hero.health = keptHealth;
+        return drawn;
+    }
     // The pixels the heads-up display draws, drawn alone over a frame
     // cleared to a colour it never draws; the frame is put back after.
     std::vector<bool> hudPixels() {
@@ -86,16 +129,15 @@ protected:
 // Seen from the mission's start, as the camera controller stands there
 // once the level has faded in: every goal's mark over the middle of its
 // zone, its lowest point above the top of the hero's body, and all of it
-// on the screen where the heads-up display draws nothing.
+// on the screen where the heads-up display draws nothing at any health
+// level the shop sells.
 TEST_P(SampleMarksTest, EachMarkStandsOverItsGoalAboveTheHeroAndClearOfTheHud) {
     const auto [number, mission] = GetParam();
-    startLevel(number, mission);
-    ASSERT_FALSE(HasFatalFailure());
-    expectPlaying(number, mission);
+    playTheMission();
     ASSERT_FALSE(HasFatalFailure());
     const Extent mark = markExtent();
     const Surface& s = gGame->frameSurface;
-    const std::vector<bool> hud = hudPixels();
+    const std::vector<bool> hud = hudPixelsAtEveryHealth();
     const std::vector<SampleGoal> goals = sampleGoals(number, mission);
     // The first goals are marked at the start: the doors and the end, or the pull.
     const size_t marked = mission == 0 ? 1 : goals.size();
@@ -129,6 +171,114 @@ TEST_P(SampleMarksTest, EachMarkStandsOverItsGoalAboveTheHeroAndClearOfTheHud) {
         EXPECT_EQ(covered, 0) << "the mark at " << r.x0 << ".." << r.x1 << ", " << r.y0 << ".." << r.y1
                               << " lies under the heads-up display";
     }
+}
+
+// From every place he can stand within 4 m of a mark's zone, as the
+// collision world holds the town (on the ground or a top, with room for
+// his body, outside every zone that would take him away or drown him),
+// facing east and west so that the camera leads him either way: once the
+// camera has settled behind him, no mark on the screen covers his head and
+// shoulders.
+TEST_P(SampleMarksTest, NoMarkCoversTheHeroWhereverHeStandsNearIt) {
+    const int32_t number = GetParam().first;
+    playTheMission();
+    ASSERT_FALSE(HasFatalFailure());
+    const Extent mark = markExtent();
+    const int32_t marks = level().objectiveTargetCount;
+    ASSERT_GT(marks, 0);
+    std::vector<Vec3> points(level().objectiveTargetPoints, level().objectiveTargetPoints + marks);
+    auto metres = [](int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 100 / 65536); };
+    // The zones a place must be outside: any the hero sets off, but for
+    // the closed stand of the pull, which only carries a mark.
+    // (Copies: a mission started again holds its items anew.)
+    std::vector<LevelItem> zones;
+    for (int32_t k = 0; k < level().levelData.itemCount; k++) {
+        const LevelItem& item = level().levelData.items[k];
+        if (item.type == kTriggerZoneType && item.script >= 0 && !(item.flags & 0x1) && item.size1 < 1000) zones.push_back(item);
+        if (item.type == kTriggerZoneType && item.shape == kItemShapeBox) zones.push_back(item);
+    }
+    constexpr int32_t kNear = 400, kStep = 50, kRoom = 30, kBody = 180;
+    // Where he stands at (x, y): the highest top under 3 m with room for
+    // his body over it, or -1 for nowhere.
+    auto standAt = [&](int32_t x, int32_t y) -> int32_t {
+        CollisionHit hit{};
+        level().collision->groundHeight(hit, x * 65536 / 100, y * 65536 / 100, 300 * 65536 / 100, nullptr);
+        if (hit.kind == kHitNone || metres(hit.z) < 0) return -1;
+        const int32_t z = metres(hit.z);
+        for (const CollisionBox* b = level().collision->head; b; b = b->next) {
+            const bool over = metres(b->minX) < x + kRoom && metres(b->maxX) > x - kRoom && metres(b->minY) < y + kRoom &&
+                              metres(b->maxY) > y - kRoom;
+            if (over && metres(b->maxZ) > z && metres(b->minZ) < z + kBody) return -1;
+        }
+        for (const LevelItem& zone : zones)
+            if (hitTestShape(x, y, zone, kRoom)) return -1;
+        return z;
+    };
+    // Inside the walls' inner faces.
+    int32_t west = INT32_MIN, east = INT32_MAX, south = INT32_MIN, north = INT32_MAX;
+    for (const SampleWall& w : sampleTownWalls(number)) {
+        if (w.nx > 0) west = w.x1;
+        if (w.nx < 0) east = w.x0;
+        if (w.ny > 0) south = w.y1;
+        if (w.ny < 0) north = w.y0;
+    }
+    int32_t places = 0;
+    for (int32_t i = 0; i < marks; i++) {
+        const Vec3 p = points[static_cast<size_t>(i)];
+        for (int32_t dy = -kNear; dy <= kNear; dy += kStep)
+            for (int32_t dx = -kNear; dx <= kNear; dx += kStep) {
+                const int32_t x = p.x + dx, y = p.y + dy;
+                if (x - kRoom < west || x + kRoom > east || y - kRoom < south || y + kRoom > north) continue;
+                const int32_t z = standAt(x, y);
+                if (z < 0) continue;
+                for (int16_t facing : {90, 270}) {
+                    SCOPED_TRACE(testing::Message() << "mark " << i << ", the hero at " << x << ", " << y << ", " << z << " facing " << facing);
+                    if (!level().hero || level().hero->state >= HeroDying) {
+                        loadAgain();
+                        ASSERT_FALSE(HasFatalFailure());
+                        for (int f = 0; f < 3; f++) playFrame();
+                    }
+                    ASSERT_FALSE(HasFatalFailure());
+                    level().messageBoxState = 0;
+                    // Whole again: a guard's blows on the last place do not
+                    // carry over.
+                    level().hero->health = level().hero->maxHealth();
+                    faceHero(facing);
+                    teleportHero(x, y, z);
+                    ASSERT_FALSE(HasFatalFailure());
+                    for (int32_t& v : level().hero->velocity) v = 0;
+                    for (int f = 0; f < 12 && level().hero && level().levelEndCode == 0; f++) playFrame();
+                    ASSERT_TRUE(onTop<GameplayScreen>() && level().hero && level().levelEndCode == 0) << "a place that ends the mission";
+                    const Hero& h = *level().hero;
+                    // No place to stand after all, or a guard came at him:
+                    // the fight's camera is not the one he stands under.
+                    if (std::abs(h.x - x) > 5 || std::abs(h.y - y) > 5 || std::abs(h.z - z) > 5 || h.state != HeroStand) continue;
+                    places++;
+                    int32_t min[3], max[3];
+                    level().hero->animation->currentBox(0, min, max);
+                    const int32_t r = std::max({-min[0], max[0], -min[1], max[1]}) / kModelUnitsPerCm, top = h.z + max[2] / kModelUnitsPerCm;
+                    Rect head;
+                    for (int c = 0; c < 8; c++) {
+                        int32_t sx = 0, sy = 0;
+                        level().renderer->worldToScreen(h.x + (c & 1 ? r : -r), h.y + (c & 2 ? r : -r), c & 4 ? top : top - 60, &sx, &sy);
+                        head.x0 = std::min(head.x0, sx), head.x1 = std::max(head.x1, sx);
+                        head.y0 = std::min(head.y0, sy), head.y1 = std::max(head.y1, sy);
+                    }
+                    for (int32_t m = 0; m < level().objectiveTargetCount; m++) {
+                        const Rect r2 = markOnScreen(m, mark);
+                        const bool overlaps = r2.x0 <= head.x1 && head.x0 <= r2.x1 && r2.y0 <= head.y1 && head.y0 <= r2.y1;
+                        EXPECT_FALSE(overlaps) << "the mark over " << level().objectiveTargetPoints[m].x << ", "
+                                               << level().objectiveTargetPoints[m].y << " at " << r2.x0 << ".." << r2.x1 << ", " << r2.y0
+                                               << ".." << r2.y1 << " covers his head at " << head.x0 << ".." << head.x1 << ", "
+                                               << head.y0 << ".." << head.y1 << "; state " << h.state << ", camera "
+                                               << level().camera->position().x << ", " << level().camera->position().y << ", "
+                                               << level().camera->position().z;
+                        if (overlaps) return;
+                    }
+                }
+            }
+    }
+    EXPECT_GT(places, 20 * marks);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMission, SampleMarksTest,

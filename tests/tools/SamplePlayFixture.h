@@ -186,13 +186,13 @@ protected:
         }
         ASSERT_TRUE(onTop<T>());
     }
-    // Beside the pull ring, facing it, the hero throws the hook from a
+    // Before the pull ring, facing it, the hero throws the hook from a
     // stand: the crate comes down, and in a mission 0 its end zone opens.
     void pullTheCrate() {
         const SampleHookAnchor pull = sampleHookAnchors(gGame->currentLevel)[1];
         teleportHero(pull.stand.x, pull.stand.y, 0);
         ASSERT_FALSE(HasFatalFailure());
-        faceHero(180);
+        faceHero(pull.face);
         ASSERT_FALSE(HasFatalFailure());
         for (int f = 0; f < 3; f++) playFrame();
         ASSERT_NE(level().hero->targetSlots[kHookAnchorSlot], nullptr) << "the ring is in reach";

@@ -21,6 +21,7 @@
 #include "level/scripts/ScriptOp.h"
 #include "actors/objects/Rope.h"
 #include "core/screens/Input.h"
+#include "tools/sampledata/SampleIds.h"
 #include "tools/sampledata/SampleMissions.h"
 #include "tools/sampledata/SampleObjects.h"
 
@@ -626,3 +627,120 @@ TEST_F(SampleReachTest, NoClimbOrWallJumpCarriesTheHeroOverTheWalls) {
         EXPECT_GT(wallRuns, 50);
     }
 }
+
+namespace {
+
+// Collision world units (16.16 m) to world units.
+int32_t worldUnits(int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 100 / 65536); }
+
+}  // namespace
+
+// The quay as the collision world holds it: south from the square the
+// ground he stands on ends at an edge over the water. On the edge, still,
+// he lives; walking on south off it he falls, and only in the water,
+// below the quay's top, the canal drowns him.
+TEST_F(SampleReachTest, OnTheQuaysEdgeHeLivesAndOffItHeFallsIntoTheWaterAndDrowns) {
+    startLevel(1, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    expectPlaying(1, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    const Inner inner = wallFaces(1, false);
+    for (int32_t x : {300, 2000, 3700}) {
+        SCOPED_TRACE(testing::Message() << "at x " << x);
+        // The last centimetre south with ground at the square's height.
+        auto groundAt = [&](int32_t y) {
+            CollisionHit hit{};
+            level().collision->groundHeight(hit, x * 65536 / 100, y * 65536 / 100, 65536, nullptr);
+            return hit.kind == kHitNone ? INT32_MIN : worldUnits(hit.z);
+        };
+        int32_t edge = 200;
+        while (edge > inner.south && groundAt(edge - 1) >= 0) edge--;
+        ASSERT_GT(edge, inner.south + 1000) << "the quay ends over the water";
+        EXPECT_LT(groundAt(edge - 1), -20) << "beyond the edge, nothing under him short of the canal's bed";
+        placeHero(x, edge + 5, 0, 0);
+        ASSERT_FALSE(HasFatalFailure());
+        Hero& h = *level().hero;
+        const int32_t health = h.health;
+        for (int f = 0; f < 60; f++) tick(0, 0);
+        EXPECT_EQ(h.health, health) << "on the quay's edge";
+        EXPECT_LT(h.state, HeroDying);
+        EXPECT_EQ(h.z, 0);
+        // On south, walking.
+        bool fell = false;
+        int32_t hurtAtZ = INT32_MAX, hurtAtY = INT32_MAX;
+        for (int f = 0; f < 90 && h.state < HeroDying; f++) {
+            tick(Button::Down | Button::Star, f == 0 ? Button::Down | Button::Star : 0);
+            fell = fell || (!h.onGroundByte && h.z < 0);
+            if (h.health < health && hurtAtZ == INT32_MAX) hurtAtZ = h.z, hurtAtY = h.y;
+        }
+        EXPECT_TRUE(fell) << "he falls off the edge";
+        EXPECT_GE(h.state, HeroDying) << "the canal drowns him";
+        EXPECT_LT(hurtAtZ, -20) << "under the water's surface";
+        EXPECT_LT(hurtAtY, edge);
+        standAgain();
+        ASSERT_FALSE(HasFatalFailure());
+    }
+}
+
+// The hanging rope hangs from a solid thing, its top under the arm of a
+// gallows as the collision world holds it; on the way to it a notice
+// shows; and run at and jumped into from either side, it catches him.
+TEST_F(SampleReachTest, TheRopeHangsFromTheGallowsArmAndAJumpIntoItCatchesIt) {
+    startLevel(1, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    expectPlaying(1, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(level().listCounts[kListRopes], 1);
+    const Rope& rope = *static_cast<Rope*>(level().lists[kListRopes][0]);
+    const int32_t ax = worldUnits(rope.anchor.x), ay = worldUnits(rope.anchor.y), az = worldUnits(rope.anchor.z);
+    const CollisionBox* arm = nullptr;
+    for (const CollisionBox* b = level().collision->head; b; b = b->next)
+        if (worldUnits(b->minX) <= ax && ax <= worldUnits(b->maxX) && worldUnits(b->minY) <= ay && ay <= worldUnits(b->maxY) &&
+            std::abs(worldUnits(b->minZ) - az) <= 1)
+            arm = b;
+    ASSERT_NE(arm, nullptr) << "a solid thing over the rope's top at " << ax << ", " << ay << ", " << az;
+    // The arm stands on something: a box under it that reaches the ground.
+    bool held = false;
+    for (const CollisionBox* b = level().collision->head; b; b = b->next)
+        held = held || (b != arm && b->minZ <= 0 && b->maxZ >= arm->minZ && b->minX <= arm->maxX && arm->minX <= b->maxX &&
+                        b->minY <= arm->maxY && arm->minY <= b->maxY);
+    EXPECT_TRUE(held) << "the arm is carried by a post";
+
+    // From the start he runs west toward the rope: the notice shows before
+    // he gets to it.
+    const int32_t section = sampleMissionSection(1, 0);
+    placeHero(1800, 1300, 0, 270);
+    ASSERT_FALSE(HasFatalFailure());
+    level().messageBoxState = 0;
+    Hero& h = *level().hero;
+    int32_t shownAt = INT32_MIN;
+    for (int f = 0; f < 200 && h.x > ax + 100 && shownAt == INT32_MIN; f++) {
+        tick(Button::Left, f == 0 ? ButtonMask{Button::Left} : 0);
+        if (level().messageBoxState == 1 && level().messageTextId == section * 1024 + kRopeText % 1024) shownAt = h.x;
+    }
+    EXPECT_GT(shownAt, ax + 250) << "the rope's notice shows while he is on his way";
+
+    for (int side : {1, -1})
+        for (int32_t from : {60, 90, 120, 150, 180, 210}) {
+            SCOPED_TRACE(testing::Message() << "from the " << (side > 0 ? "east" : "west") << ", jumping " << from << " from it");
+            // Each run from the mission's start, the rope hanging still and
+            // no guard that the last runs alarmed in his way.
+            loadAgain();
+            ASSERT_FALSE(HasFatalFailure());
+            placeHero(ax + side * 400, ay, 0, side > 0 ? 270 : 90);
+            ASSERT_FALSE(HasFatalFailure());
+            const Hero& runner = *level().hero;
+            const ButtonMask run = side > 0 ? ButtonMask{Button::Left} : ButtonMask{Button::Right};
+            bool jumped = false;
+            for (int f = 0; f < 80 && runner.state != HeroOnRope; f++) {
+                const bool jump = !jumped && side * (runner.x - ax) <= from;
+                jumped = jumped || jump;
+                tick(run | (jumped ? ButtonMask{Button::Action} : 0), (f == 0 ? run : 0) | (jump ? ButtonMask{Button::Action} : 0));
+            }
+            EXPECT_TRUE(jumped);
+            EXPECT_EQ(runner.state, HeroOnRope);
+            ASSERT_EQ(level().listCounts[kListRopes], 1);
+            EXPECT_EQ(runner.heldRope, level().lists[kListRopes][0]);
+        }
+}
+

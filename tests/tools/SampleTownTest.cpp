@@ -67,7 +67,9 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
 
     CollisionWorld world;
     ASSERT_EQ(world.load(in), 0);
-    EXPECT_EQ(world.mesh.triangleCount, 2 * 18 * 18);  // 5 m cells under the square and the outskirts
+    // 5 m cells under the square and the outskirts, and two rows at the
+    // quay's edge, where the ground drops to the canal's bed.
+    EXPECT_EQ(world.mesh.triangleCount, 2 * 18 * 20);
     for (int32_t t = 1; t < world.mesh.triangleCount; t++)
         EXPECT_LE(world.mesh.triangles[t - 1].minX, world.mesh.triangles[t].minX) << t;
     std::set<int32_t> kinds;
@@ -126,11 +128,12 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
             continue;
         }
         if (first.opcode == kOpHurtHero) {
-            // The canal: its water, all along the square's south edge, drowns him.
+            // The canal: its water, all along the square's south edge from
+            // the quay's edge, drowns him.
             canals++;
             EXPECT_EQ(item.flags, 0x4);
             EXPECT_LE(first.arguments[0], -10000);
-            EXPECT_EQ(item.y + item.size2, 0);
+            EXPECT_EQ(item.y + item.size2, -10);
             EXPECT_EQ(2 * item.size1, 4000);
             continue;
         }
@@ -206,7 +209,7 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
         EXPECT_EQ(first.arguments[0] / 1024, 3);
     }
     EXPECT_EQ(starts, 1);
-    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(notices, 2);  // the mission's and the rope's
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(crateZones, 1);
     EXPECT_EQ(markZones, 1);
@@ -420,7 +423,7 @@ TEST_F(SampleDataTest, EveryCellTheLevelSelectStartsLoads) {
                     doorLevels.push_back(first.arguments[0]);
                 }
             }
-            EXPECT_EQ(notices, 1);
+            EXPECT_EQ(notices, 2);  // the mission's and the rope's
             EXPECT_EQ(ends, 1);
             const std::vector<SampleMiniGameDoor> expected = sampleMiniGameDoors(levelNumber, mission);
             ASSERT_EQ(doors.size(), expected.size());

@@ -38,11 +38,21 @@ Bytes collisionBlockBytes(const CollisionBlock& block) {
 
 CollisionBlock gridBlock(int columns, int rows, int32_t cell, const std::function<int32_t(int, int)>& height, int32_t originX,
                          int32_t originY) {
+    std::vector<int32_t> xs, ys;
+    for (int i = 0; i <= columns; i++) xs.push_back(originX + i * cell);
+    for (int j = 0; j <= rows; j++) ys.push_back(originY + j * cell);
+    return gridBlock(xs, ys, height);
+}
+
+CollisionBlock gridBlock(const std::vector<int32_t>& xs, const std::vector<int32_t>& ys,
+                         const std::function<int32_t(int, int)>& height) {
     CollisionBlock block;
+    const int columns = static_cast<int>(xs.size()) - 1, rows = static_cast<int>(ys.size()) - 1;
     // Grid points column by column.
     auto vertexNumber = [rows](int i, int j) { return static_cast<int16_t>(i * (rows + 1) + j + 1); };
     for (int i = 0; i <= columns; i++)
-        for (int j = 0; j <= rows; j++) block.vertices.push_back({originX + i * cell, originY + j * cell, height(i, j)});
+        for (int j = 0; j <= rows; j++)
+            block.vertices.push_back({xs[static_cast<size_t>(i)], ys[static_cast<size_t>(j)], height(i, j)});
     // Cell (i, j) holds triangle L (lower left) and U (upper right); cells
     // go column by column, so the min x of the triangles never falls.
     auto lower = [rows](int i, int j) { return static_cast<int16_t>(2 * (i * rows + j) + 1); };

@@ -49,6 +49,10 @@ Bytes collisionBlockBytes(const CollisionBlock& block);
 // ascending min x; height (i, j) gives the z of grid point (i, j).
 CollisionBlock gridBlock(int columns, int rows, int32_t cell, const std::function<int32_t(int, int)>& height, int32_t originX = 0,
                          int32_t originY = 0);
+// The same over cells of any size: grid point (i, j) stands at (xs[i],
+// ys[j]), both ascending (16.16).
+CollisionBlock gridBlock(const std::vector<int32_t>& xs, const std::vector<int32_t>& ys,
+                         const std::function<int32_t(int, int)>& height);
 // Puts the boxes in ascending min x, equal ones in their order.
 void sortBoxesByMinX(CollisionBlock& block);
 

@@ -11,6 +11,8 @@ constexpr int32_t kMissionText = kMissionSection * 1024;
 constexpr int32_t kNoticeText = kMissionText + 0;
 // The message the hook's pull brings up as the crate comes down.
 constexpr int32_t kCrateDownText = kMissionText + 9;
+// The notice by the hanging rope: how to catch it, climb it and let go.
+constexpr int32_t kRopeText = kMissionText + 16;
 // Frames the notice stays up.
 constexpr int16_t kNoticeFrames = 90;
 // Where level 1's sword guard stands (world units).
@@ -36,6 +38,8 @@ constexpr uint16_t kOchreTexture = 209;
 constexpr uint16_t kSlateTexture = 210;
 // The canal along the south wall.
 constexpr uint16_t kWaterTexture = 211;
+// Hemp rope: the lashing that binds the hanging rope to its gallows.
+constexpr uint16_t kRopeTexture = 212;
 // The goals' mark and the arrow at the screen's edge that points toward
 // it: textures of their own, worn by nothing else.
 constexpr uint16_t kMarkTexture = 230;

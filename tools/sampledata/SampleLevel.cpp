@@ -68,6 +68,8 @@ struct TownPiece {
 enum TownModel : uint16_t {
     Ground = 300, WallWest, WallEast, WallSouth, WallNorth, House, Steps, Beam, LedgeWall, Crate,
     SwingGallows, PullGallows, HungCrate, DownCrate, SwingArm, PullArm, Canal,
+    // The hanging rope's gallows: its post and the arm the rope hangs from.
+    RopeGallows = 317, RopeArm,
     // The town beyond the walls, each side in three models: its ground, its
     // houses and its sky, so that no model's extent takes in the open
     // ground the camera stands on.
@@ -87,8 +89,14 @@ constexpr uint16_t outskirtsModel(Side side, OutskirtsPart part) {
 constexpr int kGallowsTop = 560;
 constexpr int16_t kGallowsY = 3930;
 constexpr int kSwingArm = kGallowsY - 3250, kPullArm = kGallowsY - 3650;
-// The hung crate's bottom, and the ring on its south face.
+// The hung crate's bottom.
 constexpr int kHungCrateZ = 330;
+// The hanging rope's gallows: a post against the west wall, where nobody
+// gets behind it, and an arm reaching east from its top over the rope, the
+// rope's top under the arm's end, where a lashing of rope binds it. The
+// arm is out of reach overhead and above every view of the hero.
+constexpr int16_t kRopeGallowsX = 60;
+constexpr int kRopeArm = kSampleRopeX - kRopeGallowsX, kRopeArmTop = kSampleRopeZ + 20;
 
 // The town beyond the walls: its ground reaches this far past them on
 // every side, with the sky at its edge.
@@ -106,6 +114,11 @@ constexpr int kWallHeight = 500;
 // any jump. Its water lies a little below the square's ground.
 constexpr int kCanal = 1550;
 constexpr int kWaterLevel = -20;
+// The canal's bed; the ground drops to it at the quay's edge, where the
+// quay's stone ends over the water, deeper than he steps down, so that off
+// the edge he falls in.
+constexpr int kCanalBed = -150;
+constexpr int kQuayEdge = -10;
 constexpr int kSouthWall = -kCanal - 50;  // the south wall's outer face
 // The square's two houses stand just beyond its north wall, over which
 // they show: nobody stands beside or behind them.
@@ -203,9 +216,9 @@ struct TownWall {
 };
 const std::array<TownWall, 4>& townWalls() {
     static const std::array<TownWall, 4> walls = {{
-        {WallWest, {0, kSouthWall, kWaterLevel - 40, 50, kTownSize, kWallHeight, kStoneTexture, 200, 0, only(kBoxPlusX)}, 1, 0},
-        {WallEast, {kTownSize - 50, kSouthWall, kWaterLevel - 40, kTownSize, kTownSize, kWallHeight, kStoneTexture, 200, 0, only(kBoxMinusX)}, -1, 0},
-        {WallSouth, {50, kSouthWall, kWaterLevel - 40, kTownSize - 50, kSouthWall + 50, kWallHeight, kStoneTexture, 200, 0, only(kBoxBack)}, 0, 1},
+        {WallWest, {0, kSouthWall, kCanalBed, 50, kTownSize, kWallHeight, kStoneTexture, 200, 0, only(kBoxPlusX)}, 1, 0},
+        {WallEast, {kTownSize - 50, kSouthWall, kCanalBed, kTownSize, kTownSize, kWallHeight, kStoneTexture, 200, 0, only(kBoxMinusX)}, -1, 0},
+        {WallSouth, {50, kSouthWall, kCanalBed, kTownSize - 50, kSouthWall + 50, kWallHeight, kStoneTexture, 200, 0, only(kBoxBack)}, 0, 1},
         {WallNorth, {50, kTownSize - 50, 0, kTownSize - 50, kTownSize, kWallHeight, kStoneTexture, 200, 0, only(kBoxFront)}, 0, -1},
     }};
     return walls;
@@ -217,8 +230,8 @@ const std::vector<TownPiece>& townPieces() {
         {Ground, {{{0, 0, -20, kTownSize, kTownSize, 0, kCobbleTexture, 200}, kSolid, false}}},
         // The water, and the quay's stone face down to it.
         {Canal,
-         {{{50, kSouthWall + 50, kWaterLevel - 40, kTownSize - 50, 0, kWaterLevel, kWaterTexture, 300}, kSolid, false},
-          {{50, -10, kWaterLevel - 40, kTownSize - 50, 0, 0, kStoneTexture, 200, 0, only(kBoxFront)}, kSolid, false}}},
+         {{{50, kSouthWall + 50, kCanalBed, kTownSize - 50, 0, kWaterLevel, kWaterTexture, 300}, kSolid, false},
+          {{50, kQuayEdge, kCanalBed, kTownSize - 50, 0, 0, kStoneTexture, 200, 0, only(kBoxFront)}, kSolid, false}}},
         // Square, so that a turned house keeps its collision box.
         {House,
          {{{-350, -350, 0, 350, 350, 500, kPlasterTexture, 250}},
@@ -251,12 +264,17 @@ const std::vector<TownPiece>& townPieces() {
           {{-14, -kSwingArm - 14, kGallowsTop - 74, 14, -kSwingArm + 14, kGallowsTop - 60, kSteelTexture, 28}, kSolid, false}}},
         {PullGallows, {{{-10, -10, 0, 10, 10, kGallowsTop, kTimberTexture, 100}}}},
         {PullArm, {{{-8, -kPullArm - 10, kGallowsTop - 20, 8, 10, kGallowsTop, kTimberTexture, 100}, kSolid, false}}},
-        // Hung by a rope from the arm, with the ring to pull on its south face.
+        // Hung by a rope from the arm, with the ring to pull on its west
+        // face, toward the place by the north wall it is pulled from.
         {HungCrate,
          {{{-50, -50, 0, 50, 50, 100, kTimberTexture, 100}, kSolid, false},
           {{-3, -3, 100, 3, 3, kGallowsTop - 20 - kHungCrateZ, kTimberTexture, 20}, kSolid, false},
-          {{-14, -58, 36, 14, -50, 64, kSteelTexture, 28}, kSolid, false}}},
+          {{-58, -14, 36, -50, 14, 64, kSteelTexture, 28}, kSolid, false}}},
         {DownCrate, {{{-50, -50, 0, 50, 50, 100, kTimberTexture, 100}, kSolid, false}}},
+        {RopeGallows, {{{-10, -10, 0, 10, 10, kRopeArmTop, kTimberTexture, 100}}}},
+        {RopeArm,
+         {{{-10, -8, kSampleRopeZ, kRopeArm + 10, 8, kRopeArmTop, kTimberTexture, 100}},
+          {{kRopeArm - 12, -11, kSampleRopeZ, kRopeArm + 12, 11, kRopeArmTop + 4, kRopeTexture, 16}, kSolid, false}}},
         };
         // The east and west walls in two blocks, beside the canal and
         // beside the square, so that no face of the town is longer than
@@ -278,9 +296,9 @@ const std::vector<TownPiece>& townPieces() {
 }
 
 // The swing gallows stands north of its ring, the other north of the crate
-// it hangs.
+// it hangs, west of the swing's.
 constexpr int16_t kSwingGallowsX = 1800;
-constexpr int16_t kCrateX = 2300, kCrateY = 3650;
+constexpr int16_t kCrateX = 1650, kCrateY = 3650;
 
 // The town's own placements; the level objects' follow them.
 const std::vector<ScenePlacement>& townPlacements() {
@@ -296,6 +314,8 @@ const std::vector<ScenePlacement>& townPlacements() {
             {PullArm, kCrateX, kGallowsY, 0},
             {HungCrate, kCrateX, kCrateY, kHungCrateZ},
             {DownCrate, kCrateX, kCrateY, 0},
+            {RopeGallows, kRopeGallowsX, kSampleRopeY, 0},
+            {RopeArm, kRopeGallowsX, kSampleRopeY, 0},
         };
         for (const TownWall& wall : townWalls()) placed.push_back({wall.model, 0, 0, 0});
         for (Side side : {North, South, West, East})
@@ -329,13 +349,28 @@ const TownPiece& pieceOf(uint16_t model) {
 int32_t toMetres(int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 65536 / 100); }
 
 // The ground's triangles (cells of 5 m at height 0 under the square and the
-// outskirts) and a box for every solid block where it is placed, the whole
-// town moved by `shift`.
+// outskirts, at the canal's bed south of the quay's edge, where a row of
+// cells a centimetre deep drops to it) and a box for every solid block
+// where it is placed, the whole town moved by `shift`.
 CollisionBlock townCollision(SampleOffset shift) {
     constexpr int kCell = kTownSize / 8;
     constexpr int kCells = (kTownSize + 2 * kOutskirts) / kCell;
-    CollisionBlock block = gridBlock(kCells, kCells, toMetres(kCell), [](int, int) { return 0; },
-                                     toMetres(shift.x - kOutskirts), toMetres(shift.y - kOutskirts));
+    std::vector<int32_t> xs, ys;
+    std::vector<bool> dry;
+    auto addRow = [&](int y) {
+        ys.push_back(toMetres(shift.y + y));
+        dry.push_back(y >= kQuayEdge);
+    };
+    for (int i = 0; i <= kCells; i++) {
+        const int at = -kOutskirts + i * kCell;
+        xs.push_back(toMetres(shift.x + at));
+        if (at > kQuayEdge && at - kCell < kQuayEdge - 1) {
+            addRow(kQuayEdge - 1);
+            addRow(kQuayEdge);
+        }
+        addRow(at);
+    }
+    CollisionBlock block = gridBlock(xs, ys, [&dry](int, int j) { return dry[static_cast<size_t>(j)] ? 0 : toMetres(kCanalBed); });
     for (const ScenePlacement& at : townPlacements())
         for (const TownBlock& piece : pieceOf(at.model).blocks) {
             if (!piece.solid) continue;
@@ -464,23 +499,25 @@ void addHookAnchors(LevelDataFile& data) {
     data.items[static_cast<size_t>(start)].id = start;
 }
 
-// The canal drowns him: a zone over all of its water, from 2 m under it
-// to 2 m over the quay, whose script takes all of his health (a change
-// of health, so a loss is negative).
+// The canal drowns him: a zone over all of its water from the quay's edge,
+// from 2 m under it to just under its surface, so that he drowns once he
+// has fallen in, whose script takes all of his health (a change of health,
+// so a loss is negative).
 constexpr int16_t kTriggerZone = 4, kHeroInside = 0x4, kDrowning = -30000;
+constexpr int16_t kDrowningBottom = -200, kDrowningTop = kWaterLevel - 10;
 
 void addCanal(LevelDataFile& data) {
     LevelDataFile::Item zone;
     zone.id = static_cast<int16_t>(data.items.size());
     zone.type = kTriggerZone;
     zone.x = kTownSize / 2;
-    zone.y = static_cast<int16_t>(-kCanal / 2);
-    zone.z = -200;
+    zone.y = static_cast<int16_t>((kSouthWall + 50 + kQuayEdge) / 2);
+    zone.z = kDrowningBottom;
     zone.flags = kHeroInside;
     zone.shape = kBox;
     zone.size1 = kTownSize / 2;
-    zone.size2 = static_cast<int16_t>(kCanal / 2);
-    zone.listA = {0, 0, 400};
+    zone.size2 = static_cast<int16_t>((kQuayEdge - kSouthWall - 50) / 2);
+    zone.listA = {0, 0, kDrowningTop - kDrowningBottom};
     zone.script = static_cast<int16_t>(data.scripts.size());
     LevelDataFile::Script drown;
     drown.id = zone.script;
@@ -488,6 +525,17 @@ void addCanal(LevelDataFile& data) {
     drown.commands = {{kOpHurtHero, {kDrowning, 0}, {}}};
     data.scripts.push_back(drown);
     data.items.push_back(zone);
+}
+
+// Coming near the rope shows how to catch it, climb it and let go, once:
+// the zone reaches 4 m round its foot, so that the box has shown before he
+// gets to it.
+constexpr int16_t kRopeNoticeRadius = 400;
+
+void addRopeNotice(LevelDataFile& data) {
+    const int16_t zone = addOneShotZone(data, kSampleRopeX, kSampleRopeY, kRopeNoticeRadius, kNoticeBand,
+                                        {{kShowMessage, {static_cast<int16_t>(kRopeText), 0, 10, kNoticeFrames}, {}}});
+    data.items[static_cast<size_t>(zone)].id = zone;
 }
 
 LevelDataFile townData() {
@@ -530,6 +578,7 @@ LevelDataFile townData() {
     addSquareCrowd(data);
     addGuardWatchAndArcher(data);
     addCanal(data);
+    addRopeNotice(data);
     return data;
 }
 

@@ -30,10 +30,14 @@ constexpr uint16_t kUnusedTexture = 999;
 constexpr int32_t kDuskFog[] = {0x607890, 0x404870};
 constexpr int32_t kLevelMusic[] = {37, 38};
 
-// The hook's rings: the swing ring over the way north of the terrace, the
-// pull ring on the south face of the crate hung east of it.
+// The hook's rings: the swing ring over the way north of the terrace,
+// thrown at from south of it facing north, and the pull ring on the west
+// face of the crate hung west of it, thrown at facing east from against
+// the north wall, where nobody stands behind the stand's mark and the view
+// from the start finds the mark left of the health gauge.
 constexpr int16_t kSwingRingX = 1800, kSwingRingY = 3250, kSwingRingZ = 500, kSwingStandY = 3000;
-constexpr int16_t kPullRingX = 2300, kPullRingY = 3600, kPullRingZ = 380, kPullStandY = 3200;
+constexpr int16_t kPullRingX = 1596, kPullRingY = 3650, kPullRingZ = 380, kPullStandX = 1250, kPullStandY = 3850;
+constexpr int16_t kFacingNorth = 180, kFacingEast = 90;
 
 // The town's messages show the mission's own texts of the same index.
 void retargetNotice(LevelDataFile& data, int32_t section) {
@@ -168,17 +172,20 @@ SampleEndZone sampleEndZone(int32_t level, int32_t mission) {
 
 // The doors stand where the mini-game levels, which open every unlock and
 // the sword's last upgrade, leave nothing of levels 1 and 2 before the
-// player: in level 2's last mission, a few steps ahead of the start.
+// player: in level 2's last mission, by the north wall west of the way
+// ahead, where that mission's end zone is not. Like the end zones they
+// reach the wall, so that nobody stands behind their marks.
 std::vector<SampleMiniGameDoor> sampleMiniGameDoors(int32_t level, int32_t mission) {
     if (level != 2 || mission != kSampleLevelMissions - 1) return {};
-    return {{placed(level, {1590, 1600, 150}), kSampleInterrogationLevel}, {placed(level, {2090, 1600, 150}), kSampleUncoverLevel}};
+    return {{placed(level, {1100, kSampleEndY, 125}), kSampleInterrogationLevel},
+            {placed(level, {1400, kSampleEndY, 125}), kSampleUncoverLevel}};
 }
 
 std::vector<SampleHookAnchor> sampleHookAnchors(int32_t level) {
     const SampleOffset at = sampleLevelOffset(level);
     auto moved = [&](SamplePoint p) { return SamplePoint{static_cast<int16_t>(p.x + at.x), static_cast<int16_t>(p.y + at.y), p.z}; };
-    return {{moved({kSwingRingX, kSwingRingY, kSwingRingZ}), false, moved({kSwingRingX, kSwingStandY, 0})},
-            {moved({kPullRingX, kPullRingY, kPullRingZ}), true, moved({kPullRingX, kPullStandY, 0})}};
+    return {{moved({kSwingRingX, kSwingRingY, kSwingRingZ}), false, moved({kSwingRingX, kSwingStandY, 0}), kFacingNorth},
+            {moved({kPullRingX, kPullRingY, kPullRingZ}), true, moved({kPullStandX, kPullStandY, 0}), kFacingEast}};
 }
 
 std::vector<SampleGoal> sampleGoals(int32_t level, int32_t mission) {
@@ -200,15 +207,18 @@ std::vector<SampleGoal> sampleGoals(int32_t level, int32_t mission) {
     };
     const SampleEndZone end = sampleEndZone(level, mission);
     std::vector<SampleGoal> goals;
-    for (const SampleMiniGameDoor& door : sampleMiniGameDoors(level, mission))
-        goals.push_back({door.zone, 0,
-                         route({{1800, 1300, 0}, {static_cast<int16_t>(door.zone.x - at.x), static_cast<int16_t>(door.zone.y - at.y), 0}})});
+    for (const SampleMiniGameDoor& door : sampleMiniGameDoors(level, mission)) {
+        const auto x = static_cast<int16_t>(door.zone.x - at.x), y = static_cast<int16_t>(door.zone.y - at.y);
+        goals.push_back({door.zone, 0, route(then(north, {{x, 2950, 0}, {x, y, 0}}))});
+    }
     if (mission == 0) {
-        // The pull first: to the place to throw from; then on east to the end.
+        // The pull first: to the place to throw from; then south of the
+        // gallows east to the end.
         const SampleHookAnchor pull = sampleHookAnchors(level)[1];
         goals.push_back({{pull.stand.x, pull.stand.y, kSamplePullStandRadius}, 0,
-                         route(then(north, {{2300, 2950, 0}, {kPullRingX, kPullStandY, 0}}))});
-        goals.push_back({end, 0, route({{kPullRingX, kPullStandY, 0}, {kSampleEastEndX, kPullStandY, 0}, {kSampleEastEndX, kSampleEndY, 0}})});
+                         route(then(north, {{kPullStandX, 2950, 0}, {kPullStandX, kPullStandY, 0}}))});
+        goals.push_back({end, 0, route({{kPullStandX, kPullStandY, 0}, {kPullStandX, 3500, 0}, {kSampleEastEndX, 3500, 0},
+                                        {kSampleEastEndX, kSampleEndY, 0}})});
     } else if (mission % 2) {
         goals.push_back({end, 0, route(then(north, {{kSampleWestEndX, 2950, 0}, {kSampleWestEndX, kSampleEndY, 0}}))});
     } else {
@@ -244,19 +254,19 @@ std::vector<std::pair<int32_t, std::string>> sampleMissionTexts() {
             const std::string mark = " The mark over it shows the way.";
             std::string notice, goal;
             if (m == 0) {
-                notice = name + ": up the steps and across the terrace. North of it, face the hung crate's ring and "
-                                "press 8 to pull it down with the hook.";
+                notice = name + ": up the steps and across the terrace. North of it, by the north wall west of the "
+                                "gallows, face the hung crate's ring and press 8 to pull it down with the hook.";
                 // The first message of a new game says how a message closes.
                 if (level == 1) notice += " Enter or 5, or a tap on the red button, closes this message.";
-                goal = "Pull the hung crate down with the hook (8), north of the terrace; then go to the end "
-                       "by the north wall, east of it." + mark;
+                goal = "Pull the hung crate down with the hook (8), from by the north wall west of the gallows; then "
+                       "go to the end by the north wall, east of the terrace." + mark;
             } else if (!sampleMiniGameDoors(level, m).empty()) {
-                notice = name + ": the door ahead left leads to a questioning, the one ahead right to a search. "
-                                "Both open every unlock and the sword's last upgrade. The end is by the north wall, "
-                                "east of the terrace.";
-                goal = "Try the doors ahead left and right of the start, kept for the last mission as they open every "
-                       "unlock and the sword's last upgrade, or go up the steps, across the terrace and on to the "
-                       "end by the north wall." + mark;
+                notice = name + ": two doors stand by the north wall, west of the terrace: the one nearer the west "
+                                "wall leads to a questioning, the other to a search. Both open every unlock and the "
+                                "sword's last upgrade. The end is by the north wall, east of the terrace.";
+                goal = "Try the two doors by the north wall, west of the terrace, kept for the last mission as they "
+                       "open every unlock and the sword's last upgrade, or go up the steps, across the terrace and "
+                       "on to the end by the north wall, east of it." + mark;
             } else if (m % 2) {
                 notice = name + ": up the steps and across the terrace. The way on lies by the north wall, west of it.";
                 goal = "Go up the steps, across the terrace and to the end by the north wall, west of it." + mark;
@@ -268,6 +278,9 @@ std::vector<std::pair<int32_t, std::string>> sampleMissionTexts() {
             texts.push_back({first + 1, name + ": " + goal});
             texts.push_back({first + 2, name + (last ? " is done: the last mission." : " is done.")});
             texts.push_back({first + kCrateDownText % 1024, "The crate is down. The way on is open: follow the mark."});
+            texts.push_back({first + kRopeText % 1024,
+                             "A rope hangs from the gallows here: run at it and jump with Enter to catch it. On it, Q Z D W: "
+                             "Z climbs, W slides down and lets go off its end, Q and D swing it, and Enter jumps off."});
         }
     }
     return texts;

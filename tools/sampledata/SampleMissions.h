@@ -52,11 +52,13 @@ struct SamplePoint {
 // The grappling hook's two anchors in the square north of the terrace,
 // rings on two gallows: one to swing from (its script -1) and one on a
 // crate hung from the other, which the hook pulls down. `stand` is where
-// the hero stands to throw at it, facing north.
+// the hero stands to throw at it, facing `face` (degrees, 180 north, 90
+// east).
 struct SampleHookAnchor {
     SamplePoint ring;
     bool pull;
     SamplePoint stand;
+    int16_t face;
 };
 std::vector<SampleHookAnchor> sampleHookAnchors(int32_t level);
 // The place round the pull ring's stand that its mark stands over.
@@ -90,8 +92,8 @@ SampleNextMission sampleNextMission(int32_t level, int32_t mission);
 // uncover game.
 constexpr int16_t kSampleInterrogationLevel = 14;
 constexpr int16_t kSampleUncoverLevel = 15;
-// Level 2's last mission has a door left and right ahead of the start
-// into each mini-game level, whose rounds go on until the player leaves
+// Level 2's last mission has two doors by the north wall, west of the
+// way ahead, one into each mini-game level, whose rounds go on until the player leaves
 // by the pause menu.
 struct SampleMiniGameDoor {
     SampleEndZone zone;

@@ -126,6 +126,8 @@ TextureImage textureFor(uint16_t id) {
             return patterned(ramp(160, 160, 170), [](int x, int y) {
                 return y % 16 == 0 || (x + (y / 16 % 2) * 8) % 16 == 0 ? 2 : 8 + speckle(x, y, 6);
             });
+        case kRopeTexture:  // hemp rope: strands twisted on a slant
+            return patterned(ramp(200, 160, 90), [](int x, int y) { return (x + 2 * y) % 8 < 2 ? 3 : 8 + (x + 2 * y) % 8 / 2 + speckle(x, y, 17) / 2; });
         case kSteelTexture:  // brushed steel
             return patterned(ramp(200, 210, 225), [](int x, int y) { return 10 + (x + y) % 4 / 2 + speckle(x, y, 8) / 2; });
         case kSkyTexture: return skyTexture();
@@ -143,7 +145,7 @@ TextureImage textureFor(uint16_t id) {
 // shows a texture made up for it.
 std::vector<uint16_t> textureIds() {
     std::vector<uint16_t> ids = {kCobbleTexture, kPlasterTexture, kTimberTexture, kRoofTexture, kStoneTexture, kSteelTexture, kSkyTexture,
-                                 kShadowTexture, kOchreTexture, kSlateTexture, kWaterTexture, kMarkTexture, kEdgeArrowTexture};
+                                 kShadowTexture, kOchreTexture, kSlateTexture, kWaterTexture, kRopeTexture, kMarkTexture, kEdgeArrowTexture};
     for (uint16_t id : figureTextureIds()) ids.push_back(id);
     for (uint16_t id : artTextureIds()) ids.push_back(id);
     std::sort(ids.begin(), ids.end());
