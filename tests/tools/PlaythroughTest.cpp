@@ -15,9 +15,10 @@
 // pulls the crate down by its ring, once, and throws the hook at the swing
 // ring from a stand, from a jump and from a run, swings and lets go; the
 // last goal, the end zone, leads on.
-#include "tests/tools/SamplePlayFixture.h"
+#include "tests/tools/MiniGamePlayFixture.h"
 
 #include "tools/sampledata/SampleProps.h"
+#include "tools/sampledata/SampleTutorials.h"
 
 #include "actors/objects/Prop.h"
 #include "actors/objects/PropPool.h"
@@ -63,13 +64,16 @@ struct Kept {
     bool operator==(const Kept&) const = default;
 };
 
-class PlaythroughTest : public SamplePlayFixture {
+class PlaythroughTest : public MiniGamePlayFixture {
 protected:
     using Visit = std::function<void()>;
 
     void SetUp() override {
-        SamplePlayFixture::SetUp();
-        visits[{1, 0}] = [this] { checkpointContinueAndDeath(); };
+        MiniGamePlayFixture::SetUp();
+        visits[{1, 0}] = [this] {
+            checkpointContinueAndDeath();
+            if (!HasFatalFailure()) learnTheMiniGames();
+        };
         visits[{1, 1}] = [this] { openTheShop(); };
         visits[{2, kSampleLevelMissions - 1}] = [this] { visitTheMiniGames(); };
     }
@@ -213,6 +217,36 @@ protected:
         ASSERT_TRUE(onTop<GameplayScreen>());
     }
 
+    // Level 1 mission 0's two tutorials: from the start the hero walks to
+    // the townsman, whose notice shows, and searches him with 8; then to
+    // the man in his corner, and questions him. Both games are won as
+    // their tutorials teach.
+    void learnTheMiniGames() {
+        teleportHero(1800, 1300, 0);
+        ASSERT_FALSE(HasFatalFailure());
+        const std::pair<int16_t, int16_t> men[] = {{kSearchedTownsmanX, kSearchedTownsmanY}, {kQuestionedManX, kQuestionedManY}};
+        for (const auto& [x, y] : men) {
+            walkTo(x, y - 200);
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_EQ(level().messageTextId, x == kSearchedTownsmanX ? kSearchNoticeText : kQuestionNoticeText);
+            saveDisplay(x == kSearchedTownsmanX ? "playthrough_search_notice.bmp" : "playthrough_question_notice.bmp");
+            walkTo(x, y - 100);
+            ASSERT_FALSE(HasFatalFailure());
+            tapKey(kContextKey, 1);
+            const bool search = x == kSearchedTownsmanX;
+            for (int f = 0; f < 60 && onTop<GameplayScreen>(); f++) playFrame();
+            ASSERT_TRUE(search ? onTop<UncoverScreen>() : onTop<InterrogationScreen>());
+            const Outcome played = search ? playSearch(1, "playthrough_search") : playQuestioning(1, "playthrough_question");
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_EQ(played.won, 1);
+            EXPECT_TRUE(played.met(search ? UncoverScreen::TutorialPlay : 6)) << "the tutorial";
+            runUntil<GameplayScreen>(20);
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        EXPECT_EQ(gGame->progress->interrogationTutorialDone, 1);
+        EXPECT_EQ(gGame->progress->puzzleIndex, 1);
+    }
+
     // Level 2's last mission: through each door into its mini-game level,
     // a round begun there, out by the pause menu, and back to the mission
     // by the level select. The mini-game levels open every unlock and the
@@ -241,15 +275,15 @@ protected:
                 runUntil<UncoverScreen>(80);
             ASSERT_FALSE(HasFatalFailure());
             EXPECT_EQ(gGame->currentLevel, door.level);
+            // A round won as the tutorials taught, and the next one begun.
             Screen* round = top();
-            tapKey(kEnterKey);
-            for (int f = 0; f < 40; f++) playFrame();
-            ASSERT_EQ(top(), round);
-            if (interrogation) {
-                EXPECT_EQ(static_cast<InterrogationScreen*>(round)->phase, 1);
-            } else {
-                EXPECT_EQ(static_cast<UncoverScreen*>(round)->phase, UncoverScreen::Play);
-            }
+            const std::string prefix = "playthrough_level" + std::to_string(door.level);
+            const Outcome played = interrogation ? playQuestioning(1, prefix) : playSearch(1, prefix);
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_EQ(played.won, 1);
+            for (int f = 0; f < 10 && top() == round; f++) playFrame();
+            EXPECT_NE(top(), round);
+            EXPECT_TRUE(interrogation ? onTop<InterrogationScreen>() : onTop<UncoverScreen>());
             saveDisplay(pictureName(door.level, 0).c_str());
             quitToTheMainMenu();
             ASSERT_FALSE(HasFatalFailure());
