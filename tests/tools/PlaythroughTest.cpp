@@ -232,6 +232,7 @@ protected:
             saveDisplay(x == kSearchedTownsmanX ? "playthrough_search_notice.bmp" : "playthrough_question_notice.bmp");
             walkTo(x, y - 100);
             ASSERT_FALSE(HasFatalFailure());
+            saveDisplay(x == kSearchedTownsmanX ? "playthrough_search_beside.bmp" : "playthrough_question_beside.bmp");
             tapKey(kContextKey, 1);
             const bool search = x == kSearchedTownsmanX;
             for (int f = 0; f < 60 && onTop<GameplayScreen>(); f++) playFrame();
