@@ -23,7 +23,7 @@ constexpr int16_t kSearchedTownsmanType = 2, kSearchedTownsmanVariant = 2;
 // The man to question: a second civilian, whose item is also the hiding
 // zone he stands in (nobody else comes within 3 m of him there).
 constexpr int16_t kQuestionedManX = 1150, kQuestionedManY = 1800;
-constexpr int16_t kQuestionedManType = 3, kQuestionedManVariant = 3;
+constexpr int16_t kQuestionedManType = 3, kQuestionedManVariant = 19;
 constexpr int16_t kQuietCornerRadius = 200;
 // The notices' zones, round each of them.
 constexpr int16_t kTutorialNoticeRadius = 250;
