@@ -76,8 +76,9 @@ std::vector<std::pair<int32_t, std::string>> sampleTutorialTexts() {
          "near an edge of the screen, move a brush that wipes the black cover away until the purse shows."},
         {kSearchWonText, "You found his purse, and he tells you the way on: across the terrace to the north."},
         {kQuestionNoticeText,
-         "This man knows the town's secrets. Walk up to him, face him and press 8 to question him: press 5, or tap "
-         "the screen, each time a ring has shrunk small round its mark, and hold 5 down between the rows."},
+         "This man knows the town's secrets. Stop a step before him, facing him, and press 8 to question him: "
+         "press 5, or tap the screen, each time a ring has shrunk small round its mark, and hold 5 down between the "
+         "rows."},
         {kQuestionWonText, "He talks: the guards watch the beam, and the hook (8) pulls the hung crate down."},
     };
 }
