@@ -3,10 +3,12 @@
 // the game's own order to the end-of-game screen and back to the main
 // menu. On the way the hero saves at level 1's checkpoint, the player
 // quits to the main menu and continues, the hero dies once and starts
-// again at the checkpoint, the shop opens, both mini-game levels are
-// visited through their doors in level 2's last mission and left by the
-// pause menu, and the level select takes the player back into the town. One frame of every mission
-// is left as playthrough_level<L>_mission<M>.bmp, the end as
+// again at the checkpoint, the hero searches the townsman and questions the
+// man in level 1's first mission, through both games' tutorials, the shop
+// opens, both mini-game levels are visited through their doors in level
+// 2's last mission, a round of each won there and left by the pause menu,
+// and the level select takes the player back into the town. One frame of
+// every mission is left as playthrough_level<L>_mission<M>.bmp, the end as
 // playthrough_end_of_game.bmp.
 //
 // A mission's own visit goes into `visits` under its level and mission;
