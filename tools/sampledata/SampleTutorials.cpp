@@ -72,13 +72,14 @@ void addMiniGameTutorials(LevelDataFile& data) {
 std::vector<std::pair<int32_t, std::string>> sampleTutorialTexts() {
     return {
         {kSearchNoticeText,
-         "This townsman hides a purse. Walk up to him and press 8 to search him: the arrow keys, or the pen held "
-         "near an edge of the screen, move a brush that wipes the black cover away until the purse shows."},
+         "This townsman hides a purse. Walk up to him and, once the sign shows at the foot of the screen, press 8 "
+         "to search him: the arrow keys, or the pen held near an edge of the screen, move a brush that wipes the "
+         "black cover away until the purse shows."},
         {kSearchWonText, "You found his purse, and he tells you the way on: across the terrace to the north."},
         {kQuestionNoticeText,
-         "This man knows the town's secrets. Stop a step before him, facing him, and press 8 to question him: "
-         "press 5, or tap the screen, each time a ring has shrunk small round its mark, and hold 5 down between the "
-         "rows."},
+         "This man knows the town's secrets. Stop a step before him, facing him, and once the sign shows at the foot "
+         "of the screen press 8 to question him: press 5, or tap the screen, each time a ring has shrunk small "
+         "round its mark, and hold 5 down between the rows."},
         {kQuestionWonText, "He talks: the guards watch the beam, and the hook (8) pulls the hung crate down."},
     };
 }
