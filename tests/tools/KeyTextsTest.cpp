@@ -8,6 +8,7 @@
 #include "tools/sampledata/SampleIds.h"
 #include "tools/sampledata/SampleMissions.h"
 #include "tools/sampledata/SampleObjects.h"
+#include "tools/sampledata/SampleTutorials.h"
 
 #include "actors/npc/Npc.h"
 #include "actors/objects/Rope.h"
@@ -57,6 +58,8 @@ enum class Context {
     QuestionBreak,   // the questioning, between two rows of marks
     SearchOnPurse,   // the search, the cursor on the purse
     Search,          // the search under way
+    BesideTownsman,  // level 1's townsman to search just ahead
+    BesideMan,       // level 1's man to question just ahead, alone in his corner
 };
 
 // What the text says the key does.
@@ -74,6 +77,7 @@ enum class Effect {
     MarkHit, Holds, Grabs,
     MovesTheCursor,   // the search's cursor, the way of the key (Q Z D W: left, up, right, down)
     CatchesTheRope, ClimbsTheRope, SlidesOffTheRope, SwingsTheRope, JumpsOffTheRope,
+    StartsTheSearch, StartsTheQuestioning,
 };
 
 struct Row {
@@ -92,6 +96,8 @@ const int32_t kLevelTwoNotice = sampleMissionSection(2, 0) * 1024;
 const int32_t kRopeNotice = sampleMissionSection(1, 0) * 1024 + kRopeText % 1024;
 constexpr int32_t kSwordTutorialText = 5 * 1024 + 8;
 constexpr int32_t kButtonsText = 4 * 1024 + 8;
+// The hero's target slots of a character to search and of one to question.
+constexpr int kSearchSlot = 5, kPartnerSlot = 6;
 
 const Row kRows[] = {
     // The sword.
@@ -194,6 +200,16 @@ const Row kRows[] = {
     {92, "5", "Press 5 or", Context::QuestionMark, Effect::MarkHit},
     {98, "5", "hold 5", Context::QuestionBreak, Effect::Holds},
     {99, "5", "Hold 5", Context::QuestionBreak, Effect::Holds},
+    {94, "5", "Press 5.", Context::QuestionMark, Effect::MarkHit},
+    {97, "5", "press 5 as each circle gets small", Context::QuestionMark, Effect::MarkHit},
+    {101, "5", "keep 5 held the whole time", Context::QuestionBreak, Effect::Holds},
+    // Level 1's two men and the games they start.
+    {kSearchNoticeText, "8", "press 8 to search him", Context::BesideTownsman, Effect::StartsTheSearch},
+    {kQuestionNoticeText, "8", "press 8 to question him", Context::BesideMan, Effect::StartsTheQuestioning},
+    {kQuestionNoticeText, "5", "press 5, or tap the screen, each time a ring has shrunk small", Context::QuestionMark,
+     Effect::MarkHit},
+    {kQuestionNoticeText, "5", "hold 5 down between the rows", Context::QuestionBreak, Effect::Holds},
+    {kQuestionWonText, "8", "the hook (8)", Context::RingAhead, Effect::ThrowsTheHookAtTheRing},
     {112, "5", "press 5 on it and drag", Context::SearchOnPurse, Effect::Grabs},
     {197, "Q", "Move with Q Z D W", Context::Search, Effect::MovesTheCursor},
     {197, "Z", "Move with Q Z D W", Context::Search, Effect::MovesTheCursor},
@@ -463,6 +479,17 @@ void KeyTextsTest::enter(const Row& row) {
             ASSERT_TRUE(onTop<ShopScreen>());
             ASSERT_EQ(dynamic_cast<ShopScreen*>(top())->introPage, 0);
             break;
+        case Context::BesideTownsman:
+        case Context::BesideMan: {
+            freshLevel();
+            const bool townsman = row.context == Context::BesideTownsman;
+            const int32_t x = townsman ? kSearchedTownsmanX : kQuestionedManX, y = townsman ? kSearchedTownsmanY : kQuestionedManY;
+            teleportHero(x, y - 100, 0);
+            faceHero(180);
+            for (int f = 0; f < 3; f++) playFrame();
+            ASSERT_NE(hero().targetSlots[townsman ? kSearchSlot : kPartnerSlot], nullptr) << "he is in reach";
+            break;
+        }
         case Context::QuestionMark:
         case Context::QuestionBreak: {
             startMission(14, 0);
@@ -611,6 +638,17 @@ void KeyTextsTest::check(const Row& row) {
             EXPECT_LT(std::abs(across), 20) << dx << " " << dy;
             break;
         }
+        case Effect::StartsTheSearch:
+            press(key);
+            waitFor([&] { return onTop<UncoverScreen>(); }, 5);
+            ASSERT_TRUE(onTop<UncoverScreen>());
+            EXPECT_EQ(dynamic_cast<UncoverScreen*>(top())->searchedCharacter, npcPlacedAt(kSearchedTownsmanX, kSearchedTownsmanY));
+            break;
+        case Effect::StartsTheQuestioning:
+            press(key);
+            waitFor([&] { return onTop<InterrogationScreen>(); }, 60);
+            EXPECT_TRUE(onTop<InterrogationScreen>());
+            break;
         case Effect::ThrowsTheHookAtTheRing: {
             Entity* ring = h->targetSlots[kHookAnchorSlot];
             press(key);

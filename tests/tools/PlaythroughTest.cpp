@@ -3,10 +3,12 @@
 // the game's own order to the end-of-game screen and back to the main
 // menu. On the way the hero saves at level 1's checkpoint, the player
 // quits to the main menu and continues, the hero dies once and starts
-// again at the checkpoint, the shop opens, both mini-game levels are
-// visited through their doors in level 2's last mission and left by the
-// pause menu, and the level select takes the player back into the town. One frame of every mission
-// is left as playthrough_level<L>_mission<M>.bmp, the end as
+// again at the checkpoint, the hero searches the townsman and questions the
+// man in level 1's first mission, through both games' tutorials, the shop
+// opens, both mini-game levels are visited through their doors in level
+// 2's last mission, a round of each won there and left by the pause menu,
+// and the level select takes the player back into the town. One frame of
+// every mission is left as playthrough_level<L>_mission<M>.bmp, the end as
 // playthrough_end_of_game.bmp.
 //
 // A mission's own visit goes into `visits` under its level and mission;
@@ -16,9 +18,10 @@
 // ring from a stand, from a jump and from a run, swings and lets go; the
 // last goal, the end zone, leads on.
 #include "tests/tools/FigureAnimationRecorder.h"
-#include "tests/tools/SamplePlayFixture.h"
+#include "tests/tools/MiniGamePlayFixture.h"
 
 #include "tools/sampledata/SampleProps.h"
+#include "tools/sampledata/SampleTutorials.h"
 
 #include "actors/objects/Prop.h"
 #include "actors/objects/PropPool.h"
@@ -64,13 +67,16 @@ struct Kept {
     bool operator==(const Kept&) const = default;
 };
 
-class PlaythroughTest : public SamplePlayFixture {
+class PlaythroughTest : public MiniGamePlayFixture {
 protected:
     using Visit = std::function<void()>;
 
     void SetUp() override {
-        SamplePlayFixture::SetUp();
-        visits[{1, 0}] = [this] { checkpointContinueAndDeath(); };
+        MiniGamePlayFixture::SetUp();
+        visits[{1, 0}] = [this] {
+            checkpointContinueAndDeath();
+            if (!HasFatalFailure()) learnTheMiniGames();
+        };
         visits[{1, 1}] = [this] { openTheShop(); };
         visits[{2, kSampleLevelMissions - 1}] = [this] { visitTheMiniGames(); };
     }
@@ -214,6 +220,37 @@ protected:
         ASSERT_TRUE(onTop<GameplayScreen>());
     }
 
+    // Level 1 mission 0's two tutorials: from the start the hero walks to
+    // the townsman, whose notice shows, and searches him with 8; then to
+    // the man in his corner, and questions him. Both games are won as
+    // their tutorials teach.
+    void learnTheMiniGames() {
+        teleportHero(1800, 1300, 0);
+        ASSERT_FALSE(HasFatalFailure());
+        const std::pair<int16_t, int16_t> men[] = {{kSearchedTownsmanX, kSearchedTownsmanY}, {kQuestionedManX, kQuestionedManY}};
+        for (const auto& [x, y] : men) {
+            walkTo(x, y - 200);
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_EQ(level().messageTextId, x == kSearchedTownsmanX ? kSearchNoticeText : kQuestionNoticeText);
+            saveDisplay(x == kSearchedTownsmanX ? "playthrough_search_notice.bmp" : "playthrough_question_notice.bmp");
+            walkTo(x, y - 100);
+            ASSERT_FALSE(HasFatalFailure());
+            saveDisplay(x == kSearchedTownsmanX ? "playthrough_search_beside.bmp" : "playthrough_question_beside.bmp");
+            tapKey(kContextKey, 1);
+            const bool search = x == kSearchedTownsmanX;
+            for (int f = 0; f < 60 && onTop<GameplayScreen>(); f++) playFrame();
+            ASSERT_TRUE(search ? onTop<UncoverScreen>() : onTop<InterrogationScreen>());
+            const Outcome played = search ? playSearch(1, "playthrough_search") : playQuestioning(1, "playthrough_question");
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_EQ(played.won, 1);
+            EXPECT_TRUE(played.met(search ? UncoverScreen::TutorialPlay : 6)) << "the tutorial";
+            runUntil<GameplayScreen>(20);
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        EXPECT_EQ(gGame->progress->interrogationTutorialDone, 1);
+        EXPECT_EQ(gGame->progress->puzzleIndex, 1);
+    }
+
     // Level 2's last mission: through each door into its mini-game level,
     // a round begun there, out by the pause menu, and back to the mission
     // by the level select. The mini-game levels open every unlock and the
@@ -242,15 +279,15 @@ protected:
                 runUntil<UncoverScreen>(80);
             ASSERT_FALSE(HasFatalFailure());
             EXPECT_EQ(gGame->currentLevel, door.level);
+            // A round won as the tutorials taught, and the next one begun.
             Screen* round = top();
-            tapKey(kEnterKey);
-            for (int f = 0; f < 40; f++) playFrame();
-            ASSERT_EQ(top(), round);
-            if (interrogation) {
-                EXPECT_EQ(static_cast<InterrogationScreen*>(round)->phase, 1);
-            } else {
-                EXPECT_EQ(static_cast<UncoverScreen*>(round)->phase, UncoverScreen::Play);
-            }
+            const std::string prefix = "playthrough_level" + std::to_string(door.level);
+            const Outcome played = interrogation ? playQuestioning(1, prefix) : playSearch(1, prefix);
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_EQ(played.won, 1);
+            for (int f = 0; f < 10 && top() == round; f++) playFrame();
+            EXPECT_NE(top(), round);
+            EXPECT_TRUE(interrogation ? onTop<InterrogationScreen>() : onTop<UncoverScreen>());
             saveDisplay(pictureName(door.level, 0).c_str());
             quitToTheMainMenu();
             ASSERT_FALSE(HasFatalFailure());

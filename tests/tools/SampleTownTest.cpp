@@ -203,13 +203,15 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
             EXPECT_EQ(mark.arguments[5], kSampleGoalIcon);
             continue;
         }
+        // The start of the mini-games' tutorials (SampleTutorialsTest).
+        if (first.opcode == kOpCharScriptMark) continue;
         notices++;
         EXPECT_EQ(first.opcode, kOpShowMessage);
         EXPECT_FALSE(textOf(0, first.arguments[0]).empty());
         EXPECT_EQ(first.arguments[0] / 1024, 3);
     }
     EXPECT_EQ(starts, 1);
-    EXPECT_EQ(notices, 2);  // the mission's and the rope's
+    EXPECT_EQ(notices, 4);  // the mission's, the rope's and the mini-games' tutorials' two
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(crateZones, 1);
     EXPECT_EQ(markZones, 1);
@@ -314,8 +316,9 @@ TEST_F(SampleDataTest, LevelTwoLiesAwayFromTheOrigin) {
             EXPECT_GE(placed[p + 1], at.y) << p;
         }
     }
-    ASSERT_EQ(data[0].itemCount, data[1].itemCount);
-    for (int32_t i = 0; i < data[0].itemCount; i++) {
+    // Level 1's holds the mini-games' tutorials after the town's items.
+    ASSERT_GT(data[0].itemCount, data[1].itemCount);
+    for (int32_t i = 0; i < data[1].itemCount; i++) {
         EXPECT_EQ(data[1].items[i].x, data[0].items[i].x + at.x) << i;
         EXPECT_EQ(data[1].items[i].y, data[0].items[i].y + at.y) << i;
         EXPECT_EQ(data[1].items[i].z, data[0].items[i].z) << i;
@@ -423,7 +426,9 @@ TEST_F(SampleDataTest, EveryCellTheLevelSelectStartsLoads) {
                     doorLevels.push_back(first.arguments[0]);
                 }
             }
-            EXPECT_EQ(notices, 2);  // the mission's and the rope's
+            // The mission's and the rope's; level 1 mission 0 adds its
+            // mini-games' tutorials' two.
+            EXPECT_EQ(notices, levelNumber == 1 && mission == 0 ? 4 : 2);
             EXPECT_EQ(ends, 1);
             const std::vector<SampleMiniGameDoor> expected = sampleMiniGameDoors(levelNumber, mission);
             ASSERT_EQ(doors.size(), expected.size());

@@ -109,12 +109,16 @@ std::vector<InterrogationConfigSpec> configs() {
     list.push_back({100,
                     {step(1, 2, 60, kInterrogationNoLead), step(2, 0, 50, 24), step(3, 1, 50, 10), sectionBreak(),
                      sectionBreak(), sectionBreak()}});
-    // Entries 1 to 5: short rounds, each a little faster than the one before.
+    // Entries 1 to 5: short rounds, each a little faster than the one
+    // before. A press judges the oldest open mark only, and a judged mark
+    // takes 7 ticks to go: the next comes in 16 of radius (8 ticks) after
+    // it, so that each can be pressed at the same small circle, and the
+    // time leaves room for a few mistakes.
     struct Round {
         uint32_t time;
         int8_t duration, lead;
     };
-    const Round rounds[5] = {{25, 50, 26}, {24, 48, 28}, {22, 46, 30}, {21, 44, 30}, {20, 42, 32}};
+    const Round rounds[5] = {{40, 50, 30}, {38, 48, 30}, {36, 46, 30}, {34, 44, 28}, {32, 42, 26}};
     for (int r = 0; r < 5; r++) {
         InterrogationConfigSpec c;
         c.time = rounds[r].time;

@@ -6,6 +6,7 @@
 
 #include "tools/sampledata/SampleData.h"
 #include "tools/sampledata/SampleIds.h"
+#include "tools/sampledata/SampleTutorials.h"
 
 #include "frontend/gameplay/LoadingScreen.h"
 #include "frontend/menus/LevelSelectScreen.h"
@@ -138,12 +139,16 @@ Bytes townLevel(int32_t level) {
         MissionSetup setup;
         setup.lists[1] = {kUnusedTexture};
         layout.setups.push_back(setup);
+        // Level 1 mission 0 holds both mini-games' tutorials: its loading
+        // brings their pictures.
+        const int32_t games = level == 1 && m == 0 ? 1 : 0;
         const std::vector<TypedValue> values =
-            missionValues(kDuskFog[level - 1], {0, 0, 0, 0}, 0, {kLevelMusic[level - 1], 0, 0, 0, 0}, 0);
+            missionValues(kDuskFog[level - 1], {0, 0, 0, 0}, games, {kLevelMusic[level - 1], 0, 0, 0, 0}, games);
         layout.values.insert(layout.values.end(), values.begin(), values.end());
         MissionContent mission = sampleTownMission(sampleLevelOffset(level));
         retargetNotice(mission.data, sampleMissionSection(level, m));
         addEndZone(mission.data, level, m);
+        if (level == 1 && m == 0) addMiniGameTutorials(mission.data);
         layout.missionBlocks.push_back(missionBlockBytes(mission));
     }
     layout.rawBlocks = {Bytes{'t', 'o', 'w', 'n'}};

@@ -5,6 +5,7 @@
 #include "tools/sampledata/SampleData.h"
 #include "tools/sampledata/SampleIds.h"
 #include "tools/sampledata/SampleMissions.h"
+#include "tools/sampledata/SampleTutorials.h"
 
 #include "core/text/LanguagePack.h"
 #include "tools/formats/LanguagePackWriter.h"
@@ -110,22 +111,22 @@ const std::pair<int, const char*> kTexts[] = {
     // Mini-games: the interrogation, then the search (its second text is
     // shown as text 197, which says how to move). The texts shown in the
     // middle keep their lines short, clear of the pad in the lower left.
-    {92, "A circle shrinks around\neach mark. Press 5 or\ntap when it is small."},
-    {93, "Here is the first mark. Watch its circle shrink."},
-    {94, "Now!"},
-    {95, "Too early. Try again."},
-    {96, "Too late. Try again."},
-    {97, "Well done! Now a few marks in a row."},
-    {98, "Good. Between two rows\nof marks, hold 5 down."},
-    {99, "Hold 5, or keep the pen down, while the mark shows."},
-    {101, "You let go too often. Hold it again."},
+    {92, "A circle shrinks around\neach mark. Press 5 or\ntap when it is small\nand turns green."},
+    {93, "Here is the first mark. Watch its circle shrink, and wait."},
+    {94, "Now! Press 5."},
+    {95, "Too early: wait until the circle is small. Try again."},
+    {96, "Too late: press before the circle is gone. Try again."},
+    {97, "Well done! Now a few marks in a row: press 5 as each circle gets small."},
+    {98, "Good. Between two rows\nof marks, hold 5 down,\nor keep the pen on the\nscreen, until they return."},
+    {99, "Hold 5, or keep the pen down, while this mark shows."},
+    {101, "You let go too often: keep 5 held the whole time."},
     {102, "Well held!"},
-    {103, "The bar at the top is\nthe time left. Every\nmistake costs time."},
-    {104, "That is all. Now for\nthe real one."},
-    {106, "A search: wipe the black cover away and find the purse."},
-    {110, "Found it! In a real\nsearch the purse flees\nunder the cover."},
-    {111, "The bar is the time left.\nBumping into things\ncosts time."},
-    {112, "Uncover the purse, or\npress 5 on it and drag\nit to the gold corner."},
+    {103, "The bar at the top is\nthe time left. Every\nmistake costs time: win\nbefore it runs out."},
+    {104, "That is all. Now the\nreal questioning: hit\nevery mark and hold\nthrough the breaks."},
+    {106, "A search: the purse hides under the black cover. Move the brush to wipe the cover away and find it."},
+    {110, "Found it! In a real\nsearch the purse flees\nunder the cover, but\nonly in the top left."},
+    {111, "The bar is the time left.\nBumping the purse into\nthings costs time."},
+    {112, "Wipe the top left bare\nso that it cannot hide,\nor press 5 on it and drag\nit to the gold corner."},
     {167, "Tap or press 5 to go on"},
     // Menus.
     {1024, "Press 5 or tap to start"},
@@ -290,6 +291,7 @@ std::vector<std::vector<std::string>> sampleSections(const std::string& legal) {
     put(0, legal);
     for (const auto& [id, text] : kTexts) put(id, text);
     for (const auto& [id, text] : sampleMissionTexts()) put(id, text);
+    for (const auto& [id, text] : sampleTutorialTexts()) put(id, text);
     for (int n = 0; n < kUnlockCount; n++) {
         put(12 + n, kUnlocks[n].name);
         put(31 + n, kUnlocks[n].gives);

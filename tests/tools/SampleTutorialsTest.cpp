@@ -1,0 +1,170 @@
+// Level 1 teaches the two mini-games before level 2's doors lead to their
+// rounds: a townsman to search and a man to question stand in its first
+// mission, a notice round each says how to start his game, 8 beside him
+// starts it on its tutorial, and a player taught by it wins; the doors'
+// rounds are then won the same way, with time to spare for mistakes.
+#include "tests/tools/MiniGamePlayFixture.h"
+
+#include "tools/sampledata/SampleTutorials.h"
+
+#include "actors/npc/Npc.h"
+#include "core/drawing/SpriteBank.h"
+#include "core/text/LanguagePack.h"
+#include "frontend/Progress.h"
+#include "frontend/gameplay/InLevelQuestionScreens.h"
+#include "frontend/gameplay/PauseMenuScreen.h"
+
+#include <cctype>
+
+namespace {
+
+constexpr uint32_t kSearchableFlag = 0x2000000;
+constexpr int32_t kSecondCivilian = 4;
+constexpr int32_t kQuestioningBank = 21, kSearchBank = 22;
+
+class SampleTutorialsTest : public MiniGamePlayFixture {
+protected:
+    void startLevelOne() {
+        newGameToLevelOne();
+        ASSERT_FALSE(HasFatalFailure());
+        expectPlaying(1, 0);
+    }
+    // Out of a mini-game level's round by the pause menu's main menu row.
+    void quitToMainMenuFromRound() {
+        tapKey(kLeftSoftKey, 12);
+        ASSERT_TRUE(onTop<PauseMenuScreen>());
+        for (int i = 0; i < 5; i++) tapKey(kDownKey);
+        tapKey(kEnterKey, 10);
+        ASSERT_TRUE(onTop<MainMenuQuestionScreen>());
+        tapKey(kLeftKey);
+        tapKey(kEnterKey);
+        runUntil<MainMenuScreen>(60);
+    }
+    // The text the level's message box shows now, or -1.
+    int32_t shownText() { return level().messageBoxState == 1 ? level().messageTextId : -1; }
+};
+
+TEST_F(SampleTutorialsTest, LevelOneHasATownsmanToSearchAndAManToQuestion) {
+    startLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    Npc* townsman = npcPlacedAt(kSearchedTownsmanX, kSearchedTownsmanY);
+    Npc* man = npcPlacedAt(kQuestionedManX, kQuestionedManY);
+    ASSERT_NE(townsman, nullptr);
+    ASSERT_NE(man, nullptr);
+    EXPECT_NE(townsman->flags & kSearchableFlag, 0u) << "the start's script marks him";
+    EXPECT_NE(townsman->eventId, -1);
+    EXPECT_EQ(man->classMask, kSecondCivilian);
+    EXPECT_NE(man->eventId, -1);
+    EXPECT_EQ(level().hero->isTargetUnwitnessed(man), 1) << "alone in his corner";
+    // The mission's loading brings both games' pictures.
+    for (int32_t bank : {kQuestioningBank, kSearchBank}) EXPECT_NE(loadedSpriteBank(gGame, bank), nullptr) << bank;
+}
+
+// Up to each, his notice shows; 8 beside him opens his game on its
+// tutorial, the player taught by it wins, and the won game's news shows.
+TEST_F(SampleTutorialsTest, EightBesideThemStartsTheTutorialsThatAPlayerWins) {
+    startLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(gGame->progress->puzzleIndex, 0);
+    ASSERT_EQ(gGame->progress->interrogationTutorialDone, 0);
+
+    walkUpAndPressEight(kSearchedTownsmanX, kSearchedTownsmanY);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(level().messageTextId, kSearchNoticeText);
+    runUntil<UncoverScreen>(20);
+    ASSERT_FALSE(HasFatalFailure());
+    UncoverScreen* search = static_cast<UncoverScreen*>(top());
+    EXPECT_EQ(search->tutorial, 1);
+    EXPECT_EQ(search->searchedCharacter, npcPlacedAt(kSearchedTownsmanX, kSearchedTownsmanY));
+    const Outcome searched = playSearch(1);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(searched.met(UncoverScreen::TutorialPlay));
+    EXPECT_TRUE(searched.met(UncoverScreen::TutorialText5));
+    EXPECT_EQ(searched.won, 1);
+    runUntil<GameplayScreen>(20);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(shownText(), kSearchWonText);
+    EXPECT_EQ(gGame->progress->puzzleIndex, 1) << "the tutorial's puzzle is behind him";
+    EXPECT_EQ(npcPlacedAt(kSearchedTownsmanX, kSearchedTownsmanY)->flags & kSearchableFlag, 0u) << "searched once";
+
+    walkUpAndPressEight(kQuestionedManX, kQuestionedManY);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(level().messageTextId, kQuestionNoticeText);
+    runUntil<InterrogationScreen>(60);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(static_cast<InterrogationScreen*>(top())->tutorial, 1);
+    const Outcome questioned = playQuestioning(1);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(questioned.met(6)) << "the gauge";
+    EXPECT_TRUE(questioned.met(14)) << "the hold";
+    EXPECT_TRUE(questioned.met(1)) << "the real round";
+    EXPECT_EQ(questioned.won, 1);
+    runUntil<GameplayScreen>(20);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(gGame->progress->interrogationTutorialDone, 1);
+    EXPECT_EQ(shownText(), kQuestionWonText);
+}
+
+// Every round of the doors' levels is won by a player who learned the
+// games, with time left for mistakes: each of the questioning's rounds (the
+// 6 key chooses the next) with three misses' worth, each search with a
+// third of its time.
+TEST_F(SampleTutorialsTest, APlayerWhoLearnedTheGamesWinsEveryRoundWithTimeToSpare) {
+    constexpr int32_t kMissCost = 50, kUncoverTime = 292;
+    constexpr uint32_t kSixKey = 0x36;
+    startLevel(kSampleInterrogationLevel);
+    ASSERT_FALSE(HasFatalFailure());
+    for (int32_t config = 1; config <= 5; config++) {
+        SCOPED_TRACE(testing::Message() << "questioning " << config);
+        runUntil<InterrogationScreen>(80);
+        ASSERT_FALSE(HasFatalFailure());
+        InterrogationScreen* round = static_cast<InterrogationScreen*>(top());
+        ASSERT_EQ(round->configIndex, config);
+        tapKey(kSixKey, 1);
+        const Outcome played = playQuestioning(1);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(played.won, 1);
+        EXPECT_GE(played.leastTimeLeft, 3 * kMissCost);
+        for (int f = 0; f < 5 && top() == round; f++) playFrame();
+    }
+    quitToMainMenuFromRound();
+    ASSERT_FALSE(HasFatalFailure());
+    startMission(kSampleUncoverLevel, 0);
+    for (uint8_t puzzle = 0; puzzle <= 2; puzzle++) {
+        SCOPED_TRACE(testing::Message() << "search " << int{puzzle});
+        gGame->progress->puzzleIndex = puzzle;
+        runUntil<UncoverScreen>(80);
+        ASSERT_FALSE(HasFatalFailure());
+        UncoverScreen* round = static_cast<UncoverScreen*>(top());
+        const Outcome played = playSearch(1);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(played.won, 1);
+        EXPECT_GE(played.leastTimeLeft, kUncoverTime / 3);
+        for (int f = 0; f < 5 && top() == round; f++) playFrame();
+    }
+}
+
+// The tutorials' texts and the notices read as sentences a newcomer
+// follows: each begins with a capital and ends a sentence, and the
+// notices name the key that starts the game and the one that plays it.
+TEST_F(SampleTutorialsTest, TheTutorialsTextsReadAsSentences) {
+    startLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    const int32_t ids[] = {92, 93, 94, 95, 96, 97, 98, 99, 101, 102, 103, 104, 106, 107, 110, 111, 112,
+                           kSearchNoticeText, kSearchWonText, kQuestionNoticeText, kQuestionWonText};
+    for (int32_t id : ids) {
+        const std::string text = getText(id);
+        SCOPED_TRACE(testing::Message() << "text " << id << ": " << text);
+        ASSERT_FALSE(text.empty());
+        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(text.front())));
+        const char last = text.back();
+        EXPECT_TRUE(last == '.' || last == '!' || last == '?');
+    }
+    for (int32_t id : {kSearchNoticeText, kQuestionNoticeText}) {
+        const std::string text = getText(id);
+        EXPECT_NE(text.find("press 8"), std::string::npos) << text;
+        EXPECT_NE(text.find(id == kSearchNoticeText ? "arrow keys" : "press 5"), std::string::npos) << text;
+    }
+}
+
+}  // namespace
