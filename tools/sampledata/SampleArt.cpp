@@ -402,12 +402,7 @@ struct Shape {
     }
     void face(std::array<int, 3> c, std::array<Uv, 3> uv, uint16_t texture, Point inside, bool bothWays = false) {
         auto at = [&](int i) { return points[static_cast<size_t>(c[static_cast<size_t>(i)])]; };
-        std::array<int64_t, 3> e1{}, e2{};
-        for (size_t k = 0; k < 3; k++) {
-            e1[k] = at(1)[k] - at(0)[k];
-            e2[k] = at(2)[k] - at(0)[k];
-        }
-        std::array<int64_t, 3> n = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        std::array<int64_t, 3> n = triangleNormal(at(0), at(1), at(2));
         int64_t outward = 0;
         for (size_t k = 0; k < 3; k++) outward += n[k] * (at(0)[k] + at(1)[k] + at(2)[k] - 3 * inside[k]);
         if (outward < 0 && !bothWays) {
@@ -415,8 +410,7 @@ struct Shape {
             std::swap(uv[1], uv[2]);
             for (int64_t& v : n) v = -v;
         }
-        const int64_t length = std::max<int64_t>(1, isqrt64(static_cast<uint64_t>(n[0] * n[0] + n[1] * n[1] + n[2] * n[2])));
-        const int64_t lit = std::max<int64_t>(0, (-35 * n[0] - 55 * n[1] + 76 * n[2]) / length);
+        const int64_t lit = faceLight(n);
         const uint32_t shade = bothWays ? 255u : static_cast<uint32_t>(175 + 80 * lit / 100);
         auto push = [&](std::array<int, 3> cc, std::array<Uv, 3> uu) {
             KeyframeFaceLayout f;

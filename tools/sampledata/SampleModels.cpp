@@ -31,6 +31,20 @@ int speckle(int x, int y, int seed) {
     return static_cast<int>(h >> 30);
 }
 
+std::array<int64_t, 3> triangleNormal(const std::array<int, 3>& a, const std::array<int, 3>& b, const std::array<int, 3>& c) {
+    std::array<int64_t, 3> e1{}, e2{};
+    for (size_t k = 0; k < 3; k++) {
+        e1[k] = b[k] - a[k];
+        e2[k] = c[k] - a[k];
+    }
+    return {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+}
+
+int64_t faceLight(const std::array<int64_t, 3>& n) {
+    const int64_t length = std::max<int64_t>(1, isqrt64(static_cast<uint64_t>(n[0] * n[0] + n[1] * n[1] + n[2] * n[2])));
+    return std::max<int64_t>(0, (-35 * n[0] - 55 * n[1] + 76 * n[2]) / length);
+}
+
 const std::array<std::array<int, 4>, kBoxFaceCount>& boxFaces() {
     static const std::array<std::array<int, 4>, kBoxFaceCount> faces = {{
         {4, 5, 7, 6},  // top
@@ -267,12 +281,7 @@ ArrowMesh arrowMesh(const ArrowShape& a) {
     using Uv = std::array<int16_t, 2>;
     auto face = [&](std::array<int, 3> c, std::array<Uv, 3> uv, std::array<int64_t, 3> inside) {
         auto at = [&](int i) { return v[static_cast<size_t>(c[static_cast<size_t>(i)])]; };
-        std::array<int64_t, 3> e1{}, e2{};
-        for (size_t k = 0; k < 3; k++) {
-            e1[k] = at(1)[k] - at(0)[k];
-            e2[k] = at(2)[k] - at(0)[k];
-        }
-        std::array<int64_t, 3> n = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        std::array<int64_t, 3> n = triangleNormal(at(0), at(1), at(2));
         int64_t outward = 0;
         for (size_t k = 0; k < 3; k++) outward += n[k] * (2 * (at(0)[k] + at(1)[k] + at(2)[k]) - inside[k]);
         if (outward < 0) {
@@ -280,8 +289,7 @@ ArrowMesh arrowMesh(const ArrowShape& a) {
             std::swap(uv[1], uv[2]);
             for (int64_t& x : n) x = -x;
         }
-        const int64_t length = isqrt64(static_cast<uint64_t>(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]));
-        const int64_t lit = std::max<int64_t>(0, (-35 * n[0] - 55 * n[1] + 76 * n[2]) / std::max<int64_t>(length, 1));
+        const int64_t lit = faceLight(n);
         const uint32_t shade = static_cast<uint32_t>(185 + 70 * lit / 100);
         KeyframeFaceLayout f;
         f.a = static_cast<int16_t>(c[0]);

@@ -23,6 +23,12 @@ int speckle(int x, int y, int seed);
 // `texel` gives, row by row from the top.
 TextureImage paletteTexture(uint16_t side, uint8_t format, std::vector<uint16_t> palette, const std::function<uint8_t(int, int)>& texel);
 
+// The normal of triangle a, b, c: the cross product of its edges from a.
+std::array<int64_t, 3> triangleNormal(const std::array<int, 3>& a, const std::array<int, 3>& b, const std::array<int, 3>& c);
+// How a face of normal n takes a light from above, ahead and the left:
+// 0 (turned away) to 100 (facing it).
+int64_t faceLight(const std::array<int64_t, 3>& n);
+
 // The faces of a box, as its corner numbers (bit 0 x, bit 1 y, bit 2 z),
 // each quad counter-clockwise seen from outside.
 enum BoxFace : int { kBoxTop, kBoxBottom, kBoxPlusX, kBoxMinusX, kBoxBack, kBoxFront, kBoxFaceCount };
