@@ -105,6 +105,51 @@ TEST_F(SampleTutorialsTest, EightBesideThemStartsTheTutorialsThatAPlayerWins) {
     EXPECT_EQ(shownText(), kQuestionWonText);
 }
 
+// As his notice says, from 4 m south of him, where it has not shown yet, the
+// up arrow held runs (or with Shift walks) the hero up to the man's back
+// and stops him there; let go a moment after the sign shows, he still faces
+// him, the sign stays, and 8 starts the questioning on its tutorial, the
+// notice still open. A little off his line too, as a player lines up.
+struct Approach {
+    int32_t offsetX;  // off his line, toward +x
+    bool walk;        // Shift held
+};
+class SampleTutorialsApproachTest : public SampleTutorialsTest, public testing::WithParamInterface<Approach> {};
+
+TEST_P(SampleTutorialsApproachTest, WalkingUpBehindTheManAsHisNoticeSaysShowsTheSignAndEightQuestionsHim) {
+    // A player's reaction to the sign: about half a second of play.
+    constexpr int kReactionFrames = 8;
+    const Approach a = GetParam();
+    startLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    teleportHero(kQuestionedManX + a.offsetX, kQuestionedManY - 400, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    playFrame();
+    ASSERT_NE(shownText(), kQuestionNoticeText);
+    if (a.walk) keyDown(kWalkKey);
+    holdPad(kPadUp);
+    int noticeAt = -1, signAt = -1;
+    for (int f = 0; f < 120 && (signAt < 0 || f < signAt + kReactionFrames); f++) {
+        playFrame();
+        if (noticeAt < 0 && shownText() == kQuestionNoticeText) noticeAt = f;
+        if (signAt < 0 && level().promptIconShown >= 0) signAt = f;
+    }
+    holdPad(0);
+    if (a.walk) keyUp(kWalkKey);
+    EXPECT_GE(noticeAt, 0) << "his notice shows on the way";
+    ASSERT_GE(signAt, noticeAt) << "the sign shows once the notice has";
+    for (int i = 0; i < 15; i++) playFrame();
+    EXPECT_EQ(level().hero->state, HeroStand);
+    EXPECT_GE(level().promptIconShown, 0) << "the sign stays where he stopped";
+    EXPECT_EQ(shownText(), kQuestionNoticeText) << "the notice is still up";
+    tapKey(kContextKey, 1);
+    runUntil<InterrogationScreen>(60);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(static_cast<InterrogationScreen*>(top())->tutorial, 1);
+}
+INSTANTIATE_TEST_SUITE_P(UpArrowHeld, SampleTutorialsApproachTest,
+                         testing::Values(Approach{0, false}, Approach{0, true}, Approach{-40, false}, Approach{50, true}));
+
 // Every round of the doors' levels is won by a player who learned the
 // games, with time left for mistakes: each of the questioning's rounds (the
 // 6 key chooses the next) with three misses' worth, each search with a

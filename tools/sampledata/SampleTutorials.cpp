@@ -13,6 +13,10 @@ constexpr int16_t kStartX = 1800, kStartY = 1300, kStartRadius = 300;
 constexpr int16_t kTutorialNoticeFrames = 150, kWonFrames = 90;
 // The hiding zone's flag: a partner inside it may be taken aside.
 constexpr int16_t kHidingZone = 0x4;
+// A character's own command that makes him stand his ground: walked into,
+// he is neither pushed aside nor knocked over, and the hero stops against
+// him.
+constexpr int16_t kCharStandsFirm = 219;
 
 LevelDataFile::Command message(int32_t text, int16_t frames) {
     return {kOpShowMessage, {static_cast<int16_t>(text), 0, 10, frames}, {}};
@@ -60,10 +64,18 @@ void addMiniGameTutorials(LevelDataFile& data) {
     // Searched once he is found out: no more to search.
     const int16_t searched = addMessageScript(data, kSearchWonText, {{kOpCharScriptMark, {townsman, 0}, {}}});
     const int16_t questioned = addMessageScript(data, kQuestionWonText);
+    LevelDataFile::Script firm;
+    firm.id = static_cast<int16_t>(data.scripts.size());
+    firm.commands = {{kCharStandsFirm, {1}, {}}};
+    data.scripts.push_back(firm);
     const int16_t start = addOneShotZone(data, kStartX, kStartY, kStartRadius, kZoneBand,
                                          {{kOpCharScriptMark, {townsman, 1}, {}},
                                           {kOpCharEventScript, {townsman, searched}, {}},
-                                          {kOpCharEventScript, {man, questioned}, {}}});
+                                          {kOpCharEventScript, {man, questioned}, {}},
+                                          // He watches the terrace, his back to the way from the start, so
+                                          // that the hero walking up to him stops behind him, facing him.
+                                          {kOpCharHeading, {man, kQuestionedManFacing}, {}},
+                                          {kOpCharsAtSpotScript, {man, 0, firm.id}, {}}});
     data.items[static_cast<size_t>(start)].id = start;
     addNotice(data, kSearchedTownsmanX, kSearchedTownsmanY, kSearchNoticeText);
     addNotice(data, kQuestionedManX, kQuestionedManY, kQuestionNoticeText);
@@ -77,9 +89,9 @@ std::vector<std::pair<int32_t, std::string>> sampleTutorialTexts() {
          "black cover away until the purse shows."},
         {kSearchWonText, "You found his purse, and he tells you the way on: across the terrace to the north."},
         {kQuestionNoticeText,
-         "This man knows the town's secrets. Stop a step before him, facing him, and once the sign shows at the foot "
-         "of the screen press 8 to question him: press 5, or tap the screen, each time a ring has shrunk small "
-         "round its mark, and hold 5 down between the rows."},
+         "This man watching the terrace knows the town's secrets. Walk up behind him with the up arrow until you "
+         "stop at his back, and once the sign shows at the foot of the screen press 8 to question him: press 5, or "
+         "tap the screen, each time a ring has shrunk small round its mark, and hold 5 down between the rows."},
         {kQuestionWonText, "He talks: the guards watch the beam, and the hook (8) pulls the hung crate down."},
     };
 }
