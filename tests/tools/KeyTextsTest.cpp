@@ -337,11 +337,11 @@ protected:
         keyUp(kRightKey);
     }
 
-    // Runs west at the hanging rope from 3 m east of it, the notice it
-    // shows on the way closed, until he is near enough to jump at it;
-    // with `catchIt` the jump key catches it.
+    // Runs west at the hanging rope from 2.5 m east of it, inside the
+    // zone of its notice, the notice closed, until he is near enough to jump
+    // at it; with `catchIt` the jump key catches it.
     void runAtTheRope(bool catchIt) {
-        teleportHero(kSampleRopeX + 300, kSampleRopeY, 0);
+        teleportHero(kSampleRopeX + 250, kSampleRopeY, 0);
         faceHero(270);
         for (int f = 0; f < 3; f++) playFrame();
         level().messageBoxState = 0;
@@ -429,7 +429,13 @@ void KeyTextsTest::enter(const Row& row) {
             runAtTheRope(true);
             ASSERT_EQ(hero().state, HeroOnRope);
             // Halfway up, with rope above and below his hands, hanging still
-            // as a player waits on it before the next key.
+            // as a player waits on it before the next key: caught high on a
+            // short rope, he first slides down it, the pad held calming the
+            // swing until he moves, and climbs back.
+            keyDown(kDownKey);
+            waitFor([&] { return !hero().heldRope || hero().heldRope->gripIndex >= 6; }, 120);
+            keyUp(kDownKey);
+            ASSERT_NE(hero().heldRope, nullptr);
             keyDown(kUpKey);
             waitFor([&] { return !hero().heldRope || hero().heldRope->gripIndex <= 4; }, 80);
             keyUp(kUpKey);

@@ -169,11 +169,13 @@ TEST_F(SamplePlayTest, TheHeroWalksIntoTheNoticeAndOn) {
     ASSERT_FALSE(HasFatalFailure());
     const LevelItem start = *firstItem(kHeroStartType);
     const LevelItem* zone = firstItem(kTriggerZoneType);
-    playFrames(kPlayedFrames);
+    // On his way he passes the notice, which lies straight ahead (and
+    // further on, by the north wall, the rope's).
+    bool shown = false;
+    playFrames(kPlayedFrames, [&] { shown = shown || (level().messageBoxState == 1 && level().messageTextId == kNoticeText); });
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_GT(distanceFrom(start), kMetre);
-    // On his way he passed the notice, which lies straight ahead.
-    EXPECT_EQ(level().messageTextId, kNoticeText);
+    EXPECT_TRUE(shown);
     EXPECT_NE(zone->flags & kItemDisabled, 0u);
 }
 

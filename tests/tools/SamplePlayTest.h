@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 namespace hl = platform::headless;
 
@@ -31,7 +32,9 @@ protected:
     }
     // Frames of play with the pad's up held throughout and the jump key
     // pressed for a part of every period.
-    void playFrames(int frames) {
+    // Plays with the pad held up and a jump now and then; `each` looks at
+    // the game after every frame.
+    void playFrames(int frames, const std::function<void()>& each = {}) {
         GameplayScreen* play = dynamic_cast<GameplayScreen*>(top());
         ASSERT_NE(play, nullptr);
         keyDown(kUpKey);
@@ -39,6 +42,7 @@ protected:
             if (f % kJumpPeriod == 0) keyDown(kJumpKey);
             if (f % kJumpPeriod == kJumpHeld) keyUp(kJumpKey);
             playFrame();
+            if (each) each();
             ASSERT_EQ(top(), play) << f;
             ASSERT_NE(gGame->heldButtons & Button::Up, 0u) << f;
         }

@@ -460,12 +460,15 @@ TEST_F(SampleReachTest, NoJumpFromTheSwingOrTheRopeCarriesTheHeroOverTheWalls) {
             }
             return h.state == HeroOnRope && h.heldRope;
         };
+        // How high the pad swings him: over 2 m under the ring 5.5 m up, and
+        // on the hanging rope, whose top is 3.5 m up, a metre lower than the
+        // top of 4.5 m that swung him over 2 m, over 1 m.
         struct Swing {
             const char* what;
             std::function<bool()> hangOn;
-            int pump, period;
+            int pump, period, high;
         };
-        const Swing swings[] = {{"the swing ring", onTheSwing, 300, 54}, {"the rope", onTheRope, 200, 48}};
+        const Swing swings[] = {{"the swing ring", onTheSwing, 300, 54, 200}, {"the rope", onTheRope, 200, 48, 100}};
         for (const Swing& swing : swings) {
             SCOPED_TRACE(swing.what);
             double highest = -1e9;
@@ -492,7 +495,7 @@ TEST_F(SampleReachTest, NoJumpFromTheSwingOrTheRopeCarriesTheHeroOverTheWalls) {
                                          << ", " << e.y << ", " << e.z;
                 }
             // The pad swung him well up: the test reached the swing's heights.
-            EXPECT_GT(highest, 200) << swing.what;
+            EXPECT_GT(highest, swing.high) << swing.what;
             EXPECT_EQ(runs, 8 * ((swing.period + 5) / 6));
         }
     }
@@ -706,19 +709,19 @@ TEST_F(SampleReachTest, TheRopeHangsFromTheGallowsArmAndAJumpIntoItCatchesIt) {
                         b->minY <= arm->maxY && arm->minY <= b->maxY);
     EXPECT_TRUE(held) << "the arm is carried by a post";
 
-    // From the start he runs west toward the rope: the notice shows before
-    // he gets to it.
+    // From the pull's place by the north wall he runs east along the wall
+    // toward the rope: the notice shows before he gets to it.
     const int32_t section = sampleMissionSection(1, 0);
-    placeHero(1800, 1300, 0, 270);
+    placeHero(ax - 700, ay, 0, 90);
     ASSERT_FALSE(HasFatalFailure());
     level().messageBoxState = 0;
     Hero& h = *level().hero;
-    int32_t shownAt = INT32_MIN;
-    for (int f = 0; f < 200 && h.x > ax + 100 && shownAt == INT32_MIN; f++) {
-        tick(Button::Left, f == 0 ? ButtonMask{Button::Left} : 0);
+    int32_t shownAt = INT32_MAX;
+    for (int f = 0; f < 200 && h.x < ax - 100 && shownAt == INT32_MAX; f++) {
+        tick(Button::Right, f == 0 ? ButtonMask{Button::Right} : 0);
         if (level().messageBoxState == 1 && level().messageTextId == section * 1024 + kRopeText % 1024) shownAt = h.x;
     }
-    EXPECT_GT(shownAt, ax + 250) << "the rope's notice shows while he is on his way";
+    EXPECT_LT(shownAt, ax - 200) << "the rope's notice shows while he is on his way";
 
     for (int side : {1, -1})
         for (int32_t from : {60, 90, 120, 150, 180, 210}) {

@@ -91,12 +91,12 @@ constexpr int16_t kGallowsY = 3930;
 constexpr int kSwingArm = kGallowsY - 3250, kPullArm = kGallowsY - 3650;
 // The hung crate's bottom.
 constexpr int kHungCrateZ = 330;
-// The hanging rope's gallows: a post against the west wall, where nobody
-// gets behind it, and an arm reaching east from its top over the rope, the
+// The hanging rope's gallows: a post against the north wall, where nobody
+// gets behind it, and an arm reaching south from its top over the rope, the
 // rope's top under the arm's end, where a lashing of rope binds it. The
-// arm is out of reach overhead and above every view of the hero.
-constexpr int16_t kRopeGallowsX = 60;
-constexpr int kRopeArm = kSampleRopeX - kRopeGallowsX, kRopeArmTop = kSampleRopeZ + 20;
+// camera looks north at it from behind the hero, so that the arm 3.5 m up
+// shows over the rope and never stands between the camera and him.
+constexpr int kRopeArm = kGallowsY - kSampleRopeY, kRopeArmTop = kSampleRopeZ + 20;
 
 // The town beyond the walls: its ground reaches this far past them on
 // every side, with the sky at its edge.
@@ -273,8 +273,8 @@ const std::vector<TownPiece>& townPieces() {
         {DownCrate, {{{-50, -50, 0, 50, 50, 100, kTimberTexture, 100}, kSolid, false}}},
         {RopeGallows, {{{-10, -10, 0, 10, 10, kRopeArmTop, kTimberTexture, 100}}}},
         {RopeArm,
-         {{{-10, -8, kSampleRopeZ, kRopeArm + 10, 8, kRopeArmTop, kTimberTexture, 100}},
-          {{kRopeArm - 12, -11, kSampleRopeZ, kRopeArm + 12, 11, kRopeArmTop + 4, kRopeTexture, 16}, kSolid, false}}},
+         {{{-8, -kRopeArm - 10, kSampleRopeZ, 8, 10, kRopeArmTop, kTimberTexture, 100}},
+          {{-11, -kRopeArm - 12, kSampleRopeZ, 11, -kRopeArm + 12, kRopeArmTop + 4, kRopeTexture, 16}, kSolid, false}}},
         };
         // The east and west walls in two blocks, beside the canal and
         // beside the square, so that no face of the town is longer than
@@ -314,8 +314,8 @@ const std::vector<ScenePlacement>& townPlacements() {
             {PullArm, kCrateX, kGallowsY, 0},
             {HungCrate, kCrateX, kCrateY, kHungCrateZ},
             {DownCrate, kCrateX, kCrateY, 0},
-            {RopeGallows, kRopeGallowsX, kSampleRopeY, 0},
-            {RopeArm, kRopeGallowsX, kSampleRopeY, 0},
+            {RopeGallows, kSampleRopeX, kGallowsY, 0},
+            {RopeArm, kSampleRopeX, kGallowsY, 0},
         };
         for (const TownWall& wall : townWalls()) placed.push_back({wall.model, 0, 0, 0});
         for (Side side : {North, South, West, East})
@@ -528,9 +528,9 @@ void addCanal(LevelDataFile& data) {
 }
 
 // Coming near the rope shows how to catch it, climb it and let go, once:
-// the zone reaches 4 m round its foot, so that the box has shown before he
-// gets to it.
-constexpr int16_t kRopeNoticeRadius = 400;
+// the zone reaches 3 m round its foot, so that the box has shown before he
+// gets to it, and stops short of the way along the north side 3.5 m out.
+constexpr int16_t kRopeNoticeRadius = 300;
 
 void addRopeNotice(LevelDataFile& data) {
     const int16_t zone = addOneShotZone(data, kSampleRopeX, kSampleRopeY, kRopeNoticeRadius, kNoticeBand,

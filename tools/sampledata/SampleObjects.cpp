@@ -19,7 +19,9 @@ constexpr int16_t kPathStart = 0x1;
 constexpr int16_t kDropBomb = 319;
 constexpr int16_t kAttachToPlatform = 314;
 
-constexpr int16_t kRopeSegments = 10;
+// Eight 32 cm segments from its 3.5 m top, its end 94 cm up: he climbs
+// two at a time from halfway either way.
+constexpr int16_t kRopeSegments = 8;
 // The lift: its 1.2 m slab (SampleObjects.h) moves at 10 a tick, waiting
 // 30 ticks at each item.
 constexpr int16_t kLiftHalf = 60;

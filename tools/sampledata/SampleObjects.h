@@ -1,7 +1,7 @@
-// The level objects of level 1, on the square's west side: a hanging rope,
-// a lift on three path items with its slab, a zone whose script drops a
-// bomb, and a chest with a waypoint in front of it; and by the north wall
-// east of the gallows a harmless pendulum.
+// The level objects of level 1: on the square's west side a lift on three
+// path items with its slab, a zone whose script drops a bomb, and a chest
+// with a waypoint in front of it; by the north wall a hanging rope between
+// the hook's gallows and the east end, and east of them a harmless pendulum.
 #pragma once
 
 #include "tools/formats/CollisionBlockWriter.h"
@@ -22,7 +22,9 @@ void addLevelObjects(LevelDataFile& data, int16_t townPlacements);
 void addLevelObjectBoxes(CollisionBlock& block, int32_t dx, int32_t dy);
 
 // Where the objects stand (world units), for the play checks.
-constexpr int16_t kSampleRopeX = 700, kSampleRopeY = 1300, kSampleRopeZ = 450;
+// The rope hangs by the north wall, its top 3.5 m up, under the default
+// camera's view of the hero standing by it or running at it.
+constexpr int16_t kSampleRopeX = 2200, kSampleRopeY = 3850, kSampleRopeZ = 350;
 constexpr int16_t kSampleLiftX = 1300, kSampleLiftY = 2100;
 // Its 1.2 m slab rises 2 m, slides 2 m along +y and comes back down.
 constexpr int16_t kSampleLiftRise = 200, kSampleLiftSlide = 200;
