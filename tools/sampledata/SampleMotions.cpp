@@ -445,10 +445,11 @@ Pose wallRunAlong(int u) {
     return p;
 }
 
-// Arms out for balance on a beam.
+// Arms out for balance on a beam: lowered and bent at the elbows, swaying,
+// so that they never read as the figure's stiff rest pose.
 Pose balance(int u) {
     Pose p = idle(u);
-    for (size_t i = 0; i < 2; i++) p.arm[i] = {deg(5), deg(82) + wave(6, u + static_cast<int>(i) * 2048), deg(12), 0};
+    for (size_t i = 0; i < 2; i++) p.arm[i] = {deg(20), deg(58) + wave(10, u + static_cast<int>(i) * 2048), deg(45), 0};
     p.tilt = wave(3, u);
     for (Limb& l : p.leg) l.bend = deg(8);
     flatFeet(p);
@@ -457,7 +458,7 @@ Pose balance(int u) {
 
 Pose balanceWalk(int u) {
     Pose p = stride(u, 14, 0, 24);
-    for (size_t i = 0; i < 2; i++) p.arm[i] = {deg(5), deg(78) + wave(8, u + static_cast<int>(i) * 2048), deg(12), 0};
+    for (size_t i = 0; i < 2; i++) p.arm[i] = {deg(20), deg(55) + wave(12, u + static_cast<int>(i) * 2048), deg(45), 0};
     return p;
 }
 
