@@ -79,51 +79,6 @@ protected:
         }
         return r;
     }
-    // The health levels he can have: the one a new game gives and each
-    // that the shop sells after it, as the shop prices them.
-    std::vector<int32_t> healthLevelsOnSale() {
-        Progress& p = *gGame->progress;
-        const int32_t kept = p.healthLevel;
-        std::vector<int32_t> levels = {kept};
-        while (healthUpgradePrice() >= 0 && levels.size() < 100) levels.push_back(++p.healthLevel);
-        p.healthLevel = kept;
-        EXPECT_GT(levels.size(), 1u) << "the shop sells health";
-        return levels;
-    }
-    // What the heads-up display draws at any of those levels, with his
-    // health full, half gone and all but gone.
-    std::vector<bool> hudPixelsAtEveryHealth() {
-        Progress& p = *gGame->progress;
-        Hero& hero = *level().hero;
-        const int32_t keptLevel = p.healthLevel, keptHealth = hero.health;
-        std::vector<bool> drawn;
-        for (int32_t health : healthLevelsOnSale()) {
-            p.healthLevel = health;
-            for (int32_t share : {2, 1, 0}) {
-                hero.health = std::max(1, hero.maxHealth() * share / 2);
-                const std::vector<bool> now = hudPixels();
-                if (drawn.empty()) drawn.assign(now.size(), false);
-                for (size_t i = 0; i < now.size(); i++) drawn[i] = drawn[i] || now[i];
-            }
-        }
-        p.healthLevel = keptLevel;
-        hero.health = keptHealth;
-        return drawn;
-    }
-    // The pixels the heads-up display draws, drawn alone over a frame
-    // cleared to a colour it never draws; the frame is put back after.
-    std::vector<bool> hudPixels() {
-        Surface& s = gGame->frameSurface;
-        const std::vector<uint16_t> kept(s.pixels, s.pixels + s.width * s.height);
-        constexpr uint16_t kBlank = 0x5A5A;
-        std::fill(s.pixels, s.pixels + s.width * s.height, kBlank);
-        gGame->drawHealthGauge();
-        gGame->drawHudIcons();
-        std::vector<bool> drawn(static_cast<size_t>(s.width * s.height));
-        for (int32_t i = 0; i < s.width * s.height; i++) drawn[static_cast<size_t>(i)] = s.pixels[i] != kBlank;
-        std::copy(kept.begin(), kept.end(), s.pixels);
-        return drawn;
-    }
 };
 
 // Seen from the mission's start, as the camera controller stands there

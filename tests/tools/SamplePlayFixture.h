@@ -8,16 +8,24 @@
 #include "tools/sampledata/SampleMissions.h"
 
 #include "actors/npc/Npc.h"
+#include "actors/objects/Rope.h"
 #include "characters/Character.h"
 #include "characters/hero/Hero.h"
 #include "characters/hero/HeroState.h"
+#include "frontend/Progress.h"
 #include "frontend/gameplay/GameplayScreen.h"
 #include "frontend/gameplay/LoadingScreen.h"
 #include "frontend/gameplay/ShopScreens.h"
 #include "level/EntityList.h"
+#include "level/collision/CollisionBox.h"
+#include "level/collision/CollisionWorld.h"
 #include "level/scripts/ScriptCommands.h"
 #include "level/scripts/ScriptOp.h"
 #include "tools/formats/BmpWriter.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 class SamplePlayFixture : public SampleGameFixture {
 protected:
@@ -207,6 +215,83 @@ protected:
         if (gGame->currentMission == 0) pullTheCrate();
         ASSERT_FALSE(HasFatalFailure());
         leaveByZone<T>(sampleEndZone(gGame->currentLevel, gGame->currentMission));
+    }
+    // The health levels he can have: the one a new game gives and each
+    // that the shop sells after it, as the shop prices them.
+    std::vector<int32_t> healthLevelsOnSale() {
+        Progress& p = *gGame->progress;
+        const int32_t kept = p.healthLevel;
+        std::vector<int32_t> levels = {kept};
+        while (healthUpgradePrice() >= 0 && levels.size() < 100) levels.push_back(++p.healthLevel);
+        p.healthLevel = kept;
+        EXPECT_GT(levels.size(), 1u) << "the shop sells health";
+        return levels;
+    }
+    // What the heads-up display draws at any of those levels, with his
+    // health full, half gone and all but gone.
+    std::vector<bool> hudPixelsAtEveryHealth() {
+        Progress& p = *gGame->progress;
+        Hero& hero = *level().hero;
+        const int32_t keptLevel = p.healthLevel, keptHealth = hero.health;
+        std::vector<bool> drawn;
+        for (int32_t health : healthLevelsOnSale()) {
+            p.healthLevel = health;
+            for (int32_t share : {2, 1, 0}) {
+                hero.health = std::max(1, hero.maxHealth() * share / 2);
+                const std::vector<bool> now = hudPixels();
+                if (drawn.empty()) drawn.assign(now.size(), false);
+                for (size_t i = 0; i < now.size(); i++) drawn[i] = drawn[i] || now[i];
+            }
+        }
+        p.healthLevel = keptLevel;
+        hero.health = keptHealth;
+        return drawn;
+    }
+    // The pixels the heads-up display draws, drawn alone over a frame
+    // cleared to a colour it never draws; the frame is put back after.
+    std::vector<bool> hudPixels() {
+        Surface& s = gGame->frameSurface;
+        const std::vector<uint16_t> kept(s.pixels, s.pixels + s.width * s.height);
+        constexpr uint16_t kBlank = 0x5A5A;
+        std::fill(s.pixels, s.pixels + s.width * s.height, kBlank);
+        gGame->drawHealthGauge();
+        gGame->drawHudIcons();
+        std::vector<bool> drawn(static_cast<size_t>(s.width * s.height));
+        for (int32_t i = 0; i < s.width * s.height; i++) drawn[static_cast<size_t>(i)] = s.pixels[i] != kBlank;
+        std::copy(kept.begin(), kept.end(), s.pixels);
+        return drawn;
+    }
+    // The gallows the level's first rope hangs from, as the collision world
+    // holds it: the arm, a solid box whose underside is the rope's top over
+    // it, and the posts that carry it, each under 1 m across and from the
+    // ground up to the arm's height, reached through a chain of boxes each
+    // touching the last. No arm is null, no post an empty list.
+    struct Gallows {
+        const CollisionBox* arm = nullptr;
+        std::vector<const CollisionBox*> posts;
+    };
+    Gallows ropeGallows() {
+        Gallows g;
+        if (level().listCounts[kListRopes] < 1) return g;
+        const Vec3 top = static_cast<Rope*>(level().lists[kListRopes][0])->anchor;
+        auto cm = [](int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 100 / 65536); };
+        for (const CollisionBox* b = level().collision->head; b; b = b->next)
+            if (b->minX <= top.x && top.x <= b->maxX && b->minY <= top.y && top.y <= b->maxY && std::abs(cm(b->minZ) - cm(top.z)) <= 1)
+                g.arm = b;
+        if (!g.arm) return g;
+        auto touch = [](const CollisionBox* a, const CollisionBox* b) {
+            return a->minX <= b->maxX && b->minX <= a->maxX && a->minY <= b->maxY && b->minY <= a->maxY && a->minZ <= b->maxZ &&
+                   b->minZ <= a->maxZ;
+        };
+        std::vector<const CollisionBox*> chain = {g.arm};
+        for (size_t i = 0; i < chain.size(); i++)
+            for (const CollisionBox* b = level().collision->head; b; b = b->next)
+                if (b->maxZ > 0 && std::find(chain.begin(), chain.end(), b) == chain.end() && touch(chain[i], b)) {
+                    chain.push_back(b);
+                    const bool post = b->minZ <= 0 && b->maxZ >= g.arm->minZ && cm(b->maxX - b->minX) < 100 && cm(b->maxY - b->minY) < 100;
+                    if (post) g.posts.push_back(b);
+                }
+        return g;
     }
     // The level and mission loaded and played, once the level has faded in.
     void expectPlaying(int32_t levelNumber, int32_t mission) {

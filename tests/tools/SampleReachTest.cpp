@@ -695,19 +695,10 @@ TEST_F(SampleReachTest, TheRopeHangsFromTheGallowsArmAndAJumpIntoItCatchesIt) {
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(level().listCounts[kListRopes], 1);
     const Rope& rope = *static_cast<Rope*>(level().lists[kListRopes][0]);
-    const int32_t ax = worldUnits(rope.anchor.x), ay = worldUnits(rope.anchor.y), az = worldUnits(rope.anchor.z);
-    const CollisionBox* arm = nullptr;
-    for (const CollisionBox* b = level().collision->head; b; b = b->next)
-        if (worldUnits(b->minX) <= ax && ax <= worldUnits(b->maxX) && worldUnits(b->minY) <= ay && ay <= worldUnits(b->maxY) &&
-            std::abs(worldUnits(b->minZ) - az) <= 1)
-            arm = b;
-    ASSERT_NE(arm, nullptr) << "a solid thing over the rope's top at " << ax << ", " << ay << ", " << az;
-    // The arm stands on something: a box under it that reaches the ground.
-    bool held = false;
-    for (const CollisionBox* b = level().collision->head; b; b = b->next)
-        held = held || (b != arm && b->minZ <= 0 && b->maxZ >= arm->minZ && b->minX <= arm->maxX && arm->minX <= b->maxX &&
-                        b->minY <= arm->maxY && arm->minY <= b->maxY);
-    EXPECT_TRUE(held) << "the arm is carried by a post";
+    const int32_t ax = worldUnits(rope.anchor.x), ay = worldUnits(rope.anchor.y);
+    const Gallows gallows = ropeGallows();
+    ASSERT_NE(gallows.arm, nullptr) << "a solid thing over the rope's top at " << ax << ", " << ay;
+    EXPECT_FALSE(gallows.posts.empty()) << "the arm is carried by a post";
 
     // From the pull's place by the north wall he runs east along the wall
     // toward the rope: the notice shows before he gets to it.

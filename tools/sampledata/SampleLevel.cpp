@@ -91,12 +91,15 @@ constexpr int16_t kGallowsY = 3930;
 constexpr int kSwingArm = kGallowsY - 3250, kPullArm = kGallowsY - 3650;
 // The hung crate's bottom.
 constexpr int kHungCrateZ = 330;
-// The hanging rope's gallows: a post against the north wall, where nobody
-// gets behind it, and an arm reaching south from its top over the rope, the
-// rope's top under the arm's end, where a lashing of rope binds it. The
-// camera looks north at it from behind the hero, so that the arm 3.5 m up
-// shows over the rope and never stands between the camera and him.
+// The hanging rope's gallows: two posts against the north wall 2 m each
+// side of the rope, where nobody gets behind them, a beam along the wall
+// between their tops, and an arm from the beam's middle south over the
+// rope, the rope's top under the arm's end, where a lashing of rope binds
+// it. The camera looks north at it from behind the hero, and close by the
+// rope's top stands at the heads-up display's row: the posts and the beam
+// beside it show what it hangs from, from every way he comes at it.
 constexpr int kRopeArm = kGallowsY - kSampleRopeY, kRopeArmTop = kSampleRopeZ + 20;
+constexpr int16_t kRopePost = 200;  // each side of the rope
 
 // The town beyond the walls: its ground reaches this far past them on
 // every side, with the sky at its edge.
@@ -271,9 +274,12 @@ const std::vector<TownPiece>& townPieces() {
           {{-3, -3, 100, 3, 3, kGallowsTop - 20 - kHungCrateZ, kTimberTexture, 20}, kSolid, false},
           {{-58, -14, 36, -50, 14, 64, kSteelTexture, 28}, kSolid, false}}},
         {DownCrate, {{{-50, -50, 0, 50, 50, 100, kTimberTexture, 100}, kSolid, false}}},
-        {RopeGallows, {{{-10, -10, 0, 10, 10, kRopeArmTop, kTimberTexture, 100}}}},
+        {RopeGallows,
+         {{{-kRopePost - 10, -10, 0, -kRopePost + 10, 10, kRopeArmTop, kTimberTexture, 100}},
+          {{kRopePost - 10, -10, 0, kRopePost + 10, 10, kRopeArmTop, kTimberTexture, 100}}}},
         {RopeArm,
-         {{{-8, -kRopeArm - 10, kSampleRopeZ, 8, 10, kRopeArmTop, kTimberTexture, 100}},
+         {{{-kRopePost, -10, kSampleRopeZ, kRopePost, 10, kRopeArmTop, kTimberTexture, 100}},
+          {{-8, -kRopeArm - 10, kSampleRopeZ, 8, -10, kRopeArmTop, kTimberTexture, 100}},
           {{-11, -kRopeArm - 12, kSampleRopeZ, 11, -kRopeArm + 12, kRopeArmTop + 4, kRopeTexture, 16}, kSolid, false}}},
         };
         // The east and west walls in two blocks, beside the canal and
