@@ -6,7 +6,11 @@
 #include "characters/hero/HeroSteps.h"
 #include "graphics/models/AnimationPlayer.h"
 #include "level/collision/CollisionMath.h"
+#include "level/Level.h"
 #include "level/collision/CollisionWorld.h"
+
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -35,6 +39,15 @@ void keepInsideEnds(Hero& h, const CollisionBox& box, int32_t margin) {
     } else if (along > high) {
         along = high;
     }
+}
+
+// The ground under a point, at or below z; far below any drop where there
+// is none.
+int32_t groundBelow(const Hero& h, int32_t x, int32_t y, int32_t z) {
+    CollisionWorld* world = h.level ? h.level->collision : nullptr;
+    CollisionHit hit{};
+    if (world) world->groundHeight(hit, x, y, z, nullptr);
+    return world && hit.kind != kHitNone ? hit.z : INT32_MIN;
 }
 
 void dropAndFall(Hero& h, int32_t drop) {
@@ -167,6 +180,18 @@ void updateBeamStop(Hero& h) {
     if (node) stepBesideBeam(h, *node);
     h.standingNode = nullptr;
     if (h.tryHangWhenSteppingOff(0)) return;
+    // Over ground nearer than the drop, the drop would leave him under it
+    // and his fall would land him on the beam again, stopping there for
+    // ever: with room beside the beam he drops there instead, down to the
+    // ground there at most, out of the beam's reach below his feet.
+    if (node && groundBelow(h, before.x, before.y, node->minZ - 1) > before.z - kDropBesideBeam) {
+        const int32_t z = std::max(before.z - kDropBesideBeam, groundBelow(h, h.physPosition.x, h.physPosition.y, before.z));
+        if (h.canStandAt(h.physPosition.x, h.physPosition.y, z)) {
+            h.physPosition.z = z;
+            startFall(h, 19);
+            return;
+        }
+    }
     h.physPosition.x = before.x;
     h.physPosition.y = before.y;
     dropAndFall(h, kDropBesideBeam);

@@ -43,6 +43,7 @@ enum class Context {
     GuardInReach,    // a guard within the hook's reach in a hook area
     LedgeAhead,      // running at the ledge wall
     Hanging,         // hanging from its ledge
+    BeamAhead,       // on the terrace, facing the beam along it
     RopeAhead,       // running at the hanging rope
     OnRope,          // hanging on it
     MessageBox,      // a hint in the level's message box
@@ -76,6 +77,7 @@ enum class Effect {
     GoesOn,           // the message, banner, story, title or intro page goes
     MarkHit, Holds, Grabs,
     MovesTheCursor,   // the search's cursor, the way of the key (Q Z D W: left, up, right, down)
+    CrossesTheBeam,   // held with the arrow along it, from the terrace to the pillar
     CatchesTheRope, ClimbsTheRope, SlidesOffTheRope, SwingsTheRope, JumpsOffTheRope,
     StartsTheSearch, StartsTheQuestioning,
 };
@@ -150,6 +152,8 @@ const Row kRows[] = {
     {1148, "Enter", "Enter to hang from it", Context::LedgeAhead, Effect::Hangs},
     {1148, "Enter", "Enter again climbs up.", Context::Hanging, Effect::ClimbsUp},
     {kMissionText + 7, "Enter", "Hanging from a ledge, press Enter to climb up.", Context::Hanging, Effect::ClimbsUp},
+    {1148, "Shift", "Hold Shift to walk", Context::BeamAhead, Effect::CrossesTheBeam},
+    {188, "Shift", "with Shift held", Context::BeamAhead, Effect::CrossesTheBeam},
     {kRopeNotice, "Enter", "jump with Enter to catch it", Context::RopeAhead, Effect::CatchesTheRope},
     {kRopeNotice, "Z", "Q Z D W: Z climbs", Context::OnRope, Effect::ClimbsTheRope},
     {kRopeNotice, "W", "W slides down and lets go off its end", Context::OnRope, Effect::SlidesOffTheRope},
@@ -420,6 +424,12 @@ void KeyTextsTest::enter(const Row& row) {
             // Its rows slide in, then it takes keys.
             run(10, kFrameMs);
             break;
+        case Context::BeamAhead:
+            freshLevel();
+            teleportHero(1900, 2500, 100);
+            faceHero(90);
+            for (int f = 0; f < 3; f++) playFrame();
+            break;
         case Context::RopeAhead:
             freshLevel();
             runAtTheRope(false);
@@ -661,6 +671,21 @@ void KeyTextsTest::check(const Row& row) {
             waitFor([&] { return h->state == HeroGrapple || h->state == HeroOnRope; }, 5);
             EXPECT_TRUE(h->state == HeroGrapple || h->state == HeroOnRope) << h->state;
             EXPECT_EQ(h->ropeAnchor, ring);
+            break;
+        }
+        case Effect::CrossesTheBeam: {
+            hold(key);
+            keyDown(kRightKey);
+            bool balanced = false;
+            for (int f = 0; f < 120 && h->x < 2850; f++) {
+                playFrame();
+                balanced = balanced || h->state == HeroBalance;
+            }
+            keyUp(kRightKey);
+            release(key);
+            EXPECT_TRUE(balanced);
+            EXPECT_GE(h->x, 2850) << "on the pillar at the beam's end";
+            EXPECT_EQ(h->z, 100);
             break;
         }
         case Effect::CatchesTheRope:

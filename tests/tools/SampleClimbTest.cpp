@@ -7,6 +7,8 @@
 #include "tests/tools/SamplePlayTest.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstddef>
 #include <vector>
 
@@ -114,6 +116,57 @@ TEST_F(SamplePlayTest, TheHeroWalksTheBeam) {
     EXPECT_EQ(h->state, HeroGrapple);
     EXPECT_EQ(h->grappleTarget, guard);
     EXPECT_EQ(h->ropeAnchor, &h->grappleAnchor);
+}
+
+// Without the walk key the balance does not hold: on the beam, walked onto
+// from the terrace or jumped onto from the square with the pad held, he
+// stops, finds no room to hang under a beam 1 m up, and steps off beside it
+// onto the square, never under its ground, and runs on from there.
+TEST_F(SamplePlayTest, WithoutTheWalkKeyTheHeroStepsOffTheBeamOntoTheSquare) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    struct Way {
+        const char* what;
+        int32_t x, y, z;
+        int16_t facing;
+        uint32_t key;
+        bool jump;
+    };
+    for (const Way& way : {Way{"walked onto from the terrace", 1900, 2500, 100, 90, kRightKey, false},
+                           Way{"jumped onto from the south", 2400, 2300, 0, 180, kUpKey, true},
+                           Way{"jumped onto from the north", 2400, 2700, 0, 0, kDownKey, true}}) {
+        SCOPED_TRACE(way.what);
+        level().messageBoxState = 0;
+        teleportHero(way.x, way.y, way.z);
+        faceHero(way.facing);
+        for (int f = 0; f < 5; f++) playFrame();
+        Hero* h = level().hero;
+        keyDown(way.key);
+        bool onBeam = false;
+        int32_t lowest = INT32_MAX, offAt = -1;
+        for (int f = 0; f < 200 && offAt < 0; f++) {
+            if (way.jump && f == 3) keyDown(kJumpKey);
+            if (way.jump && f == 5) keyUp(kJumpKey);
+            level().messageBoxState = 0;
+            playFrame();
+            onBeam = onBeam || h->state == HeroBalance || h->state == HeroBeamTurn;
+            if (onBeam) lowest = std::min(lowest, h->z);
+            if (onBeam && h->z == 0 && (h->state == HeroStand || h->state == HeroRun)) offAt = f;
+        }
+        EXPECT_TRUE(onBeam) << "on the beam";
+        EXPECT_GE(offAt, 0) << "off it, standing on the square: state " << h->state << " at " << h->x << ", " << h->y << ", " << h->z;
+        EXPECT_GE(lowest, 0) << "from the beam on, never under the square's ground";
+        EXPECT_GT(std::abs(h->y - 2500), 30) << "beside the beam";
+        // The pad away from the beam runs him on.
+        keyUp(way.key);
+        const uint32_t away = h->y < 2500 ? kDownKey : kUpKey;
+        keyDown(away);
+        const int32_t y0 = h->y;
+        for (int f = 0; f < 30; f++) playFrame();
+        keyUp(away);
+        EXPECT_GT(std::abs(h->y - y0), 50) << "he runs on";
+        for (int f = 0; f < 10; f++) playFrame();
+    }
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ const std::pair<int, const char*> kTexts[] = {
     {186, "Espanol"},
     {187, "Portugues"},
     {188, "The hero comes home to the town of Brenvik at dusk. The streets are quiet. Walk, run and "
-          "jump across the square, climb the steps and cross the beam."},
+          "jump across the square, climb the steps and cross the beam with Shift held."},
     // Shown before level 2's first and second missions.
     {189, "Night falls over Brenvik and a guard is on watch. Cross the town once more, up the steps and "
           "over the terrace with the hook (8) at hand: north of the terrace lies the way to the end of the story."},
@@ -180,7 +180,7 @@ const std::pair<int, const char*> kTexts[] = {
     // pages, 1146 and 1147 (they are written below).
     {1146, "Help, page 1: the arrow keys move the hero; Enter jumps."},
     {1147, "Help, page 2: F1 pauses the game."},
-    {1148, "Help, page 3\n\nJump at a ledge with\nEnter to hang from it;\nEnter again climbs up.\nWalk onto a beam\nto cross it.\n8 throws the hook\nat a ring in reach.\n\nF1: the next page."},
+    {1148, "Help, page 3\n\nJump at a ledge with\nEnter to hang from it;\nEnter again climbs up.\nHold Shift to walk\nacross a beam.\n8 throws the hook\nat a ring in reach.\n\nF1: the next page."},
     {1149, "Help, page 4\n\n6 or 9 draws the sword.\nDrawn, 6 strikes and\n9 swings; it goes away\nwhen all is calm.\nGuards see and hear you.\n\nF1: the next page."},
     {1150, "Help, page 5\n\nCoins buy health\nand a better sword:\ntap the shop button\nat the top right.\n\nF1: the next page."},
     {1151, "Help, page 6\n\nIn play F2 does\nwhat 6 does.\nCheckpoints save.\n\nF1 or F2 closes\nthe help."},

@@ -110,8 +110,9 @@ TEST_F(HeroClimbTest, StopOnANarrowBeamTriesToHang) {
     h.updateClimbState();
     ASSERT_EQ(h.state, 16);
 
-    // A beam only 1.5 m up leaves no room to hang below it: three tries, then
-    // the fall beside the beam.
+    // A beam only 1.5 m up leaves no room to hang below it: three tries.
+    // The drop of 2.44 m would leave him under the floor, and his fall would
+    // land him on the beam again: he drops beside it instead, to the floor.
     useBeamAlongX(cmFixed(15), cmFixed(150));
     enterOnBox(16, 120, true);
     h.stateTimer = 1;
@@ -123,9 +124,32 @@ TEST_F(HeroClimbTest, StopOnANarrowBeamTriesToHang) {
     EXPECT_EQ(h.facing, 1024) << "squared, the quarter turn undone";
     EXPECT_EQ(h.targetHeading, 1024);
     EXPECT_EQ(h.physPosition.x, metres(2) - cmFixed(64)) << "kept 0.64 m inside the end";
-    EXPECT_EQ(h.physPosition.y, cmFixed(3));
-    EXPECT_EQ(h.physPosition.z, cmFixed(150) - cmFixed(244));
+    EXPECT_EQ(h.physPosition.y, -cmFixed(15) / 2 - cmFixed(64)) << "0.64 m beside the beam";
+    EXPECT_EQ(h.physPosition.z, 0) << "on the floor";
     EXPECT_EQ(h.standingNode, nullptr);
+    EXPECT_EQ(h.state, 9);
+    EXPECT_EQ(animationNow(), 19);
+    EXPECT_EQ(h.fallStartZ, h.physPosition.z);
+
+    // With the floor farther below than the drop, and walls beside the beam
+    // that leave no room to hang: the drop from where he stood, and the fall.
+    useBoxes({boxOf(-metres(2), metres(2), -cmFixed(8), cmFixed(8), metres(3) - cmFixed(20), metres(3), kBoxKindBeam),
+              boxOf(-metres(2), metres(2), cmFixed(20), cmFixed(60), metres(1), metres(3) - cmFixed(30)),
+              boxOf(-metres(2), metres(2), -cmFixed(60), -cmFixed(20), metres(1), metres(3) - cmFixed(30))});
+    CollisionBox* beam = nullptr;
+    for (int32_t i = 0; i < 3; i++)
+        if (worldBox(i)->kind == kBoxKindBeam) beam = worldBox(i);
+    ASSERT_NE(beam, nullptr);
+    enter(16, 120, true);
+    h.standingNode = beam;
+    h.rootTotal = Vec3{};
+    h.stateTimer = 1;
+    h.facing = 1024;
+    placeHero(0, cmFixed(3), metres(3));
+    h.updateClimbState();
+    EXPECT_EQ(h.physPosition.x, 0);
+    EXPECT_EQ(h.physPosition.y, cmFixed(3));
+    EXPECT_EQ(h.physPosition.z, metres(3) - cmFixed(244));
     EXPECT_EQ(h.state, 9);
     EXPECT_EQ(animationNow(), 19);
     EXPECT_EQ(h.fallStartZ, h.physPosition.z);

@@ -974,11 +974,13 @@ TEST_F(HeroSaveClimbTest, UnderTheLowestTopHisClimbsTakeHimTheRecordLoads) {
     ASSERT_LT(h.physPosition.z, 0);
     EXPECT_EQ(reloads(), 1);
 
-    // Off the end of a narrow beam 1.5 m up, with no room to hang below it,
-    // he drops beside it before he falls.
-    useBoxes({boxOf(-metres(2), metres(2), -cm(15) / 2, cm(15) / 2, cm150 - cm(20), cm150, kBoxKindBeam)});
+    // Off the end of a narrow beam 1.5 m up, with no room to hang below it
+    // and a wall beside it where he would step down, he drops his whole
+    // drop, under the floor, before he falls.
+    useBoxes({boxOf(-metres(2), metres(2), -cm(15) / 2, cm(15) / 2, cm150 - cm(20), cm150, kBoxKindBeam),
+              boxOf(-metres(2), metres(3), -metres(1), -cm(50), 0, metres(3))});
     enter(16, 120, true);
-    h.standingNode = worldBox(0);
+    h.standingNode = worldBox(0)->kind == kBoxKindBeam ? worldBox(0) : worldBox(1);
     h.rootTotal = Vec3{};
     h.stateTimer = 1;
     h.facing = 1100;
