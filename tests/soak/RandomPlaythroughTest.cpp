@@ -232,6 +232,7 @@ protected:
     void loadAgainAndCompare(const Bytes saved, const char* what) {
         SCOPED_TRACE(what);
         const size_t linesBefore = platform::headless::record().debugLines.size();
+        const bool afterDeath = level().restartedAfterDeath != 0;
         loadAgain();
         ASSERT_FALSE(HasFatalFailure());
         const std::vector<std::string>& lines = platform::headless::record().debugLines;
@@ -239,7 +240,7 @@ protected:
             ASSERT_EQ(lines[i].find("does not fit"), std::string::npos) << "the level refused the save: " << lines[i];
         ASSERT_EQ(level().saveGame(false, true), 1);
         lastBlock = committedBlock();
-        expectTheLevelStateBack(saved, lastBlock);
+        expectTheLevelStateBack(saved, lastBlock, afterDeath);
         saves++;
     }
     // After a frame: a level the game saved itself is loaded again; every
@@ -277,8 +278,10 @@ TEST_F(RandomPlaythroughTest, EveryMissionTakesRandomInput) {
         SCOPED_TRACE(testing::Message() << "level " << stop.level << " mission " << stop.mission);
         startStop(stop);
         ASSERT_FALSE(HasFatalFailure());
+        // The growth is measured within one mission: when the input ends
+        // it and the game goes on into another, that one warms up afresh.
         int64_t warm = 0;
-        int32_t played = 0;
+        int32_t played = 0, warmAt = frames / 4, warmLevel = 0, warmMission = 0;
         for (int32_t f = 0; f < frames && !HasFatalFailure(); f++) {
             // Until the mission has loaded no input is given.
             if (f < 100 && onTop<LoadingScreen>()) {
@@ -288,16 +291,27 @@ TEST_F(RandomPlaythroughTest, EveryMissionTakesRandomInput) {
             randomFrame();
             played++;
             if (!HasFatalFailure()) checkSaves(played);
-            if (f >= frames / 4 && warm == 0) warm = gameBytes();
+            if (warm != 0 && (gGame->currentLevel != warmLevel || gGame->currentMission != warmMission)) {
+                warm = 0;
+                warmAt = f + frames / 4;
+            }
+            if (f >= warmAt && warm == 0) {
+                warm = gameBytes();
+                warmLevel = gGame->currentLevel;
+                warmMission = gGame->currentMission;
+            }
         }
         ASSERT_FALSE(HasFatalFailure());
         int64_t slack = 0;
         const int64_t end = gameBytes(&slack);
         std::printf("level %d mission %d: %d frames, %d saves loaded again, %lld bytes in use after the warm-up, %lld at "
-                    "the end\n",
-                    stop.level, stop.mission, played, saves, static_cast<long long>(warm), static_cast<long long>(end));
+                    "the end%s\n",
+                    stop.level, stop.mission, played, saves, static_cast<long long>(warm), static_cast<long long>(end),
+                    warm == 0 ? " (the game went on into another mission too late to warm it up)" : "");
         saves = 0;
-        EXPECT_LT(end - warm, kMissionGrowth + slack);
+        if (warm != 0) {
+            EXPECT_LT(end - warm, kMissionGrowth + slack);
+        }
     }
     ASSERT_GE(menuBytes.size(), 2u);
     for (size_t i = 0; i < menuBytes.size(); i++)

@@ -98,8 +98,12 @@ protected:
     // of 5, as the format keeps it). One more is expected where the hero's
     // health stood above his maximum when it was saved (a harder difficulty
     // chosen since his health last changed): that health comes back at the
-    // maximum, so its share, above the whole, saves again as the whole.
-    void expectTheLevelStateBack(const Bytes& saved, const Bytes& again) {
+    // maximum, so its share, above the whole, saves again as the whole. And
+    // loaded while the level restarts after his death (`afterDeath`, as a
+    // restart, and every continue, loads it), the load tops his health up,
+    // to the whole on the easiest difficulty and to half below half: its
+    // share may save again higher.
+    void expectTheLevelStateBack(const Bytes& saved, const Bytes& again, bool afterDeath = false) {
         ASSERT_EQ(again.size(), saved.size()) << "saved again, the level's block is of another length";
         ASSERT_GT(saved.size(), size_t{kLevelSaveHeaderSize + kProgressRecordSize + SaveTrailer::kSize});
         const LeftOut at = leftOut(saved.size());
@@ -111,10 +115,11 @@ protected:
         };
         constexpr int32_t kWhole = 0x10000;
         const bool healthAboveTheMaximum = share(saved) > kWhole && share(again) == kWhole;
+        const bool healthToppedUp = afterDeath && share(again) > share(saved) && share(again) <= kWhole;
         for (size_t i = kLevelSaveHeaderSize + kProgressRecordSize; i < saved.size() - SaveTrailer::kSize; i++) {
             if ((i >= at.turnCounters && i < at.turnCounters + 8) || i == at.alarm ||
                 (i >= at.cameraFrom && i < at.cameraTo) ||
-                (healthAboveTheMaximum && i >= at.healthShare && i < at.healthShare + 4))
+                ((healthAboveTheMaximum || healthToppedUp) && i >= at.healthShare && i < at.healthShare + 4))
                 continue;
             ASSERT_EQ(again[i], saved[i]) << "at byte " << i << " of " << saved.size() << " (the hero's record "
                                           << at.heroAt << ".." << at.heroAt + at.heroLength << ", the alarm "
