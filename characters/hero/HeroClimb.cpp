@@ -10,7 +10,6 @@
 #include "level/collision/CollisionWorld.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace {
 
@@ -41,14 +40,8 @@ void keepInsideEnds(Hero& h, const CollisionBox& box, int32_t margin) {
     }
 }
 
-// The ground under a point, at or below z; far below any drop where there
-// is none.
-int32_t groundBelow(const Hero& h, int32_t x, int32_t y, int32_t z) {
-    CollisionWorld* world = h.level ? h.level->collision : nullptr;
-    CollisionHit hit{};
-    if (world) world->groundHeight(hit, x, y, z, nullptr);
-    return world && hit.kind != kHitNone ? hit.z : INT32_MIN;
-}
+// The ground under a point at or below z, as the level finds it.
+int32_t groundBelow(const Hero& h, int32_t x, int32_t y, int32_t z) { return h.level ? h.level->groundHeight(x, y, z) : kNoGround; }
 
 void dropAndFall(Hero& h, int32_t drop) {
     h.physPosition.z -= drop;

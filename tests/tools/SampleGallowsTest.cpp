@@ -8,41 +8,19 @@
 // top shows clear of it.
 #include "tests/tools/SamplePlayFixture.h"
 
-#include "graphics/Renderer.h"
-
-#include <climits>
 #include <string>
 
 namespace {
 
 class SampleGallowsTest : public SamplePlayFixture {
 protected:
-    struct Rect {
-        int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-    };
-    // Where the corners of a box (16.16 m) between two heights show in
-    // the frame just drawn.
+    // Where a box (16.16 m) between two heights shows in the frame just drawn.
     Rect onScreen(const CollisionBox& b, int32_t minZ, int32_t maxZ) {
         auto cm = [](int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 100 / 65536); };
-        Rect r;
-        for (int c = 0; c < 8; c++) {
-            int32_t sx = 0, sy = 0;
-            level().renderer->worldToScreen(cm(c & 1 ? b.maxX : b.minX), cm(c & 2 ? b.maxY : b.minY), cm(c & 4 ? maxZ : minZ), &sx, &sy);
-            r.x0 = std::min(r.x0, sx), r.x1 = std::max(r.x1, sx);
-            r.y0 = std::min(r.y0, sy), r.y1 = std::max(r.y1, sy);
-        }
-        return r;
+        return boxOnScreen(cm(b.minX), cm(b.minY), cm(minZ), cm(b.maxX), cm(b.maxY), cm(maxZ));
     }
     static std::string text(const Rect& r) {
         return std::to_string(r.x0) + ".." + std::to_string(r.x1) + ", " + std::to_string(r.y0) + ".." + std::to_string(r.y1);
-    }
-    // How many of the heads-up display's pixels lie in a rectangle.
-    static int32_t hudOver(const std::vector<bool>& hud, const Rect& r) {
-        const Surface& s = gGame->frameSurface;
-        int32_t covered = 0;
-        for (int32_t y = std::max(r.y0, 0); y <= std::min(r.y1, s.height - 1); y++)
-            for (int32_t x = std::max(r.x0, 0); x <= std::min(r.x1, s.width - 1); x++) covered += hud[static_cast<size_t>(y * s.width + x)];
-        return covered;
     }
 };
 
@@ -92,7 +70,7 @@ TEST_F(SampleGallowsTest, FromEveryDistanceTheRopesTopOrAPostItHangsFromShowsCle
             lashing.minX = top.x - 12 * 65536 / 100, lashing.maxX = top.x + 12 * 65536 / 100;
             lashing.minY = top.y - 12 * 65536 / 100, lashing.maxY = top.y + 12 * 65536 / 100;
             const Rect knot = onScreen(lashing, top.z, gallows.arm->maxZ);
-            bool shown = inView(knot) && hudOver(hud, knot) == 0;
+            bool shown = inView(knot) && pixelsIn(hud, knot) == 0;
             std::string where = "the rope's top at " + text(knot);
             // Or, with a post on the screen apart from the rope, some of
             // the timber from the rope's top to that post's top: the arm
@@ -116,7 +94,7 @@ TEST_F(SampleGallowsTest, FromEveryDistanceTheRopesTopOrAPostItHangsFromShowsCle
                         piece.minX = qx - 5 * 65536 / 100, piece.maxX = qx + 5 * 65536 / 100;
                         piece.minY = qy - 5 * 65536 / 100, piece.maxY = qy + 5 * 65536 / 100;
                         const Rect r = onScreen(piece, arm.minZ, arm.maxZ);
-                        shown = inView(r) && hudOver(hud, r) == 0;
+                        shown = inView(r) && pixelsIn(hud, r) == 0;
                     }
             }
             EXPECT_TRUE(shown) << where << ": none in view clear of the heads-up display";

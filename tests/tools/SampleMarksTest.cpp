@@ -62,22 +62,11 @@ protected:
         level().hero->animation->currentBox(0, min, max);
         return level().hero->z + max[2] / kModelUnitsPerCm;
     }
-    struct Rect {
-        int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-    };
     // Where target i's mark shows: the corners of its extent through the
     // renderer's projection of the frame just drawn.
     Rect markOnScreen(int32_t i, const Extent& e) {
-        Rect r;
         const Vec3 p = level().objectiveTargetPoints[i];
-        for (int c = 0; c < 8; c++) {
-            int32_t sx = 0, sy = 0;
-            level().renderer->worldToScreen(p.x + (c & 1 ? e.max[0] : e.min[0]), p.y + (c & 2 ? e.max[1] : e.min[1]),
-                                            p.z + (c & 4 ? e.max[2] : e.min[2]), &sx, &sy);
-            r.x0 = std::min(r.x0, sx), r.x1 = std::max(r.x1, sx);
-            r.y0 = std::min(r.y0, sy), r.y1 = std::max(r.y1, sy);
-        }
-        return r;
+        return boxOnScreen(p.x + e.min[0], p.y + e.min[1], p.z + e.min[2], p.x + e.max[0], p.y + e.max[1], p.z + e.max[2]);
     }
 };
 
@@ -119,11 +108,7 @@ TEST_P(SampleMarksTest, EachMarkStandsOverItsGoalAboveTheHeroAndClearOfTheHud) {
         EXPECT_LT(r.x1, s.width);
         EXPECT_LT(r.y1, s.height);
         EXPECT_FALSE(level().objectiveTargetFlags[i] & kObjectiveOffScreen);
-        int32_t covered = 0;
-        for (int32_t y = std::max(r.y0, 0); y <= std::min(r.y1, s.height - 1); y++)
-            for (int32_t x = std::max(r.x0, 0); x <= std::min(r.x1, s.width - 1); x++)
-                covered += hud[static_cast<size_t>(y * s.width + x)];
-        EXPECT_EQ(covered, 0) << "the mark at " << r.x0 << ".." << r.x1 << ", " << r.y0 << ".." << r.y1
+        EXPECT_EQ(pixelsIn(hud, r), 0) << "the mark at " << r.x0 << ".." << r.x1 << ", " << r.y0 << ".." << r.y1
                               << " lies under the heads-up display";
     }
 }
@@ -212,13 +197,7 @@ TEST_P(SampleMarksTest, NoMarkCoversTheHeroWhereverHeStandsNearIt) {
                     int32_t min[3], max[3];
                     level().hero->animation->currentBox(0, min, max);
                     const int32_t r = std::max({-min[0], max[0], -min[1], max[1]}) / kModelUnitsPerCm, top = h.z + max[2] / kModelUnitsPerCm;
-                    Rect head;
-                    for (int c = 0; c < 8; c++) {
-                        int32_t sx = 0, sy = 0;
-                        level().renderer->worldToScreen(h.x + (c & 1 ? r : -r), h.y + (c & 2 ? r : -r), c & 4 ? top : top - 60, &sx, &sy);
-                        head.x0 = std::min(head.x0, sx), head.x1 = std::max(head.x1, sx);
-                        head.y0 = std::min(head.y0, sy), head.y1 = std::max(head.y1, sy);
-                    }
+                    const Rect head = boxOnScreen(h.x - r, h.y - r, top - 60, h.x + r, h.y + r, top);
                     for (int32_t m = 0; m < level().objectiveTargetCount; m++) {
                         const Rect r2 = markOnScreen(m, mark);
                         const bool overlaps = r2.x0 <= head.x1 && head.x0 <= r2.x1 && r2.y0 <= head.y1 && head.y0 <= r2.y1;

@@ -16,6 +16,7 @@
 #include "frontend/gameplay/GameplayScreen.h"
 #include "frontend/gameplay/LoadingScreen.h"
 #include "frontend/gameplay/ShopScreens.h"
+#include "graphics/Renderer.h"
 #include "level/EntityList.h"
 #include "level/collision/CollisionBox.h"
 #include "level/collision/CollisionWorld.h"
@@ -24,6 +25,7 @@
 #include "tools/formats/BmpWriter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -260,6 +262,30 @@ protected:
         for (int32_t i = 0; i < s.width * s.height; i++) drawn[static_cast<size_t>(i)] = s.pixels[i] != kBlank;
         std::copy(kept.begin(), kept.end(), s.pixels);
         return drawn;
+    }
+    // A rectangle of the logical screen, its edges included.
+    struct Rect {
+        int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+    };
+    // Where a box of world units shows: its eight corners through the
+    // renderer's projection of the frame just drawn.
+    Rect boxOnScreen(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1) {
+        Rect r;
+        for (int c = 0; c < 8; c++) {
+            int32_t sx = 0, sy = 0;
+            level().renderer->worldToScreen(c & 1 ? x1 : x0, c & 2 ? y1 : y0, c & 4 ? z1 : z0, &sx, &sy);
+            r.x0 = std::min(r.x0, sx), r.x1 = std::max(r.x1, sx);
+            r.y0 = std::min(r.y0, sy), r.y1 = std::max(r.y1, sy);
+        }
+        return r;
+    }
+    // How many of the pixels a mask of the frame marks lie in a rectangle.
+    static int32_t pixelsIn(const std::vector<bool>& mask, const Rect& r) {
+        const Surface& s = gGame->frameSurface;
+        int32_t n = 0;
+        for (int32_t y = std::max(r.y0, 0); y <= std::min(r.y1, s.height - 1); y++)
+            for (int32_t x = std::max(r.x0, 0); x <= std::min(r.x1, s.width - 1); x++) n += mask[static_cast<size_t>(y * s.width + x)];
+        return n;
     }
     // The gallows the level's first rope hangs from, as the collision world
     // holds it: the arm, a solid box whose underside is the rope's top over
