@@ -6,8 +6,10 @@
 
 #include "tools/sampledata/SampleData.h"
 #include "tools/sampledata/SampleIds.h"
+#include "tools/sampledata/SampleProps.h"
 #include "tools/sampledata/SampleTutorials.h"
 
+#include "actors/objects/Prop.h"
 #include "frontend/gameplay/LoadingScreen.h"
 #include "frontend/menus/LevelSelectScreen.h"
 #include "level/data/LevelItem.h"
@@ -133,6 +135,15 @@ void addEndZone(LevelDataFile& data, int32_t level, int32_t mission) {
     data.items[static_cast<size_t>(zone)].id = zone;
 }
 
+// The mission's rows of coins, after the town's own items.
+void addCoins(LevelDataFile& data, int32_t level, int32_t mission) {
+    for (const SamplePoint& c : sampleCoins(level, mission)) {
+        LevelDataFile::Item coin = propItem(c.x, c.y, c.z, kSampleCoinModel, kPropCollectible);
+        coin.id = static_cast<int16_t>(data.items.size());
+        data.items.push_back(coin);
+    }
+}
+
 Bytes townLevel(int32_t level) {
     LevelFileLayout layout;
     for (int32_t m = 0; m < kSampleLevelMissions; m++) {
@@ -148,6 +159,7 @@ Bytes townLevel(int32_t level) {
         MissionContent mission = sampleTownMission(sampleLevelOffset(level));
         retargetNotice(mission.data, sampleMissionSection(level, m));
         addEndZone(mission.data, level, m);
+        addCoins(mission.data, level, m);
         if (level == 1 && m == 0) addMiniGameTutorials(mission.data);
         layout.missionBlocks.push_back(missionBlockBytes(mission));
     }

@@ -17,6 +17,7 @@ constexpr uint16_t kSampleTrapMechanismModel = 113;
 constexpr uint16_t kSampleTargetModel = 114;
 constexpr uint16_t kSampleSnakeModel = 16;
 constexpr uint16_t kSampleHealthModel = 94;
+constexpr uint16_t kSampleCoinModel = 92;
 
 // Where the town places them (SampleLevel.cpp), for the play test: a lane
 // north along x = 3000 with a jar in the way, a row of collectibles, a
