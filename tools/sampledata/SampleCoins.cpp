@@ -1,6 +1,8 @@
 // The missions' coins: rows along the way the missions lead, evenly
 // spaced from the start to the end zone over the steps and the terrace,
-// each standing on what is under it.
+// each standing on what is under it. A row keeps a little to the right of
+// the way, so that the camera behind the hero sees it run on beside him
+// rather than hidden behind him.
 #include "tools/sampledata/SampleMissions.h"
 
 #include <algorithm>
@@ -22,9 +24,11 @@ constexpr double kNudge = 10;
 // would take it before he has taken a step, nor of its end zone's middle:
 // the row starts a few steps ahead of him and ends before the end zone.
 constexpr double kClearOfTheEnds = 350;
-// Where the way doubles back on itself, a coin keeps this share of the
-// spacing from the coins already laid.
-constexpr double kApart = 0.6;
+// How far right of the way the row runs.
+constexpr double kBeside = 100;
+// Where the way to a goal comes back over the way to one before, the row
+// laid there already serves it.
+constexpr double kSameWay = 100;
 
 bool levelAround(int16_t x, int16_t y) {
     const int16_t h = sampleTownGround(x, y);
@@ -62,35 +66,52 @@ double lengthOf(const std::vector<std::vector<SamplePoint>>& way) {
     return length;
 }
 
+double distanceToSegment(double x, double y, const SamplePoint& a, const SamplePoint& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp(((x - a.x) * dx + (y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+    return std::hypot(x - (a.x + t * dx), y - (a.y + t * dy));
+}
+
+bool onAnEarlierRoute(const std::vector<std::vector<SamplePoint>>& way, size_t route, double x, double y) {
+    for (size_t r = 0; r < route; r++)
+        for (size_t i = 1; i < way[r].size(); i++)
+            if (distanceToSegment(x, y, way[r][i - 1], way[r][i]) < kSameWay) return true;
+    return false;
+}
+
 // Coins every `spacing` along the way from one spacing past its start,
-// each moved on to where the ground is level and kept apart from those
-// laid where the way comes back.
+// each beside it and moved on to where the ground is level, but none
+// where the way goes back over itself or near its ends.
 std::vector<SamplePoint> laid(const std::vector<std::vector<SamplePoint>>& way, double spacing) {
     std::vector<SamplePoint> coins;
+    const SamplePoint& first = way.front().front();
+    const SamplePoint& last = way.back().back();
     double next = spacing;
     double walked = 0;
-    for (const std::vector<SamplePoint>& route : way)
+    for (size_t r = 0; r < way.size(); r++) {
+        const std::vector<SamplePoint>& route = way[r];
         for (size_t i = 1; i < route.size(); i++) {
             const double dx = route[i].x - route[i - 1].x, dy = route[i].y - route[i - 1].y;
             const double length = std::hypot(dx, dy);
             for (; next <= walked + length; next += spacing) {
                 for (double along = next - walked; along <= length; along += kNudge) {
-                    const auto x = static_cast<int16_t>(std::lround(route[i - 1].x + dx * along / length));
-                    const auto y = static_cast<int16_t>(std::lround(route[i - 1].y + dy * along / length));
+                    const double wx = route[i - 1].x + dx * along / length, wy = route[i - 1].y + dy * along / length;
+                    if (onAnEarlierRoute(way, r, wx, wy) || std::hypot(first.x - wx, first.y - wy) < kClearOfTheEnds ||
+                        std::hypot(last.x - wx, last.y - wy) < kClearOfTheEnds)
+                        break;
+                    // Right of the way as he goes along it.
+                    const auto x = static_cast<int16_t>(std::lround(wx + kBeside * dy / length));
+                    const auto y = static_cast<int16_t>(std::lround(wy - kBeside * dx / length));
                     if (!levelAround(x, y)) continue;
-                    const SamplePoint& first = way.front().front();
-                    const SamplePoint& last = way.back().back();
-                    if (std::hypot(first.x - x, first.y - y) < kClearOfTheEnds || std::hypot(last.x - x, last.y - y) < kClearOfTheEnds)
-                        continue;
-                    const bool near = std::any_of(coins.begin(), coins.end(), [&](const SamplePoint& c) {
-                        return std::hypot(c.x - x, c.y - y) < kApart * spacing;
-                    });
-                    if (!near) coins.push_back({x, y, sampleTownGround(x, y)});
+                    // Moved on past uneven ground, it may meet the one before.
+                    if (coins.empty() || std::hypot(coins.back().x - x, coins.back().y - y) > spacing / 2)
+                        coins.push_back({x, y, sampleTownGround(x, y)});
                     break;
                 }
             }
             walked += length;
         }
+    }
     return coins;
 }
 
@@ -99,9 +120,10 @@ std::vector<SamplePoint> laid(const std::vector<std::vector<SamplePoint>>& way, 
 std::vector<SamplePoint> sampleCoins(int32_t level, int32_t mission) {
     const size_t count = static_cast<size_t>(sampleMiniGameDoors(level, mission).empty() ? kCoinsAMission : kCoinsBesideTheDoors);
     const std::vector<std::vector<SamplePoint>> way = theWay(level, mission);
-    // Closer, where the way doubles back, until the count is laid.
+    // The widest spacing that lays the count, over the stretches not left
+    // bare.
     std::vector<SamplePoint> coins;
-    for (double spacing = lengthOf(way) / static_cast<double>(count); spacing > 10 && coins.size() < count; spacing *= 0.97)
+    for (double spacing = 2 * lengthOf(way) / static_cast<double>(count); spacing > 10 && coins.size() < count; spacing *= 0.99)
         coins = laid(way, spacing);
     coins.resize(std::min(coins.size(), count));
     const SampleOffset at = sampleLevelOffset(level);
