@@ -301,15 +301,17 @@ protected:
             tapZone(GameplayZone::Unlocks);
             tapKey(kRightSoftKey);
         }
+        tapZone(GameplayZone::Shop);
+        ShopScreen* shop = dynamic_cast<ShopScreen*>(top());
+        ASSERT_NE(shop, nullptr);
+        EXPECT_EQ(shop->introPage, -1);
+        // The level holds while the shop shows: a coin on its way to him
+        // stays where it is.
         Progress& p = *gGame->progress;
         const bool health = item == ShopScreen::Health;
         const int32_t price = health ? healthUpgradePrice() : nextUpgradePrice();
         const int32_t coins = p.currency, healthLevel = p.healthLevel, sword = p.weaponUpgrade;
         const int32_t most = level().hero->maxHealth();
-        tapZone(GameplayZone::Shop);
-        ShopScreen* shop = dynamic_cast<ShopScreen*>(top());
-        ASSERT_NE(shop, nullptr);
-        EXPECT_EQ(shop->introPage, -1);
         for (int tap = 0; tap < 2 && onTop<ShopScreen>(); tap++) tapZone(item);
         PurchaseScreen* question = dynamic_cast<PurchaseScreen*>(top());
         ASSERT_NE(question, nullptr) << "the purchase question";

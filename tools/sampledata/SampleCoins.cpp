@@ -26,6 +26,9 @@ constexpr double kNudge = 10;
 constexpr double kClearOfTheEnds = 350;
 // How far right of the way the row runs.
 constexpr double kBeside = 100;
+// Closer than this a single row would run together into a bar: the coins
+// take turns either side of the way, a row each side of it.
+constexpr double kOneRowSpacing = 90;
 // Where the way to a goal comes back over the way to one before, the row
 // laid there already serves it.
 constexpr double kSameWay = 100;
@@ -99,12 +102,14 @@ std::vector<SamplePoint> laid(const std::vector<std::vector<SamplePoint>>& way, 
                     if (onAnEarlierRoute(way, r, wx, wy) || std::hypot(first.x - wx, first.y - wy) < kClearOfTheEnds ||
                         std::hypot(last.x - wx, last.y - wy) < kClearOfTheEnds)
                         break;
-                    // Right of the way as he goes along it.
-                    const auto x = static_cast<int16_t>(std::lround(wx + kBeside * dy / length));
-                    const auto y = static_cast<int16_t>(std::lround(wy - kBeside * dx / length));
+                    // Right of the way as he goes along it, or by turns either side.
+                    const double side = spacing >= kOneRowSpacing || coins.size() % 2 == 0 ? kBeside : -kBeside;
+                    const auto x = static_cast<int16_t>(std::lround(wx + side * dy / length));
+                    const auto y = static_cast<int16_t>(std::lround(wy - side * dx / length));
                     if (!levelAround(x, y)) continue;
                     // Moved on past uneven ground, it may meet the one before.
-                    if (coins.empty() || std::hypot(coins.back().x - x, coins.back().y - y) > spacing / 2)
+                    const auto near = [&](const SamplePoint& c) { return std::hypot(c.x - x, c.y - y) <= spacing / 2; };
+                    if (std::none_of(coins.end() - std::min<ptrdiff_t>(2, std::ssize(coins)), coins.end(), near))
                         coins.push_back({x, y, sampleTownGround(x, y)});
                     break;
                 }
