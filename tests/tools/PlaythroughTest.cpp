@@ -248,6 +248,7 @@ protected:
             saveDisplay("playthrough_shop_affordable.bmp");
             tapKey(kEnterKey);
             EXPECT_EQ(l.tutorialEvent, 0) << "Enter goes on";
+            EXPECT_TRUE(shopButtonBlinks()) << "something can be bought";
             affordableHints++;
             return true;
         }
@@ -270,6 +271,35 @@ protected:
         return false;
     }
 
+    // The shop's button as the heads-up display draws it at a frame count,
+    // over a frame cleared to a colour it never draws; the frame is put
+    // back after.
+    std::vector<uint16_t> shopButtonAt(int32_t frame) {
+        Surface& s = gGame->frameSurface;
+        const std::vector<uint16_t> kept(s.pixels, s.pixels + s.width * s.height);
+        const auto counter = gGame->frameCounter;
+        gGame->frameCounter = frame;
+        std::fill(s.pixels, s.pixels + s.width * s.height, uint16_t{0x5A5A});
+        gGame->drawHudIcons();
+        std::vector<uint16_t> button;
+        for (uint32_t i = 0; i < top()->zoneCount; i++) {
+            const TouchZone& z = *top()->zones[i];
+            if (z.id != GameplayZone::Shop) continue;
+            for (int32_t y = std::max(z.top, 0); y <= std::min(z.bottom, s.height - 1); y++)
+                for (int32_t x = std::max(z.left, 0); x <= std::min(z.right, s.width - 1); x++) button.push_back(s.pixels[y * s.width + x]);
+        }
+        gGame->frameCounter = counter;
+        std::copy(kept.begin(), kept.end(), s.pixels);
+        return button;
+    }
+    // Whether it blinks: drawn otherwise in the second half of its beat.
+    bool shopButtonBlinks() {
+        const std::vector<uint16_t> plain = shopButtonAt(0);
+        EXPECT_TRUE(std::any_of(plain.begin(), plain.end(), [](uint16_t p) { return p != 0x5A5A; }))
+            << "the shop's button is drawn";
+        return plain != shopButtonAt(4);
+    }
+
     // The shop's tutorial: the level holds, the shop's icon blinking,
     // until the shop's button is tapped; the shop then shows its three
     // pages, turned with the pen, and closes after the last.
@@ -280,6 +310,7 @@ protected:
         EXPECT_EQ(level().tutorialEvent, kShopTutorial) << "held until the button is tapped";
         EXPECT_EQ(h.x, x);
         EXPECT_EQ(h.y, y);
+        EXPECT_TRUE(shopButtonBlinks());
         saveDisplay("playthrough_shop_tutorial.bmp");
         tapZone(GameplayZone::Shop);
         ShopScreen* shop = dynamic_cast<ShopScreen*>(top());
@@ -332,6 +363,10 @@ protected:
         saveDisplay(health ? "playthrough_shop_after_health.bmp" : "playthrough_shop_after_sword.bmp");
         tapZone(kBackZone);
         ASSERT_TRUE(onTop<GameplayScreen>());
+        // With what is left nothing more can be bought: the button is still.
+        if (p.currency < std::min<uint32_t>(healthUpgradePrice(), nextUpgradePrice())) {
+            EXPECT_FALSE(shopButtonBlinks());
+        }
     }
 
     // Level 1 mission 0's two tutorials: from the start the hero walks to

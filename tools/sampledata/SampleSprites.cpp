@@ -799,13 +799,17 @@ Bytes messageBoxBank() {
 // Bank 65: the heads-up icons, the shop button (24, 48, 49, 51) among them.
 // The icons rise from the point they are drawn at to its right, over the
 // touch zones the heads-up display and the gameplay screen keep for them;
-// the coin sits in the shop button's lower right corner.
+// the coin sits in the shop button's lower right corner. Frame 48 is the
+// shop button lit, gold, which it takes by turns with 24 to blink when
+// something can be bought.
 Bytes hudIconBank() {
     Builder b;
     constexpr int kIcon = 34, kCoin = 14;
     const uint16_t icon = b.add(panel(kIcon, kIcon, Teal, true));
     const uint16_t coin = b.add(disc(kCoin, Gold));
+    const uint16_t lit = b.add(panel(kIcon, kIcon, Gold, true));
     b.padFrames(51, icon, Anchor::BottomLeft);
+    b.frameOf(48, lit, Anchor::BottomLeft);
     b.frameOf(51, coin, Anchor::BottomLeft, kIcon - kCoin);
     b.padFrames(64, icon, Anchor::BottomLeft);
     return b.finish(5);
