@@ -6,10 +6,11 @@
 // guards on a patrol route, a townsman and a thrower on the terrace
 // (SampleCharacters.cpp), a crowd of three townsfolk that two zones gather
 // and disperse (SampleCrowd.cpp), north of the terrace two gallows for the
-// grappling hook, a ring to swing from and a crate hung to pull down, a
-// canal between the square and its south wall, and round it the town
-// beyond the walls: streets, rows of houses and a tower, and the sky over
-// the hills.
+// grappling hook, a ring to swing from and a crate hung to pull down, west
+// of them two doors in the north wall (which lead on only in level 2's
+// last mission), a canal between the square and its south wall, and round
+// it the town beyond the walls: streets, rows of houses and a tower, and
+// the sky over the hills.
 // The default camera stands 10 to 14 m toward -y from the hero and passes
 // through walls, so the square is laid out for it: the walls show only
 // their inner side and the camera stays inside them. The missions' first
@@ -24,6 +25,7 @@
 // beside it.
 // One description of the town gives both its scenery models and its
 // collision boxes.
+#include "tools/sampledata/SampleArt.h"
 #include "tools/sampledata/SampleCharacters.h"
 #include "tools/sampledata/SampleCrowd.h"
 #include "tools/sampledata/SampleData.h"
@@ -69,7 +71,7 @@ enum TownModel : uint16_t {
     Ground = 300, WallWest, WallEast, WallSouth, WallNorth, House, Steps, Beam, LedgeWall, Crate,
     SwingGallows, PullGallows, HungCrate, DownCrate, SwingArm, PullArm, Canal,
     // The hanging rope's gallows: its post and the arm the rope hangs from.
-    RopeGallows = 317, RopeArm,
+    RopeGallows = 317, RopeArm, Door = kSampleDoorModel,
     // The town beyond the walls, each side in three models: its ground, its
     // houses and its sky, so that no model's extent takes in the open
     // ground the camera stands on.
@@ -101,6 +103,15 @@ constexpr int kHungCrateZ = 330;
 constexpr int kRopeArm = kGallowsY - kSampleRopeY, kRopeArmTop = kSampleRopeZ + 20;
 constexpr int16_t kRopePost = 200;  // each side of the rope
 
+// The doors against the north wall's face: a leaf of planks 1 m wide and
+// 2.1 m high, with its handle, between timber jambs and under a slate
+// lintel, the frame standing 18 cm out from the wall and the lintel 22 cm.
+// The leaf shows its face alone, the rest of it being inside the frame;
+// one box from the ground to the lintel's top stops whoever walks at it.
+constexpr int kDoorHalf = 50, kDoorTop = 210, kJamb = 12, kJambDepth = 18, kLintelTop = 234, kLintelDepth = 22,
+              kLintelReach = 8;
+constexpr int16_t kDoorWallY = kTownSize - 50;
+
 // The town beyond the walls: its ground reaches this far past them on
 // every side, with the sky at its edge.
 constexpr int kOutskirts = 2500;
@@ -127,7 +138,10 @@ constexpr int kSouthWall = -kCanal - 50;  // the south wall's outer face
 // they show: nobody stands beside or behind them.
 constexpr int16_t kHouseY = kTownSize + 400;
 
-uint8_t only(BoxFace face) { return static_cast<uint8_t>(1 << face); }
+constexpr uint8_t only(BoxFace face) { return static_cast<uint8_t>(1 << face); }
+// What shows of a door's frame: all but its back, against the wall, and
+// its underside.
+constexpr uint8_t kFrameFaces = only(kBoxTop) | only(kBoxPlusX) | only(kBoxMinusX) | only(kBoxFront);
 
 // The sky along one side: panels from `from` to `to` along x (or along y
 // for a side at constant x), `at` the side's place, facing the square.
@@ -277,6 +291,19 @@ const std::vector<TownPiece>& townPieces() {
         {RopeGallows,
          {{{-kRopePost - 10, -10, 0, -kRopePost + 10, 10, kRopeArmTop, kTimberTexture, 100}},
           {{kRopePost - 10, -10, 0, kRopePost + 10, 10, kRopeArmTop, kTimberTexture, 100}}}},
+        {Door,
+         {{{-kDoorHalf, -6, 0, kDoorHalf, 0, kDoorTop, kDoorTexture, 2 * kDoorHalf, kDoorTop, only(kBoxFront)}, kSolid, false},
+          {{-kDoorHalf - kJamb, -kJambDepth, 0, -kDoorHalf, 0, kDoorTop, kTimberTexture, 4 * kJamb, 0, kFrameFaces}, kSolid, false},
+          {{kDoorHalf, -kJambDepth, 0, kDoorHalf + kJamb, 0, kDoorTop, kTimberTexture, 4 * kJamb, 0, kFrameFaces}, kSolid, false},
+          {{-kDoorHalf - kJamb - kLintelReach, -kLintelDepth, kDoorTop, kDoorHalf + kJamb + kLintelReach, 0, kLintelTop,
+            kSlateTexture, 60, 0, kFrameFaces}, kSolid, false},
+          // The handle: a grip on two stand-offs, over the plate the leaf's
+          // texture draws.
+          {{27, -16, 84, 31, -12, 116, kIronTexture, 8}, kSolid, false},
+          {{27, -12, 87, 31, -6, 91, kIronTexture, 8}, kSolid, false},
+          {{27, -12, 109, 31, -6, 113, kIronTexture, 8}, kSolid, false},
+          // The box that stops him, which draws no face.
+          {{-kDoorHalf - kJamb, -kLintelDepth, 0, kDoorHalf + kJamb, 0, kLintelTop, kDoorTexture, 100, 0, 0}}}},
         {RopeArm,
          {{{-kRopePost, -10, kSampleRopeZ, kRopePost, 10, kRopeArmTop, kTimberTexture, 100}},
           {{-8, -kRopeArm - 10, kSampleRopeZ, 8, -10, kRopeArmTop, kTimberTexture, 100}},
@@ -323,6 +350,7 @@ const std::vector<ScenePlacement>& townPlacements() {
             {RopeGallows, kSampleRopeX, kGallowsY, 0},
             {RopeArm, kSampleRopeX, kGallowsY, 0},
         };
+        for (int16_t x : kSampleDoorX) placed.push_back({Door, x, kDoorWallY, 0});
         for (const TownWall& wall : townWalls()) placed.push_back({wall.model, 0, 0, 0});
         for (Side side : {North, South, West, East})
             for (int part = 0; part < kOutskirtsParts; part++)

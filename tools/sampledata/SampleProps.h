@@ -31,5 +31,9 @@ constexpr int16_t kPushStrength = 10;  // hundredths of a metre a tick
 constexpr int16_t kMarkerY = 2150;
 constexpr int16_t kMarkerBand = 250;
 
+// The prop kind of a placed coin (kSampleCoinModel, the model the pool's
+// collectibles wear).
+constexpr int32_t kSampleCoinKind = 0x100;
+
 // Every prop model by id.
 std::map<uint16_t, Bytes> samplePropModels();
