@@ -369,8 +369,10 @@ Bytes menuBank() {
     b.frameOf(25, pressed);
     b.frameOf(26, wideBox);
     b.frameOf(27, box);
-    b.frameOf(47, softKey, Anchor::BottomRight);
-    b.frameOf(48, softKey, Anchor::BottomRight);
+    // The back key's icon rises right of the point it is drawn at, 35 from
+    // the right edge, into the 40 wide zone a tap on it goes back by.
+    b.frameOf(47, softKey, Anchor::BottomLeft);
+    b.frameOf(48, softKey, Anchor::BottomLeft);
     for (int f = 54; f <= 57; f++) b.frameOf(f, arrow, Anchor::Centre);
     b.padFrames(64, icon, Anchor::Centre);
     // Frame 36: the closing picture, which holds the closing text.
