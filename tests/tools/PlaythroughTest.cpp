@@ -35,9 +35,9 @@
 #include "frontend/Progress.h"
 #include "frontend/gameplay/InLevelQuestionScreens.h"
 #include "frontend/gameplay/PauseMenuScreen.h"
-#include "frontend/menus/QuestionScreen.h"
 #include "frontend/menus/EndOfGameScreen.h"
 #include "frontend/menus/LevelSelectScreen.h"
+#include "frontend/menus/QuestionScreen.h"
 #include "frontend/minigames/InterrogationScreen.h"
 #include "frontend/minigames/UncoverScreen.h"
 #include "level/messages/Objectives.h"
@@ -336,8 +336,6 @@ protected:
         ShopScreen* shop = dynamic_cast<ShopScreen*>(top());
         ASSERT_NE(shop, nullptr);
         EXPECT_EQ(shop->introPage, -1);
-        // The level holds while the shop shows: a coin on its way to him
-        // stays where it is.
         Progress& p = *gGame->progress;
         const bool health = item == ShopScreen::Health;
         const int32_t price = health ? healthUpgradePrice() : nextUpgradePrice();
