@@ -474,7 +474,7 @@ void placeTownProps(LevelDataFile& data) {
         placed(kTrap, 2500, 2000, {static_cast<int16_t>(kSampleTrapBaseModel), static_cast<int16_t>(kSampleTrapMechanismModel)}),
         propAt(2450, 2150, kSampleTargetModel, kTarget),
     };
-    for (int16_t y : kCollectibleRow) items.push_back(propAt(kPropLane, y, 92, kCollectible));
+    for (int16_t y : kCollectibleRow) items.push_back(propAt(kPropLane, y, kSampleCoinModel, kCollectible));
     items[6].z = 100;
     items[8].shape = 1;
     items[8].size1 = 100;
@@ -636,6 +636,21 @@ std::vector<SampleWall> sampleTownWalls(int32_t level) {
                          static_cast<int16_t>(at.x + w.block.x1), static_cast<int16_t>(at.y + w.block.y1),
                          static_cast<int16_t>(w.block.z1), w.nx, w.ny});
     return walls;
+}
+
+int16_t sampleTownGround(int16_t x, int16_t y) {
+    // Anything up to a step or a terrace high the hero stands on.
+    constexpr int kStandable = 100;
+    int16_t ground = 0;
+    for (const ScenePlacement& at : townPlacements())
+        for (const TownBlock& piece : pieceOf(at.model).blocks) {
+            const SampleBlock& b = piece.block;
+            if (!piece.solid || at.z + b.z0 > 0) continue;
+            if (x <= at.x + b.x0 || x >= at.x + b.x1 || y <= at.y + b.y0 || y >= at.y + b.y1) continue;
+            if (at.z + b.z1 > kStandable) return -1;
+            ground = static_cast<int16_t>(std::max(int{ground}, at.z + b.z1));
+        }
+    return ground;
 }
 
 MissionContent sampleTownMission(SampleOffset shift) {

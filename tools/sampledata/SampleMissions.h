@@ -88,6 +88,19 @@ struct SampleNextMission {
 };
 SampleNextMission sampleNextMission(int32_t level, int32_t mission);
 
+// The height of what the hero stands on at (x, y) of level 1's square:
+// the ground or the top of a step, the terrace or another block up to
+// 1 m high; -1 inside anything taller (a wall, a post, the houses).
+int16_t sampleTownGround(int16_t x, int16_t y);
+
+// The coins a mission places, in rows along the way its goals lead
+// (sampleGoals) from its start to its end zone, each on the ground: the
+// first health level and the sword's first upgrade cost 100 coins each,
+// and a player who follows the missions' way finds enough for the first
+// by the end of level 1 and for the second in level 2. The rows to level
+// 2's last doors are the doors' own.
+std::vector<SamplePoint> sampleCoins(int32_t level, int32_t mission);
+
 // The mini-game levels: nothing but rounds of the interrogation and of the
 // uncover game.
 constexpr int16_t kSampleInterrogationLevel = 14;
