@@ -75,7 +75,7 @@ bool Game::init() {
     penX = penY = 0;
     penDown = 0;
     penOnCorner = penTaken = 0;
-    pressedButtons = releasedButtons = heldButtons = keyDownEvents = keyUpEvents = 0;
+    pressedButtons = releasedButtons = heldButtons = takenButtons = keyDownEvents = keyUpEvents = 0;
     inputLockFrames = 0;
     frameCounter = 0;
     paused = 0;

@@ -78,6 +78,9 @@ struct Game {
     ButtonMask pressedButtons = 0;
     ButtonMask releasedButtons = 0;
     ButtonMask heldButtons = 0;
+    // Keys whose press a box or screen took as the answer that closes it:
+    // until they are let go, they are neither pressed nor held for anyone.
+    ButtonMask takenButtons = 0;
     ButtonMask keyDownEvents = 0;
     ButtonMask keyUpEvents = 0;
     int32_t frameCounter = 0;

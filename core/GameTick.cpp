@@ -91,6 +91,7 @@ void Game::pause() {
     inputLockFrames = 3;
     pressedButtons = 0;
     heldButtons = 0;
+    takenButtons = 0;
     pauseSoundVoices();
 }
 
@@ -100,6 +101,7 @@ void Game::resume() {
     inputLockFrames = 3;
     pressedButtons = 0;
     heldButtons = 0;
+    takenButtons = 0;
     if (!topIsKind(this, KindInGameOptions)) resumeSoundVoices();
 }
 
@@ -115,6 +117,8 @@ int32_t Game::runGameplayFrame(bool updateLevel) {
         }
         hud.hudRefresh = 0;
     }
+
+    if (level) level->takeMessageClosePress();
 
     int32_t result = 0;
     if (miniGameLevel) {

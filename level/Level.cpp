@@ -362,6 +362,7 @@ void Level::resetPlayState() {
     messageOpenFrames = 0;
     messageCloseable = 0;
     messageCloseRequest = 0;
+    messageClosePressed = 0;
     messageFrames = 0;
     heroResetPending = 0;
     for (SparePropGroup& group : spareProps) group = SparePropGroup{};

@@ -217,6 +217,9 @@ struct Level {
     void openMessage(const char* text, int32_t style, int32_t speaker, int32_t mode);
     // -1 when an open box was closed, else 0.
     int32_t closeMessage();
+    // Before anything of the frame reads the buttons: a press that the
+    // box's button answers this frame is the box's alone.
+    void takeMessageClosePress();
     void drawMessageBox();
     // Slow motion: percent of normal speed; snap skips the glide.
     void setGameSpeed(int32_t percent, bool snap);
@@ -356,6 +359,8 @@ struct Level {
     uint8_t messageOpenFrames = 0;
     uint8_t messageCloseable = 0;
     uint8_t messageCloseRequest = 0;
+    // This frame's press of the close button, taken before the level ran.
+    uint8_t messageClosePressed = 0;
     int32_t messageFrames = 0;  // frames until it closes by itself; 0 none
 
     // Per-mission tables of the current level archive, filled when the

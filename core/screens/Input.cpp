@@ -153,11 +153,24 @@ void deriveButtonMasks(Game* g) {
     ButtonMask both = g->keyUpEvents & g->keyDownEvents;
     if (g->inputLockFrames > 0) g->keyDownEvents = 0;
     g->releasedButtons = g->keyUpEvents & ~both;
-    g->pressedButtons = g->keyDownEvents & ~g->heldButtons;
-    g->heldButtons = (g->keyDownEvents | g->heldButtons) & ~g->releasedButtons;
+    // A taken key is still down: a repeated key-down presses nothing, and
+    // only its release gives it back.
+    const ButtonMask down = g->heldButtons | g->takenButtons;
+    g->pressedButtons = g->keyDownEvents & ~down;
+    const ButtonMask stillDown = (g->keyDownEvents | down) & ~g->releasedButtons;
+    g->takenButtons &= stillDown;
+    g->heldButtons = stillDown & ~g->takenButtons;
     if (g->inputLockFrames > 0) g->inputLockFrames--;
     g->keyDownEvents = 0;
     g->keyUpEvents = both;
+}
+
+void takeButtons(Game* g, ButtonMask keys) {
+    if (!g) return;
+    keys &= g->pressedButtons | g->heldButtons;
+    g->takenButtons |= keys;
+    g->pressedButtons &= ~keys;
+    g->heldButtons &= ~keys;
 }
 
 int32_t isActionPressed(int32_t row) {

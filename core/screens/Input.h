@@ -55,6 +55,9 @@ void handlePenUp();
 
 // Once per tick: the events since the last tick become the three masks.
 void deriveButtonMasks(Game* game);
+// The press of these keys is the answer to what it closes: from now until
+// each is let go, nothing else sees it pressed or held.
+void takeButtons(Game* game, ButtonMask keys);
 
 int32_t isActionPressed(int32_t row);
 int32_t isActionHeld(int32_t row);

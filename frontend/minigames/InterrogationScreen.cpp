@@ -495,6 +495,9 @@ void InterrogationScreen::endRound() {
     }
     stopMiniGameSounds();
     g->hud.hudRefresh = 1;
+    // The press that read the result is the game's: play, on top again,
+    // sees it neither pressed nor held, or a 5 still down would jump.
+    takeButtons(g, g->pressedButtons & ActionButtonTable[kActionRow]);
     draw();
     g->screenStack.pop(g);
 }

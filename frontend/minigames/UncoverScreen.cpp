@@ -461,6 +461,9 @@ void UncoverScreen::endGame() {
     } else {
         stopMiniGameSounds();
         g->hud.hudRefresh = 1;
+        // The press that read the result is the game's: play, on top
+        // again, sees it neither pressed nor held.
+        takeButtons(g, g->pressedButtons & kMenuSelectButtons);
         g->screenStack.pop(g);
     }
 }

@@ -60,6 +60,14 @@ bool speakerShown(const Game* game, int32_t bank) {
 
 bool heroGameOver(const Hero* hero) { return hero && (hero->state == HeroDead || hero->state == HeroFailed); }
 
+// The frame's draw counts the box open one frame more before its button
+// works: from then on it is closeable, but never by the button while a
+// cutscene runs.
+bool closesOnPressThisFrame(const Level& level) {
+    if (level.messageBoxState != 1 || level.cutscenePlayer.running) return false;
+    return level.messageCloseable || level.messageOpenFrames >= kCloseableAfter;
+}
+
 }  // namespace
 
 void Level::showMessage(int32_t textId, int32_t style, int32_t speaker, int32_t mode) {
@@ -77,6 +85,7 @@ void Level::openMessage(const char* text, int32_t style, int32_t speaker, int32_
     messageFrames = 0;
     messageOpenFrames = 0;
     messageCloseRequest = 0;
+    messageClosePressed = 0;
     messageCloseable = 0;
     if (!text) text = messageBuffer;
     const MessageSlot slot{text, static_cast<uint8_t>(style), static_cast<int8_t>(speaker)};
@@ -103,6 +112,17 @@ int32_t Level::closeMessage() {
     messageFrames = 0;
     if (game) game->hud.hudRefresh = 1;
     return -1;
+}
+
+void Level::takeMessageClosePress() {
+    messageClosePressed = 0;
+    if (!game || !closesOnPressThisFrame(*this)) return;
+    // The level runs before the box is drawn: taken only in the draw, the
+    // press would already have made the hero jump.
+    const ButtonMask press = game->pressedButtons & kCloseButtons;
+    if (!press) return;
+    messageClosePressed = 1;
+    takeButtons(game, press);
 }
 
 void Level::drawMessageBox() {
@@ -176,12 +196,13 @@ void Level::drawMessageBox() {
         g->keyUpEvents |= Button::Digit5;
     }
     int32_t buttonAnimation = 1;
-    if (g->pressedButtons & kCloseButtons) {
+    if (messageClosePressed || (g->pressedButtons & kCloseButtons)) {
         buttonAnimation = 3;
         if (!cutscene) {
             messageCloseRequest = 1;
             if (hero) hero->resumePauseCountdown = 5;
         }
     }
+    messageClosePressed = 0;
     if (box) box->drawAnimationFrame(buttonAnimation, 0, w / 2, 105);
 }

@@ -80,6 +80,66 @@ TEST_F(InputTest, DownAndUpWithinOneTick) {
     EXPECT_FALSE(pressed() & Button::Up);
 }
 
+// A press taken as the answer to what it closes stays the closer's: while
+// the key stays down (a repeat of its key-down included) nobody sees it
+// pressed or held, the other keys go on as ever, and once it is let go the
+// next press is an ordinary one.
+TEST_F(InputTest, ATakenKeyIsNeitherPressedNorHeldUntilLetGo) {
+    struct Case {
+        const char* name;
+        bool tapped;  // down and up between two ticks
+    } cases[] = {{"held", false}, {"tapped", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        down(0x27);
+        down(0x0D);
+        if (c.tapped) up(0x0D);
+        tickMasks();
+        ASSERT_TRUE(pressed() & Button::Action);
+        takeButtons(gGame, Button::Action | Button::Digit5);
+        EXPECT_EQ(pressed() & Button::Action, 0u);
+        EXPECT_EQ(held() & Button::Action, 0u);
+        EXPECT_TRUE(held() & Button::Right) << "only what was asked for is taken";
+        for (int t = 0; t < 3 && !c.tapped; t++) {
+            down(0x0D);  // auto-repeat
+            tickMasks();
+            EXPECT_EQ((pressed() | held()) & Button::Action, 0u) << t;
+            EXPECT_TRUE(held() & Button::Right) << t;
+        }
+        if (!c.tapped) up(0x0D);
+        tickMasks();
+        EXPECT_EQ((pressed() | held()) & Button::Action, 0u);
+        down(0x0D);
+        tickMasks();
+        EXPECT_TRUE(pressed() & Button::Action) << "a new press after letting go";
+        EXPECT_TRUE(held() & Button::Action);
+        up(0x0D);
+        up(0x27);
+        tickMasks();
+        tickMasks();
+        EXPECT_EQ(held() & (Button::Action | Button::Right), 0u);
+    }
+    // Nothing that is not down can be taken.
+    takeButtons(gGame, Button::Digit5);
+    down(0x35);
+    tickMasks();
+    EXPECT_TRUE(pressed() & Button::Digit5);
+}
+
+// Focus lost while a taken key is down: its release may never come, so the
+// game forgets it with the held keys and the next press counts.
+TEST_F(InputTest, APauseForgetsTakenKeys) {
+    down(0x0D);
+    tickMasks();
+    takeButtons(gGame, Button::Action);
+    gGame->pause();
+    gGame->resume();
+    for (int i = 0; i < 3; i++) tickMasks();  // the lock after a resume
+    down(0x0D);
+    tickMasks();
+    EXPECT_TRUE(pressed() & Button::Action);
+}
+
 TEST_F(InputTest, SoftKeyUpAloneIsAPressAndARelease) {
     for (uint32_t vk : {0x70u, 0x71u}) {
         ButtonMask bit = vk == 0x70 ? Button::LeftSoftKey : Button::RightSoftKey;

@@ -1,8 +1,9 @@
 // A press that closes a screen is that screen's: the screen below, on top
 // again, neither takes the press nor the key still held from it as a new
-// one, whether the key is let go at once or held a while. The keys come
-// through the window procedure's messages, the pen through its corner and
-// zones, and the real screens run on the stack tick by tick.
+// one, whether the key is let go at once or held a while. The same holds
+// for the level's notice over play, which the level runs under. The keys
+// come through the window procedure's messages, the pen through its corner
+// and zones, and the real screens run on the stack tick by tick.
 #include "core/Memory.h"
 #include "core/screens/Input.h"
 #include "frontend/Progress.h"
@@ -13,6 +14,7 @@
 #include "frontend/menus/MainMenuScreen.h"
 #include "frontend/menus/OptionsScreen.h"
 #include "frontend/menus/TextViewerScreen.h"
+#include "characters/hero/HeroState.h"
 #include "level/Level.h"
 #include "platform/Platform.h"
 #include "tests/frontend/GameplayFixture.h"
@@ -299,5 +301,142 @@ INSTANTIATE_TEST_SUITE_P(EveryClosingScreen, ClosingPressTest,
                              return std::string(openedName(c.opened)) + "_" + inputName(c.input) + "_Held" +
                                     std::to_string(std::get<1>(info.param));
                          });
+
+// The notice over play closes with Enter, 5 or the pen on its button; the
+// hero stands or runs under it.
+enum class NoticeInput { Enter, Five, Button, PlayButton };
+enum class Motion { Standing, Running };
+
+struct NoticeCase {
+    NoticeInput input;
+    Motion motion;
+    int held;  // ticks the input stays down
+};
+
+class NoticeClosingPressTest : public GameplayFixture, public ::testing::WithParamInterface<NoticeCase> {
+protected:
+    static constexpr uint32_t kFive = 0x35;
+    static constexpr uint32_t kUpKey = 0x26;
+    static constexpr ButtonMask kCloseKeys = Button::Action | Button::Digit5;
+    // On the box's round button, which lies in the top half that acts as
+    // the action button while the box shows.
+    static constexpr int kButtonX = 195, kButtonY = 105;
+    // The action button of play, where the pen presses Action once the
+    // box has gone.
+    static constexpr int kActionButtonX = 320, kActionButtonY = 220;
+
+    void SetUp() override {
+        GameplayFixture::SetUp();
+        startPlay();
+        gGame->setLayoutMode(0);
+        ASSERT_NE(giveHero(), nullptr);
+        ASSERT_NE(openGameplay(), nullptr);
+        for (int i = 0; i < 30 && (i == 0 || gGame->fade.direction != 0); i++) tick();
+        ASSERT_EQ(gGame->fade.direction, 0);
+        ASSERT_EQ(hero->state, HeroStand);
+    }
+    void TearDown() override {
+        handlePenUp();
+        handleKeyUp(kUpKey);
+        GameplayFixture::TearDown();
+    }
+    // Runs up the pad until he runs; the up arrow stays down.
+    void startRunning() {
+        handleKeyDown(kUpKey);
+        for (int i = 0; i < 20 && hero->state != HeroRun; i++) tick();
+        ASSERT_EQ(hero->state, HeroRun);
+    }
+    void down(NoticeInput i) {
+        switch (i) {
+            case NoticeInput::Enter: handleKeyDown(kReturn); break;
+            case NoticeInput::Five: handleKeyDown(kFive); break;
+            case NoticeInput::Button: penDown(kButtonX, kButtonY); break;
+            case NoticeInput::PlayButton: penDown(kActionButtonX, kActionButtonY); break;
+        }
+    }
+    void up(NoticeInput i) {
+        switch (i) {
+            case NoticeInput::Enter: handleKeyUp(kReturn); break;
+            case NoticeInput::Five: handleKeyUp(kFive); break;
+            case NoticeInput::Button: case NoticeInput::PlayButton: penUp(); break;
+        }
+    }
+    // The input down for a tick and let go in the next; whether he jumped.
+    bool pressJumps(NoticeInput i) {
+        down(i);
+        tick();
+        const bool first = jumping();
+        up(i);
+        tick();
+        return first || jumping();
+    }
+    // On the way up, or off the ground after it: the floor is everywhere.
+    bool jumping() const { return hero->state == HeroJumpWindUp || hero->state == HeroJump || hero->state == HeroFall; }
+};
+
+TEST_P(NoticeClosingPressTest, ThePressThatClosesTheNoticeDoesNothingInPlay) {
+    const NoticeCase c = GetParam();
+    if (c.motion == Motion::Running) startRunning();
+    ASSERT_FALSE(HasFatalFailure());
+    const int32_t moving = hero->state;
+    level()->showMessage(9, 1, 10, 0);
+    for (int i = 0; i < 40 && !level()->messageCloseable; i++) tick();
+    ASSERT_EQ(level()->messageCloseable, 1);
+    ASSERT_EQ(hero->state, moving) << "the level runs on under the box";
+
+    down(c.input);
+    for (int t = 0; t < c.held + 6; t++) {
+        if (t == c.held) up(c.input);
+        tick();
+        SCOPED_TRACE("tick " + std::to_string(t));
+        EXPECT_FALSE(jumping()) << hero->state;
+        EXPECT_EQ((gGame->pressedButtons | gGame->heldButtons) & kCloseKeys, 0u);
+    }
+    EXPECT_EQ(level()->messageBoxState, 0) << "the press closed the box";
+    EXPECT_EQ(hero->state, moving);
+
+    // Again, once let go: for the pen on the action button, since the top
+    // half is no button once the box has gone.
+    EXPECT_TRUE(pressJumps(c.input == NoticeInput::Button ? NoticeInput::PlayButton : c.input)) << "a new press jumps as ever";
+}
+
+// Before the box can be closed (its first 20 frames) a press is play's.
+class NoticeEarlyPressTest : public NoticeClosingPressTest {};
+
+// Before the box can be closed (its first 20 frames) a press is play's.
+TEST_P(NoticeEarlyPressTest, APressBeforeTheBoxCanBeClosedActsInPlay) {
+    const NoticeCase c = GetParam();
+    if (c.motion == Motion::Running) startRunning();
+    ASSERT_FALSE(HasFatalFailure());
+    level()->showMessage(9, 1, 10, 0);
+    tick(5);
+    EXPECT_TRUE(pressJumps(c.input));
+    EXPECT_EQ(level()->messageBoxState, 1);
+}
+
+const NoticeCase kNoticeCases[] = {
+    {NoticeInput::Enter, Motion::Standing, 1},  {NoticeInput::Enter, Motion::Standing, 4},
+    {NoticeInput::Enter, Motion::Running, 1},   {NoticeInput::Enter, Motion::Running, 4},
+    {NoticeInput::Five, Motion::Standing, 1},   {NoticeInput::Five, Motion::Standing, 4},
+    {NoticeInput::Five, Motion::Running, 1},    {NoticeInput::Five, Motion::Running, 4},
+    {NoticeInput::Button, Motion::Standing, 1}, {NoticeInput::Button, Motion::Standing, 4},
+    {NoticeInput::Button, Motion::Running, 1},  {NoticeInput::Button, Motion::Running, 4},
+};
+
+std::string noticeCaseName(const ::testing::TestParamInfo<NoticeCase>& info) {
+    const NoticeCase& c = info.param;
+    const char* input = c.input == NoticeInput::Enter ? "Enter" : c.input == NoticeInput::Five ? "Five" : "Button";
+    return std::string(input) + (c.motion == Motion::Running ? "_Running" : "_Standing") + "_Held" + std::to_string(c.held);
+}
+
+INSTANTIATE_TEST_SUITE_P(NoticeOverPlay, NoticeClosingPressTest, ::testing::ValuesIn(kNoticeCases), noticeCaseName);
+
+const NoticeCase kEarlyCases[] = {
+    {NoticeInput::Enter, Motion::Standing, 1},  {NoticeInput::Enter, Motion::Running, 1},
+    {NoticeInput::Five, Motion::Standing, 1},   {NoticeInput::Five, Motion::Running, 1},
+    {NoticeInput::Button, Motion::Standing, 1}, {NoticeInput::Button, Motion::Running, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(NoticeOverPlay, NoticeEarlyPressTest, ::testing::ValuesIn(kEarlyCases), noticeCaseName);
 
 }  // namespace

@@ -126,6 +126,37 @@ TEST_F(MessageBoxTest, ButtonClosesAfterTwentyOneFramesAtTheEarliest) {
     EXPECT_EQ(level().messageOpenFrames, 50) << "counted to 50 and no further";
 }
 
+// The frame's press is taken before the level runs when this frame's draw
+// will let the button close the box: from the 21st frame on, not before,
+// never in a cutscene. Taken, it still closes the box as the draw does.
+TEST_F(MessageBoxTest, TheCloseButtonTakesItsPressBeforeTheLevelRuns) {
+    level().openMessage("X", 0, 10, 0);
+    // A frame as the gameplay frame runs it: the take, the level, the draw.
+    auto frame = [&](ButtonMask pressed) {
+        gGame->pressedButtons = pressed;
+        gGame->heldButtons = pressed;
+        level().takeMessageClosePress();
+        const ButtonMask seenByTheLevel = gGame->pressedButtons | gGame->heldButtons;
+        drawBox();
+        return seenByTheLevel;
+    };
+    for (int f = 1; f <= 20; f++) EXPECT_EQ(frame(Button::Digit5), Button::Digit5) << "frame " << f;
+    EXPECT_EQ(level().messageCloseRequest, 0);
+    EXPECT_EQ(frame(Button::Action | Button::Left), Button::Left) << "the 21st frame's press is the box's";
+    EXPECT_EQ(level().messageCloseRequest, 1);
+    EXPECT_EQ(hero->resumePauseCountdown, 5);
+    EXPECT_EQ(level().messageBoxState, 1) << "it closes in the next frame's draw, as ever";
+    frame(0);
+    EXPECT_EQ(level().messageBoxState, 0);
+    // Let go, the key is pressed again for whoever reads it.
+    gGame->takenButtons = 0;
+
+    level().cutscenePlayer.running = 1;
+    level().openMessage("X", 0, 10, 0);
+    level().messageCloseable = 1;
+    EXPECT_EQ(frame(Button::Action), Button::Action) << "a cutscene's text closes its own way";
+}
+
 TEST_F(MessageBoxTest, CutsceneTextsCannotBeClosedByTheButton) {
     level().cutscenePlayer.running = 1;
     level().openMessage("X", 0, 10, 0);

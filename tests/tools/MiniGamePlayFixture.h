@@ -31,12 +31,12 @@ protected:
         bool met(int32_t phase) const { return std::find(phases.begin(), phases.end(), phase) != phases.end(); }
     };
 
-    // 5 pressed for a tick and let go in the next, as a finger does: a key
-    // that goes down and up within one tick counts as let go once more in
-    // the tick after, which would cut a hold begun then.
-    void pressFive() {
+    // 5 pressed for `frames` ticks and let go in the next, as a finger
+    // does: a key that goes down and up within one tick counts as let go
+    // once more in the tick after, which would cut a hold begun then.
+    void pressFive(int frames = 1) {
         holdFive(true);
-        playFrame();
+        for (int f = 0; f < frames; f++) playFrame();
         holdFive(false);
         playFrame();
     }
@@ -91,7 +91,7 @@ protected:
                     for (int i = 0; i < 5; i++) playFrame();
                     if (counted != s) (s->result == InterrogationScreen::Won ? out.won : out.lost)++;
                     counted = s;
-                    pressFive();
+                    pressFive(resultFrames);
                     break;
                 default:
                     holdFive(false);
@@ -148,7 +148,7 @@ protected:
                     for (int i = 0; i < 5; i++) playFrame();
                     if (counted != s) (s->success == 1 ? out.won : out.lost)++;
                     counted = s;
-                    pressFive();
+                    pressFive(resultFrames);
                     break;
                 default:
                     holdPad(0);
@@ -188,4 +188,7 @@ protected:
 
     bool fiveHeld = false;
     const void* counted = nullptr;
+    // Ticks 5 stays down on a game's result: the press ends the game at
+    // once, and the rest of it falls in what comes after.
+    int resultFrames = 1;
 };

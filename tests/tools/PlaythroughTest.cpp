@@ -225,9 +225,9 @@ protected:
     // What a player does when the game asks something of him on his way:
     // the first coin's hint closed with Enter; the shop's tutorial, which
     // holds the level until the shop's button is tapped, met with the pen;
-    // the hint that he can buy something gone on from with Enter; and, while
-    // he shops, the good that is due bought once he has the coins. True
-    // when he acted.
+    // the hint that he can buy something gone on from with Enter, once a
+    // notice over it is closed; and, while he shops, the good that is due
+    // bought once he has the coins. True when he acted.
     bool answerTheGame() {
         Level& l = level();
         if (!onTop<GameplayScreen>()) return false;
@@ -246,6 +246,12 @@ protected:
         if (l.tutorialEvent == kShopAffordableHint) {
             holdPad(0);
             saveDisplay("playthrough_shop_affordable.bmp");
+            // A notice shown with it takes the first Enter alone.
+            if (l.messageBoxState == 1) {
+                closeNotice();
+                if (HasFatalFailure()) return true;
+                EXPECT_EQ(l.tutorialEvent, kShopAffordableHint) << "the notice's Enter is the notice's";
+            }
             tapKey(kEnterKey);
             EXPECT_EQ(l.tutorialEvent, 0) << "Enter goes on";
             EXPECT_TRUE(shopButtonBlinks()) << "something can be bought";
@@ -487,6 +493,10 @@ protected:
             for (int f = 0; f < kSwingFrames; f++) playFrame();
             keyUp(kLeftKey);
             EXPECT_EQ(h.state, HeroOnRope);
+            // The rope's notice says how to let go: read, it is closed first.
+            closeNotice();
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_EQ(h.state, HeroOnRope) << "the press that closes the notice is no jump";
             tapKey(kJumpKey, 1);
             EXPECT_EQ(h.state, HeroJump) << "let go";
             EXPECT_EQ(h.heldRope, nullptr);

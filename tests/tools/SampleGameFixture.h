@@ -14,6 +14,7 @@
 #include "frontend/menus/OptionsScreen.h"
 #include "frontend/menus/SoundQuestionScreen.h"
 #include "frontend/menus/TitleScreen.h"
+#include "frontend/minigames/UncoverScreen.h"
 #include "level/Level.h"
 #include "platform/Headless.h"
 #include "tests/core/GameFixture.h"
@@ -29,6 +30,10 @@ protected:
         gSoundEnabled = 1;
         gSoundVolume = 80;
         soundNoticed = 0;
+        // The search's hiding draws from a program-wide seed: each test
+        // starts it where the program does, whatever searches ran before.
+        static const uint32_t startingHideSeed = UncoverScreen::hideSeed;
+        UncoverScreen::hideSeed = startingHideSeed;
         ASSERT_EQ(writeSampleDataSet(folder.path()), 0);
         ASSERT_TRUE(startShell(folder.path().c_str()));
         ASSERT_NE(gGame, nullptr);

@@ -96,7 +96,11 @@ TEST_F(SamplePlayTest, TheHeroMeetsTheLevelObjects) {
     EXPECT_EQ(rope.holder, &hero);
     EXPECT_GT(widest, 100);
     saveDisplay("sample_rope.bmp");
-    // He jumps off and lands: the rope is free again.
+    // He jumps off and lands, once the rope's notice is read and closed:
+    // the rope is free again.
+    closeNotice();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(hero.state, HeroOnRope) << "the press that closes the notice is no jump";
     tapKey(kJumpKey);
     EXPECT_NE(hero.state, HeroOnRope);
     for (int f = 0; f < 200 && !(hero.state == HeroStand && hero.onGroundByte); f++) playFrame();

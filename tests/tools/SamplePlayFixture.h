@@ -162,6 +162,16 @@ protected:
         }
         heldPad = keys;
     }
+    // The notice up, if any, closed as a player closes it once he has read
+    // it: with the action key, once its button works. That press closes it
+    // and does nothing else.
+    void closeNotice() {
+        if (level().messageBoxState != 1) return;
+        for (int f = 0; f < 30 && !level().messageCloseable; f++) playFrame();
+        tapKey(kEnterKey, 1);
+        for (int f = 0; f < 3 && level().messageBoxState != 0; f++) playFrame();
+        ASSERT_EQ(level().messageBoxState, 0) << "the notice closes";
+    }
     // The mark of a goal: the objective target whose point stands over
     // the place, or -1.
     int32_t markOver(int32_t x, int32_t y) {

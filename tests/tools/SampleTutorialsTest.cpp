@@ -150,6 +150,118 @@ TEST_P(SampleTutorialsApproachTest, WalkingUpBehindTheManAsHisNoticeSaysShowsThe
 INSTANTIATE_TEST_SUITE_P(UpArrowHeld, SampleTutorialsApproachTest,
                          testing::Values(Approach{0, false}, Approach{0, true}, Approach{-40, false}, Approach{50, true}));
 
+// The questioning won by a player who walked up behind the man as his
+// notice says leaves the hero at the man's back. The 5 that reads the
+// result ends the game and the 5 that closes the news of it closes the
+// notice, and neither does anything more, let go at once or held a moment
+// as a finger does: no jump. Each arrow then moves him at once, the up
+// arrow into the man's back, where he stops as he did on the way up.
+enum class Arrow { Left, Right, Down, Up };
+struct AfterQuestioning {
+    Arrow arrow;
+    int fiveFrames;  // ticks each 5 stays down
+};
+class SampleTutorialsAfterQuestioningTest : public SampleTutorialsTest,
+                                            public testing::WithParamInterface<AfterQuestioning> {
+protected:
+    bool offTheGround() {
+        const int32_t s = level().hero->state;
+        return s == HeroJumpWindUp || s == HeroJump || s == HeroFall || s == HeroHardLanding;
+    }
+};
+
+TEST_P(SampleTutorialsAfterQuestioningTest, EachArrowMovesHimAtOnce) {
+    constexpr int kReactionFrames = 8;
+    // A quarter of a second.
+    constexpr int kAtOnceFrames = 4;
+    constexpr int32_t kMoved = 10;
+    const AfterQuestioning a = GetParam();
+    startLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    teleportHero(kQuestionedManX, kQuestionedManY - 400, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    playFrame();
+    holdPad(kPadUp);
+    int signAt = -1;
+    for (int f = 0; f < 120 && (signAt < 0 || f < signAt + kReactionFrames); f++) {
+        playFrame();
+        if (signAt < 0 && level().promptIconShown >= 0) signAt = f;
+    }
+    holdPad(0);
+    ASSERT_GE(signAt, 0);
+    for (int i = 0; i < 15; i++) playFrame();
+    tapKey(kContextKey, 1);
+    runUntil<InterrogationScreen>(60);
+    ASSERT_FALSE(HasFatalFailure());
+    resultFrames = a.fiveFrames;
+    const Outcome questioned = playQuestioning(1);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(questioned.won, 1);
+    ASSERT_TRUE(onTop<GameplayScreen>());
+    ASSERT_EQ(shownText(), kQuestionWonText);
+    EXPECT_FALSE(offTheGround()) << "the 5 that read the result, held on into play, state " << level().hero->state;
+
+    const Hero* hero = level().hero;
+    const Npc* man = npcPlacedAt(kQuestionedManX, kQuestionedManY);
+    ASSERT_NE(man, nullptr);
+    for (int f = 0; f < 30 && !level().messageCloseable; f++) playFrame();
+    holdFive(true);
+    for (int f = 0; f <= a.fiveFrames; f++) {
+        if (f == a.fiveFrames) holdFive(false);
+        playFrame();
+        EXPECT_FALSE(offTheGround()) << "the 5 that closed the notice, frame " << f << ", state " << hero->state;
+    }
+    EXPECT_NE(shownText(), kQuestionWonText) << "the 5 closed the notice";
+    ASSERT_EQ(hero->state, HeroStand);
+
+    const int32_t x0 = hero->x, y0 = hero->y;
+    auto away = [&](int32_t x, int32_t y) {
+        const int64_t dx = x - man->x, dy = y - man->y;
+        return dx * dx + dy * dy;
+    };
+    static constexpr uint32_t kPads[] = {kPadLeft, kPadRight, kPadDown, kPadUp};
+    holdPad(kPads[static_cast<int>(a.arrow)]);
+    for (int f = 0; f < kAtOnceFrames; f++) {
+        playFrame();
+        EXPECT_FALSE(offTheGround()) << f;
+    }
+    holdPad(0);
+    const int64_t dx = hero->x - x0, dy = hero->y - y0;
+    if (a.arrow == Arrow::Up) {
+        EXPECT_LT(hero->y, man->y) << "stopped at his back";
+        EXPECT_LE(dx * dx + dy * dy, int64_t{kMoved} * kMoved);
+    } else {
+        EXPECT_GE(dx * dx + dy * dy, int64_t{kMoved} * kMoved) << "moved from (" << x0 << ", " << y0 << ") to ("
+                                                               << hero->x << ", " << hero->y << "), state "
+                                                               << hero->state;
+        EXPECT_GT(away(hero->x, hero->y), away(x0, y0)) << "away from the man";
+    }
+}
+INSTANTIATE_TEST_SUITE_P(FromBehindHim, SampleTutorialsAfterQuestioningTest,
+                         testing::Values(AfterQuestioning{Arrow::Left, 1}, AfterQuestioning{Arrow::Left, 3},
+                                         AfterQuestioning{Arrow::Right, 3}, AfterQuestioning{Arrow::Down, 3},
+                                         AfterQuestioning{Arrow::Up, 3}));
+
+// The 5 that reads the search's result, held a moment as a finger does,
+// ends the search and does nothing in play: no jump.
+TEST_F(SampleTutorialsTest, TheFiveThatReadsTheSearchsResultDoesNotJump) {
+    startLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    walkUpAndPressEight(kSearchedTownsmanX, kSearchedTownsmanY);
+    ASSERT_FALSE(HasFatalFailure());
+    runUntil<UncoverScreen>(20);
+    ASSERT_FALSE(HasFatalFailure());
+    resultFrames = 3;
+    const Outcome searched = playSearch(1);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(searched.won, 1);
+    ASSERT_TRUE(onTop<GameplayScreen>());
+    for (int f = 0; f < 6; f++) {
+        EXPECT_EQ(level().hero->state, HeroStand) << f;
+        playFrame();
+    }
+}
+
 // Every round of the doors' levels is won by a player who learned the
 // games, with time left for mistakes: each of the questioning's rounds (the
 // 6 key chooses the next) with three misses' worth, each search with a
