@@ -163,6 +163,7 @@ protected:
         playFrame();
         teleportHero(kPropLane, kLaneStartY, 0);
         ASSERT_FALSE(HasFatalFailure());
+        const int32_t liveBeforeTheLane = liveCollectibles();
         keyDown(kUpKey);
         Prop* marker = checkpointMarker();
         ASSERT_NE(marker, nullptr);
@@ -176,7 +177,7 @@ protected:
         atCheckpoint.x = kPropLane;
         atCheckpoint.y = kMarkerY;
         EXPECT_GT(atCheckpoint.collected, 0);
-        EXPECT_LT(atCheckpoint.liveCollectibles, static_cast<int32_t>(std::size(kCollectibleRow)));
+        EXPECT_LT(atCheckpoint.liveCollectibles, liveBeforeTheLane) << "he took coins of the lane's row on the way";
 
         quitToTheMainMenu();
         ASSERT_FALSE(HasFatalFailure());
