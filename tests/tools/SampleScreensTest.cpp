@@ -12,7 +12,9 @@
 #include "core/sound/SoundVoice.h"
 #include "core/text/LanguagePack.h"
 #include "frontend/Progress.h"
+#include "frontend/gameplay/GameplayScreen.h"
 #include "frontend/gameplay/LoadingScreen.h"
+#include "frontend/gameplay/ShopScreens.h"
 #include "frontend/menus/IntroTextScreen.h"
 #include "frontend/menus/LevelSelectScreen.h"
 #include "frontend/minigames/InterrogationScreen.h"
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -250,6 +253,90 @@ TEST_F(SampleDataTest, TheShopAndTheMiniGamesHaveTheirFramesTextsAndData) {
         EXPECT_EQ(level().missionInterrogationFlags[0], number == 14 ? 1 : 0);
         EXPECT_EQ(level().missionUncoverFlags[0], number == 15 ? 1 : 0);
     }
+}
+
+// The shop over level 1 as the player opens it, with each row he can
+// select, and on the intro's first page, which selects the coins' row and
+// blinks its icon: inside the selection frame (bank 61's frame 8) drawn
+// over the selected row's icon, the icon's own pixels show as the bank
+// draws the icon alone, on a tick of the blink that draws it.
+TEST_F(SampleDataTest, TheShopsSelectionFrameLeavesTheSelectedRowsIconSeen) {
+    constexpr int32_t kSelectionFrame = 8;
+    startLevel(1, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    expectPlaying(1, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    SpriteBank* art = loadedSpriteBank(gGame, 61);
+    ASSERT_NE(art, nullptr);
+    Surface& s = gGame->frameSurface;
+    const size_t pixels = static_cast<size_t>(s.width * s.height);
+    // The colour a frame of the bank draws at each pixel, drawn alone over
+    // two blanks, or -1 where it draws nothing.
+    auto alone = [&](int32_t frame, int32_t x, int32_t y) {
+        std::vector<int32_t> drawn(pixels, -1);
+        std::vector<uint16_t> first;
+        for (uint16_t blank : {uint16_t{0x0000}, uint16_t{0x7FFF}}) {
+            std::fill(s.pixels, s.pixels + pixels, blank);
+            art->drawFrame(frame, x, y, 0);
+            if (first.empty()) {
+                first.assign(s.pixels, s.pixels + pixels);
+                continue;
+            }
+            for (size_t i = 0; i < pixels; i++)
+                if (s.pixels[i] == first[i]) drawn[i] = first[i];
+        }
+        return drawn;
+    };
+    // Of the icon's pixels inside the frame's box, the share in hundredths
+    // that the shop's picture shows as the icon's: all but those under the
+    // frame's rim.
+    auto iconSeen = [&](const ShopScreen& shop) {
+        const std::vector<uint16_t> picture(s.pixels, s.pixels + pixels);
+        const TouchZone& z = *shop.zones[shop.selected];
+        const std::vector<int32_t> icon = alone(shop.items[shop.selected].icon, z.left + 2, z.top + 2);
+        const std::vector<int32_t> frame = alone(kSelectionFrame, z.left + 2, z.top + 2);
+        int32_t x0 = s.width, y0 = s.height, x1 = -1, y1 = -1;
+        for (int32_t i = 0; i < s.width * s.height; i++)
+            if (frame[static_cast<size_t>(i)] >= 0) {
+                x0 = std::min(x0, i % s.width), x1 = std::max(x1, i % s.width);
+                y0 = std::min(y0, i / s.width), y1 = std::max(y1, i / s.width);
+            }
+        int32_t inside = 0, seen = 0;
+        for (int32_t y = y0; y <= y1; y++)
+            for (int32_t x = x0; x <= x1; x++) {
+                const size_t i = static_cast<size_t>(y * s.width + x);
+                if (icon[i] < 0) continue;
+                inside++;
+                seen += picture[i] == icon[i];
+            }
+        std::copy(picture.begin(), picture.end(), s.pixels);
+        EXPECT_GT(inside, 100) << "the icon lies in the frame";
+        return inside > 0 ? 100 * seen / inside : 0;
+    };
+
+    tapZone(GameplayZone::Shop);
+    ShopScreen* shop = dynamic_cast<ShopScreen*>(top());
+    ASSERT_NE(shop, nullptr);
+    for (int32_t row : {ShopScreen::Health, ShopScreen::Weapon}) {
+        SCOPED_TRACE(row);
+        if (shop->items[shop->selected].id != row) tapKey(kDownKey);
+        ASSERT_EQ(shop->items[shop->selected].id, row);
+        run(1, kFrameMs);
+        EXPECT_GE(iconSeen(*shop), 67);
+    }
+    tapKey(kRightSoftKey);
+    ASSERT_TRUE(onTop<GameplayScreen>());
+
+    ShopScreen* intro = createZeroed<ShopScreen>(gGame, 1);
+    ASSERT_NE(intro, nullptr);
+    gGame->screenStack.push(gGame, intro);
+    int32_t best = 0;
+    for (int f = 0; f < 8 && top() == intro; f++) {
+        run(1, kFrameMs);
+        ASSERT_EQ(intro->items[intro->selected].id, ShopScreen::Currency);
+        best = std::max(best, iconSeen(*intro));
+    }
+    EXPECT_GE(best, 67) << "the coin shows in its frame";
 }
 
 TEST_F(SampleDataTest, EveryLanguagePackHoldsTheTextsTheScreensAsk) {

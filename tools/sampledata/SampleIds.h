@@ -45,9 +45,12 @@ constexpr uint16_t kSlateTexture = 210;
 constexpr uint16_t kWaterTexture = 211;
 // Hemp rope: the lashing that binds the hanging rope to its gallows.
 constexpr uint16_t kRopeTexture = 212;
+// The doors in the north wall: painted planks with iron straps and the
+// plate of the handle.
+constexpr uint16_t kDoorTexture = 213;
 // The way painted from the steps to the beam: stone with white arrowheads
 // pointing along it.
-constexpr uint16_t kWayTexture = 213;
+constexpr uint16_t kWayTexture = 214;
 // The goals' mark and the arrow at the screen's edge that points toward
 // it: textures of their own, worn by nothing else.
 constexpr uint16_t kMarkTexture = 230;

@@ -8,11 +8,12 @@
 // route, a townsman and a thrower on the terrace (SampleCharacters.cpp),
 // a crowd of three townsfolk that two zones gather and disperse
 // (SampleCrowd.cpp), north of the terrace two gallows for the grappling
-// hook, a ring to swing from and a crate hung to pull down, by the north
-// wall the gallows the rope and the pendulum hang from, a canal between
-// the square and its south wall, and round it the town
-// beyond the walls: streets, rows of houses and a tower, and the sky over
-// the hills.
+// hook, a ring to swing from and a crate hung to pull down, west of them
+// two doors in the north wall (which lead on only in level 2's last
+// mission), by the north wall the gallows the rope and the pendulum hang
+// from, a canal between the square and its south wall, and round it the
+// town beyond the walls: streets, rows of houses and a tower, and the sky
+// over the hills.
 // The default camera stands 10 to 14 m toward -y from the hero and passes
 // through walls, so the square is laid out for it: the walls show only
 // their inner side and the camera stays inside them. The missions' first
@@ -27,6 +28,7 @@
 // beside it.
 // One description of the town gives both its scenery models and its
 // collision boxes.
+#include "tools/sampledata/SampleArt.h"
 #include "tools/sampledata/SampleCharacters.h"
 #include "tools/sampledata/SampleCrowd.h"
 #include "tools/sampledata/SampleData.h"
@@ -72,7 +74,7 @@ enum TownModel : uint16_t {
     Ground = 300, WallWest, WallEast, WallSouth, WallNorth, House, Steps, Beam, LedgeWall, Crate,
     SwingGallows, PullGallows, HungCrate, DownCrate, SwingArm, PullArm, Canal,
     // The hanging rope's gallows: its post and the arm the rope hangs from.
-    RopeGallows = 317, RopeArm,
+    RopeGallows = 317, RopeArm, Door = kSampleDoorModel,
     // The steps in the beam's line and the way painted from them to it.
     BeamSteps = 321,
     // The pendulum's gallows.
@@ -137,6 +139,15 @@ constexpr int16_t kStepsX = 1800, kStepsY = 2300;
 constexpr int kSlotEast = kBeamStepsX - kStepsX, kSlotSouth = kSampleBeamY - kWayHalfWidth - kStepsY,
               kSlotNorth = kSampleBeamY + kWayHalfWidth - kStepsY;
 
+// The doors against the north wall's face: a leaf of planks 1 m wide and
+// 2.1 m high, with its handle, between timber jambs and under a slate
+// lintel, the frame standing 18 cm out from the wall and the lintel 22 cm.
+// The leaf shows its face alone, the rest of it being inside the frame;
+// one box from the ground to the lintel's top stops whoever walks at it.
+constexpr int kDoorHalf = 50, kDoorTop = 210, kJamb = 12, kJambDepth = 18, kLintelTop = 234, kLintelDepth = 22,
+              kLintelReach = 8;
+constexpr int16_t kDoorWallY = kTownSize - 50;
+
 // The town beyond the walls: its ground reaches this far past them on
 // every side, with the sky at its edge.
 constexpr int kOutskirts = 2500;
@@ -163,7 +174,10 @@ constexpr int kSouthWall = -kCanal - 50;  // the south wall's outer face
 // they show: nobody stands beside or behind them.
 constexpr int16_t kHouseY = kTownSize + 400;
 
-uint8_t only(BoxFace face) { return static_cast<uint8_t>(1 << face); }
+constexpr uint8_t only(BoxFace face) { return static_cast<uint8_t>(1 << face); }
+// What shows of a door's frame: all but its back, against the wall, and
+// its underside.
+constexpr uint8_t kFrameFaces = only(kBoxTop) | only(kBoxPlusX) | only(kBoxMinusX) | only(kBoxFront);
 
 // The sky along one side: panels from `from` to `to` along x (or along y
 // for a side at constant x), `at` the side's place, facing the square.
@@ -338,6 +352,19 @@ const std::vector<TownPiece>& townPieces() {
           {{-kPendulumPost + 10, -10, kSamplePendulumZ, kPendulumPost - 10, 10, kPendulumBeamTop, kTimberTexture, 100}},
           {{-8, -kPendulumArm - 10, kSamplePendulumZ, 8, -10, kPendulumBeamTop, kTimberTexture, 100}},
           {{-4, -kPendulumArm - 4, kSamplePendulumZ - 8, 4, -kPendulumArm + 4, kSamplePendulumZ, kSteelTexture, 8}, kSolid, false}}},
+        {Door,
+         {{{-kDoorHalf, -6, 0, kDoorHalf, 0, kDoorTop, kDoorTexture, 2 * kDoorHalf, kDoorTop, only(kBoxFront)}, kSolid, false},
+          {{-kDoorHalf - kJamb, -kJambDepth, 0, -kDoorHalf, 0, kDoorTop, kTimberTexture, 4 * kJamb, 0, kFrameFaces}, kSolid, false},
+          {{kDoorHalf, -kJambDepth, 0, kDoorHalf + kJamb, 0, kDoorTop, kTimberTexture, 4 * kJamb, 0, kFrameFaces}, kSolid, false},
+          {{-kDoorHalf - kJamb - kLintelReach, -kLintelDepth, kDoorTop, kDoorHalf + kJamb + kLintelReach, 0, kLintelTop,
+            kSlateTexture, 60, 0, kFrameFaces}, kSolid, false},
+          // The handle: a grip on two stand-offs, over the plate the leaf's
+          // texture draws.
+          {{27, -16, 84, 31, -12, 116, kIronTexture, 8}, kSolid, false},
+          {{27, -12, 87, 31, -6, 91, kIronTexture, 8}, kSolid, false},
+          {{27, -12, 109, 31, -6, 113, kIronTexture, 8}, kSolid, false},
+          // The box that stops him, which draws no face.
+          {{-kDoorHalf - kJamb, -kLintelDepth, 0, kDoorHalf + kJamb, 0, kLintelTop, kDoorTexture, 100, 0, 0}}}},
         {RopeArm,
          {{{-kRopePost, -10, kSampleRopeZ, kRopePost, 10, kRopeArmTop, kTimberTexture, 100}},
           {{-8, -kRopeArm - 10, kSampleRopeZ, 8, -10, kRopeArmTop, kTimberTexture, 100}},
@@ -386,6 +413,7 @@ const std::vector<ScenePlacement>& townPlacements() {
             {BeamSteps, kBeamStepsX, kSampleBeamY, 0},
             {PendulumGallows, kSamplePendulumX, kGallowsY, 0},
         };
+        for (int16_t x : kSampleDoorX) placed.push_back({Door, x, kDoorWallY, 0});
         for (const TownWall& wall : townWalls()) placed.push_back({wall.model, 0, 0, 0});
         for (Side side : {North, South, West, East})
             for (int part = 0; part < kOutskirtsParts; part++)

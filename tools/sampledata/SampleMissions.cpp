@@ -1,11 +1,13 @@
 // "level01.bar" and "level02.bar": the town in three missions each. A
 // mission differs from the town of level 1 mission 0 in its notice, which
 // names the mission and the way on, its end zone (and in level 2's last
-// mission the doors into the mini-game levels), and the dusk of its level.
+// mission the zones of the doors into the mini-game levels and a trail of
+// coins to them), and the dusk of its level.
 #include "tools/sampledata/SampleMissions.h"
 
 #include "tools/sampledata/SampleData.h"
 #include "tools/sampledata/SampleIds.h"
+#include "tools/sampledata/SampleProps.h"
 #include "tools/sampledata/SampleTutorials.h"
 
 #include "frontend/gameplay/LoadingScreen.h"
@@ -133,6 +135,21 @@ void addEndZone(LevelDataFile& data, int32_t level, int32_t mission) {
     data.items[static_cast<size_t>(zone)].id = zone;
 }
 
+// Where the doors lead on, a trail of coins from the foot of the terrace's
+// north side toward them, parting for the two doors before their zones.
+constexpr SamplePoint kDoorCoins[] = {{1650, 3050, 0}, {1500, 3150, 0}, {1350, 3250, 0},
+                                      {1250, 3400, 0}, {kSampleDoorX[0], 3550, 0}, {kSampleDoorX[1], 3550, 0}};
+
+void addDoorCoins(LevelDataFile& data, int32_t level) {
+    const SampleOffset at = sampleLevelOffset(level);
+    for (const SamplePoint coin : kDoorCoins) {
+        LevelDataFile::Item item = propItem(static_cast<int16_t>(coin.x + at.x), static_cast<int16_t>(coin.y + at.y), coin.z,
+                                            kSampleCoinModel, kSampleCoinKind);
+        item.id = static_cast<int16_t>(data.items.size());
+        data.items.push_back(item);
+    }
+}
+
 Bytes townLevel(int32_t level) {
     LevelFileLayout layout;
     for (int32_t m = 0; m < kSampleLevelMissions; m++) {
@@ -148,6 +165,7 @@ Bytes townLevel(int32_t level) {
         MissionContent mission = sampleTownMission(sampleLevelOffset(level));
         retargetNotice(mission.data, sampleMissionSection(level, m));
         addEndZone(mission.data, level, m);
+        if (!sampleMiniGameDoors(level, m).empty()) addDoorCoins(mission.data, level);
         if (level == 1 && m == 0) addMiniGameTutorials(mission.data);
         layout.missionBlocks.push_back(missionBlockBytes(mission));
     }
@@ -175,15 +193,15 @@ SampleEndZone sampleEndZone(int32_t level, int32_t mission) {
     return placed(level, mission % 2 ? SampleEndZone{kSampleWestEndX, kSampleEndY, 150} : SampleEndZone{kSampleEastEndX, kSampleEndY, 150});
 }
 
-// The doors stand where the mini-game levels, which open every unlock and
-// the sword's last upgrade, leave nothing of levels 1 and 2 before the
-// player: in level 2's last mission, by the north wall west of the way
-// ahead, where that mission's end zone is not. Like the end zones they
-// reach the wall, so that nobody stands behind their marks.
+// The doors lead on where the mini-game levels, which open every unlock
+// and the sword's last upgrade, leave nothing of levels 1 and 2 before the
+// player: in level 2's last mission, whose end zone lies east of the way
+// ahead. Like the end zones their zones reach the door, so that nobody
+// stands behind their marks.
 std::vector<SampleMiniGameDoor> sampleMiniGameDoors(int32_t level, int32_t mission) {
     if (level != 2 || mission != kSampleLevelMissions - 1) return {};
-    return {{placed(level, {1100, kSampleEndY, 125}), kSampleInterrogationLevel},
-            {placed(level, {1400, kSampleEndY, 125}), kSampleUncoverLevel}};
+    return {{placed(level, {kSampleDoorX[0], kSampleEndY, 125}), kSampleInterrogationLevel},
+            {placed(level, {kSampleDoorX[1], kSampleEndY, 125}), kSampleUncoverLevel}};
 }
 
 std::vector<SampleHookAnchor> sampleHookAnchors(int32_t level) {

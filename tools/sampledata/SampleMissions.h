@@ -99,9 +99,15 @@ SampleNextMission sampleNextMission(int32_t level, int32_t mission);
 // uncover game.
 constexpr int16_t kSampleInterrogationLevel = 14;
 constexpr int16_t kSampleUncoverLevel = 15;
-// Level 2's last mission has two doors by the north wall, west of the
-// way ahead, one into each mini-game level, whose rounds go on until the player leaves
-// by the pause menu.
+// The town's two doors, in the north wall west of the way ahead, between
+// the ledge wall and the pull's gallows (their middles' x, town units),
+// the first nearer the west wall; the doors' model, a leaf of painted
+// planks with its handle in a timber frame under a slate lintel.
+constexpr int16_t kSampleDoorX[] = {1100, 1400};
+constexpr uint16_t kSampleDoorModel = 319;
+// In level 2's last mission the doors lead one into each mini-game level,
+// whose rounds go on until the player leaves by the pause menu: each has
+// a zone in front of it.
 struct SampleMiniGameDoor {
     SampleEndZone zone;
     int16_t level;

@@ -113,6 +113,34 @@ TextureImage shadowTexture() {
     });
 }
 
+// A door's leaf, one texture over the whole of it (v runs up the leaf, so
+// row 0 is its foot): four planks painted green with dark joints between
+// them, two iron straps riveted across them, and on the right the iron
+// plate behind the handle with the keyhole under it.
+TextureImage doorTexture() {
+    // Entries 0 to 15 the paint, 16 to 23 the iron.
+    std::vector<uint16_t> palette = ramp(70, 130, 80);
+    for (int i = 0; i < 8; i++) palette.push_back(rgb15(36 + 16 * i, 38 + 16 * i, 44 + 17 * i));
+    constexpr int kIron = 16;
+    return paletteTexture(64, 0, palette, [](int x, int up) {
+        const int column = x % 16;
+        const bool strap = (up >= 9 && up <= 13) || (up >= 50 && up <= 54);
+        const bool plate = x >= 47 && x <= 53 && up >= 25 && up <= 37;
+        if (x >= 49 && x <= 51 && up >= 19 && up <= 22) return static_cast<uint8_t>(kIron);  // the keyhole
+        if (plate) return static_cast<uint8_t>(kIron + (x == 47 || up == 37 ? 5 : 3));
+        if (strap) {
+            if (column == 8 && (up == 11 || up == 52)) return static_cast<uint8_t>(kIron + 7);  // a rivet
+            return static_cast<uint8_t>(kIron + (up == 13 || up == 54 ? 4 : 2));
+        }
+        if (column == 0) return uint8_t{1};          // the joint between two planks
+        if (column == 1) return uint8_t{12};         // the lit edge of the next
+        if (column == 15) return uint8_t{5};         // the shaded edge of the last
+        if (up <= 1 || up >= 62) return uint8_t{4};  // worn at the foot, shaded under the lintel
+        const int grain = (up + x / 16 * 7) % 11 < 2 ? -1 : 0;
+        return static_cast<uint8_t>(8 + grain + speckle(x, up, 50) / 2);
+    });
+}
+
 // The way to the beam: cut stone with a broad white arrowhead painted over
 // it, pointing along +u (along +x on a top face), the way the beam runs.
 TextureImage wayTexture() {
@@ -152,6 +180,7 @@ TextureImage textureFor(uint16_t id) {
             return patterned(ramp(160, 160, 170), [](int x, int y) {
                 return y % 16 == 0 || (x + (y / 16 % 2) * 8) % 16 == 0 ? 2 : 8 + speckle(x, y, 6);
             });
+        case kDoorTexture: return doorTexture();
         case kRopeTexture:  // hemp rope: strands twisted on a slant
             return patterned(ramp(200, 160, 90), [](int x, int y) { return (x + 2 * y) % 8 < 2 ? 3 : 8 + (x + 2 * y) % 8 / 2 + speckle(x, y, 17) / 2; });
         case kSteelTexture:  // brushed steel
@@ -172,7 +201,8 @@ TextureImage textureFor(uint16_t id) {
 // shows a texture made up for it.
 std::vector<uint16_t> textureIds() {
     std::vector<uint16_t> ids = {kCobbleTexture, kPlasterTexture, kTimberTexture, kRoofTexture, kStoneTexture, kSteelTexture, kSkyTexture,
-                                 kShadowTexture, kOchreTexture, kSlateTexture, kWaterTexture, kRopeTexture, kWayTexture, kMarkTexture, kEdgeArrowTexture};
+                                 kShadowTexture, kOchreTexture, kSlateTexture, kWaterTexture, kRopeTexture, kDoorTexture, kWayTexture,
+                                 kMarkTexture, kEdgeArrowTexture};
     for (uint16_t id : figureTextureIds()) ids.push_back(id);
     for (uint16_t id : artTextureIds()) ids.push_back(id);
     std::sort(ids.begin(), ids.end());

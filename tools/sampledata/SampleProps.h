@@ -30,5 +30,10 @@ constexpr int16_t kPushStrength = 10;  // hundredths of a metre a tick
 constexpr int16_t kMarkerY = 2150;
 constexpr int16_t kMarkerBand = 250;
 
+// A coin to collect: the model the pool's collectibles wear, and the prop
+// kind of a placed one.
+constexpr uint16_t kSampleCoinModel = 92;
+constexpr int32_t kSampleCoinKind = 0x100;
+
 // Every prop model by id.
 std::map<uint16_t, Bytes> samplePropModels();

@@ -1,0 +1,257 @@
+// The doors into the mini-game levels as a player meets them in level 2's
+// last mission: under each mark over a zone that leads into a mini-game
+// level a door the level draws stands on the ground against the north
+// wall, its zone in front of it; walking north into the zone from the
+// square in front, over coins that lie on the way, leads into that level,
+// the door stopping nobody on the way; and the door shows on the screen
+// under the game's own camera from the mission's start, from 10 m and
+// from 3 m in front of it.
+#include "tests/tools/SamplePlayFixture.h"
+
+#include "tools/sampledata/SampleMissions.h"
+
+#include "actors/objects/Prop.h"
+#include "actors/objects/PropPool.h"
+#include "frontend/Progress.h"
+#include "frontend/minigames/InterrogationScreen.h"
+#include "frontend/minigames/UncoverScreen.h"
+#include "graphics/meshes/Mesh.h"
+#include "graphics/meshes/MeshInstance.h"
+#include "graphics/scene/ModelObject.h"
+#include "level/data/LevelItem.h"
+#include "level/data/LevelScript.h"
+#include "level/triggers/TriggerZones.h"
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace {
+
+class SampleDoorsTest : public SamplePlayFixture {
+protected:
+    static constexpr int32_t kMission = kSampleLevelMissions - 1;
+
+    // A zone that leads into a mini-game level, and that level.
+    struct DoorZone {
+        LevelItem zone;
+        int32_t leadsTo = -1;
+    };
+    // A door the level draws: its prop and the extent of its faces in the
+    // world (world units).
+    struct Door {
+        int32_t prop = -1;
+        int32_t min[3] = {INT32_MAX, INT32_MAX, INT32_MAX}, max[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+    };
+
+    void playTheMission() {
+        startLevel(2, kMission);
+        ASSERT_FALSE(HasFatalFailure());
+        expectPlaying(2, kMission);
+    }
+    // The mission's zones whose script leaves for a mini-game level, west
+    // to east. (Copies: a mission started again holds its items anew.)
+    std::vector<DoorZone> doorZones() {
+        std::vector<DoorZone> zones;
+        for (int32_t i = 0; i < level().levelData.itemCount; i++) {
+            const LevelItem& item = level().levelData.items[i];
+            const LevelScript* script = item.type == kTriggerZoneType ? level().levelData.findScript(0, item.script) : nullptr;
+            if (!script || script->commandCount < 1 || script->commands[0].opcode != kOpLeaveLevel) continue;
+            const int32_t to = script->commands[0].arguments[0];
+            if (to != kSampleInterrogationLevel && to != kSampleUncoverLevel) continue;
+            zones.push_back({item, to});
+        }
+        std::sort(zones.begin(), zones.end(), [](const DoorZone& a, const DoorZone& b) { return a.zone.x < b.zone.x; });
+        return zones;
+    }
+    // The level's props of the doors' model, with the corners of every
+    // triangle they draw turned and moved as their transform places them.
+    std::vector<Door> doors() {
+        std::vector<Door> found;
+        for (int32_t i = 0; level().levelProps && i < level().levelPropCount; i++) {
+            const ModelObject* prop = level().levelProps[i];
+            if (!prop || (prop->idWord & 0xFFFF) != kSampleDoorModel) continue;
+            Door d;
+            d.prop = i;
+            const int32_t* m = prop->transform.m;
+            for (int32_t p = 0; p < prop->partCount; p++) {
+                const Mesh* mesh = prop->parts && prop->parts[p] ? prop->parts[p]->mesh : nullptr;
+                const Vertex* v = mesh ? mesh->vertexArray() : nullptr;
+                for (int32_t s = 0; v && s < mesh->subMeshCount; s++)
+                    for (int32_t t = 0; t < mesh->triangleCounts[s]; t++)
+                        for (uint16_t corner : mesh->subMeshes[s][t].vertexIndices) {
+                            const int64_t at[3] = {v[corner].modelX, v[corner].modelY, v[corner].modelZ};
+                            for (int k = 0; k < 3; k++) {
+                                const int64_t w = (at[0] * m[k] + at[1] * m[3 + k] + at[2] * m[6 + k]) / 4096 + m[9 + k] / 16;
+                                d.min[k] = std::min(d.min[k], static_cast<int32_t>(w));
+                                d.max[k] = std::max(d.max[k], static_cast<int32_t>(w));
+                            }
+                        }
+            }
+            found.push_back(d);
+        }
+        return found;
+    }
+    // The door standing under a zone's mark, or null.
+    static const Door* doorUnder(const std::vector<Door>& list, const Vec3& mark) {
+        for (const Door& d : list)
+            if (d.min[0] <= mark.x && mark.x <= d.max[0] && d.min[1] > mark.y) return &d;
+        return nullptr;
+    }
+    // The coins in play or waiting to come into play on the strip of the
+    // square from `depth` in front of a door up to it.
+    int32_t coinsBefore(const Door& d, int32_t depth) {
+        auto before = [&](int32_t x, int32_t y) { return x >= d.min[0] && x <= d.max[0] && y >= d.min[1] - depth && y < d.min[1]; };
+        const PropPool& pool = *level().propPool;
+        int32_t coins = 0;
+        for (int32_t i = kPoolCollectibleFirst; i < kPoolCollectibleFirst + kPoolCollectibleCount; i++)
+            coins += pool.props[i].isLive() && before(pool.props[i].x, pool.props[i].y);
+        for (int32_t i = 0; i < pool.pendingCount; i++) coins += pool.pending[i].pending && before(pool.pending[i].x, pool.pending[i].y);
+        return coins;
+    }
+    // The pixels of a rectangle that a door shows in the frame as the game
+    // draws it now, the heads-up display over it: the frame drawn without
+    // advancing the level, without the door, twice with it and once more
+    // without; a pixel counts where the door changes it and the two frames
+    // of each kind agree, so that nothing drawn anew each time counts.
+    int32_t pixelsTheDoorShows(int32_t prop, const Rect& r) {
+        const Surface& s = gGame->frameSurface;
+        auto draw = [&](bool withDoor) {
+            ModelObject* door = level().levelProps[prop];
+            if (!withDoor) level().levelProps[prop] = nullptr;
+            gGame->runGameplayFrame(false);
+            level().levelProps[prop] = door;
+            return std::vector<uint16_t>(s.pixels, s.pixels + s.width * s.height);
+        };
+        const std::vector<uint16_t> without = draw(false), with = draw(true), withAgain = draw(true), again = draw(false);
+        int32_t shown = 0;
+        for (int32_t y = std::max(r.y0, 0); y <= std::min(r.y1, s.height - 1); y++)
+            for (int32_t x = std::max(r.x0, 0); x <= std::min(r.x1, s.width - 1); x++) {
+                const size_t i = static_cast<size_t>(y * s.width + x);
+                shown += with[i] != without[i] && with[i] == withAgain[i] && without[i] == again[i];
+            }
+        return shown;
+    }
+};
+
+// Each mark over a zone into a mini-game level stands over a door: one of
+// the doors' model, standing on the ground with its back to the north
+// wall's face, across the mark; its zone lies straight in front of it and
+// reaches it. The player walks north at it from 5 m out on the square,
+// where coins lie on his way: he picks them up, goes into the zone and on
+// into its level, the door stopping him at no point short of the zone.
+TEST_F(SampleDoorsTest, UnderEachDoorsMarkADoorStandsAgainstTheWallWithItsZoneInFront) {
+    playTheMission();
+    ASSERT_FALSE(HasFatalFailure());
+    int32_t northFace = INT32_MAX;
+    for (const SampleWall& w : sampleTownWalls(2))
+        if (w.ny < 0) northFace = w.y0;
+    const std::vector<DoorZone> zones = doorZones();
+    ASSERT_EQ(zones.size(), 2u) << "one zone into each mini-game level";
+    EXPECT_NE(zones[0].leadsTo, zones[1].leadsTo);
+    for (size_t k = 0; k < zones.size(); k++) {
+        SCOPED_TRACE(testing::Message() << "the zone into level " << zones[k].leadsTo);
+        if (k > 0) {
+            // The mission again, as from the main menu.
+            gGame->leaveLevel();
+            ASSERT_NE(MainMenuScreen::returnTo(gGame), nullptr);
+            run(3, kFrameMs);
+            startMission(2, kMission);
+            expectPlaying(2, kMission);
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        const LevelItem& zone = zones[k].zone;
+        const int32_t mark = markOver(zone.x, zone.y);
+        ASSERT_GE(mark, 0) << "a mark over the zone";
+        const std::vector<Door> list = doors();
+        const Door* door = doorUnder(list, level().objectiveTargetPoints[mark]);
+        ASSERT_NE(door, nullptr) << "a door under the mark over " << zone.x << ", " << zone.y;
+        EXPECT_EQ(door->min[2], 0) << "on the ground";
+        EXPECT_GE(door->max[2], 200) << "as tall as a door";
+        EXPECT_LE(std::abs(door->max[1] - northFace), 2) << "its back against the north wall";
+        EXPECT_LE(door->max[1] - door->min[1], 40) << "shallow";
+        // The zone straight in front of it, reaching it.
+        EXPECT_GT(zone.x, door->min[0]);
+        EXPECT_LT(zone.x, door->max[0]);
+        EXPECT_LT(zone.y, door->min[1]);
+        EXPECT_TRUE(hitTestShape(zone.x, door->min[1] - 5, zone, 0)) << "the zone reaches the door's face";
+
+        // Walking at it from the square in front.
+        const int32_t y0 = door->min[1] - 500;
+        teleportHero(zone.x, y0, 0);
+        ASSERT_FALSE(HasFatalFailure());
+        faceHero(180);
+        ASSERT_FALSE(HasFatalFailure());
+        for (int f = 0; f < 3; f++) playFrame();
+        EXPECT_FALSE(hitTestShape(hero()->x, hero()->y, zone, 0)) << "he starts outside the zone";
+        EXPECT_GE(coinsBefore(*door, 500), 1) << "coins on the way";
+        const uint16_t coins = gGame->progress->currency;
+        keyDown(kUpKey);
+        int32_t lastY = hero()->y;
+        for (int f = 0; f < 120 && onTop<GameplayScreen>() && level().levelEndCode == 0 && !HasFatalFailure(); f++) {
+            level().messageBoxState = 0;
+            lastY = hero()->y;
+            playFrame();
+        }
+        keyUp(kUpKey);
+        ASSERT_NE(level().levelEndCode, 0) << "he stopped at " << hero()->x << ", " << hero()->y << " before the zone";
+        EXPECT_LT(lastY, door->min[1]) << "in front of the door";
+        EXPECT_GT(gGame->progress->currency, coins) << "he picked up the coins on the way";
+        playOutTheLevelEnd<LoadingScreen>();
+        ASSERT_FALSE(HasFatalFailure());
+        if (zones[k].leadsTo == kSampleInterrogationLevel)
+            runUntil<InterrogationScreen>(80);
+        else
+            runUntil<UncoverScreen>(80);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(gGame->currentLevel, zones[k].leadsTo);
+    }
+}
+
+// Each door under the camera as it settles behind the hero facing north:
+// from the mission's start, where he first sees them, and from 10 m and
+// 3 m in front of it, a good part of it shows, clear of the heads-up
+// display and of whatever stands before it.
+TEST_F(SampleDoorsTest, EachDoorShowsFromTheStartAndFromNearAndFar) {
+    playTheMission();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<DoorZone> zones = doorZones();
+    ASSERT_FALSE(zones.empty());
+    const int32_t startX = hero()->x, startY = hero()->y;
+    struct Stand {
+        const char* where;
+        int32_t away;  // in front of the door; 0: the mission's start
+    };
+    for (const Stand stand : {Stand{"the start", 0}, Stand{"10 m", 1000}, Stand{"3 m", 300}})
+        for (const DoorZone& z : zones) {
+            SCOPED_TRACE(testing::Message() << "the door into level " << z.leadsTo << " from " << stand.where);
+            if (!level().hero || level().hero->state >= HeroDying) loadAgain();
+            ASSERT_FALSE(HasFatalFailure());
+            const int32_t mark = markOver(z.zone.x, z.zone.y);
+            ASSERT_GE(mark, 0);
+            const std::vector<Door> list = doors();
+            const Door* door = doorUnder(list, level().objectiveTargetPoints[mark]);
+            ASSERT_NE(door, nullptr);
+            faceHero(180);
+            ASSERT_FALSE(HasFatalFailure());
+            teleportHero(stand.away ? z.zone.x : startX, stand.away ? door->min[1] - stand.away : startY, 0);
+            ASSERT_FALSE(HasFatalFailure());
+            for (int32_t& v : level().hero->velocity) v = 0;
+            for (int f = 0; f < 60; f++) {
+                level().messageBoxState = 0;
+                playFrame();
+            }
+            ASSERT_EQ(level().hero->state, HeroStand);
+            const Rect r = boxOnScreen(door->min[0], door->min[1], door->min[2], door->max[0], door->max[1], door->max[2]);
+            const Surface& s = gGame->frameSurface;
+            EXPECT_TRUE(r.x0 >= 0 && r.y0 >= 0 && r.x1 < s.width && r.y1 < s.height)
+                << "in view: " << r.x0 << ".." << r.x1 << ", " << r.y0 << ".." << r.y1;
+            const int32_t area = (r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1), shown = pixelsTheDoorShows(door->prop, r);
+            EXPECT_GE(2 * shown, area) << shown << " of the " << area << " pixels of its rectangle at " << r.x0 << ".." << r.x1 << ", "
+                                       << r.y0 << ".." << r.y1;
+            if (stand.away == 300) saveDisplay(("sample_door_" + std::to_string(z.leadsTo) + ".bmp").c_str());
+        }
+}
+
+}  // namespace
