@@ -120,9 +120,9 @@ constexpr int16_t kPendulumPost = 200;  // each side of the pendulum
 
 // The beam leaves the terrace's east edge 1 m up along +x (SampleIds.h).
 // Steps climb east in its line in a slot of the terrace's west end, as
-// wide as the way painted from them over the terrace to the beam, so that
-// the right arrow held takes him up, across and onto it, seen from the side
-// by the camera; the terrace beside the slot keeps the thrower there west
+// wide as the way painted on the square before them and from them over the
+// terrace to the beam, so that the right arrow held takes him up, across
+// and onto it, seen from the side by the camera; the terrace beside the slot keeps the thrower there west
 // of him once he is up, so that it side-steps away from the beam. At its
 // end the way rises onto a landing 20 cm over the terrace, as wide as the
 // way: the drop off the landing beside the beam is more than he steps down,
@@ -130,7 +130,7 @@ constexpr int16_t kPendulumPost = 200;  // each side of the pendulum
 // beam (stepping off a ledge lower than that he would walk down beside it
 // onto the square).
 constexpr int16_t kBeamStepsX = 1600;  // the steps' top edge, the slot's east end
-constexpr int kWayHalfWidth = 70;
+constexpr int kWayHalfWidth = 70, kWayLeadIn = 300;
 constexpr int kLandingLength = 150, kLandingRise = 20;
 // The terrace, placed with the steps that climb north to its south edge:
 // 8 m along x from 4 m west of them, 4 m deep and 1 m high, but for the
@@ -310,9 +310,11 @@ const std::vector<TownPiece>& townPieces() {
             2 * kWayHalfWidth, 0, only(kBoxTop)},
            kSolid, false}}},
         // Four steps of 25 climbing east in the terrace's slot, and the way
-        // painted on the terrace from their top to the landing.
+        // painted on the square 3 m up to their foot and on the terrace from
+        // their top to the landing.
         {BeamSteps,
-         {{{-200, -kWayHalfWidth, 0, -150, kWayHalfWidth, 25, kTimberTexture, 100}},
+         {{{-kWayLeadIn - 200, -kWayHalfWidth, 0, -200, kWayHalfWidth, 1, kWayTexture, 2 * kWayHalfWidth, 0, only(kBoxTop)}, kSolid, false},
+          {{-200, -kWayHalfWidth, 0, -150, kWayHalfWidth, 25, kTimberTexture, 100}},
           {{-150, -kWayHalfWidth, 0, -100, kWayHalfWidth, 50, kTimberTexture, 100}},
           {{-100, -kWayHalfWidth, 0, -50, kWayHalfWidth, 75, kTimberTexture, 100}},
           {{-50, -kWayHalfWidth, 0, 0, kWayHalfWidth, 100, kTimberTexture, 100}},
