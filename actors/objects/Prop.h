@@ -44,6 +44,10 @@ enum PropKind : int32_t {
 constexpr int32_t kPropSnappedKinds = 0x303CF;
 constexpr int32_t kPropBoxKinds = 0x87;
 constexpr int32_t kPropPhysicsKinds = 0x26189;
+// A pickup waiting in play flies to the hero once he is this near, and
+// this near in height (world units).
+constexpr int32_t kPropPickupReach = 300;
+constexpr int32_t kPropPickupHeight = 100;
 
 // PropState.
 enum PropState : int32_t {

@@ -98,9 +98,53 @@ bool PropPool::collectiblesRefused() const {
     return progress && (progress->collectedTotal >= kCollectedLimit || progress->levelSpawnCount >= kLevelSpawnLimit);
 }
 
+// A full pool gives up the slot of the placed collectible that lies
+// farthest from the hero, farther than `x`, `y` (with `anyDistance`, at any
+// distance): its entry waits to come back, so that no coin is lost, and
+// the coins in play are those nearest him.
+Prop* PropPool::makeRoomForCollectible(int32_t x, int32_t y, bool anyDistance) {
+    const Level* level = currentLevel();
+    const Hero* hero = level ? level->hero : nullptr;
+    if (!hero) return nullptr;
+    auto away = [hero](int32_t px, int32_t py) { return squaredDistance(int64_t{px} - hero->x, int64_t{py} - hero->y); };
+    int64_t most = anyDistance ? -1 : away(x, y);
+    Prop* farthest = nullptr;
+    PendingSpawn* entry = nullptr;
+    for (int32_t i = kPoolCollectibleFirst; i < kPoolCollectibleFirst + kPoolCollectibleCount; i++) {
+        Prop& prop = props[i];
+        // Only one still waiting for the hero where the level file put it.
+        if (!prop.isLive() || prop.state != kPropIdle) continue;
+        const int64_t d = away(prop.x, prop.y);
+        if (d <= most) continue;
+        if (PendingSpawn* placedBy = spentEntryAt(prop)) {
+            farthest = &prop;
+            entry = placedBy;
+            most = d;
+        }
+    }
+    if (!farthest) return nullptr;
+    entry->pending = 1;
+    farthest->leavePlay();
+    return farthest;
+}
+
+PendingSpawn* PropPool::spentEntryAt(const Prop& prop) {
+    const int32_t n = std::clamp(pendingCount, 0, kPendingSpawnLimit);
+    for (int32_t k = 0; k < n; k++) {
+        PendingSpawn& p = pending[k];
+        if (!p.pending && p.x == prop.x && p.y == prop.y && p.z == prop.z) return &p;
+    }
+    return nullptr;
+}
+
+Prop* PropPool::collectibleSlot(int32_t x, int32_t y, bool anyDistance) {
+    if (Prop* prop = freeSlot(kPoolCollectibleFirst, kPoolCollectibleCount)) return prop;
+    return makeRoomForCollectible(x, y, anyDistance);
+}
+
 int32_t PropPool::spawnCollectible(int32_t x, int32_t y, int32_t z, int32_t wait, int32_t immediate) {
     if (collectiblesRefused()) return 0;
-    Prop* prop = freeSlot(kPoolCollectibleFirst, kPoolCollectibleCount);
+    Prop* prop = collectibleSlot(x, y, true);
     if (!prop) return -1;
     place(*prop, x, y, z, wait, immediate);
     return 0;
@@ -109,7 +153,7 @@ int32_t PropPool::spawnCollectible(int32_t x, int32_t y, int32_t z, int32_t wait
 int32_t PropPool::spawnFlyingCollectible(int32_t x, int32_t y, int32_t z, int32_t targetX, int32_t targetY,
                                          int32_t targetZ) {
     if (collectiblesRefused()) return 0;
-    Prop* prop = freeSlot(kPoolCollectibleFirst, kPoolCollectibleCount);
+    Prop* prop = collectibleSlot(x, y, true);
     if (!prop) return -1;
     prop->setPosition(x, y, z);
     // The target is read as 16-bit world coordinates.
@@ -189,8 +233,13 @@ void PropPool::update() {
         PendingSpawn& entry = pending[i];
         if (entry.x < h - kPendingWindow || !entry.pending) continue;
         if (entry.x > h + kPendingWindow) break;
-        // Marked spawned whether or not a slot took it.
-        spawnCollectible(entry.x, entry.y, entry.z, 0, 1);
+        // Refused by the limits it is spent; with no slot near enough it
+        // waits, and comes into play once one is.
+        if (!collectiblesRefused()) {
+            Prop* prop = collectibleSlot(entry.x, entry.y, false);
+            if (!prop) continue;
+            place(*prop, entry.x, entry.y, entry.z, 0, 1);
+        }
         entry.pending = 0;
     }
 }

@@ -40,7 +40,9 @@ struct PropPool {
     // 0, or -1 when all 15 are live.
     int32_t spawnHealth(int32_t x, int32_t y, int32_t z, int32_t size, int32_t wait, int32_t immediate);
     // A collectible, the same way: 0 (also when the limits refuse it), or
-    // -1 when all 20 are live.
+    // -1 when all 20 are live and none of them is a placed one waiting
+    // where the level file put it; such a one, the farthest from the hero,
+    // gives up its slot and waits to come back (see update).
     int32_t spawnCollectible(int32_t x, int32_t y, int32_t z, int32_t wait, int32_t immediate);
     // A collectible that flies from a point to a target in ten ticks and
     // then into the hero: as spawnCollectible.
@@ -54,7 +56,9 @@ struct PropPool {
     void dropLoot(const Vec3& point, int32_t healthPercent);
     // A collectible for later, kept sorted by x: 0, or -1 when 50 wait.
     int32_t addPendingSpawn(int32_t x, int32_t y, int32_t z);
-    // The live props, then the pending collectibles within 2000 of the hero.
+    // The live props, then the pending collectibles within 2000 of the
+    // hero. One that finds the pool full waits, or takes the place of a
+    // placed one farther from him, which waits again: none is lost.
     void update();
     // PropPoolSaveRecord: save answers 1. The load takes the pending flags
     // only over a table of the count the record names; false when a prop's
@@ -75,4 +79,10 @@ private:
     // Puts a pickup into play at a point, waiting or idle.
     void place(Prop& prop, int32_t x, int32_t y, int32_t z, int32_t wait, int32_t immediate);
     bool collectiblesRefused() const;
+    // A free collectible slot, else one given up by a placed collectible
+    // farther from the hero than (x, y) (at any distance for loot), or null.
+    Prop* collectibleSlot(int32_t x, int32_t y, bool anyDistance);
+    Prop* makeRoomForCollectible(int32_t x, int32_t y, bool anyDistance);
+    // The spent pending entry that put a collectible where it stands, or null.
+    PendingSpawn* spentEntryAt(const Prop& prop);
 };

@@ -26,8 +26,6 @@ constexpr SoundId kPickupSound = 0;
 constexpr int32_t kRestingGap = 19660;
 constexpr int32_t kOneMetre = 65536;
 constexpr int32_t kJarReach = 47;
-constexpr int32_t kPickupReach = 300;
-constexpr int32_t kPickupHeight = 100;
 constexpr int32_t kFullTurn = 4096;
 constexpr int32_t kMarkerHeroHeight = 180;
 constexpr int32_t kTargetReach = 100;
@@ -191,7 +189,7 @@ void Prop::updateIdle() {
             breakApart();
     } else if (classMask & (kPropHealth | kPropCollectible)) {
         advanceAnimation(0, 0);
-        if (findNearby(here, heading, kListHero, kNearbyAny, kPickupReach, kFullTurn, kPickupHeight)) {
+        if (findNearby(here, heading, kListHero, kNearbyAny, kPropPickupReach, kFullTurn, kPropPickupHeight)) {
             state = kPropFlyToHero;
             timer = kPropFlightTicks;
         }

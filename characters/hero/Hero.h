@@ -97,6 +97,8 @@ struct Hero : Character {
     // HeroCharacterRecord.
     void saveState(MemoryStream& stream) override;
     void loadState(MemoryStream& stream) override;
+    // A health as his record saves it: its share of the maximum in 16.16.
+    int32_t healthShare(int32_t value) const;
     // The sword of the current upgrade hangs in attachment 3 + upgrade.
     bool isWeaponDrawn() const override;
     void drawWeapon() override;

@@ -151,17 +151,21 @@ void holdAnchor(const Hero& h, TimedEntity& a, const Vec3& at) {
 
 }  // namespace
 
+int32_t Hero::healthShare(int32_t value) const {
+    // A maximum of 0 saves no fraction. A share past 32 bits, a health far
+    // above a lowered maximum, saves as the largest rather than wrapping to
+    // a negative one, which would read back as death.
+    const int32_t maximum = maxHealth();
+    const int64_t fraction = maximum > 0 ? (int64_t{value} << 16) / maximum : 0;
+    return static_cast<int32_t>(std::clamp<int64_t>(fraction, 0, INT32_MAX));
+}
+
 void Hero::saveState(MemoryStream& stream) {
     const int32_t n = attachmentBones ? attachmentCount : 0;
     stream.writeU8(weapon);
     stream.writeU8(static_cast<uint32_t>(n));
     writeWords(stream, attachmentBones, n);
-    // A maximum of 0 saves no fraction. A share past 32 bits, a health far
-    // above a lowered maximum, saves as the largest rather than wrapping to
-    // a negative one, which would read back as death.
-    const int32_t maximum = maxHealth();
-    const int64_t fraction = maximum > 0 ? (int64_t{health} << 16) / maximum : 0;
-    stream.writeI32(static_cast<int32_t>(std::clamp<int64_t>(fraction, 0, INT32_MAX)));
+    stream.writeI32(healthShare(health));
     stream.writeI32(stateTimer);
     writeEntityRef(stream, heldObject);
     stream.writeI32(heldBone);

@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include "ThreadFaults.h"
+#include "ThreadWatch.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -21,22 +22,44 @@ struct Event {
     bool set = false;
 };
 
+namespace internal {
+constinit std::atomic<const ThreadWatch*> gThreadWatch{nullptr};
+}
+
+namespace {
+
+void runWatched(const internal::ThreadWatch* watch, void (*entry)(void*), void* argument) {
+    if (watch) watch->begun();
+    entry(argument);
+    if (watch) watch->ended();
+}
+
+}  // namespace
+
 Thread* startThread(void (*entry)(void*), void* argument) {
     Thread* t = new (std::nothrow) Thread;
     if (!t) return nullptr;
+    const internal::ThreadWatch* watch = internal::gThreadWatch.load();
     // No thread to be had is a null result; the game never sees an exception.
     try {
-        t->thread = std::thread(entry, argument);
+        t->thread = std::thread(runWatched, watch, entry, argument);
     } catch (const std::system_error&) {
         delete t;
         return nullptr;
     }
+    if (watch) watch->started(t->thread.get_id());
     return t;
 }
 
 void joinThread(Thread* thread) {
     if (!thread) return;
-    if (thread->thread.joinable()) thread->thread.join();
+    if (thread->thread.joinable()) {
+        const internal::ThreadWatch* watch = internal::gThreadWatch.load();
+        const std::thread::id id = thread->thread.get_id();
+        if (watch) watch->joining(id);
+        thread->thread.join();
+        if (watch) watch->joined(id);
+    }
     delete thread;
 }
 

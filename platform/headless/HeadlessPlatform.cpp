@@ -1,6 +1,7 @@
 #include "../common/FileSync.h"
 #include "../common/Folders.h"
 #include "../common/QuitSignals.h"
+#include "../common/ThreadWatch.h"
 #include "HeadlessClock.h"
 #include "platform/Headless.h"
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <list>
 #include <mutex>
 #include <new>
 #include <string>
@@ -66,15 +68,37 @@ struct State {
 // virtual clock.
 constexpr uint32_t kErrorMessageWaitMs = 50;
 
-// Threads other than the game's: free running, or stopped in each sleep
-// until a test lets them run on to their next one.
+// The game's other threads (the sound worker). On the clock each sleep of
+// a thread the game started lasts until the game's thread has slept or
+// moved the clock past its end: the game's thread then lets the threads
+// due run, one at a time in the order of their ends, each until it sleeps
+// again, so that a run takes the same course at any load. Stepped, every
+// other thread stops in each sleep until a test lets it run to its next;
+// free running, each sleeps 200 us of real time and goes on.
+struct OtherThread {
+    std::thread::id id;
+    bool started = false;  // by startThread: the clock waits for it
+    bool parked = false;   // in a sleep
+    bool go = false;       // let out of that sleep
+    bool ended = false;
+    bool loose = false;    // being joined, or lost: its sleeps no longer stop
+    uint64_t wake = 0;     // the end of its sleep on the clock
+    uint64_t arrival = 0;  // the order of its arrival in that sleep
+};
+
+// Longer than any pass of a thread between two sleeps takes, under the
+// sanitizers on a busy machine: a thread that does not come back within it
+// is waiting for the game's thread, and runs free from then on rather than
+// hold both for ever.
+constexpr auto kPassLimit = std::chrono::seconds(60);
+
 struct Stepping {
     std::mutex mutex;
     std::condition_variable changed;
-    bool stepped = false;
-    int waiting = 0;
-    uint64_t tokens = 0;
+    headless::OtherThreads mode = headless::OtherThreads::OnTheClock;
+    uint64_t now = 0;  // the clock, in milliseconds the game's thread has passed
     uint64_t arrivals = 0;
+    std::list<OtherThread> threads;
     std::vector<uint32_t> sleeps;
 };
 
@@ -83,28 +107,163 @@ Stepping& stepping() {
     return s;
 }
 
+OtherThread* findThread(Stepping& t, std::thread::id id) {
+    for (OtherThread& o : t.threads)
+        if (o.id == id) return &o;
+    return nullptr;
+}
+
+OtherThread& threadRecord(Stepping& t, std::thread::id id) {
+    if (OtherThread* o = findThread(t, id)) return *o;
+    t.threads.push_back(OtherThread{});
+    t.threads.back().id = id;
+    return t.threads.back();
+}
+
+// Whether a thread in a sleep may go on.
+bool mayGoOn(const Stepping& t, const OtherThread& o) {
+    if (o.go || o.loose || t.mode == headless::OtherThreads::FreeRunning) return true;
+    return t.mode == headless::OtherThreads::OnTheClock && !o.started;
+}
+
+// A thread between two sleeps, which the clock waits for.
+bool running(const OtherThread& o) { return o.started && !o.parked && !o.ended && !o.loose; }
+
+// Waits, the lock held, until `done`; a thread that keeps the game's thread
+// waiting past the limit is let loose.
+template <class Done>
+void waitForThread(Stepping& t, std::unique_lock<std::mutex>& lock, OtherThread& o, Done done) {
+    if (t.changed.wait_for(lock, kPassLimit, done)) return;
+    o.loose = true;
+    t.changed.notify_all();
+    std::fprintf(stderr, "headless: a thread of the game did not come back to its sleep; it runs free from now on\n");
+}
+
 void sleepOtherThread(uint32_t ms) {
     Stepping& t = stepping();
     std::unique_lock<std::mutex> lock(t.mutex);
     t.sleeps.push_back(ms);
-    if (!t.stepped) {
+    OtherThread& me = threadRecord(t, std::this_thread::get_id());
+    if (mayGoOn(t, me)) {
+        const bool loose = me.loose;
+        if (!me.started) t.threads.remove_if([&me](const OtherThread& o) { return &o == &me; });
         lock.unlock();
         // Real time, briefly, so they make progress without racing the game
         // thread's virtual time.
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (!loose) std::this_thread::sleep_for(std::chrono::microseconds(200));
         return;
     }
-    t.arrivals++;
-    t.waiting++;
+    me.parked = true;
+    me.go = false;
+    me.wake = t.now + ms;
+    me.arrival = ++t.arrivals;
     t.changed.notify_all();
-    t.changed.wait(lock, [&t] { return t.tokens > 0 || !t.stepped; });
-    if (t.tokens > 0) t.tokens--;
-    t.waiting--;
+    t.changed.wait(lock, [&t, &me] { return mayGoOn(t, me); });
+    me.parked = false;
+    me.go = false;
+    t.changed.notify_all();
+    if (!me.started) t.threads.remove_if([&me](const OtherThread& o) { return &o == &me; });
 }
+
+// The first thread in a sleep that is let out neither by the mode nor yet
+// by a step, on the clock the first due by `until`.
+OtherThread* nextParked(Stepping& t, bool onTheClock, uint64_t until) {
+    OtherThread* next = nullptr;
+    for (OtherThread& o : t.threads) {
+        if (!o.parked || o.go || o.loose || (onTheClock && (!o.started || o.wake > until))) continue;
+        const bool byWake = onTheClock && next && o.wake != next->wake;
+        if (byWake ? o.wake < next->wake : !next || o.arrival < next->arrival) next = &o;
+    }
+    return next;
+}
+
+void passVirtualTime(uint32_t ms);
+
+// The game's thread passes ms of the clock, letting the other threads due
+// in it run in turn.
+void advanceTime(uint32_t ms) {
+    Stepping& t = stepping();
+    std::unique_lock<std::mutex> lock(t.mutex);
+    const uint64_t until = t.now + ms;
+    while (t.mode == headless::OtherThreads::OnTheClock) {
+        for (OtherThread& o : t.threads)
+            if (running(o) && o.id != std::this_thread::get_id())
+                waitForThread(t, lock, o, [&o] { return !running(o); });
+        OtherThread* next = nextParked(t, true, until);
+        if (!next) break;
+        // A sleep begun while the threads were stepped may have ended before
+        // the clock came back to them.
+        if (next->wake > t.now) {
+            const uint64_t step = next->wake - t.now;
+            t.now = next->wake;
+            lock.unlock();
+            passVirtualTime(static_cast<uint32_t>(step));
+            lock.lock();
+        }
+        if (next->loose || !next->parked) continue;
+        next->go = true;
+        t.changed.notify_all();
+        OtherThread& o = *next;
+        waitForThread(t, lock, o, [&o] { return (o.parked && !o.go) || o.ended || o.loose; });
+    }
+    const uint64_t step = until - t.now;
+    t.now = until;
+    lock.unlock();
+    passVirtualTime(static_cast<uint32_t>(step));
+}
+
+// What the game's threads learn of the threads started and joined.
+void threadBegun() {
+    std::lock_guard<std::mutex> lock(stepping().mutex);
+    threadRecord(stepping(), std::this_thread::get_id()).started = true;
+}
+
+void threadEnded() {
+    Stepping& t = stepping();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    OtherThread& me = threadRecord(t, std::this_thread::get_id());
+    me.ended = true;
+    t.changed.notify_all();
+}
+
+// Unless the threads run free, a new thread runs to its first sleep before
+// the game's thread goes on, as it would within the same instant.
+void threadStarted(std::thread::id id) {
+    Stepping& t = stepping();
+    std::unique_lock<std::mutex> lock(t.mutex);
+    OtherThread& o = threadRecord(t, id);
+    o.started = true;
+    if (t.mode == headless::OtherThreads::FreeRunning) return;
+    waitForThread(t, lock, o, [&o] { return o.parked || o.ended || o.loose; });
+}
+
+// A thread being joined is waited for: its sleeps no longer stop.
+void threadJoining(std::thread::id id) {
+    Stepping& t = stepping();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    if (OtherThread* o = findThread(t, id)) o->loose = true;
+    t.changed.notify_all();
+}
+
+void threadJoined(std::thread::id id) {
+    Stepping& t = stepping();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    t.threads.remove_if([id](const OtherThread& o) { return o.id == id; });
+}
+
+constexpr platform::internal::ThreadWatch kThreadWatch{threadBegun, threadEnded, threadStarted, threadJoining,
+                                                       threadJoined};
+[[maybe_unused]] const bool kThreadWatchSet = (platform::internal::gThreadWatch.store(&kThreadWatch), true);
 
 State& state() {
     static State s;
     return s;
+}
+
+void passVirtualTime(uint32_t ms) {
+    if (ms == 0) return;
+    state().tick += ms;
+    headless::internal::advanceVoices(ms);
 }
 
 }  // namespace
@@ -249,9 +408,8 @@ void sleepMs(uint32_t ms) {
         sleepOtherThread(ms);
         return;
     }
-    s.tick += ms;
     s.sleeps.push_back(ms);
-    headless::internal::advanceVoices(ms);
+    advanceTime(ms);
     if (s.sleepHook) s.sleepHook(s.sleepContext);
 }
 
@@ -311,23 +469,19 @@ void reset(uint32_t startTick) {
     s.errorMessageHeld = false;
     s.errorMessageShowing = false;
     platform::internal::clearQuitSignal();
-    setOtherThreadsStepped(false);
+    setOtherThreads(OtherThreads::OnTheClock);
     clearOtherThreadSleeps();
     internal::resetVoices();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.record = Record{};
 }
 
-void advanceClock(uint32_t ms) {
-    state().tick += ms;
-    internal::advanceVoices(ms);
-}
+void advanceClock(uint32_t ms) { advanceTime(ms); }
 
-void setOtherThreadsStepped(bool stepped) {
+void setOtherThreads(OtherThreads mode) {
     Stepping& t = stepping();
     std::lock_guard<std::mutex> lock(t.mutex);
-    t.stepped = stepped;
-    if (!stepped) t.tokens = 0;
+    t.mode = mode;
     t.changed.notify_all();
 }
 
@@ -335,9 +489,9 @@ bool stepOtherThread(uint32_t timeoutMs) {
     Stepping& t = stepping();
     std::unique_lock<std::mutex> lock(t.mutex);
     auto timeout = std::chrono::milliseconds(timeoutMs);
-    if (!t.changed.wait_for(lock, timeout, [&t] { return static_cast<uint64_t>(t.waiting) > t.tokens; })) return false;
-    uint64_t before = t.arrivals;
-    t.tokens++;
+    if (!t.changed.wait_for(lock, timeout, [&t] { return nextParked(t, false, 0) != nullptr; })) return false;
+    const uint64_t before = t.arrivals;
+    nextParked(t, false, 0)->go = true;
     t.changed.notify_all();
     return t.changed.wait_for(lock, timeout, [&t, before] { return t.arrivals > before; });
 }
@@ -346,7 +500,7 @@ bool waitForOtherThreadSleep(uint32_t timeoutMs) {
     Stepping& t = stepping();
     std::unique_lock<std::mutex> lock(t.mutex);
     return t.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                              [&t] { return static_cast<uint64_t>(t.waiting) > t.tokens; });
+                              [&t] { return nextParked(t, false, 0) != nullptr; });
 }
 
 std::vector<uint32_t> otherThreadSleeps() {

@@ -315,6 +315,14 @@ std::vector<VoicePlay> voicePlays() {
     return out;
 }
 
+PlayRecordSize playRecordSize() {
+    std::lock_guard<std::mutex> lock(audio().mutex);
+    PlayRecordSize size;
+    size.plays = audio().plays.size();
+    for (const VoicePlay& p : audio().plays) size.sampleBytes += p.data.size();
+    return size;
+}
+
 AudioCounts audioCounts() {
     std::lock_guard<std::mutex> lock(audio().mutex);
     return audio().counts;

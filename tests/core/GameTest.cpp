@@ -315,7 +315,6 @@ TEST_F(ReleaseTest, ReleaseFreesThePartsStepByStepInItsOrder) {
         expected.push_back(part.second);
     }
 
-    hl::setOtherThreadsStepped(false);  // the sound player's end waits for its worker
     setFreeObserver(traceFree, &trace);
     g->release();
     setFreeObserver(nullptr, nullptr);

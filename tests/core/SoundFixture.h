@@ -20,10 +20,9 @@ protected:
         GameFixture::SetUp();
         gSoundEnabled = 1;
         gPendingSoundId = -1;
-        hl::setOtherThreadsStepped(true);
+        hl::setOtherThreads(hl::OtherThreads::Stepped);
     }
     void TearDown() override {
-        hl::setOtherThreadsStepped(false);
         GameFixture::TearDown();
         gSoundEnabled = 1;
         gPendingSoundId = -1;

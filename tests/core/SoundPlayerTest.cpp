@@ -65,6 +65,28 @@ TEST_F(SoundPlayerTest, SixthSoundWaitsForNoVoiceAndTakesTheFirstFreeOne) {
     EXPECT_EQ(isSoundPlaying(6), 0);
 }
 
+// On the clock, as a game that plays runs, the worker takes a request at
+// its next pass, 50 ms of the clock after its last, never sooner or later,
+// and the sound plays its length from that pass.
+TEST_F(SoundPlayerTest, OnTheClockARequestWaitsForTheWorkersNextPass) {
+    writeSound(4, 100);
+    hl::setOtherThreads(hl::OtherThreads::OnTheClock);
+    startGame();
+    hl::clearOtherThreadSleeps();
+    requestSound(4);
+    hl::advanceClock(49);
+    EXPECT_TRUE(hl::voicePlays().empty());
+    EXPECT_EQ(gPendingSoundId.load(), 4);
+    hl::advanceClock(1);
+    ASSERT_EQ(hl::voicePlays().size(), 1u);
+    EXPECT_EQ(hl::otherThreadSleeps(), (std::vector<uint32_t>{50}));
+    hl::advanceClock(99);
+    EXPECT_EQ(isSoundPlaying(4), 1);
+    platform::sleepMs(1);
+    EXPECT_EQ(isSoundPlaying(4), 0);
+    EXPECT_EQ(hl::voicePlays()[0].playedMs, 100u);
+}
+
 TEST_F(SoundPlayerTest, NothingCountsAsPlayingWhileSoundIsOff) {
     writeSound(4, 1000);
     writeSound(0, 1000);
@@ -365,7 +387,6 @@ TEST_F(SoundPlayerTest, ShutdownWithVoicesPlayingEndsTheWorkerAndClosesEverythin
     startGame();
     for (SoundId id : {4, 5, 6}) requestAndServe(id);
     pauseSoundVoices();
-    hl::setOtherThreadsStepped(false);
     destroyGame();
     EXPECT_EQ(gSoundThreadId.load(), 0u);
     hl::AudioCounts counts = hl::audioCounts();
@@ -408,7 +429,7 @@ TEST_F(SoundPlayerTest, ShutdownWaitsForTheWorkerToFinishItsStart) {
         },
         nullptr);
     requestSound(4);
-    hl::setOtherThreadsStepped(false);
+    hl::setOtherThreads(hl::OtherThreads::FreeRunning);
     ASSERT_TRUE(platform::waitEvent(gProbe.entered, 5000));
     destroyGame();
     platform::destroyEvent(gProbe.entered);
@@ -420,7 +441,7 @@ TEST_F(SoundPlayerTest, ShutdownWaitsForTheWorkerToFinishItsStart) {
 TEST_F(SoundPlayerTest, ResetsPausesAndRestartsNeverMeetAClosedDevice) {
     for (SoundId id = 4; id <= 10; id++) writeSound(id, 3, static_cast<uint8_t>(id));
     startGame();
-    hl::setOtherThreadsStepped(false);
+    hl::setOtherThreads(hl::OtherThreads::FreeRunning);
     hl::clearOtherThreadSleeps();
     // Runs until the worker has made a good number of passes of its own.
     size_t passes = 0;
@@ -473,7 +494,6 @@ TEST_F(SoundPlayerTest, SecondPlayerWhileTheWorkerRunsStartsNoSecondWorker) {
         EXPECT_TRUE(hl::otherThreadSleeps().empty());
         requestAndServe(4);
         EXPECT_EQ(hl::voicePlays().size(), 1u);
-        hl::setOtherThreadsStepped(false);
     }
     // Any player's end ends the one worker.
     EXPECT_EQ(gSoundThreadId.load(), 0u);
@@ -560,10 +580,10 @@ protected:
         else
             hl::setPrepareHook(holdInStage, nullptr);
         requestSound(4);
-        hl::setOtherThreadsStepped(false);
+        hl::setOtherThreads(hl::OtherThreads::FreeRunning);
         bool entered = platform::waitEvent(gGate.entered, 5000);
         if (entered) during();
-        hl::setOtherThreadsStepped(true);
+        hl::setOtherThreads(hl::OtherThreads::Stepped);
         platform::setEvent(gGate.release);
         bool back = hl::waitForOtherThreadSleep();
         hl::setOpenHook(nullptr, nullptr);

@@ -22,7 +22,7 @@ class DialogFixture : public FrontendFixture {
 protected:
     void SetUp() override {
         FrontendFixture::SetUp();
-        platform::headless::setOtherThreadsStepped(true);
+        platform::headless::setOtherThreads(platform::headless::OtherThreads::Stepped);
         start();
         // Held in its first sleep, the worker takes no request.
         ASSERT_TRUE(platform::headless::waitForOtherThreadSleep());
@@ -33,7 +33,6 @@ protected:
     }
     void TearDown() override {
         endFakeVoice();
-        platform::headless::setOtherThreadsStepped(false);
         FrontendFixture::TearDown();
     }
 

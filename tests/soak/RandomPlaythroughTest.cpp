@@ -5,7 +5,13 @@
 // seeds it). Whatever the input does, the screen stack is never empty, the
 // game never quits, no state that input cannot reach (a load, a save, a
 // fade, a locked or ending level, a dying hero) lasts more than a minute
-// of game time, and the memory in use stays flat once warmed up.
+// of game time, and the memory in use stays flat once warmed up: within
+// each mission the game plays in, from its warm-up to when it goes on into
+// another or the stop ends.
+//
+// The sound worker runs on the headless clock, so a seed plays the same
+// run on any machine at any load: each stop prints a digest of the state
+// it ends in, which same_seed_twice.sh compares between two runs at once.
 //
 // Every few hundred frames of play the level is saved, and so is every
 // level the game saves itself (its checkpoints): each save is loaded into
@@ -18,9 +24,11 @@
 #include "characters/hero/Hero.h"
 #include "characters/hero/HeroState.h"
 #include "core/files/SaveBuffer.h"
+#include "core/files/SaveFile.h"
 #include "frontend/Progress.h"
 #include "level/save/LevelSaveRecord.h"
 #include "frontend/gameplay/InLevelQuestionScreens.h"
+#include "frontend/minigames/MiniGameScreen.h"
 #include "frontend/menus/SaveScreen.h"
 #include "frontend/menus/WaitScreen.h"
 #include "platform/HeadlessAudio.h"
@@ -57,13 +65,10 @@ struct PlayRecords {
     int64_t bytes = 0, slack = 0;
 };
 PlayRecords playRecords() {
-    PlayRecords r;
-    const std::vector<platform::headless::VoicePlay> plays = platform::headless::voicePlays();
-    for (const platform::headless::VoicePlay& p : plays) r.bytes += static_cast<int64_t>(p.data.size());
-    r.bytes += static_cast<int64_t>(plays.size() * sizeof(platform::headless::VoicePlay));
+    const platform::headless::PlayRecordSize size = platform::headless::playRecordSize();
+    const int64_t table = static_cast<int64_t>(size.plays * sizeof(platform::headless::VoicePlay));
     // The record's table grows by doubling.
-    r.slack = static_cast<int64_t>(plays.size() * sizeof(platform::headless::VoicePlay));
-    return r;
+    return PlayRecords{static_cast<int64_t>(size.sampleBytes) + table, table};
 }
 
 // The game's bytes: all in use but the sound records.
@@ -98,6 +103,16 @@ constexpr int32_t kKeyCount = static_cast<int32_t>(std::size(kKeys));
 
 struct Stop {
     int32_t level, mission;
+};
+
+// One mission the game plays in during a stop, from the frame it went into
+// it, measured in the frames it is played: from the first after its warm-up
+// to the last before the game goes on into another or the stop ends.
+struct Measure {
+    int32_t level = 0, mission = 0, from = 0, warmAt = 0;
+    int64_t warm = 0, last = 0;
+    int32_t lastAt = -1;
+    bool warmed = false;
 };
 
 // The game's order: level 1 mission 0 on through the end zones; a
@@ -257,7 +272,87 @@ protected:
         if (holdsThisLevel(lastBlock)) loadAgainAndCompare(lastBlock, "the run's save");
     }
 
+    // The level or mini-game being played, maybe under a screen over it
+    // (not a menu, a load or a save, and not its level cleared).
+    bool inPlay() {
+        const ScreenStack& stack = gGame->screenStack;
+        for (int32_t i = 0; i <= stack.topIndex; i++)
+            if (dynamic_cast<GameplayScreen*>(stack.screens[i]) || dynamic_cast<MiniGameScreen*>(stack.screens[i]))
+                return true;
+        return false;
+    }
+    // After frame f of the mission measured: its bytes in use while it is
+    // played, the first after its warm-up and the last.
+    void measure(Measure& m, int32_t f) {
+        if (!inPlay()) return;
+        int64_t slack = 0;
+        m.last = gameBytes(&slack);
+        m.lastAt = f;
+        measuredSlack = std::max(measuredSlack, slack);
+        if (f >= m.warmAt && !m.warmed) {
+            m.warm = m.last;
+            m.warmed = true;
+        }
+    }
+    // The growth of the mission measured, from its warm-up to the last
+    // frame it was played; `to` is the first frame past it.
+    void checkGrowth(const Measure& m, int32_t to) {
+        char line[192];
+        if (m.warmed)
+            std::snprintf(line, sizeof line, "  level %d mission %d from frame %d to %d: %lld bytes in use after the "
+                          "warm-up, %lld at frame %d, the last it was played\n", m.level, m.mission, m.from, to,
+                          static_cast<long long>(m.warm), static_cast<long long>(m.last), m.lastAt);
+        else
+            std::snprintf(line, sizeof line, "  level %d mission %d from frame %d to %d: left before its warm-up\n",
+                          m.level, m.mission, m.from, to);
+        measures += line;
+        if (!m.warmed) return;
+        EXPECT_LT(m.last - m.warm, kMissionGrowth + measuredSlack)
+            << "level " << m.level << " mission " << m.mission << " from frame " << m.warmAt << " to " << m.lastAt;
+        measured++;
+    }
+
+    // The state the run has come to, folded into one number: the game's
+    // generator, clock and frame, the screens, the hero, the picture shown,
+    // the last checkpoint and every sound played.
+    uint32_t stateDigest() {
+        Bytes bytes;
+        const auto put = [&bytes](int64_t v) {
+            for (int i = 0; i < 8; i++) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        };
+        put(gGame->randomSeed);
+        put(gGame->frameCounter);
+        put(platform::tickCount());
+        put(gGame->currentLevel);
+        put(gGame->currentMission);
+        for (int32_t i = 0; i <= gGame->screenStack.topIndex; i++)
+            for (const char* c = typeid(*gGame->screenStack.screens[i]).name(); *c; c++)
+                bytes.push_back(static_cast<uint8_t>(*c));
+        if (const Hero* hero = level().hero) {
+            put(hero->physPosition.x);
+            put(hero->physPosition.y);
+            put(hero->physPosition.z);
+            put(hero->state);
+            put(hero->health);
+        }
+        const uint16_t* pixels = platform::headless::displayPixels();
+        const size_t n = static_cast<size_t>(platform::headless::displayWidth() * platform::headless::displayHeight());
+        for (size_t i = 0; pixels && i < n; i++) put(pixels[i]);
+        const Bytes block = committedBlock();
+        bytes.insert(bytes.end(), block.begin(), block.end());
+        for (const platform::headless::VoicePlay& p : platform::headless::voicePlays()) {
+            put(static_cast<int64_t>(p.data.size()));
+            put(p.playedMs);
+            put(p.finished);
+            put(p.wasReset);
+        }
+        return crc32(bytes.data(), static_cast<int32_t>(bytes.size()));
+    }
+
     bool held[kKeyCount] = {};
+    int32_t measured = 0;
+    int64_t measuredSlack = 0;  // the play records' most slack while measured
+    std::string measures;       // the stop's report of them
     bool penDown = false;
     Bytes lastBlock;
     int32_t saves = 0;
@@ -270,7 +365,9 @@ protected:
 TEST_F(RandomPlaythroughTest, EveryMissionTakesRandomInput) {
     const FigureAnimationRecorder animations;
     const int32_t frames = fromEnvironment("MORVANE_RANDOM_FRAMES", 20000);
-    gGame->randomSeed = static_cast<uint32_t>(fromEnvironment("MORVANE_RANDOM_SEED", 1));
+    const int32_t seed = fromEnvironment("MORVANE_RANDOM_SEED", 1);
+    std::printf("seed %d, %d frames a stop\n", seed, frames);
+    gGame->randomSeed = static_cast<uint32_t>(seed);
     bootToTheMainMenu();
     ASSERT_FALSE(HasFatalFailure());
     const std::vector<Stop> stops = gameOrder();
@@ -278,10 +375,13 @@ TEST_F(RandomPlaythroughTest, EveryMissionTakesRandomInput) {
         SCOPED_TRACE(testing::Message() << "level " << stop.level << " mission " << stop.mission);
         startStop(stop);
         ASSERT_FALSE(HasFatalFailure());
-        // The growth is measured within one mission: when the input ends
-        // it and the game goes on into another, that one warms up afresh.
-        int64_t warm = 0;
-        int32_t played = 0, warmAt = frames / 4, warmLevel = 0, warmMission = 0;
+        // When the input ends the mission and the game goes on into
+        // another, the one measured ends there and the next warms up afresh.
+        Measure m{gGame->currentLevel, gGame->currentMission, 0, frames / 4};
+        measured = 0;
+        measuredSlack = 0;
+        measures.clear();
+        int32_t played = 0;
         for (int32_t f = 0; f < frames && !HasFatalFailure(); f++) {
             // Until the mission has loaded no input is given.
             if (f < 100 && onTop<LoadingScreen>()) {
@@ -291,27 +391,18 @@ TEST_F(RandomPlaythroughTest, EveryMissionTakesRandomInput) {
             randomFrame();
             played++;
             if (!HasFatalFailure()) checkSaves(played);
-            if (warm != 0 && (gGame->currentLevel != warmLevel || gGame->currentMission != warmMission)) {
-                warm = 0;
-                warmAt = f + frames / 4;
+            if (gGame->currentLevel != m.level || gGame->currentMission != m.mission) {
+                checkGrowth(m, f);
+                m = Measure{gGame->currentLevel, gGame->currentMission, f, f + frames / 4};
             }
-            if (f >= warmAt && warm == 0) {
-                warm = gameBytes();
-                warmLevel = gGame->currentLevel;
-                warmMission = gGame->currentMission;
-            }
+            measure(m, f);
         }
         ASSERT_FALSE(HasFatalFailure());
-        int64_t slack = 0;
-        const int64_t end = gameBytes(&slack);
-        std::printf("level %d mission %d: %d frames, %d saves loaded again, %lld bytes in use after the warm-up, %lld at "
-                    "the end%s\n",
-                    stop.level, stop.mission, played, saves, static_cast<long long>(warm), static_cast<long long>(end),
-                    warm == 0 ? " (the game went on into another mission too late to warm it up)" : "");
+        checkGrowth(m, frames);
+        std::printf("level %d mission %d: %d frames, %d saves loaded again, digest %08x\n%s", stop.level, stop.mission,
+                    played, saves, stateDigest(), measures.c_str());
+        EXPECT_GT(measured, 0) << "no mission the stop played in lasted past its warm-up";
         saves = 0;
-        if (warm != 0) {
-            EXPECT_LT(end - warm, kMissionGrowth + slack);
-        }
     }
     ASSERT_GE(menuBytes.size(), 2u);
     for (size_t i = 0; i < menuBytes.size(); i++)

@@ -4,11 +4,15 @@
 // menu. On the way the hero saves at level 1's checkpoint, the player
 // quits to the main menu and continues, the hero dies once and starts
 // again at the checkpoint, the hero searches the townsman and questions the
-// man in level 1's first mission, through both games' tutorials, the shop
-// opens, both mini-game levels are visited through their doors in level
-// 2's last mission, a round of each won there and left by the pause menu,
-// and the level select takes the player back into the town. One frame of
-// every mission is left as playthrough_level<L>_mission<M>.bmp, the end as
+// man in level 1's first mission, through both games' tutorials, both
+// mini-game levels are visited through their doors in level 2's last
+// mission, a round of each won there and left by the pause menu, and the
+// level select takes the player back into the town. The hero gathers the
+// coins along the missions' way: the first holds him for the shop's
+// tutorial, met with a tap of the shop's button, and with the coins he
+// gathers he buys the first health level in level 1 and the sword's first
+// upgrade in level 2 through the shop with the pen. One frame of every
+// mission is left as playthrough_level<L>_mission<M>.bmp, the end as
 // playthrough_end_of_game.bmp.
 //
 // A mission's own visit goes into `visits` under its level and mission;
@@ -16,7 +20,8 @@
 // order, as its mark shows it: in the first mission of each level he
 // pulls the crate down by its ring, once, and throws the hook at the swing
 // ring from a stand, from a jump and from a run, swings and lets go; the
-// last goal, the end zone, leads on.
+// last goal, the end zone, leads on. On his way he answers what the game
+// asks of him, as a player does.
 #include "tests/tools/FigureAnimationRecorder.h"
 #include "tests/tools/MiniGamePlayFixture.h"
 
@@ -32,6 +37,7 @@
 #include "frontend/gameplay/PauseMenuScreen.h"
 #include "frontend/menus/EndOfGameScreen.h"
 #include "frontend/menus/LevelSelectScreen.h"
+#include "frontend/menus/QuestionScreen.h"
 #include "frontend/minigames/InterrogationScreen.h"
 #include "frontend/minigames/UncoverScreen.h"
 #include "level/messages/Objectives.h"
@@ -53,6 +59,10 @@ constexpr int kSwingFrames = 13;
 // The mark stands this far over its goal's place.
 constexpr int32_t kMarkLift = 220;
 
+// The tutorial events he meets on the way: the first coin's hint, the
+// hint that he can buy something, and the shop's tutorial.
+constexpr int32_t kCoinsHint = 2, kShopAffordableHint = 0x800, kShopTutorial = 0x4000;
+
 // The pause menu's rows from the top: main menu is the sixth.
 constexpr int kPauseMainMenuRow = 5;
 constexpr int32_t kLevelSelectRow = 1027;
@@ -63,7 +73,7 @@ struct Kept {
     int32_t x = 0, y = 0, health = 0;
     std::array<int32_t, kHeroItemCount> items{};
     uint16_t currency = 0, collected = 0;
-    int32_t liveCollectibles = 0;
+    int32_t liveCollectibles = 0, laneCollectibles = 0;
     bool operator==(const Kept&) const = default;
 };
 
@@ -77,7 +87,6 @@ protected:
             checkpointContinueAndDeath();
             if (!HasFatalFailure()) learnTheMiniGames();
         };
-        visits[{1, 1}] = [this] { openTheShop(); };
         visits[{2, kSampleLevelMissions - 1}] = [this] { visitTheMiniGames(); };
     }
 
@@ -85,11 +94,14 @@ protected:
         return "playthrough_level" + std::to_string(levelNumber) + "_mission" + std::to_string(mission) + ".bmp";
     }
 
-    // The live props of the pool's collectibles.
-    int32_t liveCollectibles() {
+    // The live props of the pool's collectibles, or those of the props'
+    // lane.
+    int32_t liveCollectibles(bool lane = false) {
         int32_t live = 0;
-        for (int32_t i = kPoolCollectibleFirst; i < kPoolCollectibleFirst + kPoolCollectibleCount; i++)
-            live += level().propPool->props[i].isLive();
+        for (int32_t i = kPoolCollectibleFirst; i < kPoolCollectibleFirst + kPoolCollectibleCount; i++) {
+            const Prop& p = level().propPool->props[i];
+            live += p.isLive() && (!lane || p.x == kPropLane);
+        }
         return live;
     }
     Kept kept() {
@@ -102,6 +114,7 @@ protected:
         k.currency = gGame->progress->currency;
         k.collected = gGame->progress->collectedTotal;
         k.liveCollectibles = liveCollectibles();
+        k.laneCollectibles = liveCollectibles(true);
         return k;
     }
     Prop* checkpointMarker() {
@@ -163,7 +176,6 @@ protected:
         playFrame();
         teleportHero(kPropLane, kLaneStartY, 0);
         ASSERT_FALSE(HasFatalFailure());
-        const int32_t liveBeforeTheLane = liveCollectibles();
         keyDown(kUpKey);
         Prop* marker = checkpointMarker();
         ASSERT_NE(marker, nullptr);
@@ -177,7 +189,7 @@ protected:
         atCheckpoint.x = kPropLane;
         atCheckpoint.y = kMarkerY;
         EXPECT_GT(atCheckpoint.collected, 0);
-        EXPECT_LT(atCheckpoint.liveCollectibles, liveBeforeTheLane) << "he took coins of the lane's row on the way";
+        EXPECT_LT(atCheckpoint.laneCollectibles, static_cast<int32_t>(std::size(kCollectibleRow)));
 
         quitToTheMainMenu();
         ASSERT_FALSE(HasFatalFailure());
@@ -210,15 +222,149 @@ protected:
         EXPECT_EQ(kept(), atCheckpoint);
     }
 
-    // Level 1 mission 1: the shop opens from its button and closes.
-    void openTheShop() {
+    // What a player does when the game asks something of him on his way:
+    // the first coin's hint closed with Enter; the shop's tutorial, which
+    // holds the level until the shop's button is tapped, met with the pen;
+    // the hint that he can buy something gone on from with Enter; and, while
+    // he shops, the good that is due bought once he has the coins. True
+    // when he acted.
+    bool answerTheGame() {
+        Level& l = level();
+        if (!onTop<GameplayScreen>()) return false;
+        if (l.tutorialEvent == kCoinsHint && l.messageBoxState == 1) {
+            holdPad(0);
+            if (l.messageCloseable) tapKey(kEnterKey);
+            else playFrame();
+            coinHints++;
+            return true;
+        }
+        if (l.tutorialEvent == kShopTutorial) {
+            holdPad(0);
+            meetTheShopTutorial();
+            return true;
+        }
+        if (l.tutorialEvent == kShopAffordableHint) {
+            holdPad(0);
+            saveDisplay("playthrough_shop_affordable.bmp");
+            tapKey(kEnterKey);
+            EXPECT_EQ(l.tutorialEvent, 0) << "Enter goes on";
+            EXPECT_TRUE(shopButtonBlinks()) << "something can be bought";
+            affordableHints++;
+            return true;
+        }
+        if (!shopping || l.tutorialEvent != 0 || l.messageBoxState != 0 || gGame->fade.direction != 0 || l.levelEndCode != 0)
+            return false;
+        const int32_t currency = gGame->progress->currency;
+        const int32_t healthPrice = healthUpgradePrice(), swordPrice = nextUpgradePrice();
+        if (gGame->currentLevel == 1 && !boughtHealth && healthPrice >= 0 && currency >= healthPrice) {
+            holdPad(0);
+            buyThroughTheShop(ShopScreen::Health);
+            boughtHealth = true;
+            return true;
+        }
+        if (gGame->currentLevel == 2 && !boughtSword && swordPrice >= 0 && currency >= swordPrice) {
+            holdPad(0);
+            buyThroughTheShop(ShopScreen::Weapon);
+            boughtSword = true;
+            return true;
+        }
+        return false;
+    }
+
+    // The shop's button as the heads-up display draws it at a frame count,
+    // over a frame cleared to a colour it never draws; the frame is put
+    // back after.
+    std::vector<uint16_t> shopButtonAt(int32_t frame) {
+        Surface& s = gGame->frameSurface;
+        const std::vector<uint16_t> kept(s.pixels, s.pixels + s.width * s.height);
+        const auto counter = gGame->frameCounter;
+        gGame->frameCounter = frame;
+        std::fill(s.pixels, s.pixels + s.width * s.height, uint16_t{0x5A5A});
+        gGame->drawHudIcons();
+        std::vector<uint16_t> button;
+        for (uint32_t i = 0; i < top()->zoneCount; i++) {
+            const TouchZone& z = *top()->zones[i];
+            if (z.id != GameplayZone::Shop) continue;
+            for (int32_t y = std::max(z.top, 0); y <= std::min(z.bottom, s.height - 1); y++)
+                for (int32_t x = std::max(z.left, 0); x <= std::min(z.right, s.width - 1); x++) button.push_back(s.pixels[y * s.width + x]);
+        }
+        gGame->frameCounter = counter;
+        std::copy(kept.begin(), kept.end(), s.pixels);
+        return button;
+    }
+    // Whether it blinks: drawn otherwise in the second half of its beat.
+    bool shopButtonBlinks() {
+        const std::vector<uint16_t> plain = shopButtonAt(0);
+        EXPECT_TRUE(std::any_of(plain.begin(), plain.end(), [](uint16_t p) { return p != 0x5A5A; }))
+            << "the shop's button is drawn";
+        return plain != shopButtonAt(4);
+    }
+
+    // The shop's tutorial: the level holds, the shop's icon blinking,
+    // until the shop's button is tapped; the shop then shows its three
+    // pages, turned with the pen, and closes after the last.
+    void meetTheShopTutorial() {
+        Hero& h = *level().hero;
+        const int32_t x = h.x, y = h.y;
+        for (int f = 0; f < 10; f++) playFrame();
+        EXPECT_EQ(level().tutorialEvent, kShopTutorial) << "held until the button is tapped";
+        EXPECT_EQ(h.x, x);
+        EXPECT_EQ(h.y, y);
+        EXPECT_TRUE(shopButtonBlinks());
+        saveDisplay("playthrough_shop_tutorial.bmp");
         tapZone(GameplayZone::Shop);
         ShopScreen* shop = dynamic_cast<ShopScreen*>(top());
         ASSERT_NE(shop, nullptr);
+        EXPECT_GE(shop->introPage, 0) << "with its pages";
+        saveDisplay("playthrough_shop_intro.bmp");
+        for (int tap = 0; tap < 4 && onTop<ShopScreen>(); tap++) tapAt(200, 120);
+        ASSERT_TRUE(onTop<GameplayScreen>()) << "the last page closes the shop";
+        EXPECT_EQ(level().tutorialEvent, 0);
+        shopTutorials++;
+    }
+
+    // A good bought as a player buys it: the shop's button tapped with the
+    // pen, the good's row tapped to choose it and again to take it, yes
+    // tapped on the question; the hero has it at once and the coins fall by
+    // its price; the shop is left by its back button.
+    void buyThroughTheShop(int32_t item) {
+        if (level().newUnlockPending) {
+            tapZone(GameplayZone::Unlocks);
+            tapKey(kRightSoftKey);
+        }
+        tapZone(GameplayZone::Shop);
+        ShopScreen* shop = dynamic_cast<ShopScreen*>(top());
+        ASSERT_NE(shop, nullptr);
+        EXPECT_EQ(shop->introPage, -1);
+        Progress& p = *gGame->progress;
+        const bool health = item == ShopScreen::Health;
+        const int32_t price = health ? healthUpgradePrice() : nextUpgradePrice();
+        const int32_t coins = p.currency, healthLevel = p.healthLevel, sword = p.weaponUpgrade;
+        const int32_t most = level().hero->maxHealth();
+        for (int tap = 0; tap < 2 && onTop<ShopScreen>(); tap++) tapZone(item);
+        PurchaseScreen* question = dynamic_cast<PurchaseScreen*>(top());
+        ASSERT_NE(question, nullptr) << "the purchase question";
+        EXPECT_EQ(question->price(), price);
+        EXPECT_EQ(health, onTop<HealthPurchaseScreen>());
+        saveDisplay(health ? "playthrough_buy_health.bmp" : "playthrough_buy_sword.bmp");
+        tapZone(kYesText);
+        ASSERT_EQ(top(), shop) << "back in the shop";
+        EXPECT_EQ(p.currency, coins - price);
+        if (health) {
+            EXPECT_EQ(p.healthLevel, healthLevel + 1);
+            EXPECT_GT(level().hero->maxHealth(), most);
+            EXPECT_EQ(level().hero->health, level().hero->maxHealth()) << "healed to the new level";
+        } else {
+            EXPECT_EQ(p.weaponUpgrade, sword + 1);
+        }
         run(2, kFrameMs);
-        saveDisplay("playthrough_shop.bmp");
-        tapKey(kRightSoftKey);
+        saveDisplay(health ? "playthrough_shop_after_health.bmp" : "playthrough_shop_after_sword.bmp");
+        tapZone(kBackZone);
         ASSERT_TRUE(onTop<GameplayScreen>());
+        // With what is left nothing more can be bought: the button is still.
+        if (p.currency < std::min<uint32_t>(healthUpgradePrice(), nextUpgradePrice())) {
+            EXPECT_FALSE(shopButtonBlinks());
+        }
     }
 
     // Level 1 mission 0's two tutorials: from the start the hero walks to
@@ -367,6 +513,7 @@ protected:
         bool seen = false;
         for (const SamplePoint& p : goal.route) {
             for (int f = 0; f < 300 && onTop<GameplayScreen>() && level().levelEndCode == 0 && !HasFatalFailure(); f++) {
+                if (answerTheGame()) continue;
                 const int64_t dx = p.x - hero()->x, dy = p.y - hero()->y;
                 if (dx * dx + dy * dy <= 60 * 60) break;
                 holdPad(padToward(p.x, p.y));
@@ -437,12 +584,16 @@ protected:
         const SampleNextMission next = sampleNextMission(gGame->currentLevel, gGame->currentMission);
         const bool hasDoors = !sampleMiniGameDoors(gGame->currentLevel, gGame->currentMission).empty();
         const std::vector<SampleGoal> goals = sampleGoals(gGame->currentLevel, gGame->currentMission);
+        // On the mission's own way he shops; the doors' visit, whose coins the
+        // level select takes back, he makes before.
+        shopping = true;
         for (size_t g = hasDoors ? goals.size() - 1 : 0; g < goals.size(); g++) {
             meetTheGoal(goals[g]);
             ASSERT_FALSE(HasFatalFailure());
             if (g + 1 < goals.size()) pullAndSwing();
             ASSERT_FALSE(HasFatalFailure());
         }
+        shopping = false;
         if (next.level == kGameOverLevel) {
             playOutTheLevelEnd<EndOfGameScreen>();
             return;
@@ -462,6 +613,8 @@ protected:
 
     int32_t goalsMet = 0;
     std::map<std::pair<bool, int>, int> hookThrows;
+    bool shopping = false, boughtHealth = false, boughtSword = false;
+    int32_t coinHints = 0, shopTutorials = 0, affordableHints = 0;
     std::map<std::pair<int32_t, int32_t>, Visit> visits;
 };
 
@@ -485,6 +638,9 @@ TEST_F(PlaythroughTest, EveryMissionFromTheBootToTheEndOfTheGame) {
         if (auto visit = visits.find({levelNumber, mission}); visit != visits.end()) visit->second();
         ASSERT_FALSE(HasFatalFailure());
         onToTheNextMission();
+        if (levelNumber == 1 && gGame->currentLevel == 2) {
+            EXPECT_TRUE(boughtHealth) << "the first health level, by the end of level 1";
+        }
         if (onTop<EndOfGameScreen>()) break;
     }
     ASSERT_FALSE(HasFatalFailure());
@@ -497,6 +653,12 @@ TEST_F(PlaythroughTest, EveryMissionFromTheBootToTheEndOfTheGame) {
         for (int32_t m = 0; m < kSampleLevelMissions; m++) goals += static_cast<int32_t>(sampleGoals(l, m).size());
     EXPECT_EQ(goalsMet, goals);
     for (int how = 0; how < 3; how++) EXPECT_EQ((hookThrows[{false, how}]), 2) << how;
+    // The coins gathered on the way paid for both goods, and the shop's
+    // hints came once each.
+    EXPECT_TRUE(boughtSword) << "the sword's first upgrade, in level 2";
+    EXPECT_GE(coinHints, 1);
+    EXPECT_EQ(shopTutorials, 1);
+    EXPECT_EQ(affordableHints, 1);
     EXPECT_EQ((hookThrows[{true, static_cast<int>(Throw::FromAStand)}]), 1);
     EXPECT_EQ((hookThrows[{true, static_cast<int>(Throw::FromARun)}]), 1);
     run(5, kFrameMs);

@@ -3,6 +3,7 @@
 #include "tools/sampledata/SampleMissions.h"
 #include "tools/sampledata/SampleObjects.h"
 
+#include "actors/objects/Prop.h"
 #include "characters/hero/Hero.h"
 #include "core/Game.h"
 #include "core/files/BoundedReader.h"
@@ -30,6 +31,7 @@ namespace {
 struct TownExtent {
     double x0, y0, z0, x1, y1, z1;
     std::string what;
+    bool pickup = false;  // a health pickup or a coin, which flies to him once he is near
 };
 
 bool inside(const TownExtent& e, double x, double y, double z) {
@@ -164,6 +166,11 @@ TEST_F(SampleDataTest, TheDefaultCameraStandsInTheOpenAndSeesTheHeroWhereverHeSt
         }
         for (const TownExtent& e : extents) {
             if (e.x0 > seen.x1 || e.x1 < seen.x0 || e.y0 > seen.y1 || e.y1 < seen.y0 || e.z0 > seen.z1 || e.z1 < seen.z0) continue;
+            // A pickup within his reach is there no more: it has flown to him.
+            const double px = (e.x0 + e.x1) / 2 - p[0], py = (e.y0 + e.y1) / 2 - p[1];
+            if (e.pickup && px * px + py * py <= double{kPropPickupReach} * kPropPickupReach &&
+                std::abs(e.z0 - p[2]) <= kPropPickupHeight)
+                continue;
             // A wall too: seen from outside, the view through it shows
             // the outskirts and not the town he stands in.
             for (const std::array<double, 3>& c : places) {
@@ -227,8 +234,9 @@ TEST_F(SampleDataTest, TheDefaultCameraStandsInTheOpenAndSeesTheHeroWhereverHeSt
                             reach = std::max({reach, std::abs(double(r[0])), std::abs(double(r[1]))});
                             top = std::max(top, double(r[2]));
                         }
+                    const bool pickup = (itemValueA(item, 3) & (kPropHealth | kPropCollectible)) != 0;
                     extents.push_back({item.x - reach, item.y - reach, double(item.z), item.x + reach, item.y + reach, item.z + top,
-                                       "prop " + std::to_string(i)});
+                                       "prop " + std::to_string(i), pickup});
                 }
                 // A pendulum's links and bob (a block 50 across), over all
                 // of its swing, along x or, by its plane flag, along y.

@@ -18,6 +18,10 @@ namespace {
 constexpr int32_t kBoxBank = 63;
 // The button's animations: shown, and pressed.
 constexpr int32_t kShown = 1, kPressed = 3;
+// The button's pen zone (from row 100 down), and the last row of the upper
+// strip that acts as Action while a box shows.
+constexpr int32_t kZoneLeft = 120, kZoneRight = 202, kZoneBottom = 156;
+constexpr int32_t kStripBottom = 119;
 
 // A colour of the frame buffer's 5-6-5 pixels, its brightness 0 to 255.
 int brightness(uint16_t p) {
@@ -111,14 +115,20 @@ TEST_F(SampleMessageBoxTest, TheCloseButtonIsARoundButtonWithACross) {
 }
 
 // Where the button shows, a tap closes the box: in its middle and just
-// inside its edges, each in a message of its own.
+// inside its edges; and so does one in the corners and the middle of the
+// part of the button's pen zone below the upper strip, which only the zone
+// reaches. Each in a message of its own.
 TEST_F(SampleMessageBoxTest, ATapOnTheButtonClosesTheBox) {
     inPlay();
     ASSERT_FALSE(HasFatalFailure());
     const ButtonPicture b = drawButton(kShown);
     ASSERT_GE(b.left, 0);
     const int32_t cx = b.middleX(), cy = b.middleY();
-    const std::pair<int32_t, int32_t> taps[] = {{cx, cy}, {cx, b.top + 2}, {cx, b.bottom - 2}, {b.left + 2, cy}, {b.right - 2, cy}};
+    constexpr int32_t kBelow = kStripBottom + 1;
+    const std::pair<int32_t, int32_t> taps[] = {
+        {cx, cy}, {cx, b.top + 2}, {cx, b.bottom - 2}, {b.left + 2, cy}, {b.right - 2, cy},
+        {kZoneLeft, kBelow}, {kZoneRight, kBelow}, {kZoneLeft, kZoneBottom}, {kZoneRight, kZoneBottom},
+        {(kZoneLeft + kZoneRight) / 2, (kBelow + kZoneBottom) / 2}};
     for (auto [x, y] : taps) {
         SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
         level().showMessage(sampleMissionSection(1, 0) * 1024, 1, 10, 0);

@@ -59,6 +59,22 @@ protected:
             }
     }
 
+    // The share of his maximum that the hero's health saves again as, once
+    // loaded from a save of share `saved` at the same maximum: the same, but
+    // the whole where it stood above it (a harder difficulty chosen since
+    // his health last changed comes back at the maximum). Loaded while the
+    // level restarts after his death (`afterDeath`, as a restart, and every
+    // continue, loads it), the load tops him up: to the whole on the easiest
+    // difficulty, and to half his maximum where he is below half.
+    int32_t healthShareBack(int32_t saved, bool afterDeath) {
+        const Hero& hero = *level().hero;
+        const int32_t whole = hero.healthShare(hero.maxHealth()), half = hero.healthShare(hero.maxHealth() / 2);
+        const int32_t back = std::min(saved, whole);
+        if (!afterDeath) return back;
+        if (gGame->progress->difficulty == 0) return whole;
+        return std::max(back, half);
+    }
+
     // Where the parts of a saved block lie that a restore gives back
     // otherwise, as the level writes it now.
     struct LeftOut {
@@ -95,14 +111,8 @@ protected:
     // the camera's two records (a restore settles the default camera on the
     // restored hero), and the alarm's percent (its timer comes back from the
     // percent, which loses up to 1 % a load when the timer is not a multiple
-    // of 5, as the format keeps it). One more is expected where the hero's
-    // health stood above his maximum when it was saved (a harder difficulty
-    // chosen since his health last changed): that health comes back at the
-    // maximum, so its share, above the whole, saves again as the whole. And
-    // loaded while the level restarts after his death (`afterDeath`, as a
-    // restart, and every continue, loads it), the load tops his health up,
-    // to the whole on the easiest difficulty and to half below half: its
-    // share may save again higher.
+    // of 5, as the format keeps it). The hero's health share must come back
+    // as healthShareBack gives it.
     void expectTheLevelStateBack(const Bytes& saved, const Bytes& again, bool afterDeath = false) {
         ASSERT_EQ(again.size(), saved.size()) << "saved again, the level's block is of another length";
         ASSERT_GT(saved.size(), size_t{kLevelSaveHeaderSize + kProgressRecordSize + SaveTrailer::kSize});
@@ -113,13 +123,10 @@ protected:
                        block.begin() + static_cast<std::ptrdiff_t>(at.healthShare + 4));
             return MemoryStream(word.data(), 4).readI32();
         };
-        constexpr int32_t kWhole = 0x10000;
-        const bool healthAboveTheMaximum = share(saved) > kWhole && share(again) == kWhole;
-        const bool healthToppedUp = afterDeath && share(again) > share(saved) && share(again) <= kWhole;
+        EXPECT_EQ(share(again), healthShareBack(share(saved), afterDeath)) << "the hero's health share";
         for (size_t i = kLevelSaveHeaderSize + kProgressRecordSize; i < saved.size() - SaveTrailer::kSize; i++) {
             if ((i >= at.turnCounters && i < at.turnCounters + 8) || i == at.alarm ||
-                (i >= at.cameraFrom && i < at.cameraTo) ||
-                ((healthAboveTheMaximum || healthToppedUp) && i >= at.healthShare && i < at.healthShare + 4))
+                (i >= at.cameraFrom && i < at.cameraTo) || (i >= at.healthShare && i < at.healthShare + 4))
                 continue;
             ASSERT_EQ(again[i], saved[i]) << "at byte " << i << " of " << saved.size() << " (the hero's record "
                                           << at.heroAt << ".." << at.heroAt + at.heroLength << ", the alarm "

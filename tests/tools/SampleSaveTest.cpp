@@ -184,6 +184,38 @@ TEST_F(SampleSaveTest, AHurtHeroComesBackWithHisHealthAndOneAboveHisMaximumAtIt)
     EXPECT_EQ(level().hero->health, 200);
 }
 
+// Loaded while the level restarts after his death, as a restart and every
+// continue load it, his health comes back topped up: to his maximum on the
+// easiest difficulty, to half of it where he is below half on the others,
+// and as it was above half; saved again, the block holds that health.
+TEST_F(SampleSaveTest, LoadedAfterHisDeathTheHeroComesBackToppedUp) {
+    bootToTheMainMenu();
+    ASSERT_FALSE(HasFatalFailure());
+    startMission(2, 0);
+    expectPlaying(2, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    struct Case {
+        uint8_t difficulty;
+        int32_t maximum, health, back;
+    } cases[] = {{0, 300, 100, 300}, {1, 200, 60, 100}, {1, 200, 150, 150}, {2, 100, 49, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "difficulty " << int{c.difficulty} << ", health " << c.health);
+        gGame->progress->difficulty = c.difficulty;
+        ASSERT_EQ(level().hero->maxHealth(), c.maximum);
+        level().hero->setHealth(c.health);
+        playFrame();
+        ASSERT_EQ(level().hero->health, c.health);
+        const Bytes saved = saveNow();
+        level().restartedAfterDeath = 1;
+        loadAgain();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(level().hero->health, c.back);
+        expectTheLevelStateBack(saved, saveNow(), true);
+        ASSERT_FALSE(HasFatalFailure());
+        level().restartedAfterDeath = 0;
+    }
+}
+
 TEST_F(SampleSaveTest, EveryMissionsObjectsReadBackAsTheyWereSaved) {
     bootToTheMainMenu();
     ASSERT_FALSE(HasFatalFailure());

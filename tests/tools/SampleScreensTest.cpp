@@ -339,6 +339,46 @@ TEST_F(SampleDataTest, TheShopsSelectionFrameLeavesTheSelectedRowsIconSeen) {
     EXPECT_GE(best, 67) << "the coin shows in its frame";
 }
 
+// The back key's icon, at rest and pressed, is drawn inside the zone a tap
+// on it goes back by, on the shop and on the unlock pages over play.
+TEST_F(SampleDataTest, TheBackKeysIconLiesInItsZone) {
+    startLevel(1, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    expectPlaying(1, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    Surface& s = gGame->frameSurface;
+    const size_t pixels = static_cast<size_t>(s.width * s.height);
+    for (Screen* screen : {static_cast<Screen*>(createZeroed<ShopScreen>(gGame, 0)),
+                           static_cast<Screen*>(createZeroed<UnlocksTabAScreen>(gGame, 0))}) {
+        ASSERT_NE(screen, nullptr);
+        gGame->screenStack.push(gGame, screen);
+        ASSERT_EQ(top(), screen);
+        const TouchZone* back = nullptr;
+        for (uint32_t i = 0; i < screen->zoneCount; i++)
+            if (screen->zones[i]->id == kBackZone) back = screen->zones[i];
+        ASSERT_NE(back, nullptr);
+        const ButtonMask held = gGame->pressedButtons;
+        for (bool pressed : {false, true}) {
+            SCOPED_TRACE(pressed);
+            gGame->pressedButtons = pressed ? held | Button::RightSoftKey : held & ~Button::RightSoftKey;
+            std::fill(s.pixels, s.pixels + pixels, uint16_t{0x5A5A});
+            screen->drawSoftKeyIcon(1, 1);
+            int32_t drawn = 0, outside = 0;
+            for (int32_t y = 0; y < s.height; y++)
+                for (int32_t x = 0; x < s.width; x++) {
+                    if (s.pixels[static_cast<size_t>(y * s.width + x)] == 0x5A5A) continue;
+                    drawn++;
+                    outside += x < back->left || x > back->right || y < back->top || y > back->bottom;
+                }
+            EXPECT_GT(drawn, 100) << "the icon is drawn";
+            EXPECT_EQ(outside, 0) << "a tap on the icon goes back";
+        }
+        gGame->pressedButtons = held;
+        tapKey(kRightSoftKey);
+        ASSERT_TRUE(onTop<GameplayScreen>());
+    }
+}
+
 TEST_F(SampleDataTest, EveryLanguagePackHoldsTheTextsTheScreensAsk) {
     // A few of every kind: legal text, sound question, title prompt, menus,
     // loading, the level 1 story, the town's notice, the credits.

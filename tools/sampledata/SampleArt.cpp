@@ -773,8 +773,10 @@ std::map<uint16_t, Bytes> artModels() {
     const std::pair<uint16_t, uint16_t> signs[] = {{87, kTalkSignTexture}, {88, kFetchSignTexture}, {89, kTargetSignTexture},
                                                    {91, kSearchSignTexture}, {149, kWatchSignTexture}, {163, kDoorSignTexture}};
     for (const auto& [model, texture] : signs) models[model] = bobbing(signBoard(30, 0, texture), 5);
-    // The coin: a gold disc that turns on its edge.
-    models[92] = spinning(coin(12, 2, 22), 9, 5);
+    // The coin: a gold disc 40 cm across that turns on its edge, over
+    // the hero's knee, large enough to read along a row of them from the
+    // far end of the square.
+    models[92] = spinning(coin(20, 3, 34), 9, 6);
     // The effects at his hand as he takes a health pickup (151) or a coin (152).
     models[151] = pickupEffect(kRubyTexture);
     models[152] = pickupEffect(kBrassTexture);

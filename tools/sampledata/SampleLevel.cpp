@@ -539,7 +539,7 @@ void placeTownProps(LevelDataFile& data) {
         placed(kTrap, 2500, 2000, {static_cast<int16_t>(kSampleTrapBaseModel), static_cast<int16_t>(kSampleTrapMechanismModel)}),
         propAt(2450, 2150, kSampleTargetModel, kTarget),
     };
-    for (int16_t y : kCollectibleRow) items.push_back(propAt(kPropLane, y, 92, kCollectible));
+    for (int16_t y : kCollectibleRow) items.push_back(propAt(kPropLane, y, kSampleCoinModel, kCollectible));
     items[6].z = 100;
     items[8].shape = 1;
     items[8].size1 = 100;
@@ -566,9 +566,8 @@ void placeTownProps(LevelDataFile& data) {
 // The coins of the beam's way, each where he walks along its line, so
 // that they draw him to the steps, along the way and across the beam.
 void placeBeamCoins(LevelDataFile& data) {
-    constexpr int16_t kCoinModel = 92;
     for (const SamplePoint& at : sampleBeamCoins()) {
-        LevelDataFile::Item coin = propItem(at.x, at.y, at.z, kCoinModel, kCollectible);
+        LevelDataFile::Item coin = propItem(at.x, at.y, at.z, kSampleCoinModel, kCollectible);
         coin.id = static_cast<int16_t>(data.items.size());
         data.items.push_back(coin);
     }
@@ -715,12 +714,27 @@ std::vector<SampleWall> sampleTownWalls(int32_t level) {
     return walls;
 }
 
-// A coin flies to him from 3 m: the one on the landing stands more than
-// that from the way north over the terrace, and so waits for him on the
-// beam's way.
+int16_t sampleTownGround(int16_t x, int16_t y) {
+    // Anything up to a step or a terrace high the hero stands on.
+    constexpr int kStandable = 100;
+    int16_t ground = 0;
+    for (const ScenePlacement& at : townPlacements())
+        for (const TownBlock& piece : pieceOf(at.model).blocks) {
+            const SampleBlock& b = piece.block;
+            if (!piece.solid || at.z + b.z0 > 0) continue;
+            if (x <= at.x + b.x0 || x >= at.x + b.x1 || y <= at.y + b.y0 || y >= at.y + b.y1) continue;
+            if (at.z + b.z1 > kStandable) return -1;
+            ground = static_cast<int16_t>(std::max(int{ground}, at.z + b.z1));
+        }
+    return ground;
+}
+
+// On the terrace a coin stands on the way before the landing, not on it,
+// where it would come between the camera and a hero on the square north of
+// the terrace.
 std::vector<SamplePoint> sampleBeamCoins() {
     return {{kBeamStepsX - 350, kSampleBeamY, 0},
-            {static_cast<int16_t>(kSampleBeamX - kLandingLength / 2), kSampleBeamY, static_cast<int16_t>(100 + kLandingRise)},
+            {static_cast<int16_t>(kSampleBeamX - kLandingLength - 50), kSampleBeamY, 100},
             {static_cast<int16_t>(kSampleBeamX + kSampleBeamLength + 150), kSampleBeamY, kSampleBeamZ}};
 }
 

@@ -10,6 +10,7 @@
 #include "tools/sampledata/SampleProps.h"
 #include "tools/sampledata/SampleTutorials.h"
 
+#include "actors/objects/Prop.h"
 #include "frontend/gameplay/LoadingScreen.h"
 #include "frontend/menus/LevelSelectScreen.h"
 #include "level/data/LevelItem.h"
@@ -135,6 +136,15 @@ void addEndZone(LevelDataFile& data, int32_t level, int32_t mission) {
     data.items[static_cast<size_t>(zone)].id = zone;
 }
 
+// The mission's rows of coins, after the town's own items.
+void addCoins(LevelDataFile& data, int32_t level, int32_t mission) {
+    for (const SamplePoint& c : sampleCoins(level, mission)) {
+        LevelDataFile::Item coin = propItem(c.x, c.y, c.z, kSampleCoinModel, kPropCollectible);
+        coin.id = static_cast<int16_t>(data.items.size());
+        data.items.push_back(coin);
+    }
+}
+
 // Where the doors lead on, a trail of coins from the foot of the terrace's
 // north side toward them, parting for the two doors before their zones.
 constexpr SamplePoint kDoorCoins[] = {{1650, 3050, 0}, {1500, 3150, 0}, {1350, 3250, 0},
@@ -165,6 +175,7 @@ Bytes townLevel(int32_t level) {
         MissionContent mission = sampleTownMission(sampleLevelOffset(level));
         retargetNotice(mission.data, sampleMissionSection(level, m));
         addEndZone(mission.data, level, m);
+        addCoins(mission.data, level, m);
         if (!sampleMiniGameDoors(level, m).empty()) addDoorCoins(mission.data, level);
         if (level == 1 && m == 0) addMiniGameTutorials(mission.data);
         layout.missionBlocks.push_back(missionBlockBytes(mission));

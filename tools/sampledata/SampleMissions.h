@@ -50,10 +50,10 @@ struct SamplePoint {
 };
 
 // The coins that lead to level 1's beam and along it, in the level's town
-// before its offset: at the foot of the steps in its line, on the landing
-// at the beam's end and on the pillar at its far end. None stands over the
-// beam itself, where it would come between the camera and a hero on the
-// square just beyond it.
+// before its offset: at the foot of the steps in its line, on the way over
+// the terrace before the landing at the beam's end and on the pillar at its
+// far end. None stands over the beam itself, where it would come between
+// the camera and a hero on the square just beyond it.
 std::vector<SamplePoint> sampleBeamCoins();
 
 // The grappling hook's two anchors in the square north of the terrace,
@@ -94,6 +94,19 @@ struct SampleNextMission {
     int16_t level, mission;
 };
 SampleNextMission sampleNextMission(int32_t level, int32_t mission);
+
+// The height of what the hero stands on at (x, y) of level 1's square:
+// the ground or the top of a step, the terrace or another block up to
+// 1 m high; -1 inside anything taller (a wall, a post, the houses).
+int16_t sampleTownGround(int16_t x, int16_t y);
+
+// The coins a mission places, in rows along the way its goals lead
+// (sampleGoals) from its start to its end zone, each on the ground: the
+// first health level and the sword's first upgrade cost 100 coins each,
+// and a player who follows the missions' way finds enough for the first
+// by the end of level 1 and for the second in level 2. The rows to level
+// 2's last doors are the doors' own.
+std::vector<SamplePoint> sampleCoins(int32_t level, int32_t mission);
 
 // The mini-game levels: nothing but rounds of the interrogation and of the
 // uncover game.

@@ -904,6 +904,20 @@ Pose openLid(int u) {
                       : blend(lift, stand(), ease(span(u, 3000, 4096)));
 }
 
+// A purchase shown off: the right arm, fist or new sword in hand, raised
+// high over the head as he leans back and looks up at it, and lowered.
+Pose showPurchase(int u) {
+    Pose up = stand();
+    up.lean = -deg(6);
+    up.nod = -deg(20);
+    up.arm[0] = {deg(165), deg(10), deg(20), -deg(10)};
+    up.arm[1] = {deg(10), deg(20), deg(40), 0};
+    flatFeet(up);
+    return u < 1400 ? blend(stand(), up, ease(span(u, 0, 1400)))
+           : u < 2900 ? up
+                      : blend(up, stand(), ease(span(u, 2900, 4096)));
+}
+
 // Swept off the feet: a fall onto the back, or, crushed, flat at once.
 Pose sweptDown(int u) {
     Pose up = stand();
@@ -1042,6 +1056,7 @@ std::vector<FigurePose> motionKeys(int id) {
         return keys;
     }
     if (id == 455) return once(openLid, 17);
+    if (id == 443) return once(showPurchase, 15);
     // The characters' own.
     if (id == 221) return loop([](int u) { return lookAround(u, -1); }, 17);
     if (id == 222) return loop([](int u) { return lookAround(u, 1); }, 17);

@@ -17,6 +17,7 @@ constexpr uint16_t kSampleTrapMechanismModel = 113;
 constexpr uint16_t kSampleTargetModel = 114;
 constexpr uint16_t kSampleSnakeModel = 16;
 constexpr uint16_t kSampleHealthModel = 94;
+constexpr uint16_t kSampleCoinModel = 92;
 
 // Where the town places them (SampleLevel.cpp), for the play test: a lane
 // north along x = 3000 with a jar in the way, a row of collectibles, a
@@ -30,9 +31,8 @@ constexpr int16_t kPushStrength = 10;  // hundredths of a metre a tick
 constexpr int16_t kMarkerY = 2150;
 constexpr int16_t kMarkerBand = 250;
 
-// A coin to collect: the model the pool's collectibles wear, and the prop
-// kind of a placed one.
-constexpr uint16_t kSampleCoinModel = 92;
+// The prop kind of a placed coin (kSampleCoinModel, the model the pool's
+// collectibles wear).
 constexpr int32_t kSampleCoinKind = 0x100;
 
 // Every prop model by id.

@@ -369,8 +369,10 @@ Bytes menuBank() {
     b.frameOf(25, pressed);
     b.frameOf(26, wideBox);
     b.frameOf(27, box);
-    b.frameOf(47, softKey, Anchor::BottomRight);
-    b.frameOf(48, softKey, Anchor::BottomRight);
+    // The back key's icon rises right of the point it is drawn at, 35 from
+    // the right edge, into the 40 wide zone a tap on it goes back by.
+    b.frameOf(47, softKey, Anchor::BottomLeft);
+    b.frameOf(48, softKey, Anchor::BottomLeft);
     for (int f = 54; f <= 57; f++) b.frameOf(f, arrow, Anchor::Centre);
     b.padFrames(64, icon, Anchor::Centre);
     // Frame 36: the closing picture, which holds the closing text.
@@ -799,13 +801,17 @@ Bytes messageBoxBank() {
 // Bank 65: the heads-up icons, the shop button (24, 48, 49, 51) among them.
 // The icons rise from the point they are drawn at to its right, over the
 // touch zones the heads-up display and the gameplay screen keep for them;
-// the coin sits in the shop button's lower right corner.
+// the coin sits in the shop button's lower right corner. Frame 48 is the
+// shop button lit, gold, which it takes by turns with 24 to blink when
+// something can be bought.
 Bytes hudIconBank() {
     Builder b;
     constexpr int kIcon = 34, kCoin = 14;
     const uint16_t icon = b.add(panel(kIcon, kIcon, Teal, true));
     const uint16_t coin = b.add(disc(kCoin, Gold));
+    const uint16_t lit = b.add(panel(kIcon, kIcon, Gold, true));
     b.padFrames(51, icon, Anchor::BottomLeft);
+    b.frameOf(48, lit, Anchor::BottomLeft);
     b.frameOf(51, coin, Anchor::BottomLeft, kIcon - kCoin);
     b.padFrames(64, icon, Anchor::BottomLeft);
     return b.finish(5);

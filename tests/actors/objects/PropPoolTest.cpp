@@ -342,6 +342,88 @@ TEST_F(PropPoolTest, PendingCollectiblesKeepTheirOrderAndTheWalkEndsPastTheWindo
     EXPECT_EQ(pool().addPendingSpawn(9000, 0, 0), -1);
 }
 
+// More placed collectibles than the pool holds: the ones nearest the hero
+// come into play, the others wait, and each comes once a slot is free or
+// once the hero is nearer to it than to one in play; none is lost.
+TEST_F(PropPoolTest, PlacedCollectiblesBeyondThePoolWaitAndComeNearestFirst) {
+    // 15 m to their side, out of their reach, the order that of y.
+    placeHero(1500, 0);
+    constexpr int32_t kPlaced = kPoolCollectibleCount + 5;
+    // Along y, 100 apart, listed far to near so that the walk meets the
+    // farthest first; all at one x, inside the window.
+    for (int32_t i = kPlaced - 1; i >= 0; i--) ASSERT_EQ(pool().addPendingSpawn(0, 100 * (i + 1), 0), 0);
+    tickPool();
+    auto liveYs = [this] {
+        std::vector<int32_t> ys;
+        for (const Prop* p : collectibles()) ys.push_back(p->y);
+        std::sort(ys.begin(), ys.end());
+        return ys;
+    };
+    auto waiting = [this] {
+        int32_t n = 0;
+        for (int32_t i = 0; i < pool().pendingCount; i++) n += pool().pending[i].pending;
+        return n;
+    };
+    std::vector<int32_t> nearest;
+    for (int32_t i = 0; i < kPoolCollectibleCount; i++) nearest.push_back(100 * (i + 1));
+    EXPECT_EQ(liveYs(), nearest) << "the twenty nearest";
+    EXPECT_EQ(waiting(), kPlaced - kPoolCollectibleCount);
+    // Walked to the far end, he has the far ones brought in for the near.
+    placeHero(1500, 100 * kPlaced);
+    tickPool();
+    std::vector<int32_t> far;
+    for (int32_t i = kPlaced - kPoolCollectibleCount; i < kPlaced; i++) far.push_back(100 * (i + 1));
+    EXPECT_EQ(liveYs(), far);
+    EXPECT_EQ(waiting(), kPlaced - kPoolCollectibleCount);
+    // Each one collected frees a slot for one that waits; in the end every
+    // placed one has come.
+    int32_t collected = 0;
+    for (int32_t round = 0; round < kPlaced && !collectibles().empty(); round++) {
+        const_cast<Prop*>(collectibles()[0])->leavePlay();
+        collected++;
+        tickPool();
+    }
+    EXPECT_EQ(collected, kPlaced);
+    EXPECT_EQ(waiting(), 0);
+}
+
+// Loot or a chest's collectible meeting a full pool takes the place of the
+// placed one farthest from the hero, which waits to come back; with no
+// placed one in the pool it is dropped as before.
+TEST_F(PropPoolTest, LootInAFullPoolTakesThePlaceOfTheFarthestPlacedCollectible) {
+    placeHero(1500, 0);
+    for (int32_t i = 0; i < kPoolCollectibleCount; i++) ASSERT_EQ(pool().addPendingSpawn(0, 100 * (i + 1), 0), 0);
+    tickPool();
+    ASSERT_EQ(collectibles().size(), static_cast<size_t>(kPoolCollectibleCount));
+    const int32_t farthestY = 100 * kPoolCollectibleCount;
+    const int32_t farthestEntry = pool().pendingCount - 1;
+    ASSERT_EQ(pool().pending[farthestEntry].y, farthestY);
+    ASSERT_EQ(pool().spawnFlyingCollectible(0, 0, 100, 300, 0, 100), 0) << "a chest's";
+    EXPECT_EQ(pool().pending[farthestEntry].pending, 1);
+    int32_t flying = 0, placedFarthest = 0;
+    for (const Prop* p : collectibles()) {
+        flying += p->state == kPropFlyToPoint;
+        placedFarthest += p->y == farthestY;
+    }
+    EXPECT_EQ(flying, 1);
+    EXPECT_EQ(placedFarthest, 0);
+    // A jar's drop takes the next farthest.
+    ASSERT_EQ(pool().spawnCollectible(0, 0, 0, 1, 0), 0);
+    EXPECT_EQ(pool().pending[farthestEntry - 1].pending, 1);
+    // Once the two have shown themselves and reached him, both come back.
+    hl::setTickCount(platform::tickCount() + 5000);
+    tickPool(30);
+    int32_t back = 0;
+    for (const Prop* p : collectibles()) back += p->y == farthestY || p->y == farthestY - 100;
+    EXPECT_EQ(back, 2);
+    EXPECT_EQ(gGame->progress->currency, 2);
+    // Twenty coins of loot, and none placed among them: the next is dropped.
+    clearPool();
+    pool().pendingCount = 0;
+    for (int32_t i = 0; i < kPoolCollectibleCount; i++) ASSERT_EQ(pool().spawnCollectible(5000, 0, 0, 1, 0), 0);
+    EXPECT_EQ(pool().spawnFlyingCollectible(0, 0, 0, 1, 1, 1), -1);
+}
+
 // ---- The saved record -------------------------------------------------------------------------
 
 TEST_F(PropPoolTest, ThePoolsRecordRoundTrips) {

@@ -50,12 +50,20 @@ void setErrorMessageHeld(bool held);
 bool errorMessageShowing();
 void pressErrorMessageOk();
 
-// Threads other than the game's (the sound worker) normally sleep 200 us of
-// real time and go on. Stepped, they stop in each sleep until
-// stepOtherThread lets one run on to its next sleep; it waits for a stopped
-// thread and then for its next sleep, and answers false after timeoutMs of
-// real time. Turning stepping off lets every stopped thread go on.
-void setOtherThreadsStepped(bool stepped);
+// Threads other than the game's (the sound worker), as reset leaves them on
+// the clock: a sleep of a thread the game started lasts until the game's
+// thread has slept or advanced the clock past its end, and the game's
+// thread then lets it run to its next sleep before it goes on, so that a
+// seed plays the same run on any machine at any load (a thread the game
+// did not start runs free). Stepped, every other thread stops in each
+// sleep until stepOtherThread lets one run on to its next sleep; it waits
+// for a stopped thread and then for its next sleep, and answers false after
+// timeoutMs of real time. Free running, they sleep 200 us of real time and
+// go on, and leaving stepping for it lets every stopped thread go on.
+// Unless they run free, a new thread runs to its first sleep before
+// startThread returns; in every mode a thread being joined sleeps no more.
+enum class OtherThreads { OnTheClock, Stepped, FreeRunning };
+void setOtherThreads(OtherThreads mode);
 bool stepOtherThread(uint32_t timeoutMs = 5000);
 // Waits until a thread is stopped in a sleep; false after timeoutMs.
 bool waitForOtherThreadSleep(uint32_t timeoutMs = 5000);

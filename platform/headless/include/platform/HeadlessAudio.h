@@ -6,6 +6,7 @@
 
 #include "platform/WaveOut.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -59,6 +60,13 @@ void setMutexCreationFails(bool fails);
 void setThreadStartFails(bool fails);
 
 std::vector<VoicePlay> voicePlays();
+// What the record of the plays holds, without a copy of it: the plays and
+// the bytes of their samples.
+struct PlayRecordSize {
+    size_t plays = 0;
+    size_t sampleBytes = 0;
+};
+PlayRecordSize playRecordSize();
 AudioCounts audioCounts();
 // Buffers queued now that are not paused.
 int playingBuffers();
