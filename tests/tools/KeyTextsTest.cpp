@@ -43,7 +43,7 @@ enum class Context {
     GuardInReach,    // a guard within the hook's reach in a hook area
     LedgeAhead,      // running at the ledge wall
     Hanging,         // hanging from its ledge
-    BeamAhead,       // on the terrace, facing the beam along it
+    BeamAhead,       // on the top step of the steps in the beam's line, facing along it
     RopeAhead,       // running at the hanging rope
     OnRope,          // hanging on it
     MessageBox,      // a hint in the level's message box
@@ -77,7 +77,7 @@ enum class Effect {
     GoesOn,           // the message, banner, story, title or intro page goes
     MarkHit, Holds, Grabs,
     MovesTheCursor,   // the search's cursor, the way of the key (Q Z D W: left, up, right, down)
-    CrossesTheBeam,   // held with the arrow along it, from the terrace to the pillar
+    CrossesTheBeam,   // held with the arrow along it, from the steps over the terrace and the beam to the pillar
     CatchesTheRope, ClimbsTheRope, SlidesOffTheRope, SwingsTheRope, JumpsOffTheRope,
     StartsTheSearch, StartsTheQuestioning,
 };
@@ -153,7 +153,7 @@ const Row kRows[] = {
     {1148, "Enter", "Enter again climbs up.", Context::Hanging, Effect::ClimbsUp},
     {kMissionText + 7, "Enter", "Hanging from a ledge, press Enter to climb up.", Context::Hanging, Effect::ClimbsUp},
     {1148, "Shift", "Hold Shift to walk", Context::BeamAhead, Effect::CrossesTheBeam},
-    {188, "Shift", "with Shift held", Context::BeamAhead, Effect::CrossesTheBeam},
+    {188, "Shift", "with Shift and the right arrow held", Context::BeamAhead, Effect::CrossesTheBeam},
     {kRopeNotice, "Enter", "jump with Enter to catch it", Context::RopeAhead, Effect::CatchesTheRope},
     {kRopeNotice, "Z", "Q Z D W: Z climbs", Context::OnRope, Effect::ClimbsTheRope},
     {kRopeNotice, "W", "W slides down and lets go off its end", Context::OnRope, Effect::SlidesOffTheRope},
@@ -426,7 +426,7 @@ void KeyTextsTest::enter(const Row& row) {
             break;
         case Context::BeamAhead:
             freshLevel();
-            teleportHero(1900, 2500, 100);
+            teleportHero(kSampleBeamStepsTopX, kSampleBeamY, kSampleBeamZ);
             faceHero(90);
             for (int f = 0; f < 3; f++) playFrame();
             break;
@@ -677,15 +677,15 @@ void KeyTextsTest::check(const Row& row) {
             hold(key);
             keyDown(kRightKey);
             bool balanced = false;
-            for (int f = 0; f < 120 && h->x < 2850; f++) {
+            for (int f = 0; f < 160 && h->x < kSampleBeamX + kSampleBeamLength + 50; f++) {
                 playFrame();
                 balanced = balanced || h->state == HeroBalance;
             }
             keyUp(kRightKey);
             release(key);
             EXPECT_TRUE(balanced);
-            EXPECT_GE(h->x, 2850) << "on the pillar at the beam's end";
-            EXPECT_EQ(h->z, 100);
+            EXPECT_GE(h->x, kSampleBeamX + kSampleBeamLength + 50) << "on the pillar at the beam's end";
+            EXPECT_EQ(h->z, kSampleBeamZ);
             break;
         }
         case Effect::CatchesTheRope:

@@ -118,6 +118,51 @@ TEST_F(SamplePlayTest, TheHeroWalksTheBeam) {
     EXPECT_EQ(h->ropeAnchor, &h->grappleAnchor);
 }
 
+// The story's way onto the beam: from the top step of the steps in its
+// line, the walk key held with the arrow toward the beam, he walks over the
+// terrace onto the beam's end and along it to the pillar, from anywhere
+// within 50 cm either side of its line, never falling off it; on the way he
+// takes the coins ahead of him that lead there. Each start plays the
+// mission afresh, so that nobody stirred by the run before stands in his
+// way.
+TEST_F(SamplePlayTest, FromTheStepsInItsLineTheWalkKeyAndTheArrowTowardTheBeamTakeTheHeroAcrossIt) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    const int32_t beamEnd = kSampleBeamX + kSampleBeamLength;
+    for (int32_t off : {-50, -40, -30, -20, -10, 0, 10, 20, 30, 40, 50}) {
+        SCOPED_TRACE(testing::Message() << off << " cm off the beam's line");
+        loadAgain();
+        ASSERT_FALSE(HasFatalFailure());
+        for (int f = 0; f < 5; f++) playFrame();
+        teleportHero(kSampleBeamStepsTopX, kSampleBeamY + off, kSampleBeamZ);
+        faceHero(90);
+        for (int f = 0; f < 5; f++) playFrame();
+        Hero& h = *level().hero;
+        ASSERT_EQ(h.z, kSampleBeamZ) << "on the top step, level with the beam";
+        const uint16_t coins = gGame->progress->currency;
+        keyDown(kWalkKey);
+        holdPad(padToward(kSampleBeamX, kSampleBeamY));
+        ASSERT_EQ(heldPad, kPadRight) << "the beam lies ahead";
+        bool balanced = false;
+        int32_t lowest = INT32_MAX;
+        for (int f = 0; f < 200 && !(h.x >= beamEnd + 50 && h.onGroundByte); f++) {
+            playFrame();
+            balanced = balanced || (h.state == HeroBalance && h.standingNode && h.standingNode->kind == kBoxKindBeam);
+            if (h.x >= kSampleBeamX) lowest = std::min(lowest, h.z);
+        }
+        holdPad(0);
+        keyUp(kWalkKey);
+        EXPECT_TRUE(balanced) << "balancing on the beam";
+        EXPECT_EQ(lowest, kSampleBeamZ) << "from its end on never below it";
+        EXPECT_GE(h.x, beamEnd + 50) << "across it on the pillar: state " << h.state << " at " << h.x << ", " << h.y << ", " << h.z;
+        EXPECT_EQ(h.z, kSampleBeamZ);
+        int32_t ahead = 0;
+        for (const SamplePoint& coin : sampleBeamCoins()) ahead += coin.x > kSampleBeamStepsTopX;
+        EXPECT_GT(ahead, 0);
+        EXPECT_GE(gGame->progress->currency - coins, ahead) << "every coin of the way ahead of him";
+    }
+}
+
 // Without the walk key the balance does not hold: on the beam, walked onto
 // from the terrace or jumped onto from the square with the pad held, he
 // stops, finds no room to hang under a beam 1 m up, and steps off beside it

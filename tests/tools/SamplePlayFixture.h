@@ -297,19 +297,22 @@ protected:
             for (int32_t x = std::max(r.x0, 0); x <= std::min(r.x1, s.width - 1); x++) n += mask[static_cast<size_t>(y * s.width + x)];
         return n;
     }
-    // The gallows the level's first rope hangs from, as the collision world
-    // holds it: the arm, a solid box whose underside is the rope's top over
-    // it, and the posts that carry it, each under 1 m across and from the
-    // ground up to the arm's height, reached through a chain of boxes each
-    // touching the last. No arm is null, no post an empty list.
+    // The gallows that something hangs from by its top (16.16 m), as the
+    // collision world holds it: the arm, a solid box whose underside is the
+    // top over it, and the posts that carry it, each under 1 m across and
+    // from the ground up to the arm's height, reached through a chain of
+    // boxes each touching the last. No arm is null, no post an empty list.
     struct Gallows {
         const CollisionBox* arm = nullptr;
         std::vector<const CollisionBox*> posts;
     };
+    // The gallows the level's first rope hangs from.
     Gallows ropeGallows() {
+        if (level().listCounts[kListRopes] < 1) return {};
+        return gallowsOver(static_cast<Rope*>(level().lists[kListRopes][0])->anchor);
+    }
+    Gallows gallowsOver(const Vec3& top) {
         Gallows g;
-        if (level().listCounts[kListRopes] < 1) return g;
-        const Vec3 top = static_cast<Rope*>(level().lists[kListRopes][0])->anchor;
         auto cm = [](int32_t v) { return static_cast<int32_t>(static_cast<int64_t>(v) * 100 / 65536); };
         for (const CollisionBox* b = level().collision->head; b; b = b->next)
             if (b->minX <= top.x && top.x <= b->maxX && b->minY <= top.y && top.y <= b->maxY && std::abs(cm(b->minZ) - cm(top.z)) <= 1)

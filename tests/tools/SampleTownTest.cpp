@@ -272,8 +272,9 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
         EXPECT_EQ(save->commands[0].arguments[0], i);
     }
     for (int32_t type : {10, 11, 17, 19, 20, int32_t{kArcherType}}) EXPECT_EQ(types[type], 1) << type;
-    // The coins: the lane's row and those along the mission's way.
-    const auto coins = static_cast<int32_t>(std::size(kCollectibleRow) + sampleCoins(1, 0).size());
+    // The coins: the lane's row, those along the mission's way and those of
+    // the beam's way.
+    const auto coins = static_cast<int32_t>(std::size(kCollectibleRow) + sampleCoins(1, 0).size() + sampleBeamCoins().size());
     const std::map<int32_t, int32_t> placed = {{0x1, 1}, {0x2, 2}, {0x8, 1}, {0x80, 1}, {0x100, coins}, {0x200, 1}, {0x200000, 1}};
     EXPECT_EQ(propKinds, placed);
 }

@@ -17,6 +17,11 @@ constexpr int32_t kRopeText = kMissionText + 16;
 constexpr int16_t kNoticeFrames = 90;
 // Where level 1's sword guard stands (world units).
 constexpr int16_t kSampleGuardX = 3200, kSampleGuardY = 2500;
+// Where level 1's beam leaves the terrace's east edge, its top 1 m up, to
+// run 6 m along +x to the pillar; and the top step of the steps that climb
+// east onto the terrace's west end in its line.
+constexpr int16_t kSampleBeamX = 2200, kSampleBeamY = 2500, kSampleBeamZ = 100, kSampleBeamLength = 600;
+constexpr int16_t kSampleBeamStepsTopX = 1575;
 
 // The hero's texture: material 1 of model 0, his variant's filter.
 constexpr uint16_t kHeroTexture = 1;
@@ -43,6 +48,9 @@ constexpr uint16_t kRopeTexture = 212;
 // The doors in the north wall: painted planks with iron straps and the
 // plate of the handle.
 constexpr uint16_t kDoorTexture = 213;
+// The way painted from the steps to the beam: stone with white arrowheads
+// pointing along it.
+constexpr uint16_t kWayTexture = 214;
 // The goals' mark and the arrow at the screen's edge that points toward
 // it: textures of their own, worn by nothing else.
 constexpr uint16_t kMarkTexture = 230;

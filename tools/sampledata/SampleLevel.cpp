@@ -1,16 +1,19 @@
 // The town of level 1 mission 0, of which every mission of the sample
 // levels is a variant (SampleMissions.cpp): a walled town square of 40 x
 // 40 m with two houses in the line of its north wall, steps up to a
-// terrace, a beam across to a pillar with a guard beyond it, a low wall to
-// vault onto before a wall with a ledge to hang from, two crates, two
-// guards on a patrol route, a townsman and a thrower on the terrace
-// (SampleCharacters.cpp), a crowd of three townsfolk that two zones gather
-// and disperse (SampleCrowd.cpp), north of the terrace two gallows for the
-// grappling hook, a ring to swing from and a crate hung to pull down, west
-// of them two doors in the north wall (which lead on only in level 2's
-// last mission), a canal between the square and its south wall, and round
-// it the town beyond the walls: streets, rows of houses and a tower, and
-// the sky over the hills.
+// terrace, a beam across to a pillar with a guard beyond it and, in the
+// beam's line, steps up to the terrace's west end and a way painted over
+// it to the beam, with coins along them; a low wall to vault onto before
+// a wall with a ledge to hang from, two crates, two guards on a patrol
+// route, a townsman and a thrower on the terrace (SampleCharacters.cpp),
+// a crowd of three townsfolk that two zones gather and disperse
+// (SampleCrowd.cpp), north of the terrace two gallows for the grappling
+// hook, a ring to swing from and a crate hung to pull down, west of them
+// two doors in the north wall (which lead on only in level 2's last
+// mission), by the north wall the gallows the rope and the pendulum hang
+// from, a canal between the square and its south wall, and round it the
+// town beyond the walls: streets, rows of houses and a tower, and the sky
+// over the hills.
 // The default camera stands 10 to 14 m toward -y from the hero and passes
 // through walls, so the square is laid out for it: the walls show only
 // their inner side and the camera stays inside them. The missions' first
@@ -72,6 +75,10 @@ enum TownModel : uint16_t {
     SwingGallows, PullGallows, HungCrate, DownCrate, SwingArm, PullArm, Canal,
     // The hanging rope's gallows: its post and the arm the rope hangs from.
     RopeGallows = 317, RopeArm, Door = kSampleDoorModel,
+    // The steps in the beam's line and the way painted from them to it.
+    BeamSteps = 321,
+    // The pendulum's gallows.
+    PendulumGallows,
     // The town beyond the walls, each side in three models: its ground, its
     // houses and its sky, so that no model's extent takes in the open
     // ground the camera stands on.
@@ -102,6 +109,35 @@ constexpr int kHungCrateZ = 330;
 // beside it show what it hangs from, from every way he comes at it.
 constexpr int kRopeArm = kGallowsY - kSampleRopeY, kRopeArmTop = kSampleRopeZ + 20;
 constexpr int16_t kRopePost = 200;  // each side of the rope
+// The pendulum's gallows, built as the rope's: two posts against the north
+// wall 2 m each side of it, clear of its swing along x, a beam along the
+// wall between their tops and a short arm from the beam's middle south
+// over the pendulum, under whose end its chain hangs by an iron hook. Like
+// the rope's, it shows what the pendulum hangs from beside its top wherever
+// that stands on the screen.
+constexpr int kPendulumArm = kGallowsY - kSamplePendulumY, kPendulumBeamTop = kSamplePendulumZ + 20;
+constexpr int16_t kPendulumPost = 200;  // each side of the pendulum
+
+// The beam leaves the terrace's east edge 1 m up along +x (SampleIds.h).
+// Steps climb east in its line in a slot of the terrace's west end, as
+// wide as the way painted on the square before them and from them over the
+// terrace to the beam, so that the right arrow held takes him up, across
+// and onto it, seen from the side by the camera; the terrace beside the slot keeps the thrower there west
+// of him once he is up, so that it side-steps away from the beam. At its
+// end the way rises onto a landing 20 cm over the terrace, as wide as the
+// way: the drop off the landing beside the beam is more than he steps down,
+// so that walking off its end within 64 cm of the beam he is caught on the
+// beam (stepping off a ledge lower than that he would walk down beside it
+// onto the square).
+constexpr int16_t kBeamStepsX = 1600;  // the steps' top edge, the slot's east end
+constexpr int kWayHalfWidth = 70, kWayLeadIn = 300;
+constexpr int kLandingLength = 150, kLandingRise = 20;
+// The terrace, placed with the steps that climb north to its south edge:
+// 8 m along x from 4 m west of them, 4 m deep and 1 m high, but for the
+// slot.
+constexpr int16_t kStepsX = 1800, kStepsY = 2300;
+constexpr int kSlotEast = kBeamStepsX - kStepsX, kSlotSouth = kSampleBeamY - kWayHalfWidth - kStepsY,
+              kSlotNorth = kSampleBeamY + kWayHalfWidth - kStepsY;
 
 // The doors against the north wall's face: a leaf of planks 1 m wide and
 // 2.1 m high, with its handle, between timber jambs and under a slate
@@ -259,11 +295,32 @@ const std::vector<TownPiece>& townPieces() {
           {{-150, -150, 0, 150, -100, 50, kTimberTexture, 100}},
           {{-150, -100, 0, 150, -50, 75, kTimberTexture, 100}},
           {{-150, -50, 0, 150, 0, 100, kTimberTexture, 100}},
-          {{-400, 0, 0, 400, 400, 100, kStoneTexture, 200}}}},
-        // A beam 20 wide from the terrace's edge to a pillar.
+          {{kSlotEast, 0, 0, 400, 400, 100, kStoneTexture, 200}},
+          {{-400, 0, 0, kSlotEast, kSlotSouth, 100, kStoneTexture, 200}},
+          {{-400, kSlotNorth, 0, kSlotEast, 400, 100, kStoneTexture, 200}}}},
+        // A beam 20 wide from the terrace's edge to a pillar, the painted
+        // way's arrows along its top, and at its end on the terrace a timber
+        // landing with the painted way on its top.
         {Beam,
-         {{{0, -10, 80, 600, 10, 100, kTimberTexture, 100}, kBeam},
-          {{600, -150, 0, 900, 150, 100, kStoneTexture, 200}}}},
+         {{{0, -10, kSampleBeamZ - 20, kSampleBeamLength, 10, kSampleBeamZ, kTimberTexture, 100}, kBeam},
+          {{0, -10, kSampleBeamZ, kSampleBeamLength, 10, kSampleBeamZ + 1, kWayTexture, 20, 0, only(kBoxTop)}, kSolid, false},
+          {{kSampleBeamLength, -150, 0, kSampleBeamLength + 300, 150, 100, kStoneTexture, 200}},
+          {{-kLandingLength, -kWayHalfWidth, 100, 0, kWayHalfWidth, 100 + kLandingRise, kTimberTexture, 100}},
+          {{-kLandingLength, -kWayHalfWidth, 100 + kLandingRise, 0, kWayHalfWidth, 101 + kLandingRise, kWayTexture,
+            2 * kWayHalfWidth, 0, only(kBoxTop)},
+           kSolid, false}}},
+        // Four steps of 25 climbing east in the terrace's slot, and the way
+        // painted on the square 3 m up to their foot and on the terrace from
+        // their top to the landing.
+        {BeamSteps,
+         {{{-kWayLeadIn - 200, -kWayHalfWidth, 0, -200, kWayHalfWidth, 1, kWayTexture, 2 * kWayHalfWidth, 0, only(kBoxTop)}, kSolid, false},
+          {{-200, -kWayHalfWidth, 0, -150, kWayHalfWidth, 25, kTimberTexture, 100}},
+          {{-150, -kWayHalfWidth, 0, -100, kWayHalfWidth, 50, kTimberTexture, 100}},
+          {{-100, -kWayHalfWidth, 0, -50, kWayHalfWidth, 75, kTimberTexture, 100}},
+          {{-50, -kWayHalfWidth, 0, 0, kWayHalfWidth, 100, kTimberTexture, 100}},
+          {{0, -kWayHalfWidth, 100, kSampleBeamX - kLandingLength - kBeamStepsX, kWayHalfWidth, 101, kWayTexture, 2 * kWayHalfWidth, 0,
+            only(kBoxTop)},
+           kSolid, false}}},
         // A wall whose ledge he catches from a jump, and 2 m before it a low
         // wall 1 m high that he vaults onto, both 1.5 m deep against the
         // north wall: he climbs them going east, seen from the side by the
@@ -291,6 +348,12 @@ const std::vector<TownPiece>& townPieces() {
         {RopeGallows,
          {{{-kRopePost - 10, -10, 0, -kRopePost + 10, 10, kRopeArmTop, kTimberTexture, 100}},
           {{kRopePost - 10, -10, 0, kRopePost + 10, 10, kRopeArmTop, kTimberTexture, 100}}}},
+        {PendulumGallows,
+         {{{-kPendulumPost - 10, -10, 0, -kPendulumPost + 10, 10, kPendulumBeamTop, kTimberTexture, 100}},
+          {{kPendulumPost - 10, -10, 0, kPendulumPost + 10, 10, kPendulumBeamTop, kTimberTexture, 100}},
+          {{-kPendulumPost + 10, -10, kSamplePendulumZ, kPendulumPost - 10, 10, kPendulumBeamTop, kTimberTexture, 100}},
+          {{-8, -kPendulumArm - 10, kSamplePendulumZ, 8, -10, kPendulumBeamTop, kTimberTexture, 100}},
+          {{-4, -kPendulumArm - 4, kSamplePendulumZ - 8, 4, -kPendulumArm + 4, kSamplePendulumZ, kSteelTexture, 8}, kSolid, false}}},
         {Door,
          {{{-kDoorHalf, -6, 0, kDoorHalf, 0, kDoorTop, kDoorTexture, 2 * kDoorHalf, kDoorTop, only(kBoxFront)}, kSolid, false},
           {{-kDoorHalf - kJamb, -kJambDepth, 0, -kDoorHalf, 0, kDoorTop, kTimberTexture, 4 * kJamb, 0, kFrameFaces}, kSolid, false},
@@ -339,7 +402,7 @@ const std::vector<ScenePlacement>& townPlacements() {
         std::vector<ScenePlacement> placed = {
             // The houses stand in the north wall's line, just beyond it.
             {Ground, 0, 0, 0},        {Canal, 0, 0, 0},          {House, 700, kHouseY, 0},  {House, 3150, kHouseY, 0, kQuarterTurn},
-            {Steps, 1800, 2300, 0},   {Beam, 2200, 2500, 0},     {LedgeWall, 700, 3875, 0}, {Crate, 2700, 700, 0},
+            {Steps, kStepsX, kStepsY, 0}, {Beam, kSampleBeamX, kSampleBeamY, 0}, {LedgeWall, 700, 3875, 0}, {Crate, 2700, 700, 0},
             {Crate, 2700, 820, 0},
             {SwingGallows, kSwingGallowsX, kGallowsY, 0},
             {SwingArm, kSwingGallowsX, kGallowsY, 0},
@@ -349,6 +412,8 @@ const std::vector<ScenePlacement>& townPlacements() {
             {DownCrate, kCrateX, kCrateY, 0},
             {RopeGallows, kSampleRopeX, kGallowsY, 0},
             {RopeArm, kSampleRopeX, kGallowsY, 0},
+            {BeamSteps, kBeamStepsX, kSampleBeamY, 0},
+            {PendulumGallows, kSamplePendulumX, kGallowsY, 0},
         };
         for (int16_t x : kSampleDoorX) placed.push_back({Door, x, kDoorWallY, 0});
         for (const TownWall& wall : townWalls()) placed.push_back({wall.model, 0, 0, 0});
@@ -498,6 +563,16 @@ void placeTownProps(LevelDataFile& data) {
     }
 }
 
+// The coins of the beam's way, each where he walks along its line, so
+// that they draw him to the steps, along the way and across the beam.
+void placeBeamCoins(LevelDataFile& data) {
+    for (const SamplePoint& at : sampleBeamCoins()) {
+        LevelDataFile::Item coin = propItem(at.x, at.y, at.z, kSampleCoinModel, kCollectible);
+        coin.id = static_cast<int16_t>(data.items.size());
+        data.items.push_back(coin);
+    }
+}
+
 // The hook's two rings, timed objects of no rope segments: the swing ring
 // of no script, and the pull ring whose script brings the crate down with
 // a thud, says so and turns the ring off, so that it is pulled once. As
@@ -607,6 +682,7 @@ LevelDataFile townData() {
     addLevelObjects(data, static_cast<int16_t>(townPlacements().size()));
     addHookAnchors(data);
     placeTownProps(data);
+    placeBeamCoins(data);
     addSquareCharacters(data);
     addTerraceThrower(data);
     addSquareCrowd(data);
@@ -651,6 +727,15 @@ int16_t sampleTownGround(int16_t x, int16_t y) {
             ground = static_cast<int16_t>(std::max(int{ground}, at.z + b.z1));
         }
     return ground;
+}
+
+// On the terrace a coin stands on the way before the landing, not on it,
+// where it would come between the camera and a hero on the square north of
+// the terrace.
+std::vector<SamplePoint> sampleBeamCoins() {
+    return {{kBeamStepsX - 350, kSampleBeamY, 0},
+            {static_cast<int16_t>(kSampleBeamX - kLandingLength - 50), kSampleBeamY, 100},
+            {static_cast<int16_t>(kSampleBeamX + kSampleBeamLength + 150), kSampleBeamY, kSampleBeamZ}};
 }
 
 MissionContent sampleTownMission(SampleOffset shift) {

@@ -49,6 +49,13 @@ struct SamplePoint {
     int16_t x, y, z;
 };
 
+// The coins that lead to level 1's beam and along it, in the level's town
+// before its offset: at the foot of the steps in its line, on the way over
+// the terrace before the landing at the beam's end and on the pillar at its
+// far end. None stands over the beam itself, where it would come between
+// the camera and a hero on the square just beyond it.
+std::vector<SamplePoint> sampleBeamCoins();
+
 // The grappling hook's two anchors in the square north of the terrace,
 // rings on two gallows: one to swing from (its script -1) and one on a
 // crate hung from the other, which the hook pulls down. `stand` is where

@@ -141,6 +141,18 @@ TextureImage doorTexture() {
     });
 }
 
+// The way to the beam: cut stone with a broad white arrowhead painted over
+// it, pointing along +u (along +x on a top face), the way the beam runs.
+TextureImage wayTexture() {
+    std::vector<uint16_t> palette = ramp(160, 160, 170);
+    for (int i = 0; i < 4; i++) palette.push_back(rgb15(230 + 8 * i, 226 + 8 * i, 200 + 8 * i));
+    return paletteTexture(32, 0, palette, [](int x, int y) {
+        const int along = x + std::abs(2 * y - 31) / 2;
+        if (along >= 12 && along < 20) return static_cast<uint8_t>(16 + speckle(x, y, 18));
+        return static_cast<uint8_t>(y % 16 == 0 || (x + (y / 16 % 2) * 8) % 16 == 0 ? 2 : 8 + speckle(x, y, 6));
+    });
+}
+
 TextureImage textureFor(uint16_t id) {
     switch (id) {
         // The arrows' paints: a dark rim round every face, so that each face
@@ -173,6 +185,7 @@ TextureImage textureFor(uint16_t id) {
             return patterned(ramp(200, 160, 90), [](int x, int y) { return (x + 2 * y) % 8 < 2 ? 3 : 8 + (x + 2 * y) % 8 / 2 + speckle(x, y, 17) / 2; });
         case kSteelTexture:  // brushed steel
             return patterned(ramp(200, 210, 225), [](int x, int y) { return 10 + (x + y) % 4 / 2 + speckle(x, y, 8) / 2; });
+        case kWayTexture: return wayTexture();
         case kSkyTexture: return skyTexture();
         case kShadowTexture: return shadowTexture();
         default: break;
@@ -188,8 +201,8 @@ TextureImage textureFor(uint16_t id) {
 // shows a texture made up for it.
 std::vector<uint16_t> textureIds() {
     std::vector<uint16_t> ids = {kCobbleTexture, kPlasterTexture, kTimberTexture, kRoofTexture, kStoneTexture, kSteelTexture, kSkyTexture,
-                                 kShadowTexture, kOchreTexture, kSlateTexture, kWaterTexture, kRopeTexture, kDoorTexture, kMarkTexture,
-                                 kEdgeArrowTexture};
+                                 kShadowTexture, kOchreTexture, kSlateTexture, kWaterTexture, kRopeTexture, kDoorTexture, kWayTexture,
+                                 kMarkTexture, kEdgeArrowTexture};
     for (uint16_t id : figureTextureIds()) ids.push_back(id);
     for (uint16_t id : artTextureIds()) ids.push_back(id);
     std::sort(ids.begin(), ids.end());

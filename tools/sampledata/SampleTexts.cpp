@@ -96,8 +96,8 @@ const std::pair<int, const char*> kTexts[] = {
     {185, "Italiano"},
     {186, "Espanol"},
     {187, "Portugues"},
-    {188, "The hero comes home to the town of Brenvik at dusk. The streets are quiet. Walk, run and "
-          "jump across the square, climb the steps and cross the beam with Shift held."},
+    {188, "Home to Brenvik at dusk. Walk, run and jump across the square, climb the steps at the terrace's "
+          "west end and, with Shift and the right arrow held, follow the painted arrows across the beam."},
     // Shown before level 2's first and second missions.
     {189, "Night falls over Brenvik and a guard is on watch. Cross the town once more, up the steps and "
           "over the terrace with the hook (8) at hand: north of the terrace lies the way to the end of the story."},
