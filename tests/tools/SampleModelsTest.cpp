@@ -109,7 +109,11 @@ TEST_F(SampleDataTest, LibrariesLoadEveryModelAndTexture) {
     openLevelOne();
     ASSERT_EQ(level().textureLibrary.open(), 0);
     ASSERT_EQ(level().objectLibrary.open(), 0);
-    for (uint16_t id : sampleTextureIds()) level().textureLibrary.mark(id, 1);
+    const std::vector<uint16_t> textures = sampleTextureIds();
+    // One picture an id: the town's, the figures' and the art's ids apart, or
+    // a guard's coat would come out of the library as another's rope.
+    for (size_t i = 1; i < textures.size(); i++) EXPECT_NE(textures[i], textures[i - 1]) << "two textures of id " << textures[i];
+    for (uint16_t id : textures) level().textureLibrary.mark(id, 1);
     ASSERT_EQ(level().textureLibrary.loadMarked(), 0);
     EXPECT_LE(gGame->texelPoolTop, 600000);
     EXPECT_LE(gGame->palettePoolTop, 20000);

@@ -44,7 +44,7 @@ constexpr uint16_t kSlateTexture = 210;
 // The canal along the south wall.
 constexpr uint16_t kWaterTexture = 211;
 // Hemp rope: the lashing that binds the hanging rope to its gallows.
-constexpr uint16_t kRopeTexture = 212;
+constexpr uint16_t kRopeTexture = 223;
 // The doors in the north wall: painted planks with iron straps and the
 // plate of the handle.
 constexpr uint16_t kDoorTexture = 213;

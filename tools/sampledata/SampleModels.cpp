@@ -198,7 +198,8 @@ TextureImage textureFor(uint16_t id) {
 // Every texture of the library: the town's and the two arrows' own, the
 // figures' and the art of the marks, pickups and effects (SampleArt.cpp).
 // An id the game marks that nothing here draws is left out, so nothing
-// shows a texture made up for it.
+// shows a texture made up for it. An id two of them draw is kept twice, so
+// that the check of the set finds it: the library would hold only one.
 std::vector<uint16_t> textureIds() {
     std::vector<uint16_t> ids = {kCobbleTexture, kPlasterTexture, kTimberTexture, kRoofTexture, kStoneTexture, kSteelTexture, kSkyTexture,
                                  kShadowTexture, kOchreTexture, kSlateTexture, kWaterTexture, kRopeTexture, kDoorTexture, kWayTexture,
@@ -206,7 +207,6 @@ std::vector<uint16_t> textureIds() {
     for (uint16_t id : figureTextureIds()) ids.push_back(id);
     for (uint16_t id : artTextureIds()) ids.push_back(id);
     std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return ids;
 }
 
