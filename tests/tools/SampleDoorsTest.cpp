@@ -3,11 +3,13 @@
 // level a door the level draws stands on the ground against the north
 // wall, its zone in front of it; walking north into the zone from the
 // square in front, over coins that lie on the way, leads into that level,
-// the door stopping nobody on the way; and the door shows on the screen
-// under the game's own camera from the mission's start, from 10 m and
-// from 3 m in front of it.
+// the door stopping nobody on the way. In every mission of both levels
+// each door shows on the screen under the game's own camera from the
+// mission's start, from mid-way to it and from 10 m and 3 m in front of it,
+// its leaf whole.
 #include "tests/tools/SamplePlayFixture.h"
 
+#include "tools/sampledata/SampleIds.h"
 #include "tools/sampledata/SampleMissions.h"
 
 #include "actors/objects/Prop.h"
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -65,32 +68,21 @@ protected:
         std::sort(zones.begin(), zones.end(), [](const DoorZone& a, const DoorZone& b) { return a.zone.x < b.zone.x; });
         return zones;
     }
-    // The level's props of the doors' model, with the corners of every
-    // triangle they draw turned and moved as their transform places them.
+    // The level's props of the doors' model and where their triangles lie,
+    // west to east.
     std::vector<Door> doors() {
         std::vector<Door> found;
         for (int32_t i = 0; level().levelProps && i < level().levelPropCount; i++) {
             const ModelObject* prop = level().levelProps[i];
             if (!prop || (prop->idWord & 0xFFFF) != kSampleDoorModel) continue;
+            const Box box = propBox(i);
             Door d;
             d.prop = i;
-            const int32_t* m = prop->transform.m;
-            for (int32_t p = 0; p < prop->partCount; p++) {
-                const Mesh* mesh = prop->parts && prop->parts[p] ? prop->parts[p]->mesh : nullptr;
-                const Vertex* v = mesh ? mesh->vertexArray() : nullptr;
-                for (int32_t s = 0; v && s < mesh->subMeshCount; s++)
-                    for (int32_t t = 0; t < mesh->triangleCounts[s]; t++)
-                        for (uint16_t corner : mesh->subMeshes[s][t].vertexIndices) {
-                            const int64_t at[3] = {v[corner].modelX, v[corner].modelY, v[corner].modelZ};
-                            for (int k = 0; k < 3; k++) {
-                                const int64_t w = (at[0] * m[k] + at[1] * m[3 + k] + at[2] * m[6 + k]) / 4096 + m[9 + k] / 16;
-                                d.min[k] = std::min(d.min[k], static_cast<int32_t>(w));
-                                d.max[k] = std::max(d.max[k], static_cast<int32_t>(w));
-                            }
-                        }
-            }
+            std::copy(box.min, box.min + 3, d.min);
+            std::copy(box.max, box.max + 3, d.max);
             found.push_back(d);
         }
+        std::sort(found.begin(), found.end(), [](const Door& a, const Door& b) { return a.min[0] < b.min[0]; });
         return found;
     }
     // The door standing under a zone's mark, or null.
@@ -117,14 +109,10 @@ protected:
     // of each kind agree, so that nothing drawn anew each time counts.
     int32_t pixelsTheDoorShows(int32_t prop, const Rect& r) {
         const Surface& s = gGame->frameSurface;
-        auto draw = [&](bool withDoor) {
-            ModelObject* door = level().levelProps[prop];
-            if (!withDoor) level().levelProps[prop] = nullptr;
-            gGame->runGameplayFrame(false);
-            level().levelProps[prop] = door;
-            return std::vector<uint16_t>(s.pixels, s.pixels + s.width * s.height);
-        };
-        const std::vector<uint16_t> without = draw(false), with = draw(true), withAgain = draw(true), again = draw(false);
+        auto withDoor = [](int32_t) { return true; };
+        auto withoutDoor = [prop](int32_t i) { return i != prop; };
+        const std::vector<uint16_t> without = frameDrawing(withoutDoor), with = frameDrawing(withDoor), withAgain = frameDrawing(withDoor),
+                                    again = frameDrawing(withoutDoor);
         int32_t shown = 0;
         for (int32_t y = std::max(r.y0, 0); y <= std::min(r.y1, s.height - 1); y++)
             for (int32_t x = std::max(r.x0, 0); x <= std::min(r.x1, s.width - 1); x++) {
@@ -132,6 +120,41 @@ protected:
                 shown += with[i] != without[i] && with[i] == withAgain[i] && without[i] == again[i];
             }
         return shown;
+    }
+    // A door's leaf on the screen: the rectangle inside the four corners of
+    // its face, the face that draws its texture, less its outline.
+    Rect leafOnScreen(int32_t prop) {
+        const Box leaf = propBox(prop, [](uint16_t material) { return material == kDoorTexture; });
+        int32_t x[4], y[4];  // corner c: bit 0 its east side, bit 1 its top
+        for (int c = 0; c < 4; c++)
+            level().renderer->worldToScreen(leaf.max[0] * (c & 1) + leaf.min[0] * (1 - (c & 1)), leaf.min[1],
+                                            leaf.max[2] * (c >> 1) + leaf.min[2] * (1 - (c >> 1)), &x[c], &y[c]);
+        Rect r;
+        r.x0 = std::max(x[0], x[2]) + 1, r.x1 = std::min(x[1], x[3]) - 1;
+        r.y0 = std::max(y[2], y[3]) + 1, r.y1 = std::min(y[0], y[1]) - 1;
+        return r;
+    }
+    // Of the pixels of a rectangle but those the heads-up display draws, how
+    // many the frame as the game draws it now gives the colour the door
+    // gives them drawn alone among the level's props, and how many there
+    // are; pixels that change from one drawing to the next (the two kinds
+    // drawn in turn) are left out.
+    std::pair<int32_t, int32_t> pixelsOfTheDoorsOwn(int32_t prop, const Rect& r) {
+        const Surface& s = gGame->frameSurface;
+        const std::vector<bool> hud = hudPixels();
+        auto all = [](int32_t) { return true; };
+        auto alone = [prop](int32_t i) { return i == prop; };
+        const std::vector<uint16_t> frame = frameDrawing(all), door = frameDrawing(alone), frameAgain = frameDrawing(all),
+                                    doorAgain = frameDrawing(alone);
+        int32_t own = 0, count = 0;
+        for (int32_t y = std::max(r.y0, 0); y <= std::min(r.y1, s.height - 1); y++)
+            for (int32_t x = std::max(r.x0, 0); x <= std::min(r.x1, s.width - 1); x++) {
+                const size_t i = static_cast<size_t>(y * s.width + x);
+                if (hud[i] || frame[i] != frameAgain[i] || door[i] != doorAgain[i]) continue;
+                count++;
+                own += frame[i] == door[i];
+            }
+        return {own, count};
     }
 };
 
@@ -209,49 +232,48 @@ TEST_F(SampleDoorsTest, UnderEachDoorsMarkADoorStandsAgainstTheWallWithItsZoneIn
     }
 }
 
-// Each door under the camera as it settles behind the hero facing north:
-// from the mission's start, where he first sees them, and from 10 m and
-// 3 m in front of it, a good part of it shows, clear of the heads-up
-// display and of whatever stands before it.
-TEST_F(SampleDoorsTest, EachDoorShowsFromTheStartAndFromNearAndFar) {
-    playTheMission();
-    ASSERT_FALSE(HasFatalFailure());
-    const std::vector<DoorZone> zones = doorZones();
-    ASSERT_FALSE(zones.empty());
-    const int32_t startX = hero()->x, startY = hero()->y;
-    struct Stand {
-        const char* where;
-        int32_t away;  // in front of the door; 0: the mission's start
-    };
-    for (const Stand stand : {Stand{"the start", 0}, Stand{"10 m", 1000}, Stand{"3 m", 300}})
-        for (const DoorZone& z : zones) {
-            SCOPED_TRACE(testing::Message() << "the door into level " << z.leadsTo << " from " << stand.where);
-            if (!level().hero || level().hero->state >= HeroDying) loadAgain();
-            ASSERT_FALSE(HasFatalFailure());
-            const int32_t mark = markOver(z.zone.x, z.zone.y);
-            ASSERT_GE(mark, 0);
-            const std::vector<Door> list = doors();
-            const Door* door = doorUnder(list, level().objectiveTargetPoints[mark]);
-            ASSERT_NE(door, nullptr);
-            faceHero(180);
-            ASSERT_FALSE(HasFatalFailure());
-            teleportHero(stand.away ? z.zone.x : startX, stand.away ? door->min[1] - stand.away : startY, 0);
-            ASSERT_FALSE(HasFatalFailure());
-            for (int32_t& v : level().hero->velocity) v = 0;
-            for (int f = 0; f < 60; f++) {
-                level().messageBoxState = 0;
-                playFrame();
+// Each door under the camera as it settles behind the hero facing north, in
+// every mission of both levels: from the mission's start, where he first
+// sees them, from mid-way to them and from 10 m and 3 m in front of it, a
+// good part of it shows, clear of the heads-up display and of whatever
+// stands before it, and its leaf shows whole: every pixel of the leaf's
+// rectangle on the screen but its outline and the heads-up display is the
+// door's own, none of it the wall behind.
+TEST_F(SampleDoorsTest, EachDoorShowsItsWholeLeafFromTheStartMidwayNearAndFar) {
+    inEveryMission([&] {
+        ASSERT_EQ(doors().size(), std::size(kSampleDoorX));
+        const int32_t startX = hero()->x, startY = hero()->y;
+        letTheCameraSettle();
+        struct Stand {
+            const char* where;
+            int32_t away;  // in front of the door; 0: the mission's start, -1: half way from there to 3 m in front
+        };
+        for (const Stand stand : {Stand{"the start", 0}, Stand{"mid-way", -1}, Stand{"10 m", 1000}, Stand{"3 m", 300}})
+            for (size_t k = 0; k < std::size(kSampleDoorX); k++) {
+                const Door door = doors()[k];
+                SCOPED_TRACE(testing::Message() << "door " << k << " from " << stand.where);
+                if (stand.away != 0) {
+                    const int32_t x = (door.min[0] + door.max[0]) / 2, y = door.min[1] - (stand.away > 0 ? stand.away : 300);
+                    standFacing(stand.away > 0 ? x : (startX + x) / 2, stand.away > 0 ? y : (startY + y) / 2, 180);
+                    ASSERT_FALSE(HasFatalFailure());
+                    ASSERT_EQ(level().hero->state, HeroStand);
+                }
+                const Rect r = boxOnScreen(door.min[0], door.min[1], door.min[2], door.max[0], door.max[1], door.max[2]);
+                const Surface& s = gGame->frameSurface;
+                EXPECT_TRUE(r.x0 >= 0 && r.y0 >= 0 && r.x1 < s.width && r.y1 < s.height)
+                    << "in view: " << r.x0 << ".." << r.x1 << ", " << r.y0 << ".." << r.y1;
+                const int32_t area = (r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1), shown = pixelsTheDoorShows(door.prop, r);
+                EXPECT_GE(2 * shown, area) << shown << " of the " << area << " pixels of its rectangle at " << r.x0 << ".." << r.x1 << ", "
+                                           << r.y0 << ".." << r.y1;
+                const Rect leaf = leafOnScreen(door.prop);
+                const auto [own, count] = pixelsOfTheDoorsOwn(door.prop, leaf);
+                EXPECT_GT(count, 0) << "the leaf in view";
+                EXPECT_EQ(own, count) << "the door's own pixels over the leaf at " << leaf.x0 << ".." << leaf.x1 << ", " << leaf.y0 << ".."
+                                      << leaf.y1;
+                if (stand.away == 300 && gGame->currentLevel == 2 && gGame->currentMission == kMission)
+                    saveDisplay(("sample_door_" + std::to_string(k) + ".bmp").c_str());
             }
-            ASSERT_EQ(level().hero->state, HeroStand);
-            const Rect r = boxOnScreen(door->min[0], door->min[1], door->min[2], door->max[0], door->max[1], door->max[2]);
-            const Surface& s = gGame->frameSurface;
-            EXPECT_TRUE(r.x0 >= 0 && r.y0 >= 0 && r.x1 < s.width && r.y1 < s.height)
-                << "in view: " << r.x0 << ".." << r.x1 << ", " << r.y0 << ".." << r.y1;
-            const int32_t area = (r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1), shown = pixelsTheDoorShows(door->prop, r);
-            EXPECT_GE(2 * shown, area) << shown << " of the " << area << " pixels of its rectangle at " << r.x0 << ".." << r.x1 << ", "
-                                       << r.y0 << ".." << r.y1;
-            if (stand.away == 300) saveDisplay(("sample_door_" + std::to_string(z.leadsTo) + ".bmp").c_str());
-        }
+    });
 }
 
 }  // namespace

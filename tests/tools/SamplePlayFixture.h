@@ -17,6 +17,10 @@
 #include "frontend/gameplay/LoadingScreen.h"
 #include "frontend/gameplay/ShopScreens.h"
 #include "graphics/Renderer.h"
+#include "graphics/meshes/Mesh.h"
+#include "graphics/models/AnimationPlayer.h"
+#include "graphics/meshes/MeshInstance.h"
+#include "graphics/scene/ModelObject.h"
 #include "level/EntityList.h"
 #include "level/collision/CollisionBox.h"
 #include "level/collision/CollisionWorld.h"
@@ -27,6 +31,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 class SamplePlayFixture : public SampleGameFixture {
@@ -38,6 +43,8 @@ protected:
     enum : uint32_t { kPadLeft = 1, kPadRight = 2, kPadUp = 4, kPadDown = 8 };
     // The hero's target slot of a hook anchor ahead.
     static constexpr int kHookAnchorSlot = 3;
+    // The progress record's bits of the one-time hints, all had.
+    static constexpr uint32_t kEveryHint = 0x7FFF;
     uint32_t heldPad = 0;
 
     // The loading screen's steps over the current mission: the level
@@ -289,6 +296,63 @@ protected:
         }
         return r;
     }
+    // A box of world units.
+    struct Box {
+        int32_t min[3] = {INT32_MAX, INT32_MAX, INT32_MAX}, max[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+    };
+    // Where a level prop's triangles lie in the world: the corners of every
+    // triangle it draws (of the materials `material` takes, when given),
+    // turned and moved as its transform places them.
+    Box propBox(int32_t prop, const std::function<bool(uint16_t material)>& material = {}) {
+        Box box;
+        const ModelObject* object = level().levelProps[prop];
+        if (!object) return box;
+        const int32_t* m = object->transform.m;
+        for (int32_t p = 0; p < object->partCount; p++) {
+            const Mesh* mesh = object->parts && object->parts[p] ? object->parts[p]->mesh : nullptr;
+            const Vertex* v = mesh ? mesh->vertexArray() : nullptr;
+            for (int32_t s = 0; v && s < mesh->subMeshCount; s++) {
+                if (material && !material(mesh->materialIds[s])) continue;
+                for (int32_t t = 0; t < mesh->triangleCounts[s]; t++)
+                    for (uint16_t corner : mesh->subMeshes[s][t].vertexIndices) {
+                        const int64_t at[3] = {v[corner].modelX, v[corner].modelY, v[corner].modelZ};
+                        for (int k = 0; k < 3; k++) {
+                            const int64_t w = (at[0] * m[k] + at[1] * m[3 + k] + at[2] * m[6 + k]) / 4096 + m[9 + k] / 16;
+                            box.min[k] = std::min(box.min[k], static_cast<int32_t>(w));
+                            box.max[k] = std::max(box.max[k], static_cast<int32_t>(w));
+                        }
+                    }
+            }
+        }
+        return box;
+    }
+    // The frame as the game draws it now, without advancing the level, with
+    // those of the level's props that `drawn` takes and none of the others.
+    // The icons over the goals and the characters step their animation with
+    // every frame drawn: each such frame is drawn from the same step.
+    std::vector<uint16_t> frameDrawing(const std::function<bool(int32_t prop)>& drawn) {
+        struct Step {
+            AnimationPlayer* player;
+            int32_t time, crossFadeTime;
+            int16_t animationId, previousId, blend, phase, flags;
+        };
+        std::vector<Step> steps;
+        for (ModelObject* icon : level().overheadIcons)
+            if (AnimationPlayer* p = icon ? icon->player : nullptr)
+                steps.push_back({p, p->time, p->crossFadeTime, p->animationId, p->previousId, p->blend, p->phase, p->flags});
+        std::vector<ModelObject*> kept(level().levelProps, level().levelProps + level().levelPropCount);
+        for (int32_t i = 0; i < level().levelPropCount; i++)
+            if (!drawn(i)) level().levelProps[i] = nullptr;
+        gGame->runGameplayFrame(false);
+        std::copy(kept.begin(), kept.end(), level().levelProps);
+        for (const Step& s : steps) {
+            s.player->time = s.time, s.player->crossFadeTime = s.crossFadeTime;
+            s.player->animationId = s.animationId, s.player->previousId = s.previousId;
+            s.player->blend = s.blend, s.player->phase = s.phase, s.player->flags = s.flags;
+        }
+        const Surface& s = gGame->frameSurface;
+        return std::vector<uint16_t>(s.pixels, s.pixels + s.width * s.height);
+    }
     // How many of the pixels a mask of the frame marks lie in a rectangle.
     static int32_t pixelsIn(const std::vector<bool>& mask, const Rect& r) {
         const Surface& s = gGame->frameSurface;
@@ -331,6 +395,50 @@ protected:
                     if (post) g.posts.push_back(b);
                 }
         return g;
+    }
+    // The missions of levels 1 and 2 one after the other, each started from
+    // the main menu as the level select starts it and played until it has
+    // faded in, for `play` to look at. He has had every one-time hint, so
+    // that none holds the level or takes the camera as he is put from place
+    // to place over the coins.
+    void inEveryMission(const std::function<void()>& play) {
+        bootToTheMainMenu();
+        ASSERT_FALSE(HasFatalFailure());
+        for (SampleNextMission at{1, 0}; at.level != kGameOverLevel && !HasFatalFailure(); at = sampleNextMission(at.level, at.mission)) {
+            SCOPED_TRACE(testing::Message() << "level " << at.level << " mission " << at.mission);
+            gGame->leaveLevel();
+            ASSERT_NE(MainMenuScreen::returnTo(gGame), nullptr);
+            run(3, kFrameMs);
+            startMission(at.level, at.mission);
+            expectPlaying(at.level, at.mission);
+            ASSERT_FALSE(HasFatalFailure());
+            gGame->progress->tutorialBits = kEveryHint;
+            play();
+        }
+    }
+    // Play goes on long enough for the camera to settle behind the hero; a
+    // notice that shows meanwhile is taken as read.
+    void letTheCameraSettle() {
+        for (int f = 0; f < 60 && !HasFatalFailure(); f++) {
+            level().messageBoxState = 0;
+            playFrame();
+        }
+    }
+    // The hero put at (x, y) of the current level on what stands there,
+    // facing `degrees` (180 north, 90 east), still, and the camera settled
+    // behind him.
+    void standFacing(int32_t x, int32_t y, int16_t degrees) {
+        if (!level().hero || level().hero->state >= HeroDying) loadAgain();
+        ASSERT_FALSE(HasFatalFailure());
+        const SampleOffset town = sampleLevelOffset(gGame->currentLevel);
+        const int16_t ground = sampleTownGround(static_cast<int16_t>(x - town.x), static_cast<int16_t>(y - town.y));
+        ASSERT_GE(ground, 0) << "nowhere to stand at " << x << ", " << y;
+        faceHero(degrees);
+        ASSERT_FALSE(HasFatalFailure());
+        teleportHero(x, y, ground);
+        ASSERT_FALSE(HasFatalFailure());
+        for (int32_t& v : level().hero->velocity) v = 0;
+        letTheCameraSettle();
     }
     // The level and mission loaded and played, once the level has faded in.
     void expectPlaying(int32_t levelNumber, int32_t mission) {

@@ -44,7 +44,9 @@
 
 #include "level/scripts/ScriptOp.h"
 
+#include <algorithm>
 #include <array>
+#include <set>
 
 namespace {
 
@@ -67,6 +69,7 @@ struct TownBlock {
 struct TownPiece {
     uint16_t model;
     std::vector<TownBlock> blocks;
+    std::vector<SampleFacet> facets = {};  // faces that are no box's
 };
 
 // Ids of the scenery models.
@@ -94,9 +97,10 @@ constexpr uint16_t outskirtsModel(Side side, OutskirtsPart part) {
 // behind it, and an arm 5.5 m up reaching south from it to the ring (the
 // swing gallows) or to the rope the crate hangs from (the other). Only the
 // post stands in the way; the arm, a model of its own, is out of reach
-// overhead and above every view of the hero.
+// overhead and above every view of the hero. Every gallows' posts and beam
+// stand with their backs on the wall's face, which leaves them out (below).
 constexpr int kGallowsTop = 560;
-constexpr int16_t kGallowsY = 3930;
+constexpr int16_t kGallowsY = 3940;
 constexpr int kSwingArm = kGallowsY - 3250, kPullArm = kGallowsY - 3650;
 // The hung crate's bottom.
 constexpr int kHungCrateZ = 330;
@@ -277,6 +281,196 @@ const std::array<TownWall, 4>& townWalls() {
     return walls;
 }
 
+const std::vector<ScenePlacement>& townPlacements();
+
+// ---- The walls' faces round what stands against them ----
+// From the square's south side a door's leaf 6 cm out from the north wall
+// is half a unit of reciprocal depth nearer than the stone behind it, less
+// than the renderer keeps of either: the stone would win over much of the
+// leaf, and likewise over the posts and beams of the gallows from farther
+// off. So a wall's face leaves out the patch behind every block that stands
+// with its back on it: there the wall draws a niche as deep as the wall,
+// hidden behind the block from every side the square sees it from and half
+// a metre behind it. The rest of the face is cut into strips between the
+// patches' sides, each strip's corners at every height where its
+// neighbours have one, so that strip meets strip edge to edge and no seam
+// opens between them; the niches' faces meet the face and each other so.
+
+// A wall's face in its own terms: a runs along it, left to right seen from
+// the square, z up, and depth into the wall from the face.
+struct WallFace {
+    int nx, ny;  // the way it looks
+    int face;    // its x (nx != 0) or y
+    int a0, a1, z0, z1, thickness;
+    SampleBlock look;  // its texture and repeats
+    std::array<int, 3> at(int a, int z, int depth) const {
+        return {nx != 0 ? face - nx * depth : -ny * a, ny != 0 ? face - ny * depth : nx * a, z};
+    }
+    int along(int x, int y) const { return nx * y - ny * x; }
+    int depthOf(int x, int y) const { return nx != 0 ? (face - x) * nx : (face - y) * ny; }
+};
+
+WallFace wallFace(const SampleBlock& b, int8_t nx, int8_t ny) {
+    WallFace f{nx, ny, 0, 0, 0, b.z0, b.z1, 0, b};
+    f.face = nx > 0 ? b.x1 : nx < 0 ? b.x0 : ny > 0 ? b.y1 : b.y0;
+    f.thickness = nx != 0 ? b.x1 - b.x0 : b.y1 - b.y0;
+    f.a0 = std::min(f.along(b.x0, b.y0), f.along(b.x1, b.y1));
+    f.a1 = std::max(f.along(b.x0, b.y0), f.along(b.x1, b.y1));
+    return f;
+}
+
+// The patch of a face behind a block standing against it.
+struct FacePatch {
+    int a0, a1, z0, z1;
+};
+
+// The patches behind the placed blocks that draw a face, stand over the
+// ground and touch the face with their backs.
+std::vector<FacePatch> patchesOn(const WallFace& f, const std::vector<TownPiece>& pieces) {
+    std::vector<FacePatch> patches;
+    for (const ScenePlacement& at : townPlacements())
+        for (const TownPiece& piece : pieces) {
+            if (piece.model != at.model) continue;
+            for (const TownBlock& t : piece.blocks) {
+                const SampleBlock& b = t.block;
+                const int x0 = at.x + b.x0, x1 = at.x + b.x1, y0 = at.y + b.y0, y1 = at.y + b.y1;
+                const int z0 = std::max(at.z + b.z0, f.z0), z1 = std::min(at.z + b.z1, f.z1);
+                if (b.faces == 0 || at.z + b.z1 <= 0 || z0 >= z1) continue;
+                const int near = std::min(f.depthOf(x0, y0), f.depthOf(x1, y1)), back = std::max(f.depthOf(x0, y0), f.depthOf(x1, y1));
+                const int a0 = std::max(std::min(f.along(x0, y0), f.along(x1, y1)), f.a0);
+                const int a1 = std::min(std::max(f.along(x0, y0), f.along(x1, y1)), f.a1);
+                if (back == 0 && near < 0 && a0 < a1) patches.push_back({a0, a1, z0, z1});
+            }
+        }
+    return patches;
+}
+
+using Spans = std::vector<std::pair<int, int>>;
+
+// A triangle of a wall's face, its corners wound to show toward `out`, its
+// texture coordinates from `uv` of each corner's (a, z, depth).
+void addFacet(std::vector<SampleFacet>& facets, const WallFace& f, std::array<std::array<int, 3>, 3> azd, const std::array<int, 3>& out,
+              const std::function<std::array<int, 2>(const std::array<int, 3>&)>& uv) {
+    SampleFacet t{};
+    t.texture = f.look.texture;
+    for (size_t i = 0; i < 3; i++) t.corners[i] = f.at(azd[i][0], azd[i][1], azd[i][2]);
+    const std::array<int64_t, 3> n = triangleNormal(t.corners[0], t.corners[1], t.corners[2]);
+    if (n[0] * out[0] + n[1] * out[1] + n[2] * out[2] < 0) {
+        std::swap(t.corners[1], t.corners[2]);
+        std::swap(azd[1], azd[2]);
+    }
+    const int repeat = f.look.repeat, repeatHeight = f.look.repeatHeight > 0 ? f.look.repeatHeight : f.look.repeat;
+    for (size_t i = 0; i < 3; i++) {
+        const std::array<int, 2> c = uv(azd[i]);
+        t.uv[i] = {static_cast<int16_t>(c[0] * 1024 / repeat), static_cast<int16_t>(c[1] * 1024 / repeatHeight)};
+    }
+    facets.push_back(t);
+}
+
+// The face's cut: its strips, facing the square, and the niches behind the
+// patches.
+std::vector<SampleFacet> cutFace(const WallFace& f, const std::vector<FacePatch>& patches) {
+    std::vector<int> cuts = {f.a0, f.a1};
+    for (const FacePatch& p : patches) cuts.insert(cuts.end(), {p.a0, p.a1});
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    // Each column between two cuts: its patched spans of height and the rest.
+    const size_t columns = cuts.size() - 1;
+    std::vector<Spans> open(columns), solid(columns);
+    for (size_t c = 0; c < columns; c++) {
+        Spans covered;
+        for (const FacePatch& p : patches)
+            if (p.a0 <= cuts[c] && p.a1 >= cuts[c + 1]) covered.push_back({p.z0, p.z1});
+        std::sort(covered.begin(), covered.end());
+        int z = f.z0;
+        for (const auto& [lo, hi] : covered) {
+            if (lo > z) solid[c].push_back({z, lo});
+            if (!open[c].empty() && lo <= open[c].back().second) open[c].back().second = std::max(open[c].back().second, hi);
+            else open[c].push_back({lo, hi});
+            z = std::max(z, hi);
+        }
+        if (z < f.z1) solid[c].push_back({z, f.z1});
+    }
+    // The heights of the corners on cut k: the ends of the spans beside it.
+    auto cornersOn = [&](const std::vector<Spans>& spans, size_t k, int lo, int hi) {
+        std::set<int> at = {lo, hi};
+        for (size_t c : {k - 1, k})
+            if (c < columns)
+                for (const auto& [a, b] : spans[c])
+                    for (int z : {a, b})
+                        if (z > lo && z < hi) at.insert(z);
+        return std::vector<int>(at.begin(), at.end());
+    };
+    std::vector<SampleFacet> facets;
+    const std::array<int, 3> front = {f.nx, f.ny, 0}, right = {-f.ny, f.nx, 0};
+    auto onFace = [&f](const std::array<int, 3>& p) { return std::array<int, 2>{p[0] - f.a0, p[1] - f.z0}; };
+    // A strip from corner to corner up two cuts at `depth`.
+    auto strip = [&](const std::vector<Spans>& spans, int depth) {
+        for (size_t c = 0; c < columns; c++)
+            for (const auto& [lo, hi] : spans[c]) {
+                const std::vector<int> left = cornersOn(spans, c, lo, hi), rightSide = cornersOn(spans, c + 1, lo, hi);
+                const int aL = cuts[c], aR = cuts[c + 1];
+                for (size_t i = 0, j = 0; i + 1 < left.size() || j + 1 < rightSide.size();) {
+                    if (j + 1 == rightSide.size() || (i + 1 < left.size() && left[i + 1] <= rightSide[j + 1])) {
+                        addFacet(facets, f, {{{aL, left[i], depth}, {aR, rightSide[j], depth}, {aL, left[i + 1], depth}}}, front, onFace);
+                        i++;
+                    } else {
+                        addFacet(facets, f, {{{aL, left[i], depth}, {aR, rightSide[j], depth}, {aR, rightSide[j + 1], depth}}}, front, onFace);
+                        j++;
+                    }
+                }
+            }
+    };
+    auto quad = [&](std::array<std::array<int, 3>, 4> q, const std::array<int, 3>& out,
+                    const std::function<std::array<int, 2>(const std::array<int, 3>&)>& uv) {
+        addFacet(facets, f, {q[0], q[1], q[2]}, out, uv);
+        addFacet(facets, f, {q[0], q[2], q[3]}, out, uv);
+    };
+    strip(solid, 0);
+    strip(open, f.thickness);
+    const int t = f.thickness;
+    // The niches' sides, where a patched column meets one that is not.
+    auto inDepth = [&f](const std::array<int, 3>& p) { return std::array<int, 2>{p[2], p[1] - f.z0}; };
+    for (size_t k = 1; k < columns; k++)
+        for (const bool openRight : {true, false}) {
+            const Spans& niche = open[openRight ? k : k - 1];
+            const Spans& wall = solid[openRight ? k - 1 : k];
+            const std::array<int, 3> out = openRight ? right : std::array<int, 3>{-right[0], -right[1], 0};
+            const int a = cuts[k];
+            for (const auto& [nlo, nhi] : niche)
+                for (const auto& [wlo, whi] : wall) {
+                    const int lo = std::max(nlo, wlo), hi = std::min(nhi, whi);
+                    if (lo < hi) quad({{{a, lo, 0}, {a, hi, 0}, {a, hi, t}, {a, lo, t}}}, out, inDepth);
+                }
+        }
+    // Their tops and feet, where the wall goes on over or under them.
+    auto across = [&f](const std::array<int, 3>& p) { return std::array<int, 2>{p[0] - f.a0, p[2]}; };
+    for (size_t c = 0; c < columns; c++)
+        for (const auto& [lo, hi] : open[c]) {
+            const int aL = cuts[c], aR = cuts[c + 1];
+            if (hi < f.z1) quad({{{aL, hi, 0}, {aR, hi, 0}, {aR, hi, t}, {aL, hi, t}}}, {0, 0, -1}, across);
+            if (lo > f.z0) quad({{{aL, lo, 0}, {aR, lo, 0}, {aR, lo, t}, {aL, lo, t}}}, {0, 0, 1}, across);
+        }
+    return facets;
+}
+
+// Each wall's blocks with something standing against their face: the
+// block keeps its collision box and draws the cut face.
+void cutWallFaces(std::vector<TownPiece>& pieces) {
+    for (const TownWall& wall : townWalls())
+        for (TownPiece& piece : pieces) {
+            if (piece.model != wall.model) continue;
+            for (TownBlock& t : piece.blocks) {
+                const WallFace f = wallFace(t.block, wall.nx, wall.ny);
+                const std::vector<FacePatch> patches = patchesOn(f, pieces);
+                if (patches.empty()) continue;
+                const std::vector<SampleFacet> facets = cutFace(f, patches);
+                piece.facets.insert(piece.facets.end(), facets.begin(), facets.end());
+                t.block.faces = 0;
+            }
+        }
+}
+
 const std::vector<TownPiece>& townPieces() {
     static const std::vector<TownPiece> pieces = [] {
         std::vector<TownPiece> list = {
@@ -386,6 +580,7 @@ const std::vector<TownPiece>& townPieces() {
         }
         for (Side side : {North, South, West, East})
             for (TownPiece& piece : outskirts(side)) list.push_back(std::move(piece));
+        cutWallFaces(list);
         return list;
     }();
     return pieces;
@@ -699,7 +894,7 @@ std::map<uint16_t, Bytes> townModels() {
     for (const TownPiece& piece : townPieces()) {
         std::vector<SampleBlock> blocks;
         for (const TownBlock& b : piece.blocks) blocks.push_back(b.block);
-        models[piece.model] = sampleBlockModel(blocks);
+        models[piece.model] = sampleBlockModel(blocks, piece.facets);
     }
     return models;
 }

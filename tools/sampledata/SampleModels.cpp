@@ -272,14 +272,38 @@ std::vector<int16_t> blockFrame(const std::vector<Block>& blocks, const std::fun
     return frame;
 }
 
-// A model of blocks that does not move: one animation of one frame, so
-// its meshes are static.
-Bytes staticModel(const std::vector<Block>& blocks) {
+// A model of blocks and loose triangles that does not move: one animation
+// of one frame, so its meshes are static. The triangles' corners follow the
+// blocks' in the part, each place once.
+Bytes staticModel(const std::vector<Block>& blocks, const std::vector<SampleFacet>& facets = {}) {
+    KeyframePartLayout part = blockPart(blocks);
+    std::vector<int16_t> frame = blockFrame(blocks, [](std::array<int, 3> p) { return p; });
+    std::map<std::array<int, 3>, int16_t> corners;
+    auto cornerAt = [&](const std::array<int, 3>& p) {
+        const auto [at, added] = corners.emplace(p, part.vertexCount);
+        if (added) {
+            for (int v : p) frame.push_back(static_cast<int16_t>(v));
+            part.vertexCount++;
+        }
+        return at->second;
+    };
+    for (const SampleFacet& t : facets) {
+        KeyframeFaceLayout f;
+        f.a = cornerAt(t.corners[0]);
+        f.b = cornerAt(t.corners[1]);
+        f.c = cornerAt(t.corners[2]);
+        f.texture = t.texture;
+        for (size_t i = 0; i < 3; i++) {
+            f.uv[2 * i] = t.uv[i][0];
+            f.uv[2 * i + 1] = t.uv[i][1];
+        }
+        part.faces.push_back(f);
+    }
     KeyframeModelLayout m;
-    m.parts.push_back(blockPart(blocks));
+    m.parts.push_back(part);
     KeyframeAnimationLayout still;
     still.name = "still";
-    still.frames.push_back(blockFrame(blocks, [](std::array<int, 3> p) { return p; }));
+    still.frames.push_back(frame);
     m.animations.push_back(still);
     return writeKeyframeModel(m);
 }
@@ -474,7 +498,7 @@ std::vector<uint16_t> sampleModelIds() {
 
 std::vector<uint16_t> sampleTextureIds() { return textureIds(); }
 
-Bytes sampleBlockModel(const std::vector<SampleBlock>& blocks) { return staticModel(blocks); }
+Bytes sampleBlockModel(const std::vector<SampleBlock>& blocks, const std::vector<SampleFacet>& facets) { return staticModel(blocks, facets); }
 
 Bytes samplePartsModel(const std::vector<std::vector<SampleBlock>>& parts, int animations, int frames, const SamplePose& pose) {
     KeyframeModelLayout m;

@@ -48,8 +48,17 @@ struct SampleBlock {
     uint8_t faces = 0x3F;
 };
 
-// A static model of boxes (one animation of one frame).
-Bytes sampleBlockModel(const std::vector<SampleBlock>& blocks);
+// A triangle of a model beside its boxes: its corners (model units),
+// counter-clockwise seen from the side it shows, with their texture
+// coordinates.
+struct SampleFacet {
+    std::array<std::array<int, 3>, 3> corners;
+    std::array<std::array<int16_t, 2>, 3> uv;
+    uint16_t texture;
+};
+
+// A static model of boxes and loose triangles (one animation of one frame).
+Bytes sampleBlockModel(const std::vector<SampleBlock>& blocks, const std::vector<SampleFacet>& facets = {});
 // Where frame k of animation a puts a corner of part p (model units).
 using SamplePose = std::function<std::array<int, 3>(int animation, int frame, int part, std::array<int, 3> corner)>;
 // A model of parts, each of boxes, with `animations` animations of `frames`
