@@ -17,8 +17,6 @@
 #include "frontend/Progress.h"
 #include "frontend/minigames/InterrogationScreen.h"
 #include "frontend/minigames/UncoverScreen.h"
-#include "graphics/meshes/Mesh.h"
-#include "graphics/meshes/MeshInstance.h"
 #include "graphics/scene/ModelObject.h"
 #include "level/data/LevelItem.h"
 #include "level/data/LevelScript.h"

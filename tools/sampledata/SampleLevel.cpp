@@ -284,17 +284,18 @@ const std::array<TownWall, 4>& townWalls() {
 const std::vector<ScenePlacement>& townPlacements();
 
 // ---- The walls' faces round what stands against them ----
-// From the square's south side a door's leaf 6 cm out from the north wall
-// is half a unit of reciprocal depth nearer than the stone behind it, less
-// than the renderer keeps of either: the stone would win over much of the
-// leaf, and likewise over the posts and beams of the gallows from farther
-// off. So a wall's face leaves out the patch behind every block that stands
-// with its back on it: there the wall draws a niche as deep as the wall,
-// hidden behind the block from every side the square sees it from and half
-// a metre behind it. The rest of the face is cut into strips between the
-// patches' sides, each strip's corners at every height where its
-// neighbours have one, so that strip meets strip edge to edge and no seam
-// opens between them; the niches' faces meet the face and each other so.
+// From a mission's start, 35 m off, a door's leaf 6 cm out from the north
+// wall is half a unit of reciprocal depth nearer than the stone behind it,
+// and the renderer keeps each face's depth only to about a unit: the stone
+// would win over a third of the leaf, and from farther off over the posts
+// and beams of the gallows, 20 cm out. So a wall's face leaves out the
+// patch behind every block that stands with its back on it: there the wall
+// draws a niche as deep as the wall, hidden behind the block from every
+// side the square sees it from and half a metre and more behind what of it
+// shows. The rest of the face is cut into strips between the patches'
+// sides, each strip's corners at every height where its neighbours have
+// one, so that strip meets strip edge to edge and no seam opens between
+// them; the niches' faces meet the face and each other so.
 
 // A wall's face in its own terms: a runs along it, left to right seen from
 // the square, z up, and depth into the wall from the face.
