@@ -70,6 +70,9 @@ protected:
     // swings there and back.
     static constexpr int kSettleFrames = 40;
     static constexpr int kSwingFrames = 60;
+    // Pixels round his figure's box on the screen that what he carries
+    // (the sword at his side, the satchel on his back) may take.
+    static constexpr int32_t kCarriedMargin = 12;
 
     void SetUp() override {
         SamplePlayFixture::SetUp();
@@ -224,6 +227,19 @@ protected:
         return across;
     }
 
+    // Where a box shows in the frame just drawn, its edges widened by a
+    // margin of pixels.
+    Rect onScreen(const Corners& box, int32_t margin) {
+        Rect r;
+        for (const Vec3& c : box) {
+            int32_t sx = 0, sy = 0;
+            level().renderer->worldToScreen(c.x, c.y, c.z, &sx, &sy);
+            r.x0 = std::min(r.x0, sx - margin), r.x1 = std::max(r.x1, sx + margin);
+            r.y0 = std::min(r.y0, sy - margin), r.y1 = std::max(r.y1, sy + margin);
+        }
+        return r;
+    }
+
     // A renderer of its own, through which the game's drawing places the
     // board and his figure in the world.
     std::unique_ptr<Renderer> measure;
@@ -329,6 +345,15 @@ TEST_F(SamplePendulumTest, FromTheDefaultCameraTheBoardIsNotSeenCrossingHimWhile
                 knocked = h.facing != kNorthHeading;
                 if (knocked || !standsAt(dx, dy)) break;
                 watched++;
+                // Only where the board and its chain up to the pivot come
+                // near his figure's box on the screen (what he carries with
+                // him included) can they be seen across him.
+                Corners pivot{};
+                pivot.fill(Vec3{pendulum->x, pendulum->y, pendulum->z});
+                Rect b = onScreen(board(), 4);
+                const Rect top = onScreen(pivot, 4), him = onScreen(figure(), kCarriedMargin);
+                b = Rect{std::min(b.x0, top.x0), std::min(b.y0, top.y0), std::max(b.x1, top.x1), std::max(b.y1, top.y1)};
+                if (b.x1 < him.x0 || him.x1 < b.x0 || b.y1 < him.y0 || him.y1 < b.y0) continue;
                 const int32_t across = boardAcrossHisFigure();
                 EXPECT_EQ(across, 0) << "the board lies over " << across << " pixels of his figure, frame " << f;
                 if (across > 0) {
