@@ -227,11 +227,11 @@ protected:
         return across;
     }
 
-    // Where a box shows in the frame just drawn, its edges widened by a
-    // margin of pixels.
-    Rect onScreen(const Corners& box, int32_t margin) {
+    // Where points show in the frame just drawn, the rectangle round them
+    // widened by a margin of pixels.
+    Rect onScreen(const std::vector<Vec3>& points, int32_t margin) {
         Rect r;
-        for (const Vec3& c : box) {
+        for (const Vec3& c : points) {
             int32_t sx = 0, sy = 0;
             level().renderer->worldToScreen(c.x, c.y, c.z, &sx, &sy);
             r.x0 = std::min(r.x0, sx - margin), r.x1 = std::max(r.x1, sx + margin);
@@ -248,9 +248,9 @@ protected:
 };
 
 // A grid of places round the pendulum, across its swing and from 1.8 m in
-// front of it to the wall behind it, facing north and north-west. Until it first knocks him back the board never meets his
-// figure, and when it knocks him back it meets him; standing, he is never
-// hurt.
+// front of it to the wall behind it, facing north and north-west. Until it
+// first knocks him back the board never meets his figure, and when it
+// knocks him back it meets him; standing, he is never hurt.
 TEST_F(SamplePendulumTest, StandingRoundItTheBoardMeetsHisFigureJustWhenItKnocksHimBack) {
     int32_t places = 0;
     const int32_t health = level().hero->health;
@@ -348,11 +348,10 @@ TEST_F(SamplePendulumTest, FromTheDefaultCameraTheBoardIsNotSeenCrossingHimWhile
                 // Only where the board and its chain up to the pivot come
                 // near his figure's box on the screen (what he carries with
                 // him included) can they be seen across him.
-                Corners pivot{};
-                pivot.fill(Vec3{pendulum->x, pendulum->y, pendulum->z});
-                Rect b = onScreen(board(), 4);
-                const Rect top = onScreen(pivot, 4), him = onScreen(figure(), kCarriedMargin);
-                b = Rect{std::min(b.x0, top.x0), std::min(b.y0, top.y0), std::max(b.x1, top.x1), std::max(b.y1, top.y1)};
+                const Corners hung = board(), body = figure();
+                std::vector<Vec3> swung(hung.begin(), hung.end());
+                swung.push_back(Vec3{pendulum->x, pendulum->y, pendulum->z});
+                const Rect b = onScreen(swung, 4), him = onScreen(std::vector<Vec3>(body.begin(), body.end()), kCarriedMargin);
                 if (b.x1 < him.x0 || him.x1 < b.x0 || b.y1 < him.y0 || him.y1 < b.y0) continue;
                 const int32_t across = boardAcrossHisFigure();
                 EXPECT_EQ(across, 0) << "the board lies over " << across << " pixels of his figure, frame " << f;
