@@ -39,6 +39,7 @@ namespace {
 constexpr ButtonMask kWalk = Button::Star;
 constexpr ButtonMask kSword = Button::Digit6;
 constexpr ButtonMask kContext = Button::Digit8;
+constexpr ButtonMask kJump = Button::Action;
 
 void hold(ButtonMask held, int32_t frames) {
     for (int32_t f = 0; f < frames; f++) fuzz::playFrameHolding(held);
@@ -149,14 +150,19 @@ bool onThePlatform(Level& level) {
     return lift->current.z > 0 && h.z > 50;
 }
 
-// Under the pendulum, knocked back by its swing.
+// Under the pendulum, knocked back by its swing as he jumps up into it.
 bool byThePendulum(Level& level) {
     Hero& h = *level.hero;
     Pendulum* pendulum = firstOf<Pendulum>(level, kListPendulums);
     if (!pendulum) return false;
     teleportHero(level, townX(level, kSamplePendulumX), townY(level, kSamplePendulumY), 0);
     h.facing = h.targetHeading = 0;
-    return playUntil(60, [&] { return h.facing == ((pendulum->heading + 2048) & 4095); });
+    auto knocked = [&] { return h.facing == ((pendulum->heading + 2048) & 4095); };
+    for (int32_t jump = 0; jump < 10 && !knocked(); jump++) {
+        fuzz::playFrameHolding(kJump);
+        playUntil(30, [&] { return knocked() || (h.state == HeroStand && h.onGroundByte); });
+    }
+    return knocked();
 }
 
 // In the gathering zone, the townsfolk gathered round the hero.

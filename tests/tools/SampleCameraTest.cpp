@@ -3,6 +3,7 @@
 #include "tools/sampledata/SampleMissions.h"
 #include "tools/sampledata/SampleObjects.h"
 
+#include "actors/objects/Pendulum.h"
 #include "actors/objects/Prop.h"
 #include "characters/hero/Hero.h"
 #include "core/Game.h"
@@ -238,12 +239,25 @@ TEST_F(SampleDataTest, TheDefaultCameraStandsInTheOpenAndSeesTheHeroWhereverHeSt
                     extents.push_back({item.x - reach, item.y - reach, double(item.z), item.x + reach, item.y + reach, item.z + top,
                                        "prop " + std::to_string(i), pickup});
                 }
-                // A pendulum's links and bob (a block 50 across), over all
-                // of its swing, along x or, by its plane flag, along y.
-                if (item.type == 14) {
-                    const double length = itemValueA(item, 0) * 32.0 + 50;
-                    const double swing = length * std::sin(itemValueA(item, 4) * 3.14159265 / 180) + 25;
-                    const double alongX = itemValueA(item, 1) ? 25 : swing, alongY = itemValueA(item, 1) ? swing : 25;
+                // A pendulum's links and bob (its model hangs below the
+                // chain, along the swing in x and across it in y), over
+                // all of its swing, along x or, by its plane flag, along y.
+                const auto bobModel = static_cast<uint16_t>((item.flags & 1) ? kLethalBobModel : kHarmlessBobModel);
+                if (item.type == 14 && level().objectLibrary.loadById(bobModel) == 0) {
+                    const auto* model = dynamic_cast<const KeyframeModel*>(level().objectLibrary.findModel(bobModel));
+                    if (!model) continue;
+                    double along = 0, across = 0, drop = 0;
+                    for (int32_t part = 0; part < model->partCount; part++)
+                        for (int32_t v = 0; v < model->partVertexCount(part); v++) {
+                            int32_t r[3];
+                            if (!model->restVertex(part, v, r)) continue;
+                            along = std::max(along, std::abs(double(r[0])));
+                            across = std::max(across, std::abs(double(r[1])));
+                            drop = std::max(drop, -double(r[2]));
+                        }
+                    const double length = itemValueA(item, 0) * 32.0 + drop;
+                    const double swing = length * std::sin(itemValueA(item, 4) * 3.14159265 / 180) + along;
+                    const double alongX = itemValueA(item, 1) ? across : swing, alongY = itemValueA(item, 1) ? swing : across;
                     extents.push_back({item.x - alongX, item.y - alongY, item.z - length, item.x + alongX, item.y + alongY,
                                        double(item.z), "the pendulum " + std::to_string(i)});
                 }

@@ -29,11 +29,11 @@
 namespace {
 
 // The level's objects as the hero meets them: the rope sways, and swings
-// with him on it; the lift carries him up; the pendulum knocks him back;
-// the bomb that the zone drops glows, falls and blasts beside him; the
-// chest opens and throws five collectibles. A frame of the swing is left
-// in sample_rope.bmp, the one after the chest opens in
-// sample_level_objects.bmp.
+// with him on it; the lift carries him up; the pendulum passes over him
+// and knocks him back when he jumps up into it; the bomb that the zone
+// drops glows, falls and blasts beside him; the chest opens and throws
+// five collectibles. A frame of the swing is left in sample_rope.bmp, the
+// one after the chest opens in sample_level_objects.bmp.
 TEST_F(SamplePlayTest, TheHeroMeetsTheLevelObjects) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
@@ -108,15 +108,25 @@ TEST_F(SamplePlayTest, TheHeroMeetsTheLevelObjects) {
     EXPECT_EQ(hero.heldRope, nullptr);
     EXPECT_EQ(rope.holder, nullptr);
 
-    // Under the pendulum he is knocked back, unhurt: turned away from its
-    // swing.
+    // Under the pendulum its board swings over his head; jumping up into
+    // it he is knocked back, unhurt: turned away from its swing.
     teleport(kSamplePendulumX, kSamplePendulumY, 0);
     hero.facing = hero.targetHeading = 0;
     const int32_t health = hero.health;
+    auto knockedBack = [&] { return hero.facing == ((pendulum.heading + 2048) & 4095); };
     bool knocked = false;
     for (int f = 0; f < 60 && !knocked; f++) {
         playFrame();
-        knocked = hero.facing == ((pendulum.heading + 2048) & 4095);
+        knocked = knockedBack();
+    }
+    EXPECT_FALSE(knocked) << "standing under it";
+    for (int jump = 0; jump < 10 && !knocked; jump++) {
+        keyDown(kJumpKey);
+        keyUp(kJumpKey);
+        for (int f = 0; f < 30 && !knocked && !(f > 3 && hero.state == HeroStand && hero.onGroundByte); f++) {
+            playFrame();
+            knocked = knockedBack();
+        }
     }
     EXPECT_TRUE(knocked);
     EXPECT_EQ(hero.health, health);

@@ -29,7 +29,7 @@ constexpr int16_t kSampleLiftX = 1300, kSampleLiftY = 2100;
 // Its 1.2 m slab rises 2 m, slides 2 m along +y and comes back down.
 constexpr int16_t kSampleLiftRise = 200, kSampleLiftSlide = 200;
 // The pendulum swings along x against the north wall, where nobody gets
-// behind it.
+// behind it, its board over the heads of those who stand under it.
 constexpr int16_t kSamplePendulumX = 3300, kSamplePendulumY = 3900, kSamplePendulumZ = 350;
 constexpr int16_t kSampleBombZoneX = 500, kSampleBombZoneY = 2000;
 constexpr int16_t kSampleChestX = 800, kSampleChestY = 2400;
