@@ -23,6 +23,26 @@ namespace {
 // under him: the starts across a width lie this far inside its edges.
 constexpr int32_t kFootWidth = 5;
 
+// What a walk over the landing and the beam to the pillar shows, frame by
+// frame: whether he balanced on the beam, and how low he came from its end
+// on; and at its end, that he stands across it on the pillar.
+struct BeamWalk {
+    bool balanced = false;
+    int32_t lowest = INT32_MAX;
+    static bool onThePillar(const Hero& h) { return h.x >= kSampleBeamX + kSampleBeamLength + 50 && h.onGroundByte; }
+    void see(const Hero& h) {
+        balanced = balanced || (h.state == HeroBalance && h.standingNode && h.standingNode->kind == kBoxKindBeam);
+        if (h.x >= kSampleBeamX) lowest = std::min(lowest, h.z);
+    }
+    void expectOnThePillar(const Hero& h) const {
+        EXPECT_TRUE(balanced) << "balancing on the beam";
+        EXPECT_EQ(lowest, kSampleBeamZ) << "from its end on never below it";
+        EXPECT_GE(h.x, kSampleBeamX + kSampleBeamLength + 50)
+            << "across it on the pillar: state " << h.state << " at " << h.x << ", " << h.y << ", " << h.z;
+        EXPECT_EQ(h.z, kSampleBeamZ);
+    }
+};
+
 // With the pad's right held from 1.5 m west of the low wall, the jump key is
 // tapped as a player would, whenever the hero stands stopped at a wall or
 // hangs: he climbs onto the low wall, runs off its far side, catches the
@@ -136,7 +156,6 @@ TEST_F(SamplePlayTest, TheHeroWalksTheBeam) {
 TEST_F(SamplePlayTest, FromTheStepsInItsLineTheWalkKeyAndTheArrowTowardTheBeamTakeTheHeroAcrossIt) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
-    const int32_t beamEnd = kSampleBeamX + kSampleBeamLength;
     // His feet on the step, from one side of it to the other.
     const int32_t reach = kSampleBeamStepsHalfWidth - kFootWidth;
     for (int32_t off = -reach; off <= reach; off += reach / 6) {
@@ -153,19 +172,14 @@ TEST_F(SamplePlayTest, FromTheStepsInItsLineTheWalkKeyAndTheArrowTowardTheBeamTa
         keyDown(kWalkKey);
         holdPad(padToward(kSampleBeamX, kSampleBeamY));
         ASSERT_EQ(heldPad, kPadRight) << "the beam lies ahead";
-        bool balanced = false;
-        int32_t lowest = INT32_MAX;
-        for (int f = 0; f < 200 && !(h.x >= beamEnd + 50 && h.onGroundByte); f++) {
+        BeamWalk walk;
+        for (int f = 0; f < 200 && !BeamWalk::onThePillar(h); f++) {
             playFrame();
-            balanced = balanced || (h.state == HeroBalance && h.standingNode && h.standingNode->kind == kBoxKindBeam);
-            if (h.x >= kSampleBeamX) lowest = std::min(lowest, h.z);
+            walk.see(h);
         }
         holdPad(0);
         keyUp(kWalkKey);
-        EXPECT_TRUE(balanced) << "balancing on the beam";
-        EXPECT_EQ(lowest, kSampleBeamZ) << "from its end on never below it";
-        EXPECT_GE(h.x, beamEnd + 50) << "across it on the pillar: state " << h.state << " at " << h.x << ", " << h.y << ", " << h.z;
-        EXPECT_EQ(h.z, kSampleBeamZ);
+        walk.expectOnThePillar(h);
         int32_t ahead = 0;
         for (const SamplePoint& coin : sampleBeamCoins()) ahead += coin.x > kSampleBeamStepsTopX;
         EXPECT_GT(ahead, 0);
@@ -185,7 +199,7 @@ TEST_F(SamplePlayTest, FromTheStepsInItsLineTheWalkKeyAndTheArrowTowardTheBeamTa
 TEST_F(SamplePlayTest, FromAnywhereOnThePaintedWayTheRightArrowTakesTheHeroUpTheStepsAndWithShiftAcrossTheBeam) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
-    const int32_t foot = kSampleBeamStepsFootX, beamEnd = kSampleBeamX + kSampleBeamLength;
+    const int32_t foot = kSampleBeamStepsFootX;
     const int32_t across = kSampleWayHalfWidth - kFootWidth;
     for (int32_t along : {kSampleWayLeadIn - kFootWidth, kSampleWayLeadIn / 2, 40})
         for (int32_t off : {-across, -across / 2, 0, across / 2, across}) {
@@ -215,19 +229,14 @@ TEST_F(SamplePlayTest, FromAnywhereOnThePaintedWayTheRightArrowTakesTheHeroUpThe
             }
             // Shift as well, over the landing and the beam to the pillar.
             keyDown(kWalkKey);
-            bool balanced = false;
-            int32_t lowest = INT32_MAX;
-            for (int f = 0; f < 250 && !(h.x >= beamEnd + 50 && h.onGroundByte); f++) {
+            BeamWalk walk;
+            for (int f = 0; f < 250 && !BeamWalk::onThePillar(h); f++) {
                 playFrame();
-                balanced = balanced || (h.state == HeroBalance && h.standingNode && h.standingNode->kind == kBoxKindBeam);
-                if (h.x >= kSampleBeamX) lowest = std::min(lowest, h.z);
+                walk.see(h);
             }
             holdPad(0);
             keyUp(kWalkKey);
-            EXPECT_TRUE(balanced) << "balancing on the beam";
-            EXPECT_EQ(lowest, kSampleBeamZ) << "from its end on never below it";
-            EXPECT_GE(h.x, beamEnd + 50) << "across it on the pillar: state " << h.state << " at " << h.x << ", " << h.y << ", " << h.z;
-            EXPECT_EQ(h.z, kSampleBeamZ);
+            walk.expectOnThePillar(h);
         }
 }
 
