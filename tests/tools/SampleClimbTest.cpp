@@ -1,10 +1,15 @@
 // The hero climbs in level 1: onto the low wall and up the ledge beyond it,
-// the hang left in sample_play_hang_frame.bmp, and along the beam.
+// the hang left in sample_play_hang_frame.bmp, and along the beam, from the
+// way painted on the square up the steps in its line and over the landing.
 #include "actors/npc/Npc.h"
+#include "actors/objects/MovingPlatform.h"
 #include "characters/hero/Hero.h"
 #include "characters/hero/HeroState.h"
+#include "level/camera/CameraController.h"
+#include "level/collision/CollisionMath.h"
 #include "level/collision/CollisionWorld.h"
 #include "tests/tools/SamplePlayTest.h"
+#include "tools/sampledata/SampleObjects.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,6 +18,30 @@
 #include <vector>
 
 namespace {
+
+// How far in from an edge the hero's feet keep him standing on what is
+// under him: the starts across a width lie this far inside its edges.
+constexpr int32_t kFootWidth = 5;
+
+// What a walk over the landing and the beam to the pillar shows, frame by
+// frame: whether he balanced on the beam, and how low he came from its end
+// on; and at its end, that he stands across it on the pillar.
+struct BeamWalk {
+    bool balanced = false;
+    int32_t lowest = INT32_MAX;
+    static bool onThePillar(const Hero& h) { return h.x >= kSampleBeamX + kSampleBeamLength + 50 && h.onGroundByte; }
+    void see(const Hero& h) {
+        balanced = balanced || (h.state == HeroBalance && h.standingNode && h.standingNode->kind == kBoxKindBeam);
+        if (h.x >= kSampleBeamX) lowest = std::min(lowest, h.z);
+    }
+    void expectOnThePillar(const Hero& h) const {
+        EXPECT_TRUE(balanced) << "balancing on the beam";
+        EXPECT_EQ(lowest, kSampleBeamZ) << "from its end on never below it";
+        EXPECT_GE(h.x, kSampleBeamX + kSampleBeamLength + 50)
+            << "across it on the pillar: state " << h.state << " at " << h.x << ", " << h.y << ", " << h.z;
+        EXPECT_EQ(h.z, kSampleBeamZ);
+    }
+};
 
 // With the pad's right held from 1.5 m west of the low wall, the jump key is
 // tapped as a player would, whenever the hero stands stopped at a wall or
@@ -121,15 +150,15 @@ TEST_F(SamplePlayTest, TheHeroWalksTheBeam) {
 // The story's way onto the beam: from the top step of the steps in its
 // line, the walk key held with the arrow toward the beam, he walks over the
 // terrace onto the beam's end and along it to the pillar, from anywhere
-// within 50 cm either side of its line, never falling off it; on the way he
-// takes the coins ahead of him that lead there. Each start plays the
-// mission afresh, so that nobody stirred by the run before stands in his
-// way.
+// across the top step, never falling off it; on the way he takes the coins
+// ahead of him that lead there. Each start plays the mission afresh, so
+// that nobody stirred by the run before stands in his way.
 TEST_F(SamplePlayTest, FromTheStepsInItsLineTheWalkKeyAndTheArrowTowardTheBeamTakeTheHeroAcrossIt) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
-    const int32_t beamEnd = kSampleBeamX + kSampleBeamLength;
-    for (int32_t off : {-50, -40, -30, -20, -10, 0, 10, 20, 30, 40, 50}) {
+    // His feet on the step, from one side of it to the other.
+    const int32_t reach = kSampleBeamStepsHalfWidth - kFootWidth;
+    for (int32_t off = -reach; off <= reach; off += reach / 6) {
         SCOPED_TRACE(testing::Message() << off << " cm off the beam's line");
         loadAgain();
         ASSERT_FALSE(HasFatalFailure());
@@ -143,24 +172,141 @@ TEST_F(SamplePlayTest, FromTheStepsInItsLineTheWalkKeyAndTheArrowTowardTheBeamTa
         keyDown(kWalkKey);
         holdPad(padToward(kSampleBeamX, kSampleBeamY));
         ASSERT_EQ(heldPad, kPadRight) << "the beam lies ahead";
-        bool balanced = false;
-        int32_t lowest = INT32_MAX;
-        for (int f = 0; f < 200 && !(h.x >= beamEnd + 50 && h.onGroundByte); f++) {
+        BeamWalk walk;
+        for (int f = 0; f < 200 && !BeamWalk::onThePillar(h); f++) {
             playFrame();
-            balanced = balanced || (h.state == HeroBalance && h.standingNode && h.standingNode->kind == kBoxKindBeam);
-            if (h.x >= kSampleBeamX) lowest = std::min(lowest, h.z);
+            walk.see(h);
         }
         holdPad(0);
         keyUp(kWalkKey);
-        EXPECT_TRUE(balanced) << "balancing on the beam";
-        EXPECT_EQ(lowest, kSampleBeamZ) << "from its end on never below it";
-        EXPECT_GE(h.x, beamEnd + 50) << "across it on the pillar: state " << h.state << " at " << h.x << ", " << h.y << ", " << h.z;
-        EXPECT_EQ(h.z, kSampleBeamZ);
+        walk.expectOnThePillar(h);
         int32_t ahead = 0;
         for (const SamplePoint& coin : sampleBeamCoins()) ahead += coin.x > kSampleBeamStepsTopX;
         EXPECT_GT(ahead, 0);
         EXPECT_GE(gGame->progress->currency - coins, ahead) << "every coin of the way ahead of him";
     }
+}
+
+// The painted way as a newcomer follows it: from anywhere on its last 3 m
+// before the steps' foot, across its painted width, the right arrow held
+// runs him up the steps, inside them; on the top step he holds Shift as
+// well, as the story tells, and walks on over the landing onto the beam
+// and along it to the pillar, never below the beam from its end on. He
+// comes onto the way from the square's south side, facing north. Each
+// start plays the mission afresh, the hero put there by the scripts' own
+// teleport and the level's own camera following him; the keys go in as a
+// player's do.
+TEST_F(SamplePlayTest, FromAnywhereOnThePaintedWayTheRightArrowTakesTheHeroUpTheStepsAndWithShiftAcrossTheBeam) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    const int32_t foot = kSampleBeamStepsFootX;
+    const int32_t across = kSampleWayHalfWidth - kFootWidth;
+    for (int32_t along : {kSampleWayLeadIn - kFootWidth, kSampleWayLeadIn / 2, 40})
+        for (int32_t off : {-across, -across / 2, 0, across / 2, across}) {
+            SCOPED_TRACE(testing::Message() << along << " cm before the steps' foot, " << off << " cm off the beam's line");
+            loadAgain();
+            ASSERT_FALSE(HasFatalFailure());
+            for (int f = 0; f < 5; f++) playFrame();
+            teleportHero(foot - along, kSampleBeamY + off, 0);
+            faceHero(180);
+            for (int f = 0; f < 5; f++) playFrame();
+            Hero& h = *level().hero;
+            ASSERT_EQ(h.z, 0) << "on the square";
+            holdPad(kPadRight);
+            // Up the steps, inside them, to the top step.
+            int32_t widest = 0;
+            bool up = false;
+            for (int f = 0; f < 150 && !up; f++) {
+                playFrame();
+                if (h.x >= foot && h.x <= kSampleBeamStepsTopX) widest = std::max(widest, std::abs(h.y - kSampleBeamY));
+                up = h.onGroundByte && h.z == kSampleBeamZ && h.x >= foot && h.x <= kSampleBeamStepsTopX + kFootWidth;
+            }
+            EXPECT_TRUE(up) << "up the steps: state " << h.state << " at " << h.x << ", " << h.y << ", " << h.z;
+            EXPECT_LE(widest, kSampleBeamStepsHalfWidth) << "inside the steps";
+            if (!up) {
+                holdPad(0);
+                continue;
+            }
+            // Shift as well, over the landing and the beam to the pillar.
+            keyDown(kWalkKey);
+            BeamWalk walk;
+            for (int f = 0; f < 250 && !BeamWalk::onThePillar(h); f++) {
+                playFrame();
+                walk.see(h);
+            }
+            holdPad(0);
+            keyUp(kWalkKey);
+            walk.expectOnThePillar(h);
+        }
+}
+
+// The table above plays level 1's first mission: every mission of both
+// levels has the way in the same place of its town and sets up the same
+// camera, which starts where it does there.
+TEST_F(SamplePlayTest, EveryMissionSetsUpTheWaysCameraAsTheFirstDoes) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    struct CameraSetUp {
+        int32_t mode, band, lookAhead[2], distances[2], heights[2], targetHeights[2], leadLimits[2];
+        Vec3 camera, look;  // from the hero
+        bool operator==(const CameraSetUp&) const = default;
+    };
+    auto setUp = [&] {
+        const Level& l = level();
+        const Vec3 at{l.hero->x, l.hero->y, l.hero->z};
+        const CameraController& c = *l.cameraController;
+        return CameraSetUp{l.cameraMode,
+                           l.cameraBand,
+                           {l.cameraLookAhead[0], l.cameraLookAhead[1]},
+                           {l.cameraDistances[0], l.cameraDistances[1]},
+                           {l.cameraHeights[0], l.cameraHeights[1]},
+                           {l.cameraTargetHeights[0], l.cameraTargetHeights[1]},
+                           {l.cameraLeadLimits[0], l.cameraLeadLimits[1]},
+                           Vec3{c.cameraPoint.x - at.x, c.cameraPoint.y - at.y, c.cameraPoint.z - at.z},
+                           Vec3{c.lookPoint.x - at.x, c.lookPoint.y - at.y, c.lookPoint.z - at.z}};
+    };
+    std::vector<CameraSetUp> setUps;
+    for (int32_t number : {1, 2})
+        for (int32_t mission = 0; mission < kSampleLevelMissions; mission++) {
+            SCOPED_TRACE(testing::Message() << "level " << number << " mission " << mission);
+            gGame->currentLevel = number;
+            gGame->currentMission = mission;
+            loadAgain();
+            ASSERT_FALSE(HasFatalFailure());
+            for (int f = 0; f < 5; f++) playFrame();
+            setUps.push_back(setUp());
+            const CameraSetUp& s = setUps.back();
+            EXPECT_TRUE(s == setUps.front()) << "camera " << s.camera.x << ", " << s.camera.y << ", " << s.camera.z << " look "
+                                             << s.look.x << ", " << s.look.y << ", " << s.look.z << " band " << s.band;
+        }
+}
+
+// Nothing that carries him comes near the way: riding the lift's slab 2 m
+// up close before the way, seen from behind he seems to stand on it, and
+// the right arrow runs him off the slab beside the steps. Over the lift's
+// whole round its slab keeps 3 m clear of the way painted on the square and
+// of the steps.
+TEST_F(SamplePlayTest, TheLiftKeepsClearOfThePaintedWayAndTheSteps) {
+    newGameToLevelOne();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(level().listCounts[kListPlatforms], 1);
+    const MovingPlatform& lift = *static_cast<MovingPlatform*>(level().lists[kListPlatforms][0]);
+    ASSERT_NE(lift.box, nullptr);
+    constexpr int32_t kClear = 300;
+    // The way on the square and the steps, in world units.
+    const int32_t x0 = kSampleBeamStepsFootX - kSampleWayLeadIn, x1 = kSampleBeamStepsTopX;
+    const int32_t y0 = kSampleBeamY - kSampleBeamStepsHalfWidth, y1 = kSampleBeamY + kSampleBeamStepsHalfWidth;
+    int32_t nearest = INT32_MAX, highest = 0;
+    for (int f = 0; f < 600; f++) {
+        playFrame();
+        const CollisionBox& b = *lift.box;
+        const int32_t gapX = std::max({0, x0 - fixedToWorld(b.maxX), fixedToWorld(b.minX) - x1});
+        const int32_t gapY = std::max({0, y0 - fixedToWorld(b.maxY), fixedToWorld(b.minY) - y1});
+        nearest = std::min(nearest, std::max(gapX, gapY));
+        highest = std::max(highest, fixedToWorld(b.maxZ));
+    }
+    EXPECT_GE(highest, kSampleLiftRise - 1) << "a whole round, up to its top";
+    EXPECT_GE(nearest, kClear);
 }
 
 // Without the walk key the balance does not hold: on the beam, walked onto

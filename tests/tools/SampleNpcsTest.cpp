@@ -279,27 +279,27 @@ TEST_F(SamplePlayTest, TheCrowdGathersAtItsSpotsGesturesAtTheHeroAndDispersesAga
     for (Npc* npc : people) EXPECT_EQ(npc->controller->kind(), kControllerPatrol);
 }
 
-// The thrower on the terrace: the hero comes from the square's south side
+// The thrower west of the way: the hero comes from the square's south side
 // and runs north at it. While he is 9 m away or more it runs at him; from
 // 7 to 9 m it stands, takes a projectile into its hand and throws it at
 // him. The throw is left in sample_play_thrower.bmp.
 TEST_F(SamplePlayTest, TheThrowerRunsAtTheHeroFromAfarAndThrowsFromSevenToNineMetres) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
-    Npc* thrower = npcPlacedAt(kTerraceThrowerX, kTerraceThrowerY);
+    Npc* thrower = npcPlacedAt(kThrowerX, kThrowerY);
     ASSERT_NE(thrower, nullptr);
     EXPECT_EQ(thrower->classMask, kNpcThrower);
     EXPECT_GT(thrower->meshCount, 0);
     ASSERT_NE(thrower->controller, nullptr);
     EXPECT_EQ(thrower->controller->kind(), kControllerThrower);
-    EXPECT_EQ(thrower->z, kTerraceThrowerZ) << "up on the terrace";
+    EXPECT_EQ(thrower->z, 0) << "on the square";
     Hero* h = level().hero;
     ASSERT_NE(h, nullptr);
     auto apart = [&] {
         const double dx = h->x - thrower->x, dy = h->y - thrower->y;
         return std::sqrt(dx * dx + dy * dy);
     };
-    teleportHero(kTerraceThrowerX, 200, 0);
+    teleportHero(kThrowerX, 200, 0);
     ASSERT_FALSE(HasFatalFailure());
     for (int f = 0; f < 3; f++) playFrame();
     // He runs north until he is 11 m away, and stops.

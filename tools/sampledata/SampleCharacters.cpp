@@ -49,10 +49,9 @@ void addSquareCharacters(LevelDataFile& data) {
     data.scripts.push_back(script);
 }
 
-void addTerraceThrower(LevelDataFile& data) {
+void addThrower(LevelDataFile& data) {
     // Its look comes with its type; the variant is not read.
-    LevelDataFile::Item thrower = character(kThrowerType, 0, kTerraceThrowerX, kTerraceThrowerY);
-    thrower.z = kTerraceThrowerZ;
+    LevelDataFile::Item thrower = character(kThrowerType, 0, kThrowerX, kThrowerY);
     thrower.id = static_cast<int16_t>(data.items.size());
     data.items.push_back(thrower);
 }

@@ -1,7 +1,7 @@
 // The characters of level 1's square: a sword guard and a townsman in its
 // east half, where the hero, who starts in the middle, comes on them, and a
-// thrower on the terrace. All wear the figures of model 0 (SampleFigures.h)
-// and play its motions.
+// thrower west of the painted way. All wear the figures of model 0
+// (SampleFigures.h) and play its motions.
 #pragma once
 
 #include "tools/formats/LevelDataWriter.h"
@@ -27,14 +27,17 @@ constexpr int16_t kRouteAnimation = 2;
 // Adds them, the route node and its script to a mission.
 void addSquareCharacters(LevelDataFile& data);
 
-// A thrower on the terrace, at its west end on its top, 1 m up: it runs at
-// a distant hero, throws from 7 to 9 m, side-steps a nearer one and turns
-// sword guard when he comes within a metre. It wears model 0 as well.
-constexpr int16_t kTerraceThrowerX = 1500, kTerraceThrowerY = 2650, kTerraceThrowerZ = 100;
+// A thrower on the square west of the painted way: it runs at a distant
+// hero, throws from 7 to 9 m, side-steps a nearer one along x away from
+// him and turns sword guard when he comes within a metre. It wears model 0
+// as well. Standing west of the way, it is behind a hero who follows the
+// way east and side-steps away from it: it never runs on ahead of him to
+// stand by the beam and stop him on it.
+constexpr int16_t kThrowerX = 650, kThrowerY = 2850;
 constexpr int16_t kThrowerType = 23;
 
 // Adds the thrower to a mission.
-void addTerraceThrower(LevelDataFile& data);
+void addThrower(LevelDataFile& data);
 
 // The guard down the beam (SampleIds.h) watches his ground: once the hero
 // has walked into the watch zone east of him, a hero he sees walking

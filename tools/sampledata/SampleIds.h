@@ -22,6 +22,11 @@ constexpr int16_t kSampleGuardX = 3200, kSampleGuardY = 2500;
 // east onto the terrace's west end in its line.
 constexpr int16_t kSampleBeamX = 2200, kSampleBeamY = 2500, kSampleBeamZ = 100, kSampleBeamLength = 600;
 constexpr int16_t kSampleBeamStepsTopX = 1575;
+// The steps' foot, where their first riser stands on the square, and how
+// far they reach either side of the beam's line; the painted way runs
+// the last 3 m up to their foot, this far either side of it.
+constexpr int16_t kSampleBeamStepsFootX = 1400, kSampleBeamStepsHalfWidth = 70;
+constexpr int16_t kSampleWayHalfWidth = 45, kSampleWayLeadIn = 300;
 
 // The hero's texture: material 1 of model 0, his variant's filter.
 constexpr uint16_t kHeroTexture = 1;

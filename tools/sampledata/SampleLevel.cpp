@@ -5,7 +5,7 @@
 // beam's line, steps up to the terrace's west end and a way painted over
 // it to the beam, with coins along them; a low wall to vault onto before
 // a wall with a ledge to hang from, two crates, two guards on a patrol
-// route, a townsman and a thrower on the terrace (SampleCharacters.cpp),
+// route, a townsman and a thrower west of the way (SampleCharacters.cpp),
 // a crowd of three townsfolk that two zones gather and disperse
 // (SampleCrowd.cpp), north of the terrace two gallows for the grappling
 // hook, a ring to swing from and a crate hung to pull down, west of them
@@ -123,25 +123,28 @@ constexpr int kPendulumArm = kGallowsY - kSamplePendulumY, kPendulumBeamTop = kS
 constexpr int16_t kPendulumPost = 200;  // each side of the pendulum
 
 // The beam leaves the terrace's east edge 1 m up along +x (SampleIds.h).
-// Steps climb east in its line in a slot of the terrace's west end, as
-// wide as the way painted on the square before them and from them over the
-// terrace to the beam, so that the right arrow held takes him up, across
-// and onto it, seen from the side by the camera; the terrace beside the slot keeps the thrower there west
-// of him once he is up, so that it side-steps away from the beam. At its
-// end the way rises onto a landing 20 cm over the terrace, as wide as the
-// way: the drop off the landing beside the beam is more than he steps down,
-// so that walking off its end within 64 cm of the beam he is caught on the
-// beam (stepping off a ledge lower than that he would walk down beside it
-// onto the square).
-constexpr int16_t kBeamStepsX = 1600;  // the steps' top edge, the slot's east end
-constexpr int kWayHalfWidth = 70, kWayLeadIn = 300;
+// Steps climb east in its line in a slot of the terrace's west end, and a
+// way is painted down its middle on the square before them and from them
+// over the terrace to the beam, so that the right arrow held takes him up,
+// across and onto it, seen from the side by the camera. The paint is
+// narrower than the steps by half his width: from anywhere on it he runs
+// up clear of the slot's corners, which would shove him aside and send him
+// on across the way at a slant, and he comes up inside the top step.
+// At its end the way rises onto a landing 20 cm over the terrace, as wide
+// as the steps: the drop off the landing beside the beam is more than he
+// steps down, so that walking off its end within 64 cm of the beam he is
+// caught on the beam (stepping off a ledge lower than that he would walk
+// down beside it onto the square); from anywhere across the top step he
+// comes to its end that near.
+constexpr int16_t kBeamStepsX = kSampleBeamStepsFootX + 200;  // the steps' top edge, the slot's east end
+constexpr int kStepsHalf = kSampleBeamStepsHalfWidth, kWayHalfWidth = kSampleWayHalfWidth, kWayLeadIn = kSampleWayLeadIn;
 constexpr int kLandingLength = 150, kLandingRise = 20;
 // The terrace, placed with the steps that climb north to its south edge:
 // 8 m along x from 4 m west of them, 4 m deep and 1 m high, but for the
 // slot.
 constexpr int16_t kStepsX = 1800, kStepsY = 2300;
-constexpr int kSlotEast = kBeamStepsX - kStepsX, kSlotSouth = kSampleBeamY - kWayHalfWidth - kStepsY,
-              kSlotNorth = kSampleBeamY + kWayHalfWidth - kStepsY;
+constexpr int kSlotEast = kBeamStepsX - kStepsX, kSlotSouth = kSampleBeamY - kStepsHalf - kStepsY,
+              kSlotNorth = kSampleBeamY + kStepsHalf - kStepsY;
 
 // The doors against the north wall's face: a leaf of planks 1 m wide and
 // 2.1 m high, with its handle, between timber jambs and under a slate
@@ -500,7 +503,7 @@ const std::vector<TownPiece>& townPieces() {
          {{{0, -10, kSampleBeamZ - 20, kSampleBeamLength, 10, kSampleBeamZ, kTimberTexture, 100}, kBeam},
           {{0, -10, kSampleBeamZ, kSampleBeamLength, 10, kSampleBeamZ + 1, kWayTexture, 20, 0, only(kBoxTop)}, kSolid, false},
           {{kSampleBeamLength, -150, 0, kSampleBeamLength + 300, 150, 100, kStoneTexture, 200}},
-          {{-kLandingLength, -kWayHalfWidth, 100, 0, kWayHalfWidth, 100 + kLandingRise, kTimberTexture, 100}},
+          {{-kLandingLength, -kStepsHalf, 100, 0, kStepsHalf, 100 + kLandingRise, kTimberTexture, 100}},
           {{-kLandingLength, -kWayHalfWidth, 100 + kLandingRise, 0, kWayHalfWidth, 101 + kLandingRise, kWayTexture,
             2 * kWayHalfWidth, 0, only(kBoxTop)},
            kSolid, false}}},
@@ -509,10 +512,10 @@ const std::vector<TownPiece>& townPieces() {
         // their top to the landing.
         {BeamSteps,
          {{{-kWayLeadIn - 200, -kWayHalfWidth, 0, -200, kWayHalfWidth, 1, kWayTexture, 2 * kWayHalfWidth, 0, only(kBoxTop)}, kSolid, false},
-          {{-200, -kWayHalfWidth, 0, -150, kWayHalfWidth, 25, kTimberTexture, 100}},
-          {{-150, -kWayHalfWidth, 0, -100, kWayHalfWidth, 50, kTimberTexture, 100}},
-          {{-100, -kWayHalfWidth, 0, -50, kWayHalfWidth, 75, kTimberTexture, 100}},
-          {{-50, -kWayHalfWidth, 0, 0, kWayHalfWidth, 100, kTimberTexture, 100}},
+          {{-200, -kStepsHalf, 0, -150, kStepsHalf, 25, kTimberTexture, 100}},
+          {{-150, -kStepsHalf, 0, -100, kStepsHalf, 50, kTimberTexture, 100}},
+          {{-100, -kStepsHalf, 0, -50, kStepsHalf, 75, kTimberTexture, 100}},
+          {{-50, -kStepsHalf, 0, 0, kStepsHalf, 100, kTimberTexture, 100}},
           {{0, -kWayHalfWidth, 100, kSampleBeamX - kLandingLength - kBeamStepsX, kWayHalfWidth, 101, kWayTexture, 2 * kWayHalfWidth, 0,
             only(kBoxTop)},
            kSolid, false}}},
@@ -880,7 +883,7 @@ LevelDataFile townData() {
     placeTownProps(data);
     placeBeamCoins(data);
     addSquareCharacters(data);
-    addTerraceThrower(data);
+    addThrower(data);
     addSquareCrowd(data);
     addGuardWatchAndArcher(data);
     addCanal(data);

@@ -25,7 +25,10 @@ void addLevelObjectBoxes(CollisionBlock& block, int32_t dx, int32_t dy);
 // The rope hangs by the north wall, its top 3.5 m up, under the default
 // camera's view of the hero standing by it or running at it.
 constexpr int16_t kSampleRopeX = 2200, kSampleRopeY = 3850, kSampleRopeZ = 350;
-constexpr int16_t kSampleLiftX = 1300, kSampleLiftY = 2100;
+// The lift stands in the square's south-west, well away from the way
+// painted to the steps: ridden up beside it, he would seem from behind to
+// stand on the way.
+constexpr int16_t kSampleLiftX = 500, kSampleLiftY = 700;
 // Its 1.2 m slab rises 2 m, slides 2 m along +y and comes back down.
 constexpr int16_t kSampleLiftRise = 200, kSampleLiftSlide = 200;
 // The pendulum swings along x against the north wall, where nobody gets
