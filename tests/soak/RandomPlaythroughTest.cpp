@@ -2,14 +2,14 @@
 // after the mission whose doors lead to them, each played with random keys
 // and pen strokes drawn from a seeded generator of the run's own for a
 // number of frames (MORVANE_RANDOM_FRAMES, 20000 by default;
-// MORVANE_RANDOM_SEED seeds it). A question whose yes would end the stop's mission is answered
-// no, so that each stop plays the mission it names until the game goes on
-// from it. Whatever the input does, the screen stack is never empty, the
-// game never quits, no state that input cannot reach (a load, a save, a
-// fade, a locked or ending level, a dying hero) lasts more than a minute
-// of game time, and the memory in use stays flat once warmed up: within
-// each mission the game plays in, from its warm-up to when it goes on into
-// another or the stop ends.
+// MORVANE_RANDOM_SEED seeds it). A question whose yes would end the stop's
+// mission is answered no, so that each stop plays the mission it names
+// until the game goes on from it. Whatever the input does, the screen stack
+// is never empty, the game never quits, no state that input cannot reach
+// (a load, a save, a fade, a locked or ending level, a dying hero) lasts
+// more than a minute of game time, and the memory in use stays flat once
+// warmed up: within each mission the game plays in, from its warm-up to
+// when it goes on into another or the stop ends.
 //
 // The sound worker runs on the headless clock, so a seed plays the same
 // run on any machine at any load: each stop prints a digest of the state
@@ -147,7 +147,11 @@ protected:
             held[k] = !held[k];
             held[k] ? keyDown(kKeys[k]) : keyUp(kKeys[k]);
         } else if (draw < 40) {
+            // A key tapped while held goes up with the tap; were it still
+            // counted held, its later key-up would be a press of its own
+            // where it is a soft key.
             const int32_t k = pick(0, kKeyCount - 1);
+            held[k] = false;
             keyDown(kKeys[k]);
             keyUp(kKeys[k]);
         } else if (draw < 50) {
