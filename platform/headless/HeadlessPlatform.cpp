@@ -161,8 +161,8 @@ void waitForThread(Stepping& t, std::unique_lock<std::mutex>& lock, OtherThread&
                                                                  "back to a sleep";
     std::fprintf(stderr,
                  "headless: at tick %u %s within %u ms (is it waiting for the game's thread?); it runs free from now on, "
-                 "sleeping 200 us of real time at each sleep, and this run no longer keeps to the clock\n",
-                 platform::tickCount(), what, t.passLimitMs);
+                 "sleeping %lld us of real time at each sleep, and this run no longer keeps to the clock\n",
+                 platform::tickCount(), what, t.passLimitMs, static_cast<long long>(kFreeSleep.count()));
 }
 
 void recordSleep(Stepping& t, uint32_t ms) {

@@ -1,7 +1,9 @@
 // The game's other threads on the headless clock: each sleep of theirs ends
 // where the clock passes its end, one thread at a time in the order of the
 // ends, however the system schedules them; a thread being joined is never
-// held, in any mode.
+// held, in any mode. And the clock's edges: a zero sleep, a thread that
+// does not come back (the pass limit), a long record of sleeps, a program
+// that ends while a thread sleeps, and a fork's child.
 #include "platform/Headless.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <string>
@@ -54,10 +56,10 @@ std::vector<std::string> passes() {
     return gLog.passes;
 }
 
-// The passes a ticker of this name makes at these ticks.
-std::vector<std::string> passesAt(char name, uint32_t from, uint32_t to, uint32_t step) {
+// The passes of a thread of this name at every tick from `from` to `to`.
+std::vector<std::string> passesAt(char name, uint32_t from, uint32_t to) {
     std::vector<std::string> at;
-    for (uint32_t tick = from; tick <= to; tick += step) at.push_back(name + std::to_string(tick));
+    for (uint32_t tick = from; tick <= to; tick++) at.push_back(name + std::to_string(tick));
     return at;
 }
 
@@ -274,7 +276,7 @@ TEST_F(OtherThreadsTest, OnTheClockAZeroSleepEndsAtTheNextMillisecond) {
     ASSERT_NE(thread, nullptr);
     platform::sleepMs(10);
     EXPECT_EQ(platform::tickCount(), 1010u);
-    EXPECT_EQ(passes(), passesAt('z', 1000, 1010, 1));
+    EXPECT_EQ(passes(), passesAt('z', 1000, 1010));
     hl::advanceClock(0);  // no time: no turn
     EXPECT_EQ(passes().size(), 11u);
     s.run = false;
@@ -433,9 +435,9 @@ TEST_F(OtherThreadsTest, TheRecordOfSleepsKeepsTheLatestOnly) {
     for (size_t i = 0; i < room; i++) ASSERT_EQ(sleeps[i], (d.drain - room + i) % 7) << i;
 }
 
-// The program that the next test starts: this one, running only the test
-// below, which leaves a thread of the game asleep on the clock as main
-// returns. Elsewhere it is skipped.
+// The program that the next test starts: this test program running this
+// test alone, which leaves a thread of the game asleep on the clock as the
+// program's main returns. Run in any other way, it is skipped.
 TEST_F(OtherThreadsTest, ProgramEndingWhileAThreadSleeps) {
     const char* out = std::getenv("MORVANE_CLOCK_PROBE_FD");
     if (!out) GTEST_SKIP() << "run by AProgramEndsWhileAThreadOfTheGameSleepsOnTheClock";
