@@ -15,6 +15,7 @@
 #include <list>
 #include <mutex>
 #include <new>
+#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -81,7 +82,8 @@ struct OtherThread {
     bool parked = false;   // in a sleep
     bool go = false;       // let out of that sleep
     bool ended = false;
-    bool loose = false;    // being joined, or lost: its sleeps no longer stop
+    bool joining = false;  // being joined: its sleeps neither stop nor last
+    bool lost = false;     // let loose by the pass limit: it runs free
     uint64_t wake = 0;     // the end of its sleep on the clock
     uint64_t arrival = 0;  // the order of its arrival in that sleep
 };
@@ -90,7 +92,11 @@ struct OtherThread {
 // sanitizers on a busy machine: a thread that does not come back within it
 // is waiting for the game's thread, and runs free from then on rather than
 // hold both for ever.
-constexpr auto kPassLimit = std::chrono::seconds(60);
+constexpr uint32_t kPassLimitMs = 60000;
+// A free-running thread's sleep, in real time.
+constexpr auto kFreeSleep = std::chrono::microseconds(200);
+// The most sleeps of the other threads kept; the oldest go first.
+constexpr size_t kSleepRecordRoom = 1 << 16;
 
 struct Stepping {
     std::mutex mutex;
@@ -98,14 +104,19 @@ struct Stepping {
     headless::OtherThreads mode = headless::OtherThreads::OnTheClock;
     uint64_t now = 0;  // the clock, in milliseconds the game's thread has passed
     uint64_t arrivals = 0;
+    uint32_t passLimitMs = kPassLimitMs;
     std::list<OtherThread> threads;
-    std::vector<uint32_t> sleeps;
+    std::deque<uint32_t> sleeps;
 };
 
-Stepping& stepping() {
-    static Stepping s;
+// Never destroyed: a thread of the game may still wait on it while the
+// program ends. A fork's child gets one of its own (forgetThreadsInChild).
+Stepping*& steppingSlot() {
+    static Stepping* s = new Stepping;
     return s;
 }
+
+Stepping& stepping() { return *steppingSlot(); }
 
 OtherThread* findThread(Stepping& t, std::thread::id id) {
     for (OtherThread& o : t.threads)
@@ -120,42 +131,64 @@ OtherThread& threadRecord(Stepping& t, std::thread::id id) {
     return t.threads.back();
 }
 
+// A thread whose sleeps the clock no longer holds.
+bool offTheClock(const OtherThread& o) { return o.joining || o.lost; }
+
 // Whether a thread in a sleep may go on.
 bool mayGoOn(const Stepping& t, const OtherThread& o) {
-    if (o.go || o.loose || t.mode == headless::OtherThreads::FreeRunning) return true;
+    if (o.go || offTheClock(o) || t.mode == headless::OtherThreads::FreeRunning) return true;
     return t.mode == headless::OtherThreads::OnTheClock && !o.started;
 }
 
 // A thread between two sleeps, which the clock waits for.
-bool running(const OtherThread& o) { return o.started && !o.parked && !o.ended && !o.loose; }
+bool running(const OtherThread& o) { return o.started && !o.parked && !o.ended && !offTheClock(o); }
+
+// What the game's thread waits for a thread to do, for the line that says
+// it did not.
+enum class Awaited { FirstSleep, SleepAfterRunning, SleepAfterItsTurn };
 
 // Waits, the lock held, until `done`; a thread that keeps the game's thread
 // waiting past the limit is let loose.
 template <class Done>
-void waitForThread(Stepping& t, std::unique_lock<std::mutex>& lock, OtherThread& o, Done done) {
-    if (t.changed.wait_for(lock, kPassLimit, done)) return;
-    o.loose = true;
+void waitForThread(Stepping& t, std::unique_lock<std::mutex>& lock, OtherThread& o, Awaited awaited, Done done) {
+    if (t.changed.wait_for(lock, std::chrono::milliseconds(t.passLimitMs), done)) return;
+    o.lost = true;
     t.changed.notify_all();
-    std::fprintf(stderr, "headless: a thread of the game did not come back to its sleep; it runs free from now on\n");
+    const char* what = awaited == Awaited::FirstSleep          ? "a new thread of the game did not come to its first sleep"
+                       : awaited == Awaited::SleepAfterRunning ? "a thread of the game running when the game's thread slept "
+                                                                 "did not come to a sleep"
+                                                               : "a thread of the game let out of its sleep did not come "
+                                                                 "back to a sleep";
+    std::fprintf(stderr,
+                 "headless: at tick %u %s within %u ms (is it waiting for the game's thread?); it runs free from now on, "
+                 "sleeping %lld us of real time at each sleep, and this run no longer keeps to the clock\n",
+                 platform::tickCount(), what, t.passLimitMs, static_cast<long long>(kFreeSleep.count()));
+}
+
+void recordSleep(Stepping& t, uint32_t ms) {
+    if (t.sleeps.size() == kSleepRecordRoom) t.sleeps.pop_front();
+    t.sleeps.push_back(ms);
 }
 
 void sleepOtherThread(uint32_t ms) {
     Stepping& t = stepping();
     std::unique_lock<std::mutex> lock(t.mutex);
-    t.sleeps.push_back(ms);
+    recordSleep(t, ms);
     OtherThread& me = threadRecord(t, std::this_thread::get_id());
     if (mayGoOn(t, me)) {
-        const bool loose = me.loose;
+        const bool joining = me.joining;
         if (!me.started) t.threads.remove_if([&me](const OtherThread& o) { return &o == &me; });
         lock.unlock();
         // Real time, briefly, so they make progress without racing the game
-        // thread's virtual time.
-        if (!loose) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        // thread's virtual time; a thread being joined is on its way out.
+        if (!joining) std::this_thread::sleep_for(kFreeSleep);
         return;
     }
     me.parked = true;
     me.go = false;
-    me.wake = t.now + ms;
+    // A zero sleep yields: it ends at the clock's next millisecond, and the
+    // game's thread passes its own sleeps meanwhile.
+    me.wake = t.now + (ms > 0 ? ms : 1);
     me.arrival = ++t.arrivals;
     t.changed.notify_all();
     t.changed.wait(lock, [&t, &me] { return mayGoOn(t, me); });
@@ -170,7 +203,7 @@ void sleepOtherThread(uint32_t ms) {
 OtherThread* nextParked(Stepping& t, bool onTheClock, uint64_t until) {
     OtherThread* next = nullptr;
     for (OtherThread& o : t.threads) {
-        if (!o.parked || o.go || o.loose || (onTheClock && (!o.started || o.wake > until))) continue;
+        if (!o.parked || o.go || offTheClock(o) || (onTheClock && (!o.started || o.wake > until))) continue;
         const bool byWake = onTheClock && next && o.wake != next->wake;
         if (byWake ? o.wake < next->wake : !next || o.arrival < next->arrival) next = &o;
     }
@@ -188,7 +221,7 @@ void advanceTime(uint32_t ms) {
     while (t.mode == headless::OtherThreads::OnTheClock) {
         for (OtherThread& o : t.threads)
             if (running(o) && o.id != std::this_thread::get_id())
-                waitForThread(t, lock, o, [&o] { return !running(o); });
+                waitForThread(t, lock, o, Awaited::SleepAfterRunning, [&o] { return !running(o); });
         OtherThread* next = nextParked(t, true, until);
         if (!next) break;
         // A sleep begun while the threads were stepped may have ended before
@@ -200,11 +233,12 @@ void advanceTime(uint32_t ms) {
             passVirtualTime(static_cast<uint32_t>(step));
             lock.lock();
         }
-        if (next->loose || !next->parked) continue;
+        if (offTheClock(*next) || !next->parked) continue;
         next->go = true;
         t.changed.notify_all();
         OtherThread& o = *next;
-        waitForThread(t, lock, o, [&o] { return (o.parked && !o.go) || o.ended || o.loose; });
+        waitForThread(t, lock, o, Awaited::SleepAfterItsTurn,
+                      [&o] { return (o.parked && !o.go) || o.ended || offTheClock(o); });
     }
     const uint64_t step = until - t.now;
     t.now = until;
@@ -234,14 +268,14 @@ void threadStarted(std::thread::id id) {
     OtherThread& o = threadRecord(t, id);
     o.started = true;
     if (t.mode == headless::OtherThreads::FreeRunning) return;
-    waitForThread(t, lock, o, [&o] { return o.parked || o.ended || o.loose; });
+    waitForThread(t, lock, o, Awaited::FirstSleep, [&o] { return o.parked || o.ended || offTheClock(o); });
 }
 
 // A thread being joined is waited for: its sleeps no longer stop.
 void threadJoining(std::thread::id id) {
     Stepping& t = stepping();
     std::lock_guard<std::mutex> lock(t.mutex);
-    if (OtherThread* o = findThread(t, id)) o->loose = true;
+    if (OtherThread* o = findThread(t, id)) o->joining = true;
     t.changed.notify_all();
 }
 
@@ -255,10 +289,47 @@ constexpr platform::internal::ThreadWatch kThreadWatch{threadBegun, threadEnded,
                                                        threadJoined};
 [[maybe_unused]] const bool kThreadWatchSet = (platform::internal::gThreadWatch.store(&kThreadWatch), true);
 
+// Never destroyed: a thread of the game may still print while the program
+// ends.
 State& state() {
-    static State s;
+    static State& s = *new State;
     return s;
 }
+
+// A fork copies only the forking thread. Its locks are taken across the
+// fork, so that the child finds none held by a thread it does not have,
+// and the child's clock forgets those threads, which it would otherwise
+// wait for at every pass.
+void lockForFork() {
+    stepping().mutex.lock();
+    state().mutex.lock();
+    headless::internal::lockVoices();
+}
+
+void unlockAfterFork() {
+    headless::internal::unlockVoices();
+    state().mutex.unlock();
+    stepping().mutex.unlock();
+}
+
+void forgetThreadsInChild() {
+    headless::internal::unlockVoices();
+    state().mutex.unlock();
+    // The old record's condition variable counts waiters the child does not
+    // have: it is left as it is, locked, and a fresh one takes its place.
+    const Stepping& old = stepping();
+    Stepping* fresh = new Stepping;
+    fresh->mode = old.mode;
+    fresh->now = old.now;
+    fresh->arrivals = old.arrivals;
+    fresh->passLimitMs = old.passLimitMs;
+    fresh->sleeps = old.sleeps;
+    for (const OtherThread& o : old.threads)
+        if (o.id == std::this_thread::get_id()) fresh->threads.push_back(o);
+    steppingSlot() = fresh;
+}
+
+[[maybe_unused]] const bool kForkWatched = pthread_atfork(lockForFork, unlockAfterFork, forgetThreadsInChild) == 0;
 
 void passVirtualTime(uint32_t ms) {
     if (ms == 0) return;
@@ -470,6 +541,7 @@ void reset(uint32_t startTick) {
     s.errorMessageShowing = false;
     platform::internal::clearQuitSignal();
     setOtherThreads(OtherThreads::OnTheClock);
+    setOtherThreadPassLimit(kPassLimitMs);
     clearOtherThreadSleeps();
     internal::resetVoices();
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -504,8 +576,16 @@ bool waitForOtherThreadSleep(uint32_t timeoutMs) {
 }
 
 std::vector<uint32_t> otherThreadSleeps() {
+    Stepping& t = stepping();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    return std::vector<uint32_t>(t.sleeps.begin(), t.sleeps.end());
+}
+
+size_t otherThreadSleepRoom() { return kSleepRecordRoom; }
+
+void setOtherThreadPassLimit(uint32_t ms) {
     std::lock_guard<std::mutex> lock(stepping().mutex);
-    return stepping().sleeps;
+    stepping().passLimitMs = ms;
 }
 
 void clearOtherThreadSleeps() {

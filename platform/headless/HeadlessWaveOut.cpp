@@ -45,8 +45,9 @@ struct AudioState {
     headless::AudioCounts counts;
 };
 
+// Never destroyed: the sound worker may still play while the program ends.
 AudioState& audio() {
-    static AudioState s;
+    static AudioState& s = *new AudioState;
     return s;
 }
 
@@ -348,6 +349,9 @@ void advanceVoices(uint32_t ms) {
 }
 
 void resetVoices() { resetAudio(); }
+
+void lockVoices() { audio().mutex.lock(); }
+void unlockVoices() { audio().mutex.unlock(); }
 
 }  // namespace internal
 

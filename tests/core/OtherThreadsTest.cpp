@@ -1,15 +1,25 @@
 // The game's other threads on the headless clock: each sleep of theirs ends
 // where the clock passes its end, one thread at a time in the order of the
 // ends, however the system schedules them; a thread being joined is never
-// held, in any mode.
+// held, in any mode. And the clock's edges: a zero sleep, a thread that
+// does not come back (the pass limit), a long record of sleeps, a program
+// that ends while a thread sleeps, and a fork's child.
 #include "platform/Headless.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace hl = platform::headless;
@@ -45,6 +55,85 @@ std::vector<std::string> passes() {
     std::lock_guard<std::mutex> lock(gLog.mutex);
     return gLog.passes;
 }
+
+// The passes of a thread of this name at every tick from `from` to `to`.
+std::vector<std::string> passesAt(char name, uint32_t from, uint32_t to) {
+    std::vector<std::string> at;
+    for (uint32_t tick = from; tick <= to; tick++) at.push_back(name + std::to_string(tick));
+    return at;
+}
+
+// Polls, a millisecond of real time apart, until `reached` or a minute has
+// gone by: the time a wait for a sign gives up after.
+template <class Reached>
+bool waitFor(Reached reached) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!reached()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A forked copy of the test's process, which writes its lines into a pipe.
+struct Child {
+    pid_t pid = -1;
+    int fd = -1;  // the pipe's end the test reads
+    std::string text;
+
+    // Runs `body` in the child, which ends with its result once it returns.
+    template <class Body>
+    static Child fork(Body body) {
+        Child c;
+        int ends[2];
+        if (pipe(ends) != 0) return c;
+        std::fflush(nullptr);
+        c.pid = ::fork();
+        if (c.pid == 0) {
+            close(ends[0]);
+            _exit(body(ends[1]));
+        }
+        close(ends[1]);
+        c.fd = ends[0];
+        return c;
+    }
+    static void say(int fd, const std::string& line) {
+        const std::string text = line + "\n";
+        if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(3);
+    }
+    // Reads until `line` has come; false when the pipe closed first (the
+    // child ended) or a minute has gone by.
+    bool readUntil(const std::string& line) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (text.find(line + "\n") == std::string::npos)
+            if (readMore(end) != Read::Some) return false;
+        return true;
+    }
+    // Waits for the child's end, when its pipe closes; false, with the
+    // child killed, when it has not ended within a minute.
+    bool ended(int* status) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        Read r = Read::Some;
+        while (r == Read::Some) r = readMore(end);
+        if (r != Read::Closed) kill(pid, SIGKILL);
+        waitpid(pid, status, 0);
+        close(fd);
+        return r == Read::Closed;
+    }
+
+private:
+    enum class Read { Some, Closed, TimedOut };
+    Read readMore(std::chrono::steady_clock::time_point end) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return Read::TimedOut;
+        char buffer[256];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) return Read::Closed;
+        text.append(buffer, static_cast<size_t>(n));
+        return Read::Some;
+    }
+};
 
 class OtherThreadsTest : public ::testing::Test {
 protected:
@@ -150,4 +239,261 @@ TEST_F(OtherThreadsTest, AJoinIsNeverHeldByASleep) {
     own.join();
     EXPECT_EQ(hl::otherThreadSleeps(), (std::vector<uint32_t>{10, 10, 10}));
     EXPECT_EQ(platform::tickCount(), 1000u) << "its sleeps are not the game's";
+}
+
+namespace {
+
+// A thread that sleeps no time at all between its passes. Were it let run
+// at one instant for ever, it stops after a good many, so that the test
+// fails where it would hang.
+struct Spinner {
+    std::atomic<bool> run{true};
+    int sameTick = 0;
+};
+
+void spinnerBody(void* context) {
+    Spinner& s = *static_cast<Spinner*>(context);
+    uint32_t last = 0;
+    while (s.run.load() && s.sameTick < 100) {
+        const uint32_t now = platform::tickCount();
+        s.sameTick = now == last ? s.sameTick + 1 : 0;
+        last = now;
+        {
+            std::lock_guard<std::mutex> lock(gLog.mutex);
+            gLog.passes.push_back('z' + std::to_string(now));
+        }
+        platform::sleepMs(0);
+    }
+}
+
+}  // namespace
+
+// A zero sleep yields: the thread takes its next turn at the clock's next
+// millisecond, and the game's sleeps beside it pass their time.
+TEST_F(OtherThreadsTest, OnTheClockAZeroSleepEndsAtTheNextMillisecond) {
+    Spinner s;
+    platform::Thread* thread = platform::startThread(spinnerBody, &s);
+    ASSERT_NE(thread, nullptr);
+    platform::sleepMs(10);
+    EXPECT_EQ(platform::tickCount(), 1010u);
+    EXPECT_EQ(passes(), passesAt('z', 1000, 1010));
+    hl::advanceClock(0);  // no time: no turn
+    EXPECT_EQ(passes().size(), 11u);
+    s.run = false;
+    platform::joinThread(thread);
+    EXPECT_EQ(hl::otherThreadSleeps(), std::vector<uint32_t>(11, 0));
+}
+
+namespace {
+
+// A thread that, once it runs free, waits at a gate that the test opens.
+struct Gated {
+    std::atomic<bool> atGate{false};
+    std::atomic<bool> run{true};
+    platform::Event* open = platform::createEvent();
+    ~Gated() { platform::destroyEvent(open); }
+};
+
+void gatedBody(void* context) {
+    Gated& g = *static_cast<Gated*>(context);
+    platform::sleepMs(10);
+    g.atGate = true;
+    platform::waitEvent(g.open, 60000);
+    while (g.run.load()) {
+        {
+            std::lock_guard<std::mutex> lock(gLog.mutex);
+            gLog.passes.push_back('g' + std::to_string(platform::tickCount()));
+        }
+        platform::sleepMs(10);
+    }
+}
+
+}  // namespace
+
+// A thread of the game that is between two sleeps when the game's thread
+// sleeps (here one that ran free and was put on the clock while it waits
+// at its gate) holds the clock where it stands: the game's thread waits
+// for it to come to a sleep, up to the pass limit, and then lets it loose
+// and says so.
+TEST_F(OtherThreadsTest, AThreadBetweenTwoSleepsHoldsTheClockUpToThePassLimit) {
+    hl::setOtherThreads(hl::OtherThreads::FreeRunning);
+    Gated g;
+    platform::Thread* thread = platform::startThread(gatedBody, &g);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_TRUE(waitFor([&g] { return g.atGate.load(); }));
+    hl::setOtherThreads(hl::OtherThreads::OnTheClock);
+    hl::setOtherThreadPassLimit(100);
+    testing::internal::CaptureStderr();
+    platform::sleepMs(20);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const bool letLoose = said.find("at tick 1000 a thread of the game running when the game's thread slept did not "
+                                    "come to a sleep within 100 ms") != std::string::npos;
+    EXPECT_TRUE(letLoose) << said;
+    EXPECT_NE(said.find("it runs free from now on"), std::string::npos) << said;
+    EXPECT_EQ(platform::tickCount(), 1020u);
+    // Loose, its passes no longer hold the clock or wait for it.
+    platform::setEvent(g.open);
+    if (letLoose) {
+        ASSERT_TRUE(waitFor([] { return passes().size() >= 3; }));
+        for (const std::string& pass : passes()) EXPECT_EQ(pass, "g1020");
+        platform::sleepMs(30);
+        EXPECT_EQ(platform::tickCount(), 1050u);
+    }
+    g.run = false;
+    platform::joinThread(thread);
+}
+
+namespace {
+
+// A thread that takes a lock at each pass and times its sleeps in real
+// time once asked to.
+struct Locker {
+    std::mutex lock;
+    std::atomic<bool> run{true};
+    std::atomic<bool> timing{false};
+    std::mutex timesLock;
+    std::vector<std::chrono::steady_clock::duration> times;
+    size_t timed() {
+        std::lock_guard<std::mutex> hold(timesLock);
+        return times.size();
+    }
+};
+
+void lockerBody(void* context) {
+    Locker& l = *static_cast<Locker*>(context);
+    while (l.run.load()) {
+        { std::lock_guard<std::mutex> hold(l.lock); }
+        const bool timing = l.timing.load();
+        const auto before = std::chrono::steady_clock::now();
+        platform::sleepMs(5);
+        if (!timing) continue;
+        std::lock_guard<std::mutex> hold(l.timesLock);
+        l.times.push_back(std::chrono::steady_clock::now() - before);
+    }
+}
+
+}  // namespace
+
+// A thread let out of its sleep that blocks on a lock the game's thread
+// holds across a sleep of its own: once the pass limit is over it is let
+// loose, the line on the standard error says so, and from then on it runs
+// as a free-running thread does, each sleep 200 us of real time.
+TEST_F(OtherThreadsTest, AThreadLetLooseByThePassLimitRunsFree) {
+    Locker l;
+    platform::Thread* thread = platform::startThread(lockerBody, &l);
+    ASSERT_NE(thread, nullptr);
+    hl::setOtherThreadPassLimit(100);
+    testing::internal::CaptureStderr();
+    {
+        std::lock_guard<std::mutex> hold(l.lock);
+        platform::sleepMs(100);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("at tick 1005 a thread of the game let out of its sleep did not come back to a sleep within "
+                        "100 ms"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("it runs free from now on"), std::string::npos) << said;
+    EXPECT_EQ(platform::tickCount(), 1100u);
+    l.timing = true;
+    ASSERT_TRUE(waitFor([&l] { return l.timed() >= 20; }));
+    l.run = false;
+    platform::joinThread(thread);
+    std::lock_guard<std::mutex> hold(l.timesLock);
+    for (const auto& took : l.times) EXPECT_GE(took, std::chrono::microseconds(200));
+}
+
+namespace {
+
+// A thread that, told to stop, still makes `drain` sleeps on its way out.
+struct Drainer {
+    std::atomic<bool> run{true};
+    uint32_t drain = 0;
+};
+
+void drainerBody(void* context) {
+    Drainer& d = *static_cast<Drainer*>(context);
+    while (d.run.load()) platform::sleepMs(50);
+    for (uint32_t i = 0; i < d.drain; i++) platform::sleepMs(i % 7);
+}
+
+}  // namespace
+
+// However many sleeps the other threads make, the record keeps the latest
+// of them, in their order, and no more.
+TEST_F(OtherThreadsTest, TheRecordOfSleepsKeepsTheLatestOnly) {
+    const size_t room = hl::otherThreadSleepRoom();
+    ASSERT_GT(room, 1000u);
+    Drainer d;
+    d.drain = static_cast<uint32_t>(2 * room + 3);
+    platform::Thread* thread = platform::startThread(drainerBody, &d);
+    ASSERT_NE(thread, nullptr);
+    d.run = false;
+    platform::joinThread(thread);  // joined, its sleeps last no time
+    const std::vector<uint32_t> sleeps = hl::otherThreadSleeps();
+    ASSERT_EQ(sleeps.size(), room);
+    for (size_t i = 0; i < room; i++) ASSERT_EQ(sleeps[i], (d.drain - room + i) % 7) << i;
+}
+
+// The program that the next test starts: this test program running this
+// test alone, which leaves a thread of the game asleep on the clock as the
+// program's main returns. Run in any other way, it is skipped.
+TEST_F(OtherThreadsTest, ProgramEndingWhileAThreadSleeps) {
+    const char* out = std::getenv("MORVANE_CLOCK_PROBE_FD");
+    if (!out) GTEST_SKIP() << "run by AProgramEndsWhileAThreadOfTheGameSleepsOnTheClock";
+    static Ticker t;
+    static platform::Thread* thread = platform::startThread(tickerBody, &t);
+    ASSERT_NE(thread, nullptr);
+    Child::say(std::atoi(out), "asleep");
+}
+
+// A program that returns from its main while a thread of the game sleeps
+// on the clock ends: the clock is still there for that thread while the
+// program's statics go.
+TEST_F(OtherThreadsTest, AProgramEndsWhileAThreadOfTheGameSleepsOnTheClock) {
+    Child child = Child::fork([](int out) {
+        // The program alone, whichever of the tests' shards this is.
+        for (const char* name : {"TEST_PREMATURE_EXIT_FILE", "GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS"}) unsetenv(name);
+        setenv("MORVANE_CLOCK_PROBE_FD", std::to_string(out).c_str(), 1);
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (quiet < 0 || dup2(quiet, 1) < 0) return 126;
+        execl("/proc/self/exe", "core_tests", "--gtest_filter=OtherThreadsTest.ProgramEndingWhileAThreadSleeps",
+              static_cast<char*>(nullptr));
+        return 127;
+    });
+    ASSERT_GT(child.pid, 0);
+    EXPECT_TRUE(child.readUntil("asleep")) << child.text;
+    int status = 0;
+    ASSERT_TRUE(child.ended(&status)) << "the program had not ended a minute after its main returned";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A fork copies only the forking thread: the child's clock does not wait
+// for the threads of the game that it has not got.
+TEST_F(OtherThreadsTest, AForksChildRunsWithoutTheThreadsItHasNot) {
+    Ticker t;
+    t.name = 'a';
+    platform::Thread* thread = platform::startThread(tickerBody, &t);
+    ASSERT_NE(thread, nullptr);
+    // The child's standard error is the one captured here.
+    testing::internal::CaptureStderr();
+    Child child = Child::fork([](int out) {
+        // A wait for a thread it has not got would soon be let go, and say so.
+        hl::setOtherThreadPassLimit(100);
+        platform::sleepMs(100);
+        hl::advanceClock(20);
+        Child::say(out, "tick " + std::to_string(platform::tickCount()));
+        return 0;
+    });
+    ASSERT_GT(child.pid, 0);
+    EXPECT_TRUE(child.readUntil("tick 1120")) << child.text;
+    int status = 0;
+    EXPECT_TRUE(child.ended(&status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("headless:"), std::string::npos) << said;
+    // The parent's thread goes on as before.
+    platform::sleepMs(50);
+    EXPECT_EQ(passes(), (std::vector<std::string>{"a1000", "a1050"}));
+    stop(t, thread);
 }

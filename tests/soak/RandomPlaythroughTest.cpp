@@ -1,13 +1,15 @@
 // The sample game's missions in the game's own order, the mini-game levels
 // after the mission whose doors lead to them, each played with random keys
-// and pen strokes drawn from the game's seeded generator for a number of
-// frames (MORVANE_RANDOM_FRAMES, 20000 by default; MORVANE_RANDOM_SEED
-// seeds it). Whatever the input does, the screen stack is never empty, the
-// game never quits, no state that input cannot reach (a load, a save, a
-// fade, a locked or ending level, a dying hero) lasts more than a minute
-// of game time, and the memory in use stays flat once warmed up: within
-// each mission the game plays in, from its warm-up to when it goes on into
-// another or the stop ends.
+// and pen strokes drawn from a seeded generator of the run's own for a
+// number of frames (MORVANE_RANDOM_FRAMES, 20000 by default;
+// MORVANE_RANDOM_SEED seeds it). A question whose yes would end the stop's
+// mission is answered no, so that each stop plays the mission it names
+// until the game goes on from it. Whatever the input does, the screen stack
+// is never empty, the game never quits, no state that input cannot reach
+// (a load, a save, a fade, a locked or ending level, a dying hero) lasts
+// more than a minute of game time, and the memory in use stays flat once
+// warmed up: within each mission the game plays in, from its warm-up to
+// when it goes on into another or the stop ends.
 //
 // The sound worker runs on the headless clock, so a seed plays the same
 // run on any machine at any load: each stop prints a digest of the state
@@ -25,6 +27,7 @@
 #include "characters/hero/HeroState.h"
 #include "core/files/SaveBuffer.h"
 #include "core/files/SaveFile.h"
+#include "core/screens/ButtonMask.h"
 #include "frontend/Progress.h"
 #include "level/save/LevelSaveRecord.h"
 #include "frontend/gameplay/InLevelQuestionScreens.h"
@@ -131,31 +134,46 @@ std::vector<Stop> gameOrder() {
 class RandomPlaythroughTest : public SampleSaveFixture {
 protected:
     // One frame of random input: keys go down and up, the pen taps or
-    // strokes; a question about quitting is always answered no.
+    // strokes; a question whose yes would end the stop's mission (quit the
+    // game, or leave for the main menu) is always answered no.
     void randomInput() {
-        if (onTop<QuitQuestionScreen>()) {
-            releaseAll();
-            keyDown(kRightSoftKey);
-            keyUp(kRightSoftKey);
+        if (onTop<QuitQuestionScreen>() || onTop<MainMenuQuestionScreen>()) {
+            answerNo();
             return;
         }
-        const int32_t draw = gGame->random(0, 99);
+        const int32_t draw = pick(0, 99);
         if (draw < 30) {
-            const int32_t k = gGame->random(0, kKeyCount - 1);
+            const int32_t k = pick(0, kKeyCount - 1);
             held[k] = !held[k];
             held[k] ? keyDown(kKeys[k]) : keyUp(kKeys[k]);
         } else if (draw < 40) {
-            const int32_t k = gGame->random(0, kKeyCount - 1);
+            // A key tapped while held goes up with the tap; were it still
+            // counted held, its later key-up would be a press of its own
+            // where it is a soft key.
+            const int32_t k = pick(0, kKeyCount - 1);
+            held[k] = false;
             keyDown(kKeys[k]);
             keyUp(kKeys[k]);
         } else if (draw < 50) {
-            const uint32_t at = platform::packPosition(gGame->random(0, platform::headless::displayWidth() - 1),
-                                                       gGame->random(0, platform::headless::displayHeight() - 1));
-            const uint32_t message = penDown ? (gGame->random(0, 3) == 0 ? platform::MsgLButtonUp : platform::MsgMouseMove)
+            const uint32_t at = platform::packPosition(pick(0, platform::headless::displayWidth() - 1),
+                                                       pick(0, platform::headless::displayHeight() - 1));
+            const uint32_t message = penDown ? (pick(0, 3) == 0 ? platform::MsgLButtonUp : platform::MsgMouseMove)
                                              : platform::MsgLButtonDown;
             platform::headless::postMessage(platform::Message{message, message == platform::MsgLButtonUp ? 0u : 1u, at});
             penDown = message != platform::MsgLButtonUp;
         }
+    }
+    // The back key pressed as a player presses it: everything the random
+    // input holds let go of first, and the key pressed anew only once the
+    // game has seen it go up. A key still held, or taken by the press that
+    // closed something, is not pressed by another key-down; and a down and
+    // up given every frame would never let it go up, each frame's up
+    // pairing with the next one's down.
+    void answerNo() {
+        releaseAll();
+        if ((gGame->heldButtons | gGame->takenButtons) & Button::RightSoftKey) return;
+        keyDown(kRightSoftKey);
+        keyUp(kRightSoftKey);
     }
     void releaseAll() {
         for (int32_t k = 0; k < kKeyCount; k++)
@@ -349,6 +367,18 @@ protected:
         return crc32(bytes.data(), static_cast<int32_t>(bytes.size()));
     }
 
+    // A number from a to b, both included, from the run's own generator
+    // (a SplitMix64). The game's generator is the game's: each level load
+    // seeds it again from the clock, and the game's own draws move it on.
+    int32_t pick(int32_t a, int32_t b) {
+        uint64_t z = (draws += 0x9E3779B97F4A7C15u);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+        z ^= z >> 31;
+        return a + static_cast<int32_t>(z % static_cast<uint64_t>(b - a + 1));
+    }
+
+    uint64_t draws = 0;
     bool held[kKeyCount] = {};
     int32_t measured = 0;
     int64_t measuredSlack = 0;  // the play records' most slack while measured
@@ -367,7 +397,7 @@ TEST_F(RandomPlaythroughTest, EveryMissionTakesRandomInput) {
     const int32_t frames = fromEnvironment("MORVANE_RANDOM_FRAMES", 20000);
     const int32_t seed = fromEnvironment("MORVANE_RANDOM_SEED", 1);
     std::printf("seed %d, %d frames a stop\n", seed, frames);
-    gGame->randomSeed = static_cast<uint32_t>(seed);
+    draws = static_cast<uint64_t>(seed);
     bootToTheMainMenu();
     ASSERT_FALSE(HasFatalFailure());
     const std::vector<Stop> stops = gameOrder();
@@ -382,6 +412,9 @@ TEST_F(RandomPlaythroughTest, EveryMissionTakesRandomInput) {
         measuredSlack = 0;
         measures.clear();
         int32_t played = 0;
+        // The stop's own mission is measured, unless the game went on from
+        // it into another before its warm-up.
+        bool own = true, ownMeasured = false, wentOnEarly = false;
         for (int32_t f = 0; f < frames && !HasFatalFailure(); f++) {
             // Until the mission has loaded no input is given.
             if (f < 100 && onTop<LoadingScreen>()) {
@@ -392,16 +425,23 @@ TEST_F(RandomPlaythroughTest, EveryMissionTakesRandomInput) {
             played++;
             if (!HasFatalFailure()) checkSaves(played);
             if (gGame->currentLevel != m.level || gGame->currentMission != m.mission) {
+                if (own) {
+                    ownMeasured = m.warmed;
+                    wentOnEarly = !m.warmed;
+                    own = false;
+                }
                 checkGrowth(m, f);
                 m = Measure{gGame->currentLevel, gGame->currentMission, f, f + frames / 4};
             }
             measure(m, f);
         }
         ASSERT_FALSE(HasFatalFailure());
+        if (own) ownMeasured = m.warmed;
         checkGrowth(m, frames);
         std::printf("level %d mission %d: %d frames, %d saves loaded again, digest %08x\n%s", stop.level, stop.mission,
                     played, saves, stateDigest(), measures.c_str());
         EXPECT_GT(measured, 0) << "no mission the stop played in lasted past its warm-up";
+        EXPECT_TRUE(ownMeasured || wentOnEarly) << "the stop's mission was left before its warm-up";
         saves = 0;
     }
     ASSERT_GE(menuBytes.size(), 2u);

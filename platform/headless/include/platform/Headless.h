@@ -62,13 +62,22 @@ void pressErrorMessageOk();
 // go on, and leaving stepping for it lets every stopped thread go on.
 // Unless they run free, a new thread runs to its first sleep before
 // startThread returns; in every mode a thread being joined sleeps no more.
+// On the clock a zero sleep yields: it ends at the clock's next
+// millisecond. A thread that keeps the game's thread waiting for it longer
+// than the pass limit (a minute, unless a test sets another until the next
+// reset) is let loose: one line on the standard error says so, and it runs
+// free from then on. In a fork's child the clock knows only the forking
+// thread.
 enum class OtherThreads { OnTheClock, Stepped, FreeRunning };
 void setOtherThreads(OtherThreads mode);
 bool stepOtherThread(uint32_t timeoutMs = 5000);
 // Waits until a thread is stopped in a sleep; false after timeoutMs.
 bool waitForOtherThreadSleep(uint32_t timeoutMs = 5000);
-// Every sleep of the other threads, in order.
+void setOtherThreadPassLimit(uint32_t ms);
+// The sleeps of the other threads, in order: the last otherThreadSleepRoom
+// of them.
 std::vector<uint32_t> otherThreadSleeps();
+size_t otherThreadSleepRoom();
 void clearOtherThreadSleeps();
 
 struct WarningRecord {
