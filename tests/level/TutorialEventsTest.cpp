@@ -8,6 +8,7 @@
 #include "tests/level/LevelDrawFixture.h"
 #include "tests/level/LevelRuntimeFixture.h"
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -203,13 +204,14 @@ TEST_F(TutorialEventsTest, CollectibleTextLeadsOnceToTheShopTutorial) {
     EXPECT_EQ(level().tutorialEvent, 1);
 }
 
+// The virtual keys of the window's messages.
+constexpr uint32_t kReturn = 0x0D, kFive = 0x35, kShift = 0x10, kSix = 0x36, kUpArrow = 0x26;
+
 // The hints over a level loaded on a floor, the keys coming through the
 // window's messages into the tick's masks and the level running its own
 // update, as play runs it.
 class TutorialPressTest : public LevelRuntimeTest {
 protected:
-    static constexpr uint32_t kReturn = 0x0D, kFive = 0x35, kShift = 0x10, kSix = 0x36, kUpArrow = 0x26;
-
     void SetUp() override {
         LevelRuntimeTest::SetUp();
         MissionContent mission;
@@ -247,9 +249,10 @@ protected:
         tick(frames);
         ASSERT_EQ(level().tutorialEvent, event) << "held";
     }
+    // On the way up or down, or above the floor.
     bool offTheGround() {
-        const int32_t s = level().hero->state;
-        return s == HeroJumpWindUp || s == HeroJump || s == HeroFall || s == HeroHardLanding;
+        const int32_t s = hero().state;
+        return s == HeroJumpWindUp || s == HeroJump || s == HeroFall || s == HeroHardLanding || hero().z > 0;
     }
     // The key down `held` ticks, then let go and a few ticks more: what
     // play saw of it.
@@ -279,6 +282,9 @@ struct BannerCase {
     bool running;
     int held;  // ticks the key stays down
 };
+void PrintTo(const BannerCase& c, std::ostream* os) {
+    *os << (c.key == kFive ? "5" : "Enter") << (c.running ? " running" : " standing") << " held " << c.held;
+}
 
 class ShopBannerPressTest : public TutorialPressTest, public testing::WithParamInterface<BannerCase> {};
 
@@ -310,11 +316,12 @@ TEST_P(ShopBannerPressTest, ThePressThatEndsTheShopsBannerDoesNotJump) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EnterAndFive, ShopBannerPressTest,
-                         testing::Values(BannerCase{0x0D, false, 1}, BannerCase{0x0D, false, 4}, BannerCase{0x0D, true, 1},
-                                         BannerCase{0x0D, true, 4}, BannerCase{0x35, false, 1}, BannerCase{0x35, false, 4},
-                                         BannerCase{0x35, true, 1}, BannerCase{0x35, true, 4}),
+                         testing::Values(BannerCase{kReturn, false, 1}, BannerCase{kReturn, false, 4},
+                                         BannerCase{kReturn, true, 1}, BannerCase{kReturn, true, 4},
+                                         BannerCase{kFive, false, 1}, BannerCase{kFive, false, 4},
+                                         BannerCase{kFive, true, 1}, BannerCase{kFive, true, 4}),
                          [](const testing::TestParamInfo<BannerCase>& info) {
-                             return std::string(info.param.key == 0x0D ? "Enter" : "Five") +
+                             return std::string(info.param.key == kReturn ? "Enter" : "Five") +
                                     (info.param.running ? "_Running" : "_Standing") + "_Held" +
                                     std::to_string(info.param.held);
                          });
