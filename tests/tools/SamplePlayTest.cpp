@@ -2,8 +2,8 @@
 // through the start-up screens, the menus and the loading of the level to
 // a few hundred frames with the pad and the jump key held, the notice, the
 // camera's views, the pause menu and the story's key held through the
-// load. Frames are left for a person to look
-// at: sample_play_last_frame.bmp, the hero mid-stride in the walk
+// load. Frames are left for a person to look at:
+// sample_play_last_frame.bmp, the hero mid-stride in the walk
 // (sample_play_walk_frame.bmp) and mid-jump (sample_play_jump_frame.bmp).
 #include "tools/sampledata/SampleIds.h"
 
