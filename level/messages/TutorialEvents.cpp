@@ -33,9 +33,10 @@ constexpr int32_t kCameraEvents = 4 | 32 | 128 | 512 | 2048 | 4096 | 16384;
 constexpr int32_t kHintText[3] = {0, 147, 148};
 constexpr int32_t kLateFrames = 32;
 constexpr int32_t kPromptIcon = 23;
-// The action rows of the keys that end the sword's tutorial (Shift) and
-// the hint that the shop has something to buy (Enter, 5 or the left soft
-// key, which pauses as it does everywhere in play).
+// The action rows that end the drawn sword's hint (Shift) and the hint
+// that the shop has something to buy (Enter, 5 or the left soft key); of
+// the latter only Enter and 5 just go on, while the left soft key opens
+// the pause menu as it does everywhere in play.
 constexpr int32_t kShiftRow = 5, kGoOnRow = 18;
 constexpr ButtonMask kGoOnKeys = Button::Action | Button::Digit5;
 
