@@ -214,10 +214,7 @@ class TutorialPressTest : public LevelRuntimeTest {
 protected:
     void SetUp() override {
         LevelRuntimeTest::SetUp();
-        MissionContent mission;
-        const int32_t e = 20 * 65536;
-        mission.collision.addTriangle({-e, -e, 0}, {e, -e, 0}, {e, e, 0});
-        mission.collision.addTriangle({-e, -e, 0}, {e, e, 0}, {-e, e, 0});
+        MissionContent mission = floorMission();
         mission.data.items = {itemOf(6)};
         putLevel(gGame->currentLevel, wholeLevelLayout({mission}));
         ASSERT_EQ(loadSteps(), 0) << failedAt;
