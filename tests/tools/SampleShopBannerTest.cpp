@@ -81,7 +81,8 @@ TEST_P(SampleShopBannerTest, ThePressThatEndsTheShopsBannerDoesNotJump) {
     // He has gathered all the price but this coin on the way before.
     Progress& progress = *gGame->progress;
     ASSERT_EQ(progress.tutorialBits & kShopAffordable, 0u);
-    progress.currency = static_cast<uint16_t>(std::min(healthUpgradePrice(), nextUpgradePrice() >= 0 ? nextUpgradePrice() : INT_MAX) - 1);
+    const int32_t swordPrice = nextUpgradePrice() >= 0 ? nextUpgradePrice() : INT_MAX;
+    progress.currency = static_cast<uint16_t>(std::min(healthUpgradePrice(), swordPrice) - 1);
 
     // Running at it from 5 m off, or standing 2 m from it, inside its reach.
     const SamplePoint at = besideCoin(*coin, startX, startY, c.running ? 500 : 200);
@@ -115,12 +116,10 @@ TEST_P(SampleShopBannerTest, ThePressThatEndsTheShopsBannerDoesNotJump) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LevelOne, SampleShopBannerTest,
-                         testing::Values(BannerCase{kReturnKey, false, 1},
-                                         BannerCase{kReturnKey, false, 4},
-                                         BannerCase{kReturnKey, true, 1},
-                                         BannerCase{kReturnKey, true, 4}, BannerCase{kFiveKey, false, 1},
-                                         BannerCase{kFiveKey, false, 4}, BannerCase{kFiveKey, true, 1},
-                                         BannerCase{kFiveKey, true, 4}),
+                         testing::Values(BannerCase{kReturnKey, false, 1}, BannerCase{kReturnKey, false, 4},
+                                         BannerCase{kReturnKey, true, 1}, BannerCase{kReturnKey, true, 4},
+                                         BannerCase{kFiveKey, false, 1}, BannerCase{kFiveKey, false, 4},
+                                         BannerCase{kFiveKey, true, 1}, BannerCase{kFiveKey, true, 4}),
                          [](const testing::TestParamInfo<BannerCase>& info) {
                              return std::string(info.param.key == kFiveKey ? "Five" : "Enter") +
                                     (info.param.running ? "_Running" : "_Standing") + "_Held" +
