@@ -7,6 +7,7 @@
 #include "core/drawing/SpriteBank.h"
 #include "core/files/FileStream.h"
 #include "core/files/LevelArchive.h"
+#include "core/screens/Input.h"
 #include "core/screens/OutOfMemoryScreen.h"
 #include "core/sound/SoundPlayer.h"
 #include "core/text/LanguagePack.h"
@@ -307,6 +308,9 @@ void LoadingScreen::saveProgress() {
 
 void LoadingScreen::handOver() {
     Game* g = game;
+    // The key that started the mission (its story's 5, a menu's Enter) may
+    // still be down after the load: it is not play's until it is let go.
+    takeButtons(g, kMenuSelectButtons);
     if (isSoundPlaying(kTitleMusic)) stopSound(kTitleMusic);
     const int32_t level = g->currentLevel;
     if (level == kUncoverLevel) {

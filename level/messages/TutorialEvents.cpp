@@ -21,6 +21,7 @@ enum TutorialBit : int32_t {
     kAfterHint8 = 128,
     kThirdHit = 512,
     kActionPrompt = 1024,
+    kShopAffordable = 2048,
     kShopTutorial = 0x4000,
     kNewUnlock = 0x8000,
 };
@@ -32,6 +33,12 @@ constexpr int32_t kCameraEvents = 4 | 32 | 128 | 512 | 2048 | 4096 | 16384;
 constexpr int32_t kHintText[3] = {0, 147, 148};
 constexpr int32_t kLateFrames = 32;
 constexpr int32_t kPromptIcon = 23;
+// The action rows that end the drawn sword's hint (Shift) and the hint
+// that the shop has something to buy (Enter, 5 or the left soft key); of
+// the latter only Enter and 5 just go on, while the left soft key opens
+// the pause menu as it does everywhere in play.
+constexpr int32_t kShiftRow = 5, kGoOnRow = 18;
+constexpr ButtonMask kGoOnKeys = Button::Action | Button::Digit5;
 
 void setCameraState(Level& level, int32_t state) {
     if (level.cameraController) level.cameraController->state = state;
@@ -91,6 +98,10 @@ void Level::runTutorialEvent() {
     if (event != kHeroHint && event != kAfterHint20 && cameraController) cameraController->updateCinematic();
 
     bool ends = false, thenUpdate = true;
+    // The keys of a hint that asks only to go on: their press is the
+    // answer to the hint, and play, which runs on in this frame, sees it
+    // neither pressed nor held until it is let go.
+    ButtonMask goOn = 0;
     switch (event) {
         case kHealthPickup:
         case kCollectible: {
@@ -116,13 +127,19 @@ void Level::runTutorialEvent() {
             ends = true;
             thenUpdate = false;
             break;
-        case kAfterHint8: ends = late && isActionPressed(5); break;
+        case kAfterHint8:
+            ends = late && isActionPressed(kShiftRow);
+            goOn = ActionButtonTable[kShiftRow];
+            break;
         case kThirdHit: ends = late && (isActionPressed(11) || isActionPressed(10)); break;
         case kActionPrompt:
             requestActionPrompt(kPromptIcon);
             ends = pressed(game, Button::Digit8);
             break;
-        case 2048: ends = isActionPressed(18); break;
+        case kShopAffordable:
+            ends = isActionPressed(kGoOnRow);
+            goOn = kGoOnKeys;
+            break;
         case 4096: ends = hero && hero->weapon == 4; break;
         case 8192: ends = pressed(game, Button::Digit6); break;
         default: break;
@@ -130,5 +147,6 @@ void Level::runTutorialEvent() {
     if (!ends) return;
     tutorialEvent = 0;
     setCameraState(*this, kCameraNormal);
+    if (goOn && game) takeButtons(game, game->pressedButtons & goOn);
     if (thenUpdate) update();
 }

@@ -14,6 +14,7 @@
 #include "core/Memory.h"
 #include "core/SharedRuntime.h"
 #include "core/files/LevelArchive.h"
+#include "core/screens/Input.h"
 #include "core/sound/SoundPlayer.h"
 #include "frontend/Progress.h"
 #include "frontend/gameplay/LoadingScreen.h"
@@ -291,6 +292,9 @@ void Level::updateCutscene() {
     heroResetPending = 1;
     if (game && cutscenePlayer.frameCounter > kSkipAfterFrames && (game->pressedButtons & kSkipButton)) {
         cutscenePlayer.frameCounter = -1;
+        // The skip's 8 is the cutscene's: held on, its key's repeats press
+        // nothing in play until it is let go.
+        takeButtons(game, kSkipButton);
         game->heldButtons = 0;
     }
     cutscenePlayer.update();

@@ -1,6 +1,7 @@
 // The cutscene player: tracks that chain their events, skipping into the
 // end table, actor bindings, texts, camera orbits and actor placing.
 #include "core/screens/ButtonMask.h"
+#include "core/screens/Input.h"
 #include "graphics/Camera.h"
 #include "level/cutscene/CutscenePlayer.h"
 #include "tests/level/SmallLevelFixture.h"
@@ -179,6 +180,40 @@ TEST_F(CutscenePlayerTest, SkippingAppliesTheEndTableAndGivesBackControl) {
     EXPECT_EQ(gGame->heldButtons, 0u);
     EXPECT_EQ(level().inputLockFrames, 5);
     EXPECT_EQ(hero().resumePauseCountdown, 5);
+}
+
+// The 8 that skips is the cutscene's: held on through its end, its key
+// repeating as a held key does, play sees it neither pressed nor held until
+// it is let go; pressed anew it is play's again.
+TEST_F(CutscenePlayerTest, TheEightThatSkipsHeldOnPressesNothingInPlay) {
+    constexpr uint32_t kEightKey = 0x38;
+    Cutscene c;
+    c.mainEvents = {wait(1, 1000)};
+    play({c});
+    ASSERT_EQ(player().start(0, 0), 0);
+    auto frame = [] {
+        deriveButtonMasks(gGame);
+        gGame->level->update();
+    };
+    for (int f = 0; f < 20; f++) frame();
+    ASSERT_EQ(player().running, 1);
+    handleKeyDown(kEightKey);
+    for (int t = 0; t < 12; t++) {
+        if (t > 0) handleKeyDown(kEightKey);
+        frame();
+        SCOPED_TRACE(t);
+        if (t > 1) {
+            EXPECT_EQ(player().running, 0) << "skipped";
+            EXPECT_EQ((gGame->pressedButtons | gGame->heldButtons) & Button::Digit8, 0u);
+        }
+    }
+    handleKeyUp(kEightKey);
+    frame();
+    handleKeyDown(kEightKey);
+    deriveButtonMasks(gGame);
+    EXPECT_NE(gGame->pressedButtons & Button::Digit8, 0u) << "pressed anew";
+    handleKeyUp(kEightKey);
+    deriveButtonMasks(gGame);
 }
 
 TEST_F(CutscenePlayerTest, BindingsFillAtMostThirtyTwoSlots) {

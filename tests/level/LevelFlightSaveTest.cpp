@@ -42,10 +42,7 @@ class LevelFlightSaveTest : public LevelRuntimeTest {
 protected:
     void SetUp() override {
         LevelRuntimeTest::SetUp();
-        MissionContent mission;
-        const int32_t e = 20 * 65536;
-        mission.collision.addTriangle({-e, -e, 0}, {e, -e, 0}, {e, e, 0});
-        mission.collision.addTriangle({-e, -e, 0}, {e, e, 0}, {-e, e, 0});
+        MissionContent mission = floorMission();
         Item ring = itemOf(9, 0, 300, kRingZ);
         ring.script = -1;
         Item rope = itemOf(9, 0, -600, kRopeTop);

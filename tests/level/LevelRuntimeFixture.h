@@ -79,6 +79,15 @@ protected:
         failedAt = -1;
         return 0;
     }
+    // A mission whose collision is a floor 40 m across at height 0, open on
+    // every side, around the origin.
+    static MissionContent floorMission() {
+        MissionContent mission;
+        const int32_t e = 20 * 65536;
+        mission.collision.addTriangle({-e, -e, 0}, {e, -e, 0}, {e, e, 0});
+        mission.collision.addTriangle({-e, -e, 0}, {e, e, 0}, {-e, e, 0});
+        return mission;
+    }
     // A level of one mission holding this level data, loaded whole.
     int32_t loadLevel(const LevelDataFile& data) {
         MissionContent mission;

@@ -1,10 +1,15 @@
 // The tutorial events: which bits start, what they record, and what ends
 // them.
+#include "characters/hero/HeroState.h"
 #include "core/screens/Input.h"
 #include "frontend/Progress.h"
 #include "level/camera/CameraController.h"
 #include "level/messages/MessageBox.h"
 #include "tests/level/LevelDrawFixture.h"
+#include "tests/level/LevelRuntimeFixture.h"
+
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -197,6 +202,159 @@ TEST_F(TutorialEventsTest, CollectibleTextLeadsOnceToTheShopTutorial) {
     start(1);
     level().runTutorialEvent();
     EXPECT_EQ(level().tutorialEvent, 1);
+}
+
+// The virtual keys of the window's messages.
+constexpr uint32_t kReturn = 0x0D, kFive = 0x35, kShift = 0x10, kSix = 0x36, kUpArrow = 0x26;
+
+// The hints over a level loaded on a floor, the keys coming through the
+// window's messages into the tick's masks and the level running its own
+// update, as play runs it.
+class TutorialPressTest : public LevelRuntimeTest {
+protected:
+    void SetUp() override {
+        LevelRuntimeTest::SetUp();
+        MissionContent mission = floorMission();
+        mission.data.items = {itemOf(6)};
+        putLevel(gGame->currentLevel, wholeLevelLayout({mission}));
+        ASSERT_EQ(loadSteps(), 0) << failedAt;
+        hero().health = hero().maxHealth();
+        tick(5);
+        ASSERT_EQ(hero().state, HeroStand);
+    }
+    void TearDown() override {
+        for (uint32_t key : {kReturn, kFive, kShift, kSix, kUpArrow}) handleKeyUp(key);
+        deriveButtonMasks(gGame);
+        LevelRuntimeTest::TearDown();
+    }
+    void tick(int n = 1) {
+        for (int i = 0; i < n; i++) {
+            deriveButtonMasks(gGame);
+            level().update();
+        }
+    }
+    void startRunning() {
+        handleKeyDown(kUpArrow);
+        for (int i = 0; i < 20 && hero().state != HeroRun; i++) tick();
+        ASSERT_EQ(hero().state, HeroRun);
+    }
+    // The hint raised as the level raises it, held a while with nothing
+    // pressed.
+    void raise(int32_t event, int frames) {
+        level().raiseTutorialEvent(event);
+        ASSERT_EQ(level().tutorialEvent, event);
+        tick(frames);
+        ASSERT_EQ(level().tutorialEvent, event) << "held";
+    }
+    // On the way up or down, or above the floor.
+    bool offTheGround() {
+        const int32_t s = hero().state;
+        return s == HeroJumpWindUp || s == HeroJump || s == HeroFall || s == HeroHardLanding || hero().z > 0;
+    }
+    // The key down `held` ticks, then let go and a few ticks more: what
+    // play saw of it.
+    struct Seen {
+        bool ended = false;   // the press ended the hint at once
+        bool jumped = false;  // off the ground on any of those ticks
+        ButtonMask keys = 0;  // the key pressed or held in play
+        int32_t lastState = -1;
+    };
+    Seen press(uint32_t key, ButtonMask bit, int held, int32_t event) {
+        Seen seen;
+        handleKeyDown(key);
+        for (int t = 0; t < held + 4; t++) {
+            if (t == held) handleKeyUp(key);
+            tick();
+            if (t == 0) seen.ended = level().tutorialEvent != event;
+            seen.jumped = seen.jumped || offTheGround();
+            seen.keys |= (gGame->pressedButtons | gGame->heldButtons) & bit;
+        }
+        seen.lastState = hero().state;
+        return seen;
+    }
+};
+
+struct BannerCase {
+    uint32_t key;
+    bool running;
+    int held;  // ticks the key stays down
+};
+void PrintTo(const BannerCase& c, std::ostream* os) {
+    *os << (c.key == kFive ? "5" : "Enter") << (c.running ? " running" : " standing") << " held " << c.held;
+}
+
+class ShopBannerPressTest : public TutorialPressTest, public testing::WithParamInterface<BannerCase> {};
+
+// The hint that the shop has something to buy says "Press Enter to go
+// on": Enter or 5 ends it, and the hero, standing or running on under it,
+// does not jump with that press; pressed again once let go, the key jumps
+// as ever.
+TEST_P(ShopBannerPressTest, ThePressThatEndsTheShopsBannerDoesNotJump) {
+    const BannerCase c = GetParam();
+    const ButtonMask bit = c.key == kReturn ? Button::Action : Button::Digit5;
+    if (c.running) startRunning();
+    ASSERT_FALSE(HasFatalFailure());
+    const int32_t moving = hero().state;
+    raise(0x800, 10);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(hero().state, moving) << "the level holds";
+
+    const Seen seen = press(c.key, bit, c.held, 0x800);
+    EXPECT_TRUE(seen.ended);
+    EXPECT_FALSE(seen.jumped);
+    EXPECT_EQ(seen.keys, 0u) << "play sees the key neither pressed nor held";
+    EXPECT_EQ(seen.lastState, moving) << "he stands or runs on";
+
+    handleKeyDown(c.key);
+    tick();
+    handleKeyUp(c.key);
+    tick();
+    EXPECT_TRUE(offTheGround()) << "a new press jumps, state " << hero().state;
+}
+
+INSTANTIATE_TEST_SUITE_P(EnterAndFive, ShopBannerPressTest,
+                         testing::Values(BannerCase{kReturn, false, 1}, BannerCase{kReturn, false, 4},
+                                         BannerCase{kReturn, true, 1}, BannerCase{kReturn, true, 4},
+                                         BannerCase{kFive, false, 1}, BannerCase{kFive, false, 4},
+                                         BannerCase{kFive, true, 1}, BannerCase{kFive, true, 4}),
+                         [](const testing::TestParamInfo<BannerCase>& info) {
+                             return std::string(info.param.key == kReturn ? "Enter" : "Five") +
+                                    (info.param.running ? "_Running" : "_Standing") + "_Held" +
+                                    std::to_string(info.param.held);
+                         });
+
+// The drawn sword's hint says "Press Shift to go on": the Shift that ends
+// it goes on and no more, though Shift held with the sword drawn aims a
+// throw: the hero does not see it held until it is pressed anew. The
+// fight's hint, which asks for a blow, gets it from the press that ends
+// it: 6 draws the sword and strikes.
+TEST_F(TutorialPressTest, ShiftGoesOnFromTheSwordsHintAndSixStrikesFromTheFightHint) {
+    hero().itemCounts[kItemSword] = 1;
+    raise(8192, 3);
+    ASSERT_FALSE(HasFatalFailure());
+    const Seen six = press(kSix, Button::Digit6, 1, 8192);
+    EXPECT_TRUE(six.ended);
+    EXPECT_TRUE(hero().weaponDrawn) << "the sword is out";
+    tick(10);
+    ASSERT_EQ(hero().state, HeroFightStand);
+
+    gGame->progress->tutorialBits |= 8;
+    raise(128, 33);
+    ASSERT_FALSE(HasFatalFailure());
+    handleKeyDown(kShift);
+    for (int t = 0; t < 5; t++) {
+        if (t == 4) handleKeyUp(kShift);
+        tick();
+        SCOPED_TRACE(t);
+        if (t == 0) {
+            EXPECT_EQ(level().tutorialEvent, 0) << "Shift goes on";
+        }
+        EXPECT_EQ(hero().starHeld, 0) << "he does not see it held";
+        EXPECT_EQ(hero().state, HeroFightStand);
+    }
+    handleKeyDown(kShift);
+    tick();
+    EXPECT_EQ(hero().starHeld, 1) << "pressed anew, it is held";
 }
 
 }  // namespace

@@ -463,6 +463,9 @@ void KeyTextsTest::enter(const Row& row) {
         case Context::ShopHint:
         case Context::SwordTutorial:
             freshLevel();
+            // The sword's banner shows as it is first drawn.
+            if (row.context == Context::SwordTutorial) drawTheSword();
+            ASSERT_FALSE(HasFatalFailure());
             level().tutorialEvent = row.context == Context::ShopHint ? 0x800 : 0x80;
             level().tutorialEventFrames = 0;
             for (int f = 0; f < 40; f++) playFrame();
@@ -789,10 +792,17 @@ void KeyTextsTest::check(const Row& row) {
                     EXPECT_NE(level().messageBoxState, 1) << "the box closes";
                     break;
                 case Context::ShopHint:
-                case Context::SwordTutorial:
+                case Context::SwordTutorial: {
+                    // It goes on and does nothing else: no jump, no throw aimed.
+                    const int32_t before = hero().state;
                     press(key);
                     EXPECT_EQ(level().tutorialEvent, 0);
+                    for (int f = 0; f < 5; f++) {
+                        EXPECT_EQ(hero().state, before) << f;
+                        playFrame();
+                    }
                     break;
+                }
                 case Context::Story:
                     press(key);
                     run(2, kFrameMs);

@@ -1,8 +1,9 @@
 // Level 1 of the sample data set played headless: from the first tick
 // through the start-up screens, the menus and the loading of the level to
 // a few hundred frames with the pad and the jump key held, the notice, the
-// camera's views and the pause menu. Frames are left for a person to look
-// at: sample_play_last_frame.bmp, the hero mid-stride in the walk
+// camera's views, the pause menu and the story's key held through the
+// load. Frames are left for a person to look at:
+// sample_play_last_frame.bmp, the hero mid-stride in the walk
 // (sample_play_walk_frame.bmp) and mid-jump (sample_play_jump_frame.bmp).
 #include "tools/sampledata/SampleIds.h"
 
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -237,5 +239,35 @@ TEST_F(SamplePlayTest, ThePauseMenuVisitsTheOptionsAndRestartsTheMission) {
     EXPECT_TRUE(gGame->screenStack.screens[gGame->screenStack.topIndex - 1]->isKind(KindMainMenu));
     playFrames(20);
 }
+
+// The key that ends the story, held on as the level loads, is the
+// story's: play, which starts while it is still down, does not jump with
+// it, and once it is let go it jumps as ever.
+class SamplePlayStoryKeyTest : public SamplePlayTest, public testing::WithParamInterface<uint32_t> {};
+
+TEST_P(SamplePlayStoryKeyTest, TheKeyThatEndsTheStoryHeldThroughTheLoadDoesNotJump) {
+    const uint32_t key = GetParam();
+    bootToTheFirstStory();
+    ASSERT_FALSE(HasFatalFailure());
+    run(10);
+    keyDown(key);
+    for (int f = 0; f < 200 && !onTop<GameplayScreen>(); f++) playFrame();
+    ASSERT_TRUE(onTop<GameplayScreen>());
+    ASSERT_NE(this->hero(), nullptr);
+    const Hero* hero = level().hero;
+    for (int f = 0; f < 30; f++) {
+        playFrame();
+        ASSERT_EQ(hero->state, HeroStand) << "frame " << f << " of play, the key still down";
+    }
+    keyUp(key);
+    playFrame();
+    tapKey(key, 1);
+    EXPECT_EQ(hero->state, HeroJumpWindUp) << "pressed anew, it jumps";
+}
+
+INSTANTIATE_TEST_SUITE_P(EnterAndFive, SamplePlayStoryKeyTest, testing::Values(0x0D, 0x35),
+                         [](const testing::TestParamInfo<uint32_t>& info) {
+                             return std::string(info.param == 0x0D ? "Enter" : "Five");
+                         });
 
 }  // namespace
