@@ -103,8 +103,7 @@ constexpr int kSearchSlot = 5, kPartnerSlot = 6;
 
 const Row kRows[] = {
     // The sword.
-    {149, "6", "6 or 9 draws it and strikes at once", Context::Standing, Effect::DrawsAndStrikes},
-    {149, "9", "6 or 9 draws it and strikes at once", Context::Standing, Effect::DrawsAndSwings},
+    {149, "6", "6 draws it and strikes at once", Context::Standing, Effect::DrawsAndStrikes},
     {149, "6", "Drawn, 6 strikes", Context::SwordDrawn, Effect::Strikes},
     {149, "9", "9 swings", Context::SwordDrawn, Effect::Swings},
     {171, "6", "press 6 to draw the sword and strike", Context::Standing, Effect::DrawsAndStrikes},

@@ -74,7 +74,7 @@ const std::pair<int, const char*> kTexts[] = {
     {146, "Picked up"},
     {147, "Health pickup: it heals the hero. Press Enter to go on."},
     {148, "Coins: spend them in the shop, at the top right. Press Enter to go on."},
-    {149, "The sword is yours: 6 or 9 draws it and strikes at once. Drawn, 6 strikes and 9 swings."},
+    {149, "The sword is yours: 6 draws it and strikes at once. Drawn, 6 strikes and 9 swings."},
     {152, "You blocked his blow! Strike back at once with 6 or 9."},
     {155, "Hide tutorial: stay out of the guards' sight."},
     {156, "Alarm tutorial: guards hunt you while the alarm runs."},
