@@ -316,8 +316,11 @@ void forgetThreadsInChild() {
     headless::internal::unlockVoices();
     state().mutex.unlock();
     // The old record's condition variable counts waiters the child does not
-    // have: it is left as it is, locked, and a fresh one takes its place.
-    const Stepping& old = stepping();
+    // have: it is left as it is, locked (and still reachable, so that a child
+    // that exits is not told of a leak), and a fresh one takes its place.
+    static Stepping* parentsRecord = nullptr;
+    parentsRecord = &stepping();
+    const Stepping& old = *parentsRecord;
     Stepping* fresh = new Stepping;
     fresh->mode = old.mode;
     fresh->now = old.now;
