@@ -7,8 +7,8 @@
 #include "level/messages/MessageBox.h"
 #include "tests/level/LevelDrawFixture.h"
 #include "tests/level/LevelRuntimeFixture.h"
+#include "tests/support/GoOnPressCases.h"
 
-#include <ostream>
 #include <string>
 
 namespace {
@@ -205,7 +205,7 @@ TEST_F(TutorialEventsTest, CollectibleTextLeadsOnceToTheShopTutorial) {
 }
 
 // The virtual keys of the window's messages.
-constexpr uint32_t kReturn = 0x0D, kFive = 0x35, kShift = 0x10, kSix = 0x36, kUpArrow = 0x26;
+constexpr uint32_t kReturn = GoOnPress::kEnter, kFive = GoOnPress::kFive, kShift = 0x10, kSix = 0x36, kUpArrow = 0x26;
 
 // The hints over a level loaded on a floor, the keys coming through the
 // window's messages into the tick's masks and the level running its own
@@ -274,23 +274,14 @@ protected:
     }
 };
 
-struct BannerCase {
-    uint32_t key;
-    bool running;
-    int held;  // ticks the key stays down
-};
-void PrintTo(const BannerCase& c, std::ostream* os) {
-    *os << (c.key == kFive ? "5" : "Enter") << (c.running ? " running" : " standing") << " held " << c.held;
-}
-
-class ShopBannerPressTest : public TutorialPressTest, public testing::WithParamInterface<BannerCase> {};
+class ShopBannerPressTest : public TutorialPressTest, public testing::WithParamInterface<GoOnPress> {};
 
 // The hint that the shop has something to buy says "Press Enter to go
 // on": Enter or 5 ends it, and the hero, standing or running on under it,
 // does not jump with that press; pressed again once let go, the key jumps
 // as ever.
 TEST_P(ShopBannerPressTest, ThePressThatEndsTheShopsBannerDoesNotJump) {
-    const BannerCase c = GetParam();
+    const GoOnPress c = GetParam();
     const ButtonMask bit = c.key == kReturn ? Button::Action : Button::Digit5;
     if (c.running) startRunning();
     ASSERT_FALSE(HasFatalFailure());
@@ -312,16 +303,7 @@ TEST_P(ShopBannerPressTest, ThePressThatEndsTheShopsBannerDoesNotJump) {
     EXPECT_TRUE(offTheGround()) << "a new press jumps, state " << hero().state;
 }
 
-INSTANTIATE_TEST_SUITE_P(EnterAndFive, ShopBannerPressTest,
-                         testing::Values(BannerCase{kReturn, false, 1}, BannerCase{kReturn, false, 4},
-                                         BannerCase{kReturn, true, 1}, BannerCase{kReturn, true, 4},
-                                         BannerCase{kFive, false, 1}, BannerCase{kFive, false, 4},
-                                         BannerCase{kFive, true, 1}, BannerCase{kFive, true, 4}),
-                         [](const testing::TestParamInfo<BannerCase>& info) {
-                             return std::string(info.param.key == kReturn ? "Enter" : "Five") +
-                                    (info.param.running ? "_Running" : "_Standing") + "_Held" +
-                                    std::to_string(info.param.held);
-                         });
+INSTANTIATE_TEST_SUITE_P(EnterAndFive, ShopBannerPressTest, everyGoOnPress(), goOnPressName);
 
 // The drawn sword's hint says "Press Shift to go on": the Shift that ends
 // it goes on and no more, though Shift held with the sword drawn aims a

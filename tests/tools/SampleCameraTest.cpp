@@ -35,6 +35,28 @@ struct TownExtent {
     bool pickup = false;  // a health pickup or a coin, which flies to him once he is near
 };
 
+// How far a keyframe model of the library reaches from its origin in its
+// rest pose: along x and y either way, up and down; none when it is not one.
+struct ModelReach {
+    double x = 0, y = 0, up = 0, down = 0;
+};
+
+bool restReach(Level& level, uint16_t id, ModelReach& reach) {
+    if (level.objectLibrary.loadById(id) != 0) return false;
+    const auto* model = dynamic_cast<const KeyframeModel*>(level.objectLibrary.findModel(id));
+    if (!model) return false;
+    for (int32_t part = 0; part < model->partCount; part++)
+        for (int32_t v = 0; v < model->partVertexCount(part); v++) {
+            int32_t r[3];
+            if (!model->restVertex(part, v, r)) continue;
+            reach.x = std::max(reach.x, std::abs(double(r[0])));
+            reach.y = std::max(reach.y, std::abs(double(r[1])));
+            reach.up = std::max(reach.up, double(r[2]));
+            reach.down = std::max(reach.down, -double(r[2]));
+        }
+    return true;
+}
+
 bool inside(const TownExtent& e, double x, double y, double z) {
     return x > e.x0 && x < e.x1 && y > e.y0 && y < e.y1 && z > e.z0 && z < e.z1;
 }
@@ -223,18 +245,9 @@ TEST_F(SampleDataTest, TheDefaultCameraStandsInTheOpenAndSeesTheHeroWhereverHeSt
             for (int32_t i = 0; i < data.itemCount; i++) {
                 const LevelItem& item = data.items[i];
                 // A prop's model, turned any way about its place.
-                const auto propModel = static_cast<uint16_t>(itemValueA(item, 0));
-                if (item.type == 8 && level().objectLibrary.loadById(propModel) == 0) {
-                    const auto* model = dynamic_cast<const KeyframeModel*>(level().objectLibrary.findModel(propModel));
-                    if (!model) continue;
-                    double reach = 0, top = 0;
-                    for (int32_t part = 0; part < model->partCount; part++)
-                        for (int32_t v = 0; v < model->partVertexCount(part); v++) {
-                            int32_t r[3];
-                            if (!model->restVertex(part, v, r)) continue;
-                            reach = std::max({reach, std::abs(double(r[0])), std::abs(double(r[1]))});
-                            top = std::max(top, double(r[2]));
-                        }
+                ModelReach prop;
+                if (item.type == 8 && restReach(level(), static_cast<uint16_t>(itemValueA(item, 0)), prop)) {
+                    const double reach = std::max(prop.x, prop.y), top = prop.up;
                     const bool pickup = (itemValueA(item, 3) & (kPropHealth | kPropCollectible)) != 0;
                     extents.push_back({item.x - reach, item.y - reach, double(item.z), item.x + reach, item.y + reach, item.z + top,
                                        "prop " + std::to_string(i), pickup});
@@ -242,19 +255,11 @@ TEST_F(SampleDataTest, TheDefaultCameraStandsInTheOpenAndSeesTheHeroWhereverHeSt
                 // A pendulum's links and bob (its model hangs below the
                 // chain, along the swing in x and across it in y), over
                 // all of its swing, along x or, by its plane flag, along y.
-                const auto bobModel = static_cast<uint16_t>((item.flags & 1) ? kLethalBobModel : kHarmlessBobModel);
-                if (item.type == 14 && level().objectLibrary.loadById(bobModel) == 0) {
-                    const auto* model = dynamic_cast<const KeyframeModel*>(level().objectLibrary.findModel(bobModel));
-                    if (!model) continue;
-                    double along = 0, across = 0, drop = 0;
-                    for (int32_t part = 0; part < model->partCount; part++)
-                        for (int32_t v = 0; v < model->partVertexCount(part); v++) {
-                            int32_t r[3];
-                            if (!model->restVertex(part, v, r)) continue;
-                            along = std::max(along, std::abs(double(r[0])));
-                            across = std::max(across, std::abs(double(r[1])));
-                            drop = std::max(drop, -double(r[2]));
-                        }
+                if (item.type == 14) {
+                    ModelReach bob;
+                    const auto bobModel = static_cast<uint16_t>((item.flags & 1) ? kLethalBobModel : kHarmlessBobModel);
+                    ASSERT_TRUE(restReach(level(), bobModel, bob)) << "the pendulum's model " << bobModel;
+                    const double along = bob.x, across = bob.y, drop = bob.down;
                     const double length = itemValueA(item, 0) * 32.0 + drop;
                     const double swing = length * std::sin(itemValueA(item, 4) * 3.14159265 / 180) + along;
                     const double alongX = itemValueA(item, 1) ? across : swing, alongY = itemValueA(item, 1) ? swing : across;

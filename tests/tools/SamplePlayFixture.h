@@ -328,8 +328,8 @@ protected:
     }
     // The frame as the game draws it now, without advancing the level, with
     // those of the level's props that `drawn` takes and none of the others.
-    // The icons over the goals and the characters step their animation with
-    // every frame drawn: each such frame is drawn from the same step.
+    // The icons over the goals step their animation with every frame
+    // drawn: each such frame is drawn from the same step.
     std::vector<uint16_t> frameDrawing(const std::function<bool(int32_t prop)>& drawn) {
         struct Step {
             AnimationPlayer* player;

@@ -19,7 +19,9 @@
 #include "level/data/LevelItem.h"
 #include "level/data/LevelScript.h"
 #include "level/scripts/ScriptOp.h"
+#include "actors/objects/MovingPlatform.h"
 #include "actors/objects/Rope.h"
+#include "level/collision/CollisionMath.h"
 #include "core/screens/Input.h"
 #include "tools/sampledata/SampleIds.h"
 #include "tools/sampledata/SampleMissions.h"
@@ -270,6 +272,42 @@ TEST_F(SampleReachTest, NoJumpFromAnyTopCarriesTheHeroOverTheWalls) {
                 }
             }
         EXPECT_GT(runs, 500);
+    }
+}
+
+// The lift's slab is a top that moves: risen to its height it stands 2 m
+// up, and from there, as it slides and comes down again under him, he runs
+// each of the eight ways and chains his jumps; he stays inside the walls.
+TEST_F(SampleReachTest, NoJumpOffTheRisenLiftCarriesTheHeroOverTheWalls) {
+    startLevel(1, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    expectPlaying(1, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    for (int32_t number : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "level " << number);
+        loadLevel(number);
+        ASSERT_FALSE(HasFatalFailure());
+        const Inner outer = wallFaces(number, true);
+        int32_t runs = 0;
+        for (int way = 0; way < 8; way++)
+            for (int jumpAt : {1, 4, 8, 12, 16}) {
+                if (!level().hero || level().hero->state >= HeroDying) loadAgain();
+                ASSERT_FALSE(HasFatalFailure());
+                ASSERT_EQ(level().listCounts[kListPlatforms], 1);
+                const MovingPlatform& lift = *static_cast<MovingPlatform*>(level().lists[kListPlatforms][0]);
+                ASSERT_NE(lift.box, nullptr);
+                // Wait for it to come round to its height.
+                for (int f = 0; f < 600 && fixedToWorld(lift.box->maxZ) < kSampleLiftRise; f++) tick(0, 0);
+                const CollisionBox& b = *lift.box;
+                ASSERT_GE(fixedToWorld(b.maxZ), kSampleLiftRise) << "risen";
+                const Escape e = runAt(outer, fixedToWorld(b.minX / 2 + b.maxX / 2), fixedToWorld(b.minY / 2 + b.maxY / 2),
+                                       fixedToWorld(b.maxZ), way, jumpAt);
+                ASSERT_FALSE(HasFatalFailure());
+                runs++;
+                EXPECT_LT(e.past, 0) << "off the lift running " << way << " and jumping at tick " << jumpAt << ", he gets out to "
+                                     << e.x << ", " << e.y << ", " << e.z;
+            }
+        EXPECT_EQ(runs, 40);
     }
 }
 

@@ -4,6 +4,7 @@
 // does nothing else: the hero, standing or running on with the arrow held,
 // does not jump, neither with the press nor while the key stays down.
 #include "tests/tools/SamplePlayFixture.h"
+#include "tests/support/GoOnPressCases.h"
 
 #include "actors/objects/Prop.h"
 #include "actors/objects/PropPool.h"
@@ -15,25 +16,13 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <ostream>
 #include <string>
 
 namespace {
 
 constexpr int32_t kShopAffordable = 0x800;
-// The virtual keys of Enter and 5.
-constexpr uint32_t kReturnKey = 0x0D, kFiveKey = 0x35;
 
-struct BannerCase {
-    uint32_t key;
-    bool running;  // the coin comes to him as he runs at it, else he stands in its reach
-    int held;      // ticks the key stays down
-};
-void PrintTo(const BannerCase& c, std::ostream* os) {
-    *os << (c.key == kFiveKey ? "5" : "Enter") << (c.running ? " running" : " standing") << " held " << c.held;
-}
-
-class SampleShopBannerTest : public SamplePlayFixture, public testing::WithParamInterface<BannerCase> {
+class SampleShopBannerTest : public SamplePlayFixture, public testing::WithParamInterface<GoOnPress> {
 protected:
     // The live coin of the pool nearest a point, or null.
     const Prop* nearestCoin(int32_t x, int32_t y) {
@@ -68,7 +57,7 @@ protected:
 };
 
 TEST_P(SampleShopBannerTest, ThePressThatEndsTheShopsBannerDoesNotJump) {
-    const BannerCase c = GetParam();
+    const GoOnPress c = GetParam();
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
     expectPlaying(1, 0);
@@ -115,15 +104,6 @@ TEST_P(SampleShopBannerTest, ThePressThatEndsTheShopsBannerDoesNotJump) {
     holdPad(0);
 }
 
-INSTANTIATE_TEST_SUITE_P(LevelOne, SampleShopBannerTest,
-                         testing::Values(BannerCase{kReturnKey, false, 1}, BannerCase{kReturnKey, false, 4},
-                                         BannerCase{kReturnKey, true, 1}, BannerCase{kReturnKey, true, 4},
-                                         BannerCase{kFiveKey, false, 1}, BannerCase{kFiveKey, false, 4},
-                                         BannerCase{kFiveKey, true, 1}, BannerCase{kFiveKey, true, 4}),
-                         [](const testing::TestParamInfo<BannerCase>& info) {
-                             return std::string(info.param.key == kFiveKey ? "Five" : "Enter") +
-                                    (info.param.running ? "_Running" : "_Standing") + "_Held" +
-                                    std::to_string(info.param.held);
-                         });
+INSTANTIATE_TEST_SUITE_P(LevelOne, SampleShopBannerTest, everyGoOnPress(), goOnPressName);
 
 }  // namespace
