@@ -20,6 +20,7 @@
 // the level again through the loading steps, which must take it, and the
 // restored level saved once more must give the same bytes, less those a
 // restore is known to give back otherwise (SampleSaveFixture names them).
+#include "tests/soak/RandomRunSettings.h"
 #include "tests/tools/FigureAnimationRecorder.h"
 #include "tests/tools/SampleSaveFixture.h"
 
@@ -32,13 +33,16 @@
 #include "level/save/LevelSaveRecord.h"
 #include "frontend/gameplay/InLevelQuestionScreens.h"
 #include "frontend/minigames/MiniGameScreen.h"
+#include "frontend/menus/EndOfGameScreen.h"
 #include "frontend/menus/SaveScreen.h"
 #include "frontend/menus/WaitScreen.h"
 #include "platform/HeadlessAudio.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -82,12 +86,8 @@ int64_t gameBytes(int64_t* slack = nullptr) {
     return all - r.bytes;
 }
 
-int32_t fromEnvironment(const char* name, int32_t fallback) {
-    const char* text = std::getenv(name);
-    if (!text || !*text) return fallback;
-    const long v = std::strtol(text, nullptr, 10);
-    return v > 0 && v < 100000000 ? static_cast<int32_t>(v) : fallback;
-}
+// The seed and the frames a stop, as the program's main read them.
+RandomRunSettings gRun;
 
 // Frames of play between two saves of the run's own.
 constexpr int32_t kSavePeriod = 400;
@@ -110,9 +110,10 @@ struct Stop {
 
 // One mission the game plays in during a stop, from the frame it went into
 // it, measured in the frames it is played: from the first after its warm-up
-// to the last before the game goes on into another or the stop ends.
+// (a quarter of the stop's frames on from `from`) to the last before the
+// game goes on into another or the stop ends.
 struct Measure {
-    int32_t level = 0, mission = 0, from = 0, warmAt = 0;
+    int32_t level = 0, mission = 0, from = 0;
     int64_t warm = 0, last = 0;
     int32_t lastAt = -1;
     bool warmed = false;
@@ -307,7 +308,7 @@ protected:
         m.last = gameBytes(&slack);
         m.lastAt = f;
         measuredSlack = std::max(measuredSlack, slack);
-        if (f >= m.warmAt && !m.warmed) {
+        if (f - m.from >= warmUp && !m.warmed) {
             m.warm = m.last;
             m.warmed = true;
         }
@@ -326,8 +327,44 @@ protected:
         measures += line;
         if (!m.warmed) return;
         EXPECT_LT(m.last - m.warm, kMissionGrowth + measuredSlack)
-            << "level " << m.level << " mission " << m.mission << " from frame " << m.warmAt << " to " << m.lastAt;
+            << "level " << m.level << " mission " << m.mission << " from frame " << int64_t{m.from} + warmUp << " to " << m.lastAt;
         measured++;
+    }
+
+    // ---- Where the game goes on ----
+
+    // The level's end as the game reports it, while it runs its course:
+    // the leave-level command of a zone's script sets the level's end code
+    // and the level and mission it names, which the game starts once the
+    // end is over. The sample missions' only such zones are their doors'
+    // and their end zones'.
+    struct Ending {
+        int32_t level, mission;
+    };
+    std::optional<Ending> levelsEnd() {
+        const Level& l = level();
+        if (l.levelEndCode == 0) return std::nullopt;
+        return Ending{l.nextLevel, l.nextEntry};
+    }
+    // The game has gone on from mission `left` into the one it plays now:
+    // by the level's end last seen in it, which named this one, and which
+    // is where one of its doors or its end zone leads.
+    void expectWentOnThroughADoorOrTheEndZone(const Measure& left, const std::optional<Ending>& ending) {
+        const int32_t now = gGame->currentLevel, nowMission = gGame->currentMission;
+        const std::string went = "level " + std::to_string(left.level) + " mission " + std::to_string(left.mission) +
+                                 " went on into level " + std::to_string(now) + " mission " + std::to_string(nowMission);
+        if (!ending) {
+            ADD_FAILURE() << went << " with no end of the level";
+            return;
+        }
+        EXPECT_TRUE(ending->level == now && ending->mission == nowMission)
+            << went << " where its end led to level " << ending->level << " mission " << ending->mission;
+        const SampleNextMission endZone = sampleNextMission(left.level, left.mission);
+        bool door = false;
+        for (const SampleMiniGameDoor& d : sampleMiniGameDoors(left.level, left.mission)) door = door || (d.level == now && nowMission == 0);
+        EXPECT_TRUE(door || (endZone.level == now && endZone.mission == nowMission))
+            << went << ", where neither a door of it nor its end zone leads (its end zone leads to level " << endZone.level
+            << " mission " << endZone.mission << ")";
     }
 
     // The state the run has come to, folded into one number: the game's
@@ -379,6 +416,7 @@ protected:
     }
 
     uint64_t draws = 0;
+    int32_t warmUp = 0;  // frames of a mission before it is measured
     bool held[kKeyCount] = {};
     int32_t measured = 0;
     int64_t measuredSlack = 0;  // the play records' most slack while measured
@@ -394,10 +432,9 @@ protected:
 
 TEST_F(RandomPlaythroughTest, EveryMissionTakesRandomInput) {
     const FigureAnimationRecorder animations;
-    const int32_t frames = fromEnvironment("MORVANE_RANDOM_FRAMES", 20000);
-    const int32_t seed = fromEnvironment("MORVANE_RANDOM_SEED", 1);
-    std::printf("seed %d, %d frames a stop\n", seed, frames);
-    draws = static_cast<uint64_t>(seed);
+    const int32_t frames = gRun.frames;
+    draws = gRun.seed;
+    warmUp = frames / 4;
     bootToTheMainMenu();
     ASSERT_FALSE(HasFatalFailure());
     const std::vector<Stop> stops = gameOrder();
@@ -407,14 +444,17 @@ TEST_F(RandomPlaythroughTest, EveryMissionTakesRandomInput) {
         ASSERT_FALSE(HasFatalFailure());
         // When the input ends the mission and the game goes on into
         // another, the one measured ends there and the next warms up afresh.
-        Measure m{gGame->currentLevel, gGame->currentMission, 0, frames / 4};
+        Measure m{gGame->currentLevel, gGame->currentMission, 0};
         measured = 0;
         measuredSlack = 0;
         measures.clear();
-        int32_t played = 0;
-        // The stop's own mission is measured, unless the game went on from
-        // it into another before its warm-up.
-        bool own = true, ownMeasured = false, wentOnEarly = false;
+        int32_t played = 0, end = frames;
+        // The level's end seen after the last frame, if it was ending.
+        std::optional<Ending> ending;
+        // The stop's own mission is measured; when the game went on from
+        // it before its warm-up, the mission it went on into is.
+        int32_t missions = 1;
+        bool ownLeftEarly = false;
         for (int32_t f = 0; f < frames && !HasFatalFailure(); f++) {
             // Until the mission has loaded no input is given.
             if (f < 100 && onTop<LoadingScreen>()) {
@@ -425,23 +465,33 @@ TEST_F(RandomPlaythroughTest, EveryMissionTakesRandomInput) {
             played++;
             if (!HasFatalFailure()) checkSaves(played);
             if (gGame->currentLevel != m.level || gGame->currentMission != m.mission) {
-                if (own) {
-                    ownMeasured = m.warmed;
-                    wentOnEarly = !m.warmed;
-                    own = false;
+                expectWentOnThroughADoorOrTheEndZone(m, ending);
+                if (missions == 1) ownLeftEarly = !m.warmed;
+                if (missions == 2 && ownLeftEarly) {
+                    EXPECT_TRUE(m.warmed) << "the stop's mission was left before its warm-up, and level " << m.level << " mission "
+                                          << m.mission << ", which it went on into, before its own";
                 }
                 checkGrowth(m, f);
-                m = Measure{gGame->currentLevel, gGame->currentMission, f, f + frames / 4};
+                m = Measure{gGame->currentLevel, gGame->currentMission, f};
+                missions++;
             }
+            ending = levelsEnd();
             measure(m, f);
+            // Past the game's end nothing of the stop is left to play.
+            if (onTop<EndOfGameScreen>()) {
+                end = f + 1;
+                break;
+            }
         }
         ASSERT_FALSE(HasFatalFailure());
-        if (own) ownMeasured = m.warmed;
-        checkGrowth(m, frames);
+        if (missions == 2 && ownLeftEarly) {
+            EXPECT_TRUE(m.warmed) << "the stop's mission was left before its warm-up, and level " << m.level << " mission "
+                                  << m.mission << ", which it went on into, was not played past its own";
+        }
+        checkGrowth(m, end);
         std::printf("level %d mission %d: %d frames, %d saves loaded again, digest %08x\n%s", stop.level, stop.mission,
                     played, saves, stateDigest(), measures.c_str());
         EXPECT_GT(measured, 0) << "no mission the stop played in lasted past its warm-up";
-        EXPECT_TRUE(ownMeasured || wentOnEarly) << "the stop's mission was left before its warm-up";
         saves = 0;
     }
     ASSERT_GE(menuBytes.size(), 2u);
@@ -453,3 +503,16 @@ TEST_F(RandomPlaythroughTest, EveryMissionTakesRandomInput) {
 }
 
 }  // namespace
+
+// The run's settings come first: a seed or a count of frames it refuses
+// ends the program before any test, with a failing status.
+int main(int argc, char** argv) {
+    std::string refused;
+    if (!readRandomRunSettings(std::getenv, gRun, refused)) {
+        std::fprintf(stderr, "random_playthrough: %s\n", refused.c_str());
+        return EXIT_FAILURE;
+    }
+    std::printf("seed %" PRIu64 ", %d frames a stop\n", gRun.seed, gRun.frames);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
