@@ -58,24 +58,32 @@ protected:
     // clockwise), the jump key going down at tick `jumpAt` and held; each
     // landing lets it go for a tick and presses it again. The farthest he
     // gets past the walls' outer faces (positive: out, or up on a wall),
-    // and where.
+    // and where; what he stood on as the run began, and how high he flew.
     struct Escape {
         double past = -1e9;
         double x = 0, y = 0, z = 0;
+        const CollisionBox* startedOn = nullptr;
+        int32_t startZ = 0, highest = INT32_MIN;
     };
-    Escape runAt(const Inner& inner, double x, double y, double z, int way, int jumpAt) {
-        static constexpr ButtonMask kWays[8] = {Button::Up,   Button::Up | Button::Right,   Button::Right, Button::Down | Button::Right,
-                                                Button::Down, Button::Down | Button::Left, Button::Left,  Button::Up | Button::Left};
-        // A fall that ended the last run in his death starts the mission again.
+    // A fall that ended the last run in his death starts the mission again,
+    // played on until the level is on top with him standing.
+    void readyToRun() {
         if (!level().hero || level().hero->state >= HeroDying || level().levelEndCode != 0 || !onTop<GameplayScreen>()) {
             for (int pass = 0; pass < 400 && !(onTop<GameplayScreen>() && level().hero && level().hero->state < HeroDying); pass++)
                 run(1);
             if (!level().hero || level().hero->state >= HeroDying) loadAgain();
         }
+    }
+    Escape runAt(const Inner& inner, double x, double y, double z, int way, int jumpAt) {
+        static constexpr ButtonMask kWays[8] = {Button::Up,   Button::Up | Button::Right,   Button::Right, Button::Down | Button::Right,
+                                                Button::Down, Button::Down | Button::Left, Button::Left,  Button::Up | Button::Left};
+        readyToRun();
         teleportHero(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z));
         for (int32_t& v : level().hero->velocity) v = 0;
         for (int f = 0; f < 3; f++) tick(0, 0);
         Escape worst;
+        worst.startedOn = level().hero->onGroundByte ? level().hero->standingNode : nullptr;
+        worst.startZ = level().hero->z;
         bool jumpHeld = false;
         int jumps = 0;
         bool wasInAir = false;
@@ -102,10 +110,11 @@ protected:
             const Hero* now = level().hero;
             if (!now) break;
             const double px = now->x, py = now->y, pz = now->z;
+            worst.highest = std::max(worst.highest, now->z);
             // Beyond a wall's outer face, or up on a wall.
             double past = std::max({inner.west - px, px - inner.east, inner.south - py, py - inner.north});
             if (past > -50 && pz >= inner.height - 10) past = std::max(past, 1.0);
-            if (past > worst.past) worst = {past, px, py, pz};
+            if (past > worst.past) worst.past = past, worst.x = px, worst.y = py, worst.z = pz;
             if (past > 0) break;
             // Back on the ground of the square after his jumps: done.
             if (jumps >= 4 && now->onGroundByte && pz <= 0) break;
@@ -276,8 +285,10 @@ TEST_F(SampleReachTest, NoJumpFromAnyTopCarriesTheHeroOverTheWalls) {
 }
 
 // The lift's slab is a top that moves: risen to its height it stands 2 m
-// up, and from there, as it slides and comes down again under him, he runs
-// each of the eight ways and chains his jumps; he stays inside the walls.
+// up, and from there, at times over its wait up there and its slide, he
+// runs each of the eight ways and chains his jumps; he stays inside the
+// walls. Each run starts with him standing on the risen slab, and the
+// jump at the first tick takes him up off it.
 TEST_F(SampleReachTest, NoJumpOffTheRisenLiftCarriesTheHeroOverTheWalls) {
     startLevel(1, 0);
     ASSERT_FALSE(HasFatalFailure());
@@ -288,26 +299,42 @@ TEST_F(SampleReachTest, NoJumpOffTheRisenLiftCarriesTheHeroOverTheWalls) {
         loadLevel(number);
         ASSERT_FALSE(HasFatalFailure());
         const Inner outer = wallFaces(number, true);
-        int32_t runs = 0;
+        readyToRun();
+        ASSERT_FALSE(HasFatalFailure());
+        // He waits for the slab where the mission starts him, out of the
+        // canal and from under the slab.
+        const int32_t startX = level().hero->x, startY = level().hero->y, startZ = level().hero->z;
         for (int way = 0; way < 8; way++)
             for (int jumpAt : {1, 4, 8, 12, 16}) {
-                if (!level().hero || level().hero->state >= HeroDying) loadAgain();
+                readyToRun();
                 ASSERT_FALSE(HasFatalFailure());
+                teleportHero(startX, startY, startZ);
+                ASSERT_FALSE(HasFatalFailure());
+                for (int32_t& v : level().hero->velocity) v = 0;
                 ASSERT_EQ(level().listCounts[kListPlatforms], 1);
                 const MovingPlatform& lift = *static_cast<MovingPlatform*>(level().lists[kListPlatforms][0]);
                 ASSERT_NE(lift.box, nullptr);
-                // Wait for it to come round to its height.
+                // It comes round to its height afresh, and on for a time
+                // of its wait up there and its slide.
+                for (int f = 0; f < 600 && fixedToWorld(lift.box->maxZ) >= kSampleLiftRise; f++) tick(0, 0);
                 for (int f = 0; f < 600 && fixedToWorld(lift.box->maxZ) < kSampleLiftRise; f++) tick(0, 0);
+                for (int f = 0; f < 8 * way; f++) tick(0, 0);
                 const CollisionBox& b = *lift.box;
                 ASSERT_GE(fixedToWorld(b.maxZ), kSampleLiftRise) << "risen";
+                // A run that ends in the canal starts the mission again, the
+                // lift with it: only its slab's place is kept.
+                const CollisionBox* const slab = lift.box;
                 const Escape e = runAt(outer, fixedToWorld(b.minX / 2 + b.maxX / 2), fixedToWorld(b.minY / 2 + b.maxY / 2),
                                        fixedToWorld(b.maxZ), way, jumpAt);
                 ASSERT_FALSE(HasFatalFailure());
-                runs++;
-                EXPECT_LT(e.past, 0) << "off the lift running " << way << " and jumping at tick " << jumpAt << ", he gets out to "
-                                     << e.x << ", " << e.y << ", " << e.z;
+                SCOPED_TRACE(testing::Message() << "running " << way << " and jumping at tick " << jumpAt);
+                EXPECT_EQ(e.startedOn, slab) << "standing on the slab";
+                EXPECT_EQ(e.startZ, kSampleLiftRise) << "up where it rose";
+                if (jumpAt == 1) {
+                    EXPECT_GT(e.highest, e.startZ) << "a jump up off it";
+                }
+                EXPECT_LT(e.past, 0) << "off the lift he gets out to " << e.x << ", " << e.y << ", " << e.z;
             }
-        EXPECT_EQ(runs, 40);
     }
 }
 
