@@ -2,14 +2,18 @@
 // after the mission whose doors lead to them, each played with random keys
 // and pen strokes drawn from a seeded generator of the run's own for a
 // number of frames (MORVANE_RANDOM_FRAMES, 20000 by default;
-// MORVANE_RANDOM_SEED seeds it). A question whose yes would end the stop's
-// mission is answered no, so that each stop plays the mission it names
-// until the game goes on from it. Whatever the input does, the screen stack
-// is never empty, the game never quits, no state that input cannot reach
-// (a load, a save, a fade, a locked or ending level, a dying hero) lasts
-// more than a minute of game time, and the memory in use stays flat once
-// warmed up: within each mission the game plays in, from its warm-up to
-// when it goes on into another or the stop ends.
+// MORVANE_RANDOM_SEED seeds it; RandomRunSettings.h says what the program's
+// main takes). A question whose yes would end the stop's mission is
+// answered no, so that each stop plays the mission it names until the game
+// goes on from it, which it does only through the level's end into where a
+// door of the mission or its end zone leads. Whatever the input does, the
+// screen stack is never empty, the game never quits, no state that input
+// cannot reach (a load, a save, a fade, a locked or ending level, a dying
+// hero) lasts more than a minute of game time, and the memory in use stays
+// flat once warmed up: within each mission the game plays in, from its
+// warm-up to when it goes on into another or the stop ends. Each stop
+// measures its own mission, or, when the game went on from it before its
+// warm-up, the one it went on into; past the game's end a stop is over.
 //
 // The sound worker runs on the headless clock, so a seed plays the same
 // run on any machine at any load: each stop prints a digest of the state
@@ -455,6 +459,12 @@ TEST_F(RandomPlaythroughTest, EveryMissionTakesRandomInput) {
         // it before its warm-up, the mission it went on into is.
         int32_t missions = 1;
         bool ownLeftEarly = false;
+        const auto expectMeasured = [&](const Measure& done) {
+            if (missions == 1) ownLeftEarly = !done.warmed;
+            if (missions != 2 || !ownLeftEarly) return;
+            EXPECT_TRUE(done.warmed) << "the game went on from the stop's mission before its warm-up into level " << done.level
+                                     << " mission " << done.mission << ", which was not measured either: it ended before its own";
+        };
         for (int32_t f = 0; f < frames && !HasFatalFailure(); f++) {
             // Until the mission has loaded no input is given.
             if (f < 100 && onTop<LoadingScreen>()) {
@@ -466,11 +476,7 @@ TEST_F(RandomPlaythroughTest, EveryMissionTakesRandomInput) {
             if (!HasFatalFailure()) checkSaves(played);
             if (gGame->currentLevel != m.level || gGame->currentMission != m.mission) {
                 expectWentOnThroughADoorOrTheEndZone(m, ending);
-                if (missions == 1) ownLeftEarly = !m.warmed;
-                if (missions == 2 && ownLeftEarly) {
-                    EXPECT_TRUE(m.warmed) << "the stop's mission was left before its warm-up, and level " << m.level << " mission "
-                                          << m.mission << ", which it went on into, before its own";
-                }
+                expectMeasured(m);
                 checkGrowth(m, f);
                 m = Measure{gGame->currentLevel, gGame->currentMission, f};
                 missions++;
@@ -484,10 +490,7 @@ TEST_F(RandomPlaythroughTest, EveryMissionTakesRandomInput) {
             }
         }
         ASSERT_FALSE(HasFatalFailure());
-        if (missions == 2 && ownLeftEarly) {
-            EXPECT_TRUE(m.warmed) << "the stop's mission was left before its warm-up, and level " << m.level << " mission "
-                                  << m.mission << ", which it went on into, was not played past its own";
-        }
+        expectMeasured(m);
         checkGrowth(m, end);
         std::printf("level %d mission %d: %d frames, %d saves loaded again, digest %08x\n%s", stop.level, stop.mission,
                     played, saves, stateDigest(), measures.c_str());
