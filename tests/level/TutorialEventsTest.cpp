@@ -308,9 +308,10 @@ INSTANTIATE_TEST_SUITE_P(EnterAndFive, ShopBannerPressTest, everyGoOnPress(), go
 // The drawn sword's hint says "Press Shift to go on": the Shift that ends
 // it goes on and no more, though Shift held with the sword drawn aims a
 // throw: the hero does not see it held until it is pressed anew. The
-// fight's hint, which asks for a blow, gets it from the press that ends
-// it: 6 draws the sword and strikes.
-TEST_F(TutorialPressTest, ShiftGoesOnFromTheSwordsHintAndSixStrikesFromTheFightHint) {
+// fight's hint, which asks for a blow, gives the hero the press that ends
+// it: 6 draws the sword (and strikes, which KeyTextsTest plays under the
+// banner in the sample game).
+TEST_F(TutorialPressTest, ShiftGoesOnFromTheSwordsHintAndSixDrawsTheSwordFromTheFightHint) {
     hero().itemCounts[kItemSword] = 1;
     raise(8192, 3);
     ASSERT_FALSE(HasFatalFailure());

@@ -50,6 +50,7 @@ enum class Context {
     Paused,          // in play, the pause menu over the level
     ShopHint,        // the banner of coins enough for the shop
     SwordTutorial,   // the banner of the sword drawn the first time
+    FightHint,       // the fight tutorial's banner, the sword away
     HelpFirstPage,   // the help on its first page
     HelpLastPage,    // the help on its last page
     Story,           // a level's story before it loads
@@ -106,7 +107,7 @@ const Row kRows[] = {
     {149, "6", "6 draws it and strikes at once", Context::Standing, Effect::DrawsAndStrikes},
     {149, "6", "Drawn, 6 strikes", Context::SwordDrawn, Effect::Strikes},
     {149, "9", "9 swings", Context::SwordDrawn, Effect::Swings},
-    {171, "6", "press 6 to draw the sword and strike", Context::Standing, Effect::DrawsAndStrikes},
+    {171, "6", "press 6 to draw the sword and strike", Context::FightHint, Effect::DrawsAndStrikes},
     {168, "6", "6 uses the item in your hand", Context::Standing, Effect::DrawsAndStrikes},
     {168, "F2", "F2 does the same", Context::Standing, Effect::DrawsAndStrikes},
     {1151, "F2", "In play F2 does", Context::Standing, Effect::DrawsAndStrikes},
@@ -469,6 +470,12 @@ void KeyTextsTest::enter(const Row& row) {
             level().tutorialEventFrames = 0;
             for (int f = 0; f < 40; f++) playFrame();
             ASSERT_NE(level().tutorialEvent, 0);
+            break;
+        case Context::FightHint:
+            freshLevel();
+            level().raiseTutorialEvent(0x2000);
+            for (int f = 0; f < 40; f++) playFrame();
+            ASSERT_EQ(level().tutorialEvent, 0x2000) << "the banner holds the level";
             break;
         case Context::HelpFirstPage:
         case Context::HelpLastPage: {
