@@ -13,7 +13,8 @@
 // flat once warmed up: within each mission the game plays in, from its
 // warm-up to when it goes on into another or the stop ends. Each stop
 // measures its own mission, or, when the game went on from it before its
-// warm-up, the one it went on into; past the game's end a stop is over.
+// warm-up, the one it went on into. Past the game's end the input plays
+// on in the menus, which may start any mission.
 //
 // The sound worker runs on the headless clock, so a seed plays the same
 // run on any machine at any load: each stop prints a digest of the state
@@ -37,7 +38,6 @@
 #include "level/save/LevelSaveRecord.h"
 #include "frontend/gameplay/InLevelQuestionScreens.h"
 #include "frontend/minigames/MiniGameScreen.h"
-#include "frontend/menus/EndOfGameScreen.h"
 #include "frontend/menus/SaveScreen.h"
 #include "frontend/menus/WaitScreen.h"
 #include "platform/HeadlessAudio.h"
@@ -452,9 +452,12 @@ TEST_F(RandomPlaythroughTest, EveryMissionTakesRandomInput) {
         measured = 0;
         measuredSlack = 0;
         measures.clear();
-        int32_t played = 0, end = frames;
-        // The level's end seen after the last frame, if it was ending.
+        int32_t played = 0;
+        // The level's end seen after the last frame, if it was ending; and
+        // whether one led past the game's end, from where the menus start
+        // whichever mission the input chooses, until one is played.
         std::optional<Ending> ending;
+        bool pastTheEnd = false;
         // The stop's own mission is measured; when the game went on from
         // it before its warm-up, the mission it went on into is.
         int32_t missions = 1;
@@ -475,23 +478,21 @@ TEST_F(RandomPlaythroughTest, EveryMissionTakesRandomInput) {
             played++;
             if (!HasFatalFailure()) checkSaves(played);
             if (gGame->currentLevel != m.level || gGame->currentMission != m.mission) {
-                expectWentOnThroughADoorOrTheEndZone(m, ending);
+                if (!pastTheEnd) expectWentOnThroughADoorOrTheEndZone(m, ending);
+                pastTheEnd = false;
                 expectMeasured(m);
                 checkGrowth(m, f);
                 m = Measure{gGame->currentLevel, gGame->currentMission, f};
                 missions++;
             }
             ending = levelsEnd();
+            if (ending && ending->level == kGameOverLevel) pastTheEnd = true;
+            if (!ending && onTop<GameplayScreen>()) pastTheEnd = false;
             measure(m, f);
-            // Past the game's end nothing of the stop is left to play.
-            if (onTop<EndOfGameScreen>()) {
-                end = f + 1;
-                break;
-            }
         }
         ASSERT_FALSE(HasFatalFailure());
         expectMeasured(m);
-        checkGrowth(m, end);
+        checkGrowth(m, frames);
         std::printf("level %d mission %d: %d frames, %d saves loaded again, digest %08x\n%s", stop.level, stop.mission,
                     played, saves, stateDigest(), measures.c_str());
         EXPECT_GT(measured, 0) << "no mission the stop played in lasted past its warm-up";
