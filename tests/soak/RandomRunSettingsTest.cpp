@@ -225,4 +225,23 @@ TEST(RandomRunSettingsTest, TheProgramPlaysTheSeedAndTheFramesAsGiven) {
     }
 }
 
+// A seed is played as itself, all 64 bits of it: one that differs from 1
+// only above its low 32 bits plays a run of its own, each stop ending in
+// another state (a short run: the first frames of a stop are its load).
+TEST(RandomRunSettingsTest, ASeedAboveThirtyTwoBitsPlaysARunOfItsOwn) {
+    auto digests = [](const char* seed) {
+        const ChildRun run = runThisProgram({{"MORVANE_RANDOM_SEED", seed}, {"MORVANE_RANDOM_FRAMES", "120"}},
+                                            {"--gtest_filter=RandomPlaythroughTest.EveryMissionTakesRandomInput"}, false);
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "seed " << seed << ": " << run.said;
+        std::vector<std::string> lines;
+        for (size_t at = run.said.find(" digest "); at != std::string::npos; at = run.said.find(" digest ", at + 1))
+            lines.push_back(run.said.substr(at, run.said.find('\n', at) - at));
+        return lines;
+    };
+    const std::vector<std::string> one = digests("1"), above = digests("4294967297");
+    ASSERT_FALSE(one.empty());
+    ASSERT_EQ(one.size(), above.size());
+    for (size_t i = 0; i < one.size(); i++) EXPECT_NE(one[i], above[i]) << "stop " << i;
+}
+
 }  // namespace
