@@ -246,6 +246,8 @@ TEST_F(SampleReachTest, NoJumpFromAnyTopCarriesTheHeroOverTheWalls) {
             if (t.z > 300) continue;
             tops.push_back(t);
         }
+        // A break of the gathering above would leave him only the ground.
+        EXPECT_FALSE(tops.empty()) << "no top inside the walls in the collision world";
         // The south edge he stands on: the canal's quay, where the water
         // that drowns him ends.
         double quay = inner.south;
@@ -263,7 +265,6 @@ TEST_F(SampleReachTest, NoJumpFromAnyTopCarriesTheHeroOverTheWalls) {
             tops.push_back({x, quay + 30, x, quay + 330, 0, "the quay"});
             tops.push_back({x, inner.north - 330, x, inner.north - 30, 0, "the ground by the north wall"});
         }
-        int32_t runs = 0;
         for (const Top& t : tops)
             for (int way = 0; way < 8; way++) {
                 // He starts on the side of the top away from where he runs.
@@ -274,13 +275,11 @@ TEST_F(SampleReachTest, NoJumpFromAnyTopCarriesTheHeroOverTheWalls) {
                 for (int jumpAt : {1, 4, 8, 12, 16}) {
                     const Escape e = runAt(outer, std::clamp(sx, t.x0, t.x1), std::clamp(sy, t.y0, t.y1), t.z, way, jumpAt);
                     ASSERT_FALSE(HasFatalFailure());
-                    runs++;
                     EXPECT_LT(e.past, 0) << "from " << t.what << " (" << t.x0 << ", " << t.y0 << ") to (" << t.x1 << ", " << t.y1
                                          << ") at " << t.z << ", running " << way << " and jumping at tick " << jumpAt
                                          << ", he gets out to " << e.x << ", " << e.y << ", " << e.z;
                 }
             }
-        EXPECT_GT(runs, 500);
     }
 }
 
