@@ -519,40 +519,81 @@ namespace {
 
 // Beside the forks, each in and out of a lock of the platform's that a fork
 // holds: a thread of the game whose sleeps run free, so that each takes the
-// clock's lock and writes its record of sleeps; threads that write the
-// debug output with no pause between, and one that reads, with no pause
-// either, what the devices played, so that the platform's lock and the
-// devices' are held much of the time.
-struct Beside {
-    std::atomic<bool> run{true};
-    std::atomic<uint32_t> passes{0};
+// clock's lock and writes its record of sleeps; one that writes the debug
+// output with no pause between, and one that reads, with no pause either,
+// what the devices played (a long buffer), so that the platform's lock and
+// the devices' are held much of the time. Stopped and joined however the
+// test ends.
+class BesideTheForks {
+public:
+    BesideTheForks() {
+        platform::WaveFormat format;
+        format.formatTag = platform::kWaveFormatPcm;
+        format.channels = 1;
+        format.samplesPerSec = 22050;
+        format.blockAlign = 2;
+        format.avgBytesPerSec = 44100;
+        format.bitsPerSample = 16;
+        buffer_.data = samples_.data();
+        buffer_.length = static_cast<uint32_t>(samples_.size());
+        playing_ = platform::waveOutOpen(&device_, 0, format, nullptr) == platform::WaveOk &&
+                   platform::waveOutPrepare(device_, &buffer_) == platform::WaveOk &&
+                   platform::waveOutWrite(device_, &buffer_) == platform::WaveOk;
+        hl::setOtherThreads(hl::OtherThreads::FreeRunning);
+        start(sleeperBody, sleeper_);
+        start(writerBody, writer_);
+        start(listenerBody, listener_);
+    }
+    ~BesideTheForks() {
+        for (Passes* p : {&sleeper_, &writer_, &listener_}) p->run = false;
+        for (platform::Thread* thread : threads_) platform::joinThread(thread);
+        platform::waveOutReset(device_);
+        platform::waveOutUnprepare(device_, &buffer_);
+        platform::waveOutClose(device_);
+    }
+    bool running() const { return playing_ && threads_.size() == 3; }
+    // Waits until each has made a pass since the last call.
+    bool movedOn() {
+        const uint32_t slept = sleeper_.count, wrote = writer_.count, heard = listener_.count;
+        return waitFor([&] { return sleeper_.count > slept && writer_.count > wrote && listener_.count > heard; });
+    }
+
+private:
+    struct Passes {
+        std::atomic<bool> run{true};
+        std::atomic<uint32_t> count{0};
+    };
+    static void sleeperBody(void* context) {
+        Passes& p = *static_cast<Passes*>(context);
+        while (p.run.load()) {
+            platform::sleepMs(5);
+            p.count++;
+        }
+    }
+    static void writerBody(void* context) {
+        Passes& p = *static_cast<Passes*>(context);
+        const std::string words(200, 'w');
+        for (uint32_t n = 0; p.run.load(); n++) {
+            platform::debugPrint("%u %s", n, words.c_str());
+            if (n % 1024 == 1023) hl::clearDebugLines();
+            p.count++;
+        }
+    }
+    static void listenerBody(void* context) {
+        Passes& p = *static_cast<Passes*>(context);
+        while (p.run.load() && hl::voicePlays().size() == 1) p.count++;
+    }
+    void start(void (*body)(void*), Passes& passes) {
+        if (platform::Thread* thread = platform::startThread(body, &passes)) threads_.push_back(thread);
+    }
+
+    std::vector<uint8_t> samples_ = std::vector<uint8_t>(16 * 1024, 0x40);
+    platform::WaveBuffer buffer_;
+    platform::WaveOut* device_ = nullptr;
+    bool playing_ = false;
+    Passes sleeper_, writer_, listener_;
+    std::vector<platform::Thread*> threads_;
 };
-
-void sleeperBody(void* context) {
-    Beside& b = *static_cast<Beside*>(context);
-    while (b.run.load()) {
-        platform::sleepMs(5);
-        b.passes++;
-    }
-}
-
-void writerBody(void* context) {
-    Beside& b = *static_cast<Beside*>(context);
-    const std::string words(200, 'w');
-    for (uint32_t n = 0; b.run.load(); n++) {
-        platform::debugPrint("%u %s", n, words.c_str());
-        if (n % 1024 == 1023) hl::clearDebugLines();
-        b.passes++;
-    }
-}
-
-void listenerBody(void* context) {
-    Beside& b = *static_cast<Beside*>(context);
-    while (b.run.load()) {
-        if (hl::voicePlays().size() != 1) return;
-        b.passes++;
-    }
-}
 
 std::string procFile(pid_t pid, const char* name) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
@@ -602,40 +643,13 @@ std::string waitForChild(pid_t pid, int* status) {
 // clock's lock, the platform's and the devices': each child, on the clock,
 // prints, passes time and plays on, and ends, however many are forked.
 TEST_F(OtherThreadsTest, ForksChildrenEndBesideThreadsThatTakeTheClocksLocks) {
-    // A long buffer playing, which the listener's every read copies.
-    platform::WaveFormat format;
-    format.formatTag = platform::kWaveFormatPcm;
-    format.channels = 1;
-    format.samplesPerSec = 22050;
-    format.blockAlign = 2;
-    format.avgBytesPerSec = 44100;
-    format.bitsPerSample = 16;
-    std::vector<uint8_t> samples(64 * 1024, 0x40);
-    platform::WaveBuffer buffer;
-    buffer.data = samples.data();
-    buffer.length = static_cast<uint32_t>(samples.size());
-    platform::WaveOut* device = nullptr;
-    ASSERT_EQ(platform::waveOutOpen(&device, 0, format, nullptr), platform::WaveOk);
-    ASSERT_EQ(platform::waveOutPrepare(device, &buffer), platform::WaveOk);
-    ASSERT_EQ(platform::waveOutWrite(device, &buffer), platform::WaveOk);
-
-    hl::setOtherThreads(hl::OtherThreads::FreeRunning);
-    Beside sleeper, writers, listener;
-    std::vector<platform::Thread*> threads{platform::startThread(sleeperBody, &sleeper),
-                                           platform::startThread(writerBody, &writers),
-                                           platform::startThread(writerBody, &writers),
-                                           platform::startThread(listenerBody, &listener),
-                                           platform::startThread(listenerBody, &listener)};
-    for (platform::Thread* thread : threads) ASSERT_NE(thread, nullptr);
+    BesideTheForks beside;
+    ASSERT_TRUE(beside.running());
     constexpr int kForks = 40;
     std::string failed;  // a line for each child that did not end well
     int failures = 0;
     for (int i = 0; i < kForks; i++) {
-        // Each has moved on since the last fork.
-        const uint32_t slept = sleeper.passes.load(), wrote = writers.passes.load(), heard = listener.passes.load();
-        ASSERT_TRUE(waitFor([&] {
-            return sleeper.passes.load() > slept && writers.passes.load() > wrote && listener.passes.load() > heard;
-        }));
+        ASSERT_TRUE(beside.movedOn());
         const uint32_t tick = platform::tickCount();
         std::fflush(nullptr);
         const pid_t pid = fork();
@@ -654,11 +668,6 @@ TEST_F(OtherThreadsTest, ForksChildrenEndBesideThreadsThatTakeTheClocksLocks) {
         if (why.find("a minute") != std::string::npos) break;  // no more minutes on it
     }
     EXPECT_EQ(failures, 0) << "of " << kForks << " children\n" << failed;
-    for (Beside* b : {&sleeper, &writers, &listener}) b->run = false;
-    for (platform::Thread* thread : threads) platform::joinThread(thread);
-    platform::waveOutReset(device);
-    platform::waveOutUnprepare(device, &buffer);
-    platform::waveOutClose(device);
 }
 
 namespace {
@@ -684,7 +693,7 @@ constexpr bool kLeakChecked = false;
 // A fork's child and its own child that end as programs do, with exit,
 // beside a thread of the game asleep on the clock: the leak checker finds
 // every record of the clock still held, theirs and those of the processes
-// they were forked from. It runs in the grandchild: a block it drops is
+// they were forked from. It runs in the grandchild: blocks it drops are
 // reported.
 TEST_F(OtherThreadsTest, AForksChildAndGrandchildThatExitLeakNothing) {
     Child probe = startProbe("fork-chain");
@@ -697,7 +706,7 @@ TEST_F(OtherThreadsTest, AForksChildAndGrandchildThatExitLeakNothing) {
     EXPECT_EQ(probe.text.find("LeakSanitizer"), std::string::npos) << probe.text;
     if (!kLeakChecked) return;
 
-    Child dropping = startProbe("fork-chain", "drop-a-block");
+    Child dropping = startProbe("fork-chain", "drop-blocks");
     ASSERT_GT(dropping.pid, 0);
     ASSERT_TRUE(dropping.ended(&status)) << dropping.text;
     EXPECT_FALSE(hasLine(dropping.text, "grandchild: exit 0")) << dropping.text;

@@ -6,12 +6,12 @@
 //   clock_probe asleep-at-exit FD
 //     returns from main while a thread of the game sleeps on the clock,
 //     once it has written "asleep" to FD;
-//   clock_probe fork-chain [drop-a-block]
+//   clock_probe fork-chain [drop-blocks]
 //     beside a thread of the game asleep on the clock, forks a child that
 //     forks a grandchild; each sleeps on the clock, prints, and ends with
 //     exit, and the one above says on the standard output how it ended
-//     ("grandchild: exit 0", "child: exit 0"). With drop-a-block the
-//     grandchild loses a block before its exit, which the leak checker is
+//     ("grandchild: exit 0", "child: exit 0"). With drop-blocks the
+//     grandchild loses blocks before its exit, which the leak checker is
 //     to report.
 #include "platform/Headless.h"
 
@@ -53,15 +53,18 @@ void passOnTheClock(const char* who) {
     platform::debugPrint("%s at tick %u", who, platform::tickCount());
 }
 
-// Kept out of line, so that nothing of its frame still points at the block.
-[[gnu::noinline]] void dropABlock() {
+// A hundred, each in turn in the one place that holds it: a stale copy of
+// the last one's address on the stack may still keep that one in reach.
+[[gnu::noinline]] void dropBlocks() {
     static char* volatile block = nullptr;
-    block = new char[64];
-    block[0] = 1;
+    for (int i = 0; i < 100; i++) {
+        block = new char[64];
+        block[0] = 1;
+    }
     block = nullptr;
 }
 
-int forkChain(bool dropBlock) {
+int forkChain(bool dropping) {
     // Held where the children's leak checker finds them.
     static Ticker ticker;
     static platform::Thread* thread = platform::startThread(tickerBody, &ticker);
@@ -77,7 +80,7 @@ int forkChain(bool dropBlock) {
         if (grandchild < 0) std::exit(3);
         if (grandchild == 0) {
             passOnTheClock("grandchild");
-            if (dropBlock) dropABlock();
+            if (dropping) dropBlocks();
             std::exit(0);
         }
         std::printf("grandchild: %s\n", ending(grandchild).c_str());
@@ -104,7 +107,7 @@ int main(int argc, char** argv) {
     hl::reset(1000);
     if (argc == 3 && std::strcmp(argv[1], "asleep-at-exit") == 0) return asleepAtExit(std::atoi(argv[2]));
     if (argc >= 2 && std::strcmp(argv[1], "fork-chain") == 0)
-        return forkChain(argc == 3 && std::strcmp(argv[2], "drop-a-block") == 0);
-    std::fprintf(stderr, "usage: clock_probe asleep-at-exit FD | fork-chain [drop-a-block]\n");
+        return forkChain(argc == 3 && std::strcmp(argv[2], "drop-blocks") == 0);
+    std::fprintf(stderr, "usage: clock_probe asleep-at-exit FD | fork-chain [drop-blocks]\n");
     return 64;
 }
