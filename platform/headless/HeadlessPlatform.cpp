@@ -305,10 +305,10 @@ State& state() {
 // A fork copies only the forking thread. Its locks are taken across the
 // fork, so that the child finds none held by a thread it does not have.
 // The child's clock forgets those threads, which it would otherwise wait
-// for at every pass, in a record of its own: copied in the parent under the
-// lock (where the race checker still looks; in the child it looks no more),
-// as the old record's condition variable counts waiters the child has not
-// got. The old record is left as it is, locked.
+// for at every pass: it takes a fresh record, as the old one's condition
+// variable counts waiters the child has not got, and leaves the old one as
+// it is, locked. The fresh one is copied in the parent under the lock,
+// where the race checker still looks (in a child it looks no more).
 Stepping* gChildsRecord = nullptr;
 
 void lockForFork() {

@@ -115,9 +115,11 @@ struct Child {
         return true;
     }
     // Waits for the child's end, when its pipe closes; false, with the
-    // child killed, when it has not ended within a minute.
-    bool ended(int* status) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    // child killed, when it has not ended within `limit`: far longer than
+    // it takes on a busy machine (a program under the leak checker there
+    // took up to 40 s).
+    bool ended(int* status, std::chrono::minutes limit = std::chrono::minutes(1)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
         Read r = Read::Some;
         while (r == Read::Some) r = readMore(end);
         if (r != Read::Closed) kill(pid, SIGKILL);
@@ -672,6 +674,9 @@ TEST_F(OtherThreadsTest, ForksChildrenEndBesideThreadsThatTakeTheClocksLocks) {
 
 namespace {
 
+// Three processes, each checked for leaks as it ends.
+constexpr std::chrono::minutes kProbeLimit{5};
+
 bool hasLine(const std::string& text, const std::string& line) {
     return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
 }
@@ -699,7 +704,7 @@ TEST_F(OtherThreadsTest, AForksChildAndGrandchildThatExitLeakNothing) {
     Child probe = startProbe("fork-chain");
     ASSERT_GT(probe.pid, 0);
     int status = 0;
-    ASSERT_TRUE(probe.ended(&status)) << probe.text;
+    ASSERT_TRUE(probe.ended(&status, kProbeLimit)) << probe.text;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << probe.text;
     EXPECT_TRUE(hasLine(probe.text, "grandchild: exit 0")) << probe.text;
     EXPECT_TRUE(hasLine(probe.text, "child: exit 0")) << probe.text;
@@ -708,7 +713,7 @@ TEST_F(OtherThreadsTest, AForksChildAndGrandchildThatExitLeakNothing) {
 
     Child dropping = startProbe("fork-chain", "drop-blocks");
     ASSERT_GT(dropping.pid, 0);
-    ASSERT_TRUE(dropping.ended(&status)) << dropping.text;
+    ASSERT_TRUE(dropping.ended(&status, kProbeLimit)) << dropping.text;
     EXPECT_FALSE(hasLine(dropping.text, "grandchild: exit 0")) << dropping.text;
     EXPECT_TRUE(hasLine(dropping.text, "child: exit 0")) << dropping.text;
     EXPECT_NE(dropping.text.find("LeakSanitizer: detected memory leaks"), std::string::npos) << dropping.text;
