@@ -34,11 +34,20 @@ struct DisplayBitmap {
 
 namespace {
 
+// The most sleeps each record of sleeps keeps, the game thread's and the
+// other threads': the oldest go first, so that a long run does not grow it.
+constexpr size_t kSleepRecordRoom = 1 << 16;
+
+void recordSleep(std::deque<uint32_t>& sleeps, uint32_t ms) {
+    if (sleeps.size() == kSleepRecordRoom) sleeps.pop_front();
+    sleeps.push_back(ms);
+}
+
 struct State {
     std::mutex mutex;  // the sound worker reads the clock and prints
     std::atomic<uint32_t> tick{100000};
     std::thread::id mainThread = std::this_thread::get_id();
-    std::vector<uint32_t> sleeps;
+    std::deque<uint32_t> sleeps;
     std::deque<Message> queue;
     int screenW = 800, screenH = 480;
     bool landscapeSucceeds = true;
@@ -95,8 +104,6 @@ struct OtherThread {
 constexpr uint32_t kPassLimitMs = 60000;
 // A free-running thread's sleep, in real time.
 constexpr auto kFreeSleep = std::chrono::microseconds(200);
-// The most sleeps of the other threads kept; the oldest go first.
-constexpr size_t kSleepRecordRoom = 1 << 16;
 
 struct Stepping {
     std::mutex mutex;
@@ -107,6 +114,10 @@ struct Stepping {
     uint32_t passLimitMs = kPassLimitMs;
     std::list<OtherThread> threads;
     std::deque<uint32_t> sleeps;
+    // In a fork's child, the record of the process it was forked from, which
+    // no thread of the child uses: kept reachable, with the records before
+    // it, so that a child or grandchild that exits is told of no leak.
+    const Stepping* forkedFrom = nullptr;
 };
 
 // Never destroyed: a thread of the game may still wait on it while the
@@ -165,15 +176,10 @@ void waitForThread(Stepping& t, std::unique_lock<std::mutex>& lock, OtherThread&
                  platform::tickCount(), what, t.passLimitMs, static_cast<long long>(kFreeSleep.count()));
 }
 
-void recordSleep(Stepping& t, uint32_t ms) {
-    if (t.sleeps.size() == kSleepRecordRoom) t.sleeps.pop_front();
-    t.sleeps.push_back(ms);
-}
-
 void sleepOtherThread(uint32_t ms) {
     Stepping& t = stepping();
     std::unique_lock<std::mutex> lock(t.mutex);
-    recordSleep(t, ms);
+    recordSleep(t.sleeps, ms);
     OtherThread& me = threadRecord(t, std::this_thread::get_id());
     if (mayGoOn(t, me)) {
         const bool joining = me.joining;
@@ -297,30 +303,17 @@ State& state() {
 }
 
 // A fork copies only the forking thread. Its locks are taken across the
-// fork, so that the child finds none held by a thread it does not have,
-// and the child's clock forgets those threads, which it would otherwise
-// wait for at every pass.
+// fork, so that the child finds none held by a thread it does not have.
+// The child's clock forgets those threads, which it would otherwise wait
+// for at every pass: it takes a fresh record, as the old one's condition
+// variable counts waiters the child has not got, and leaves the old one as
+// it is, locked. The fresh one is copied in the parent under the lock,
+// where the race checker still looks (in a child it looks no more).
+Stepping* gChildsRecord = nullptr;
+
 void lockForFork() {
-    stepping().mutex.lock();
-    state().mutex.lock();
-    headless::internal::lockVoices();
-}
-
-void unlockAfterFork() {
-    headless::internal::unlockVoices();
-    state().mutex.unlock();
-    stepping().mutex.unlock();
-}
-
-void forgetThreadsInChild() {
-    headless::internal::unlockVoices();
-    state().mutex.unlock();
-    // The old record's condition variable counts waiters the child does not
-    // have: it is left as it is, locked (and still reachable, so that a child
-    // that exits is not told of a leak), and a fresh one takes its place.
-    static Stepping* parentsRecord = nullptr;
-    parentsRecord = &stepping();
-    const Stepping& old = *parentsRecord;
+    Stepping& old = stepping();
+    old.mutex.lock();
     Stepping* fresh = new Stepping;
     fresh->mode = old.mode;
     fresh->now = old.now;
@@ -329,7 +322,25 @@ void forgetThreadsInChild() {
     fresh->sleeps = old.sleeps;
     for (const OtherThread& o : old.threads)
         if (o.id == std::this_thread::get_id()) fresh->threads.push_back(o);
-    steppingSlot() = fresh;
+    fresh->forkedFrom = &old;
+    gChildsRecord = fresh;
+    state().mutex.lock();
+    headless::internal::lockVoices();
+}
+
+void unlockAfterFork() {
+    headless::internal::unlockVoices();
+    state().mutex.unlock();
+    delete gChildsRecord;
+    gChildsRecord = nullptr;
+    stepping().mutex.unlock();
+}
+
+void forgetThreadsInChild() {
+    headless::internal::unlockVoices();
+    state().mutex.unlock();
+    steppingSlot() = gChildsRecord;
+    gChildsRecord = nullptr;
 }
 
 [[maybe_unused]] const bool kForkWatched = pthread_atfork(lockForFork, unlockAfterFork, forgetThreadsInChild) == 0;
@@ -482,7 +493,7 @@ void sleepMs(uint32_t ms) {
         sleepOtherThread(ms);
         return;
     }
-    s.sleeps.push_back(ms);
+    recordSleep(s.sleeps, ms);
     advanceTime(ms);
     if (s.sleepHook) s.sleepHook(s.sleepContext);
 }
@@ -584,7 +595,7 @@ std::vector<uint32_t> otherThreadSleeps() {
     return std::vector<uint32_t>(t.sleeps.begin(), t.sleeps.end());
 }
 
-size_t otherThreadSleepRoom() { return kSleepRecordRoom; }
+size_t sleepRecordRoom() { return kSleepRecordRoom; }
 
 void setOtherThreadPassLimit(uint32_t ms) {
     std::lock_guard<std::mutex> lock(stepping().mutex);
@@ -597,7 +608,10 @@ void clearOtherThreadSleeps() {
 }
 
 void setTickCount(uint32_t tick) { state().tick = tick; }
-const std::vector<uint32_t>& sleeps() { return state().sleeps; }
+std::vector<uint32_t> sleeps() {
+    const State& s = state();
+    return std::vector<uint32_t>(s.sleeps.begin(), s.sleeps.end());
+}
 void clearSleeps() { state().sleeps.clear(); }
 void setScreenSize(int width, int height) {
     state().screenW = width;

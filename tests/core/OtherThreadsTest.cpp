@@ -2,9 +2,10 @@
 // where the clock passes its end, one thread at a time in the order of the
 // ends, however the system schedules them; a thread being joined is never
 // held, in any mode. And the clock's edges: a zero sleep, a thread that
-// does not come back (the pass limit), a long record of sleeps, a program
-// that ends while a thread sleeps, and a fork's child.
+// does not come back (the pass limit), long records of sleeps, a program
+// that ends while a thread sleeps, and a fork's children and grandchildren.
 #include "platform/Headless.h"
+#include "platform/WaveOut.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <linux/futex.h>
 #include <mutex>
 #include <poll.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -110,9 +115,11 @@ struct Child {
         return true;
     }
     // Waits for the child's end, when its pipe closes; false, with the
-    // child killed, when it has not ended within a minute.
-    bool ended(int* status) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    // child killed, when it has not ended within `limit`: far longer than
+    // it takes on a busy machine (a program under the leak checker there
+    // took up to 40 s).
+    bool ended(int* status, std::chrono::minutes limit = std::chrono::minutes(1)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
         Read r = Read::Some;
         while (r == Read::Some) r = readMore(end);
         if (r != Read::Closed) kill(pid, SIGKILL);
@@ -419,32 +426,47 @@ void drainerBody(void* context) {
 
 }  // namespace
 
-// However many sleeps the other threads make, the record keeps the latest
-// of them, in their order, and no more.
-TEST_F(OtherThreadsTest, TheRecordOfSleepsKeepsTheLatestOnly) {
-    const size_t room = hl::otherThreadSleepRoom();
+// However many sleeps the other threads make, and the game's thread, each
+// record keeps the latest of them, in their order, and no more.
+TEST_F(OtherThreadsTest, EachRecordOfSleepsKeepsTheLatestOnly) {
+    const size_t room = hl::sleepRecordRoom();
     ASSERT_GT(room, 1000u);
-    Drainer d;
-    d.drain = static_cast<uint32_t>(2 * room + 3);
-    platform::Thread* thread = platform::startThread(drainerBody, &d);
-    ASSERT_NE(thread, nullptr);
-    d.run = false;
-    platform::joinThread(thread);  // joined, its sleeps last no time
-    const std::vector<uint32_t> sleeps = hl::otherThreadSleeps();
-    ASSERT_EQ(sleeps.size(), room);
-    for (size_t i = 0; i < room; i++) ASSERT_EQ(sleeps[i], (d.drain - room + i) % 7) << i;
+    const uint32_t made = static_cast<uint32_t>(2 * room + 3);
+    auto expectLatest = [room, made](const std::vector<uint32_t>& sleeps) {
+        ASSERT_EQ(sleeps.size(), room);
+        for (size_t i = 0; i < room; i++) ASSERT_EQ(sleeps[i], (made - room + i) % 7) << i;
+    };
+    {
+        SCOPED_TRACE("the other threads'");
+        Drainer d;
+        d.drain = made;
+        platform::Thread* thread = platform::startThread(drainerBody, &d);
+        ASSERT_NE(thread, nullptr);
+        d.run = false;
+        platform::joinThread(thread);  // joined, its sleeps last no time
+        expectLatest(hl::otherThreadSleeps());
+    }
+    {
+        SCOPED_TRACE("the game thread's");
+        hl::clearSleeps();
+        for (uint32_t i = 0; i < made; i++) platform::sleepMs(i % 7);
+        expectLatest(hl::sleeps());
+    }
 }
 
-// The program that the next test starts: this test program running this
-// test alone, which leaves a thread of the game asleep on the clock as the
-// program's main returns. Run in any other way, it is skipped.
-TEST_F(OtherThreadsTest, ProgramEndingWhileAThreadSleeps) {
-    const char* out = std::getenv("MORVANE_CLOCK_PROBE_FD");
-    if (!out) GTEST_SKIP() << "run by AProgramEndsWhileAThreadOfTheGameSleepsOnTheClock";
-    static Ticker t;
-    static platform::Thread* thread = platform::startThread(tickerBody, &t);
-    ASSERT_NE(thread, nullptr);
-    Child::say(std::atoi(out), "asleep");
+// Starts the clock's own program with these arguments, its standard output
+// and error into the pipe the test reads. The leak checker, where the build
+// has one, runs in it and in its children whatever the tests' run asks.
+template <class... Args>
+Child startProbe(Args... args) {
+    return Child::fork([args...](int out) {
+        const char* asked = std::getenv("ASAN_OPTIONS");
+        const std::string options = asked && *asked ? std::string(asked) + ":" : std::string();
+        setenv("ASAN_OPTIONS", (options + "detect_leaks=1").c_str(), 1);
+        if (dup2(out, 1) < 0 || dup2(out, 2) < 0) return 126;
+        execl(MORVANE_CLOCK_PROBE, "clock_probe", args..., static_cast<char*>(nullptr));
+        return 127;
+    });
 }
 
 // A program that returns from its main while a thread of the game sleeps
@@ -452,12 +474,9 @@ TEST_F(OtherThreadsTest, ProgramEndingWhileAThreadSleeps) {
 // program's statics go.
 TEST_F(OtherThreadsTest, AProgramEndsWhileAThreadOfTheGameSleepsOnTheClock) {
     Child child = Child::fork([](int out) {
-        // The program alone, whichever of the tests' shards this is.
-        for (const char* name : {"TEST_PREMATURE_EXIT_FILE", "GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS"}) unsetenv(name);
-        setenv("MORVANE_CLOCK_PROBE_FD", std::to_string(out).c_str(), 1);
         const int quiet = open("/dev/null", O_WRONLY);
         if (quiet < 0 || dup2(quiet, 1) < 0) return 126;
-        execl("/proc/self/exe", "core_tests", "--gtest_filter=OtherThreadsTest.ProgramEndingWhileAThreadSleeps",
+        execl(MORVANE_CLOCK_PROBE, "clock_probe", "asleep-at-exit", std::to_string(out).c_str(),
               static_cast<char*>(nullptr));
         return 127;
     });
@@ -496,4 +515,206 @@ TEST_F(OtherThreadsTest, AForksChildRunsWithoutTheThreadsItHasNot) {
     platform::sleepMs(50);
     EXPECT_EQ(passes(), (std::vector<std::string>{"a1000", "a1050"}));
     stop(t, thread);
+}
+
+namespace {
+
+// Beside the forks, each in and out of a lock of the platform's that a fork
+// holds: a thread of the game whose sleeps run free, so that each takes the
+// clock's lock and writes its record of sleeps; one that writes the debug
+// output with no pause between, and one that reads, with no pause either,
+// what the devices played (a long buffer), so that the platform's lock and
+// the devices' are held much of the time. Stopped and joined however the
+// test ends.
+class BesideTheForks {
+public:
+    BesideTheForks() {
+        platform::WaveFormat format;
+        format.formatTag = platform::kWaveFormatPcm;
+        format.channels = 1;
+        format.samplesPerSec = 22050;
+        format.blockAlign = 2;
+        format.avgBytesPerSec = 44100;
+        format.bitsPerSample = 16;
+        buffer_.data = samples_.data();
+        buffer_.length = static_cast<uint32_t>(samples_.size());
+        playing_ = platform::waveOutOpen(&device_, 0, format, nullptr) == platform::WaveOk &&
+                   platform::waveOutPrepare(device_, &buffer_) == platform::WaveOk &&
+                   platform::waveOutWrite(device_, &buffer_) == platform::WaveOk;
+        hl::setOtherThreads(hl::OtherThreads::FreeRunning);
+        start(sleeperBody, sleeper_);
+        start(writerBody, writer_);
+        start(listenerBody, listener_);
+    }
+    ~BesideTheForks() {
+        for (Passes* p : {&sleeper_, &writer_, &listener_}) p->run = false;
+        for (platform::Thread* thread : threads_) platform::joinThread(thread);
+        platform::waveOutReset(device_);
+        platform::waveOutUnprepare(device_, &buffer_);
+        platform::waveOutClose(device_);
+    }
+    bool running() const { return playing_ && threads_.size() == 3; }
+    // Waits until each has made a pass since the last call.
+    bool movedOn() {
+        const uint32_t slept = sleeper_.count, wrote = writer_.count, heard = listener_.count;
+        return waitFor([&] { return sleeper_.count > slept && writer_.count > wrote && listener_.count > heard; });
+    }
+
+private:
+    struct Passes {
+        std::atomic<bool> run{true};
+        std::atomic<uint32_t> count{0};
+    };
+    static void sleeperBody(void* context) {
+        Passes& p = *static_cast<Passes*>(context);
+        while (p.run.load()) {
+            platform::sleepMs(5);
+            p.count++;
+        }
+    }
+    static void writerBody(void* context) {
+        Passes& p = *static_cast<Passes*>(context);
+        const std::string words(200, 'w');
+        for (uint32_t n = 0; p.run.load(); n++) {
+            platform::debugPrint("%u %s", n, words.c_str());
+            if (n % 1024 == 1023) hl::clearDebugLines();
+            p.count++;
+        }
+    }
+    static void listenerBody(void* context) {
+        Passes& p = *static_cast<Passes*>(context);
+        while (p.run.load() && hl::voicePlays().size() == 1) p.count++;
+    }
+    void start(void (*body)(void*), Passes& passes) {
+        if (platform::Thread* thread = platform::startThread(body, &passes)) threads_.push_back(thread);
+    }
+
+    std::vector<uint8_t> samples_ = std::vector<uint8_t>(16 * 1024, 0x40);
+    platform::WaveBuffer buffer_;
+    platform::WaveOut* device_ = nullptr;
+    bool playing_ = false;
+    Passes sleeper_, writer_, listener_;
+    std::vector<platform::Thread*> threads_;
+};
+
+std::string procFile(pid_t pid, const char* name) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Whether a process of one thread is blocked for good: in a wait on a lock
+// with no timeout (a futex wait), which no thread of its own is left to
+// end. The system says so at once, where a time limit would guess.
+bool blockedForGood(pid_t pid, std::string* in) {
+    if (procFile(pid, "status").find("\nThreads:\t1\n") == std::string::npos) return false;
+    const std::string call = procFile(pid, "syscall");
+    long number = -1;
+    unsigned long long address = 0, op = 0, value = 0, timeout = 1;
+    if (std::sscanf(call.c_str(), "%ld %llx %llx %llx %llx", &number, &address, &op, &value, &timeout) != 5) return false;
+    const unsigned long long command = op & FUTEX_CMD_MASK;
+    if (number != SYS_futex || (command != FUTEX_WAIT && command != FUTEX_WAIT_BITSET) || timeout != 0) return false;
+    *in = call;
+    return true;
+}
+
+// Waits for a forked child of one thread to end. A child blocked for good
+// is killed and said so; so is one still going after a minute (one that
+// spins), where its few milliseconds of work take far less on any machine.
+std::string waitForChild(pid_t pid, int* status) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    std::string in;
+    for (;;) {
+        if (waitpid(pid, status, WNOHANG) == pid) return "";
+        std::string failed;
+        if (blockedForGood(pid, &in))
+            failed = "blocked for good (its call: " + in.substr(0, in.find('\n')) + ")";
+        else if (std::chrono::steady_clock::now() > end)
+            failed = "still going after a minute";
+        if (!failed.empty()) {
+            kill(pid, SIGKILL);
+            waitpid(pid, status, 0);
+            return failed;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+}  // namespace
+
+// A fork lands wherever the other threads are, here in and out of the
+// clock's lock, the platform's and the devices': each child, on the clock,
+// prints, passes time and plays on, and ends, however many are forked.
+TEST_F(OtherThreadsTest, ForksChildrenEndBesideThreadsThatTakeTheClocksLocks) {
+    BesideTheForks beside;
+    ASSERT_TRUE(beside.running());
+    constexpr int kForks = 40;
+    std::string failed;  // a line for each child that did not end well
+    int failures = 0;
+    for (int i = 0; i < kForks; i++) {
+        ASSERT_TRUE(beside.movedOn());
+        const uint32_t tick = platform::tickCount();
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            platform::debugPrint("child %d", i);
+            hl::advanceClock(10);
+            platform::sleepMs(10);
+            _exit(platform::tickCount() == tick + 20 ? 0 : 1);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        const std::string why = waitForChild(pid, &status);
+        if (why.empty() && WIFEXITED(status) && WEXITSTATUS(status) == 0) continue;
+        failures++;
+        failed += "child " + std::to_string(i) + ": " + (why.empty() ? "status " + std::to_string(status) : why) + "\n";
+        if (why.find("a minute") != std::string::npos) break;  // no more minutes on it
+    }
+    EXPECT_EQ(failures, 0) << "of " << kForks << " children\n" << failed;
+}
+
+namespace {
+
+// Three processes, each checked for leaks as it ends.
+constexpr std::chrono::minutes kProbeLimit{5};
+
+bool hasLine(const std::string& text, const std::string& line) {
+    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLeakChecked = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kLeakChecked = true;
+#else
+constexpr bool kLeakChecked = false;
+#endif
+#else
+constexpr bool kLeakChecked = false;
+#endif
+
+}  // namespace
+
+// A fork's child and its own child that end as programs do, with exit,
+// beside a thread of the game asleep on the clock: the leak checker finds
+// every record of the clock still held, theirs and those of the processes
+// they were forked from. It runs in the grandchild: blocks it drops are
+// reported.
+TEST_F(OtherThreadsTest, AForksChildAndGrandchildThatExitLeakNothing) {
+    Child probe = startProbe("fork-chain");
+    ASSERT_GT(probe.pid, 0);
+    int status = 0;
+    ASSERT_TRUE(probe.ended(&status, kProbeLimit)) << probe.text;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << probe.text;
+    EXPECT_TRUE(hasLine(probe.text, "grandchild: exit 0")) << probe.text;
+    EXPECT_TRUE(hasLine(probe.text, "child: exit 0")) << probe.text;
+    EXPECT_EQ(probe.text.find("LeakSanitizer"), std::string::npos) << probe.text;
+    if (!kLeakChecked) return;
+
+    Child dropping = startProbe("fork-chain", "drop-blocks");
+    ASSERT_GT(dropping.pid, 0);
+    ASSERT_TRUE(dropping.ended(&status, kProbeLimit)) << dropping.text;
+    EXPECT_FALSE(hasLine(dropping.text, "grandchild: exit 0")) << dropping.text;
+    EXPECT_TRUE(hasLine(dropping.text, "child: exit 0")) << dropping.text;
+    EXPECT_NE(dropping.text.find("LeakSanitizer: detected memory leaks"), std::string::npos) << dropping.text;
 }

@@ -16,8 +16,9 @@ void reset(uint32_t startTick = 100000);
 
 void advanceClock(uint32_t ms);
 void setTickCount(uint32_t tick);
-// Every sleep of the game's thread, in order.
-const std::vector<uint32_t>& sleeps();
+// The sleeps of the game's thread, in order: the last sleepRecordRoom of
+// them.
+std::vector<uint32_t> sleeps();
 void clearSleeps();
 
 void setScreenSize(int width, int height);
@@ -74,10 +75,11 @@ bool stepOtherThread(uint32_t timeoutMs = 5000);
 // Waits until a thread is stopped in a sleep; false after timeoutMs.
 bool waitForOtherThreadSleep(uint32_t timeoutMs = 5000);
 void setOtherThreadPassLimit(uint32_t ms);
-// The sleeps of the other threads, in order: the last otherThreadSleepRoom
-// of them.
+// The sleeps of the other threads, in order: the last sleepRecordRoom of
+// them.
 std::vector<uint32_t> otherThreadSleeps();
-size_t otherThreadSleepRoom();
+// How many sleeps each record of sleeps keeps.
+size_t sleepRecordRoom();
 void clearOtherThreadSleeps();
 
 struct WarningRecord {
