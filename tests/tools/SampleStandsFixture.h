@@ -111,9 +111,9 @@ protected:
         for (size_t k = 0; k < kinds.size(); k++) d[k].again = frameDrawing(kinds[k]);
         return d;
     }
-    // Of the pixels `region` (a mask of the frame) marks that `frame` and `reference` each draw
-    // alike in both rounds, how many there are and how many the two show
-    // otherwise, and where those lie.
+    // Of the pixels `region` (a mask of the frame) marks that `frame` and
+    // `reference` each draw alike in both rounds, how many there are and
+    // how many the two show otherwise, and where those lie.
     struct Difference {
         int32_t count = 0, differ = 0;
         Rect at;
