@@ -284,11 +284,10 @@ TEST_F(SampleClimbTest, EveryMissionSetsUpTheWaysCameraAsTheFirstDoes) {
         }
 }
 
-// Nothing that carries him comes near the way: riding the lift's slab 2 m
-// up close before the way, seen from behind he seems to stand on it, and
-// the right arrow runs him off the slab beside the steps. Over the lift's
-// whole round its slab keeps 3 m clear of the way painted on the square and
-// of the steps.
+// Nothing that carries him comes near the way, where a player riding it,
+// seen from behind, would seem to stand on the way, and the right arrow
+// would run him off it beside the steps: over the lift's whole round its
+// slab keeps 3 m clear of the way painted on the square and of the steps.
 TEST_F(SampleClimbTest, TheLiftKeepsClearOfThePaintedWayAndTheSteps) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
