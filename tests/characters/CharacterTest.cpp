@@ -557,7 +557,7 @@ TEST_F(CharacterBaseTest, SightIsBlockedByGeometryAndCharacters) {
     EXPECT_EQ(in, nullptr);
 }
 
-class ProjectileTest : public CharacterBaseTest {
+class CharacterProjectileTest : public CharacterBaseTest {
 protected:
     void SetUp() override {
         CharacterBaseTest::SetUp();
@@ -576,7 +576,7 @@ protected:
     }
 };
 
-TEST_F(ProjectileTest, EachKindFliesFromItsPool) {
+TEST_F(CharacterProjectileTest, EachKindFliesFromItsPool) {
     const struct {
         int32_t kind, group;
         Vec3 target;
@@ -618,7 +618,7 @@ TEST_F(ProjectileTest, EachKindFliesFromItsPool) {
     }
 }
 
-TEST_F(ProjectileTest, ThrowsFromTheTurnedBone) {
+TEST_F(CharacterProjectileTest, ThrowsFromTheTurnedBone) {
     ASSERT_EQ(body(5), 0);
     person->heading = 1024;
     Prop* p = person->launchProjectile(Vec3{0, 0, 0}, 4096, 2);
@@ -630,14 +630,14 @@ TEST_F(ProjectileTest, ThrowsFromTheTurnedBone) {
     EXPECT_EQ(p->heading, (atan2Fixed(-960, -2020) + 1024) & 4095);
 }
 
-TEST_F(ProjectileTest, AFullPoolGivesNothing) {
+TEST_F(CharacterProjectileTest, AFullPoolGivesNothing) {
     for (int32_t i = 0; i < 4; i++) ASSERT_NE(person->launchProjectile(Vec3{0, 0, 0}, 4096, 0), nullptr);
     EXPECT_EQ(person->launchProjectile(Vec3{0, 0, 0}, 4096, 0), nullptr);
     prop(2, 2)->flags &= ~kEntityLive;
     EXPECT_EQ(person->launchProjectile(Vec3{0, 0, 0}, 4096, 0), prop(2, 2));
 }
 
-TEST_F(ProjectileTest, OnlyPropsTheListHoldsAreLookedAt) {
+TEST_F(CharacterProjectileTest, OnlyPropsTheListHoldsAreLookedAt) {
     for (int32_t i = 0; i < 4; i++) prop(2, i)->flags |= kEntityLive;
     level().spareProps[2].first = level().listCounts[kListProps] - 1;
     prop(2, 0)->flags &= ~kEntityLive;

@@ -19,7 +19,7 @@ namespace {
 
 // ---- CRC-32 --------------------------------------------------------------------
 
-TEST(Crc32Test, StandardCheckValues) {
+TEST(SaveFileCrc32Test, StandardCheckValues) {
     const uint8_t digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
     EXPECT_EQ(crc32(digits, 9), 0xCBF43926u);
     EXPECT_EQ(crc32(digits, 0), 0u);
@@ -29,7 +29,7 @@ TEST(Crc32Test, StandardCheckValues) {
 
 // ---- Memory streams ----------------------------------------------------------------
 
-TEST(MemoryStreamTest, AccessesStayInsideTheRoom) {
+TEST(SaveFileMemoryStreamTest, AccessesStayInsideTheRoom) {
     uint8_t room[8] = {};
     MemoryStream s(room, 6);
     const uint8_t four[4] = {1, 2, 3, 4};
@@ -59,7 +59,7 @@ TEST(MemoryStreamTest, AccessesStayInsideTheRoom) {
 
 // ---- Save buffer ---------------------------------------------------------------------
 
-class SaveTest : public FileFixture {
+class SaveFileTest : public FileFixture {
 protected:
     SaveBuffer* buffer() { return gGame->saveBuffer; }
     // Writes a block through the protocol the save code follows.
@@ -75,7 +75,7 @@ protected:
     }
 };
 
-TEST_F(SaveTest, FreshBufferHoldsNoBlock) {
+TEST_F(SaveFileTest, FreshBufferHoldsNoBlock) {
     ASSERT_NE(buffer(), nullptr);
     EXPECT_EQ(buffer()->blockLength(), 0);
     EXPECT_EQ(buffer()->headerStream->tell(), 2);
@@ -83,7 +83,7 @@ TEST_F(SaveTest, FreshBufferHoldsNoBlock) {
     EXPECT_EQ(buffer()->bodyStream->base, buffer()->record + 6);
 }
 
-TEST_F(SaveTest, CommitRecordsTheBodyLength) {
+TEST_F(SaveFileTest, CommitRecordsTheBodyLength) {
     writeBlock(Bytes{9, 8, 7});
     EXPECT_EQ(buffer()->bodyStream->tell(), 3);
     EXPECT_EQ(buffer()->headerStream->tell(), 5);
@@ -100,7 +100,7 @@ TEST_F(SaveTest, CommitRecordsTheBodyLength) {
     EXPECT_EQ(buffer()->blockLength(), 0x0234);
 }
 
-TEST_F(SaveTest, BlockThatOverflowsTheRoomIsNotCommitted) {
+TEST_F(SaveFileTest, BlockThatOverflowsTheRoomIsNotCommitted) {
     writeBlock(Bytes(kSaveBodyRoom, 1));
     EXPECT_EQ(buffer()->blockLength(), kSaveBodyRoom);
     writeBlock(Bytes(kSaveBodyRoom + 1, 2));
@@ -113,7 +113,7 @@ TEST_F(SaveTest, BlockThatOverflowsTheRoomIsNotCommitted) {
     EXPECT_EQ(buffer()->commitBlock(), -1);
 }
 
-TEST_F(SaveTest, EmptyBodyMakesAFourteenByteFile) {
+TEST_F(SaveFileTest, EmptyBodyMakesAFourteenByteFile) {
     writeBlock({});
     ASSERT_EQ(buffer()->writeFile(), 0);
     const Bytes expected{0x4E, 0x3D, 0x5A, 0x20, 0, 0, 0, 0, 0x2B, 0x00, 0x06, 0x00, 0x00, 0x00};
@@ -131,7 +131,7 @@ TEST_F(SaveTest, EmptyBodyMakesAFourteenByteFile) {
     EXPECT_EQ(buffer()->blockLength(), 0);
 }
 
-TEST_F(SaveTest, BlockRoundTripsThroughTheFile) {
+TEST_F(SaveFileTest, BlockRoundTripsThroughTheFile) {
     Bytes body = patternBytes(5000, 17);
     writeBlock(body);
     ASSERT_EQ(buffer()->writeFile(), 0);
@@ -157,7 +157,7 @@ Bytes withRecordLength(int32_t length, size_t bodyBytes) {
     return saveFileBytes(record);
 }
 
-TEST_F(SaveTest, DamagedFilesAreRefused) {
+TEST_F(SaveFileTest, DamagedFilesAreRefused) {
     Bytes good = saveFileBytes(saveRecord(Bytes{1, 2, 3, 4}));
     Bytes wrongMagic = good;
     wrongMagic[3] = 0x21;
@@ -194,7 +194,7 @@ TEST_F(SaveTest, DamagedFilesAreRefused) {
 
 // A record length outside what the buffer can hold is refused before any
 // of the body is read: the buffer keeps its bytes from offset 4 on.
-TEST_F(SaveTest, RefusedRecordLengthReadsNoBody) {
+TEST_F(SaveFileTest, RefusedRecordLengthReadsNoBody) {
     const struct {
         const char* name;
         int32_t length;
@@ -215,7 +215,7 @@ TEST_F(SaveTest, RefusedRecordLengthReadsNoBody) {
     }
 }
 
-TEST_F(SaveTest, AnyFlippedBitIsCaught) {
+TEST_F(SaveFileTest, AnyFlippedBitIsCaught) {
     Bytes good = saveFileBytes(saveRecord(Bytes{10, 20, 30}));
     for (size_t byte = 4; byte < good.size(); byte++) {
         for (int bit = 0; bit < 8; bit++) {
@@ -227,7 +227,7 @@ TEST_F(SaveTest, AnyFlippedBitIsCaught) {
     }
 }
 
-TEST_F(SaveTest, FailedWriteKeepsThePreviousSave) {
+TEST_F(SaveFileTest, FailedWriteKeepsThePreviousSave) {
     Bytes previous = saveFileBytes(saveRecord(Bytes{5, 5}));
     put("data.sav", previous);
     // The new file cannot be made beside the old one.
@@ -239,7 +239,7 @@ TEST_F(SaveTest, FailedWriteKeepsThePreviousSave) {
 
 // The new save is complete and synced before it takes the old one's name,
 // and the folder is synced after the rename.
-TEST_F(SaveTest, SaveIsMadeDurableInOrder) {
+TEST_F(SaveFileTest, SaveIsMadeDurableInOrder) {
     namespace hl = platform::headless;
     writeBlock(Bytes{1, 2, 3});
     hl::clearFileCalls();
@@ -259,7 +259,7 @@ TEST_F(SaveTest, SaveIsMadeDurableInOrder) {
 
 // A save that cannot be made durable reports failure; one whose file never
 // reached storage leaves the previous save in place.
-TEST_F(SaveTest, SyncFailuresAreReported) {
+TEST_F(SaveFileTest, SyncFailuresAreReported) {
     namespace hl = platform::headless;
     const Bytes previous = saveFileBytes(saveRecord(Bytes{5, 5}));
     const Bytes next = saveFileBytes(saveRecord(Bytes{1, 2, 3}));
@@ -286,7 +286,7 @@ TEST_F(SaveTest, SyncFailuresAreReported) {
     }
 }
 
-TEST_F(SaveTest, WriteRefusesMissingOrEmptyRecords) {
+TEST_F(SaveFileTest, WriteRefusesMissingOrEmptyRecords) {
     uint8_t record[8] = {43};
     EXPECT_EQ(writeSaveFile(nullptr, 6), -103);
     EXPECT_EQ(writeSaveFile(record, 0), -103);
@@ -294,7 +294,7 @@ TEST_F(SaveTest, WriteRefusesMissingOrEmptyRecords) {
     EXPECT_FALSE(fileExists(folder.file("data.sav")));
 }
 
-TEST_F(SaveTest, InitReportsEachMissingPart) {
+TEST_F(SaveFileTest, InitReportsEachMissingPart) {
     const struct {
         int failAfter;
         int32_t result;
@@ -336,7 +336,7 @@ private:
 
 // The save goes to the data folder while the game may write there, else to
 // the player's data folder, and the read finds it where it was written.
-TEST_F(SaveTest, SaveLivesWhereThePlatformPutsIt) {
+TEST_F(SaveFileTest, SaveLivesWhereThePlatformPutsIt) {
     namespace fs = std::filesystem;
     const std::string player = folder.file("player");
     const struct {
@@ -383,7 +383,7 @@ TEST_F(SaveTest, SaveLivesWhereThePlatformPutsIt) {
 
 // A game installed where the player may not write makes its fresh save in
 // the player's data folder at its first start.
-TEST_F(SaveTest, ReadOnlyInstallStartsWithASaveOfThePlayer) {
+TEST_F(SaveFileTest, ReadOnlyInstallStartsWithASaveOfThePlayer) {
     ScopedEnv xdg("XDG_DATA_HOME", folder.file("player").c_str());
     platform::headless::setDataFolderReadOnly(true);
     for (int i = 0; i < 3; i++) gGame->tick();
@@ -393,7 +393,7 @@ TEST_F(SaveTest, ReadOnlyInstallStartsWithASaveOfThePlayer) {
     platform::headless::setDataFolderReadOnly(false);
 }
 
-TEST_F(SaveTest, ObjectReferences) {
+TEST_F(SaveFileTest, ObjectReferences) {
     Level* level = gGame->level;
     ASSERT_NE(level, nullptr);
     Entity* fake[8];

@@ -181,7 +181,7 @@ public:
     ScreenLog* log_;
 };
 
-class MenuTest : public ScreenTest {
+class ScreenMenuTest : public ScreenTest {
 protected:
     TestMenu* makeMenu(int n, std::initializer_list<int> disabled) {
         TestMenu* m = createZeroed<TestMenu>(gGame, &log);
@@ -192,7 +192,7 @@ protected:
     }
 };
 
-TEST_F(MenuTest, SelectionSkipsDisabledItemsAndWraps) {
+TEST_F(ScreenMenuTest, SelectionSkipsDisabledItemsAndWraps) {
     TestMenu* m = makeMenu(5, {1, 2});
     m->selected = 0;
     m->selectNext();
@@ -219,7 +219,7 @@ TEST_F(MenuTest, SelectionSkipsDisabledItemsAndWraps) {
     destroyZeroed(empty);
 }
 
-TEST_F(MenuTest, FirstTapSelectsSecondActivates) {
+TEST_F(ScreenMenuTest, FirstTapSelectsSecondActivates) {
     TestMenu* m = makeMenu(3, {2});
     m->onZonePressed(101, 1);
     m->onZoneClicked(101, nullptr);
@@ -237,7 +237,7 @@ TEST_F(MenuTest, FirstTapSelectsSecondActivates) {
     destroyZeroed(m);
 }
 
-TEST_F(MenuTest, ItemOneCannotBeTappedWhileSixIsSelected) {
+TEST_F(ScreenMenuTest, ItemOneCannotBeTappedWhileSixIsSelected) {
     TestMenu* m = makeMenu(7, {});
     m->selected = 6;
     m->onZonePressed(101, 1);
@@ -246,7 +246,7 @@ TEST_F(MenuTest, ItemOneCannotBeTappedWhileSixIsSelected) {
     destroyZeroed(m);
 }
 
-TEST_F(MenuTest, KeysMoveAndActivate) {
+TEST_F(ScreenMenuTest, KeysMoveAndActivate) {
     struct Case {
         int32_t flags;
         ButtonMask pressed;
@@ -274,7 +274,7 @@ TEST_F(MenuTest, KeysMoveAndActivate) {
     }
 }
 
-TEST_F(MenuTest, RightSoftKeyGoesBack) {
+TEST_F(ScreenMenuTest, RightSoftKeyGoesBack) {
     RecordingScreen* under = makeScreen(log, "under");
     gGame->screenStack.push(gGame, under);
     TestMenu* m = makeMenu(2, {});
@@ -286,7 +286,7 @@ TEST_F(MenuTest, RightSoftKeyGoesBack) {
     EXPECT_EQ(log.joined(), "under.refresh");
 }
 
-TEST_F(MenuTest, AllocateTablesKeepsTheCountTrueAndLeaksNothing) {
+TEST_F(ScreenMenuTest, AllocateTablesKeepsTheCountTrueAndLeaksNothing) {
     TestMenu* m = makeMenu(4, {});
     EXPECT_EQ(m->allocateTables(3), 0);  // smaller than the zone table
     EXPECT_EQ(m->itemCount, 3);

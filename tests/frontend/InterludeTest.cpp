@@ -13,7 +13,7 @@
 
 namespace {
 
-class IntroTextTest : public FrontendFixture {
+class InterludeTest : public FrontendFixture {
 protected:
     void startWithStory(const std::string& story) {
         FrontendFiles files;
@@ -44,7 +44,7 @@ std::string longStory() {
     return s;
 }
 
-TEST_F(IntroTextTest, StoryAndPictureByLevel) {
+TEST_F(InterludeTest, StoryAndPictureByLevel) {
     startWithStory("STORY");
     struct Case {
         int level, mission, text, picture;
@@ -62,7 +62,7 @@ TEST_F(IntroTextTest, StoryAndPictureByLevel) {
     }
 }
 
-TEST_F(IntroTextTest, LayoutOfPictureAndWindow) {
+TEST_F(InterludeTest, LayoutOfPictureAndWindow) {
     startWithStory("STORY");
     IntroTextScreen* s = openIntro(1);
     EXPECT_EQ(s->scroll, 240 / 4);
@@ -81,7 +81,7 @@ TEST_F(IntroTextTest, LayoutOfPictureAndWindow) {
     EXPECT_EQ(s->boxH, 400 - kPictureHeight - 60);
 }
 
-TEST_F(IntroTextTest, ShortStoryStandsStill) {
+TEST_F(InterludeTest, ShortStoryStandsStill) {
     startWithStory("A SHORT STORY");
     IntroTextScreen* s = openIntro(1);
     for (int i = 0; i < 30; i++) {
@@ -94,7 +94,7 @@ TEST_F(IntroTextTest, ShortStoryStandsStill) {
     EXPECT_NE(top<IntroTextScreen>(), nullptr);
 }
 
-TEST_F(IntroTextTest, LongStoryRisesAndStopsTwentyPixelsBeforeItsEnd) {
+TEST_F(InterludeTest, LongStoryRisesAndStopsTwentyPixelsBeforeItsEnd) {
     startWithStory(longStory());
     IntroTextScreen* s = openIntro(1);
     const int height = storyHeight(s);
@@ -120,7 +120,7 @@ TEST_F(IntroTextTest, LongStoryRisesAndStopsTwentyPixelsBeforeItsEnd) {
     EXPECT_EQ(frame().clipBottom, frame().height);
 }
 
-TEST_F(IntroTextTest, StoryTextIsClippedToItsWindow) {
+TEST_F(InterludeTest, StoryTextIsClippedToItsWindow) {
     startWithStory(longStory());
     IntroTextScreen* s = openIntro(1);
     for (int i = 0; i < 200; i++) tick();
@@ -131,7 +131,7 @@ TEST_F(IntroTextTest, StoryTextIsClippedToItsWindow) {
     EXPECT_GT(countOther(s->boxX, s->boxY + 60, s->boxW, s->boxH - 60), 0);
 }
 
-TEST_F(IntroTextTest, PromptBlinksEightTicksOnEightOff) {
+TEST_F(InterludeTest, PromptBlinksEightTicksOnEightOff) {
     startWithStory("STORY");
     openIntro(1);
     for (int counter : {0, 7, 8, 15, 16}) {
@@ -142,7 +142,7 @@ TEST_F(IntroTextTest, PromptBlinksEightTicksOnEightOff) {
     }
 }
 
-TEST_F(IntroTextTest, SelectTapOrScrollingBackLeavesForTheLoadingScreen) {
+TEST_F(InterludeTest, SelectTapOrScrollingBackLeavesForTheLoadingScreen) {
     struct Case {
         const char* how;
         ButtonMask keys;
@@ -180,7 +180,7 @@ TEST_F(IntroTextTest, SelectTapOrScrollingBackLeavesForTheLoadingScreen) {
 
 // ---- The encounter -----------------------------------------------------------------------------
 
-class EncounterTest : public FrontendFixture {
+class InterludeEncounterTest : public FrontendFixture {
 protected:
     void SetUp() override {
         FrontendFixture::SetUp();
@@ -211,7 +211,7 @@ protected:
     Npc* npc = nullptr;
 };
 
-TEST_F(EncounterTest, TakeOverOnTheSeventeenthUpdateAndPopOnTheThirtyFourth) {
+TEST_F(InterludeEncounterTest, TakeOverOnTheSeventeenthUpdateAndPopOnTheThirtyFourth) {
     npc->variant = 16;
     npc->state = 14;
     hero->state = 30;
@@ -236,7 +236,7 @@ TEST_F(EncounterTest, TakeOverOnTheSeventeenthUpdateAndPopOnTheThirtyFourth) {
     EXPECT_EQ(gGame->screenStack.topIndex, 0);
 }
 
-TEST_F(EncounterTest, MessageBoxCannotBeDismissedMeanwhile) {
+TEST_F(InterludeEncounterTest, MessageBoxCannotBeDismissedMeanwhile) {
     NpcEncounterScreen* s = open();
     Level* level = gGame->level;
     level->messageBoxState = 1;
@@ -252,7 +252,7 @@ TEST_F(EncounterTest, MessageBoxCannotBeDismissedMeanwhile) {
     EXPECT_EQ(top<NpcEncounterScreen>(), s);
 }
 
-TEST_F(EncounterTest, VariantOutsideTheTableLeavesTheHerosLook) {
+TEST_F(InterludeEncounterTest, VariantOutsideTheTableLeavesTheHerosLook) {
     npc->variant = 38;
     hero->state = 30;
     open();

@@ -27,7 +27,7 @@ ConfigSpec tutorialEntry() {
     return {100, {stepOf(1, 0, 60, -1), stepOf(2, 1, 50, 24), stepOf(3, 2, 50, 10), breakStep(), breakStep(), breakStep()}};
 }
 
-class InterrogationTest : public MiniGameFixture {
+class InterrogationScreenTest : public MiniGameFixture {
 protected:
     void SetUp() override {
         MiniGameFixture::SetUp();
@@ -71,7 +71,7 @@ protected:
     }
 };
 
-TEST_F(InterrogationTest, Level1PlaysEntry0UntilTheTutorialIsDone) {
+TEST_F(InterrogationScreenTest, Level1PlaysEntry0UntilTheTutorialIsDone) {
     struct Case {
         int level, done, index, played;
     } cases[] = {{1, 0, 3, 0}, {1, 1, 3, 3}, {2, 0, 3, 3}, {14, 0, 5, 5}};
@@ -90,7 +90,7 @@ TEST_F(InterrogationTest, Level1PlaysEntry0UntilTheTutorialIsDone) {
 // An entry: ten times its time as the limit, its steps with the places of
 // their layout frames; a frame without a ninth module, or past the bank's
 // frames, keeps the step's old place.
-TEST_F(InterrogationTest, AnEntryGivesItsTimeStepsAndPlaces) {
+TEST_F(InterrogationScreenTest, AnEntryGivesItsTimeStepsAndPlaces) {
     const ConfigSpec first = {7, {stepOf(1, 0, 40, 20), stepOf(2, 5, 30, -1), breakStep(), stepOf(3, 9, 50, 10),
                             stepOf(1, 9, 20, -1)}};
     const ConfigSpec second = {8, {stepOf(1, 0, 40, 20), stepOf(2, 5, 30, -1), breakStep(), stepOf(3, kShortLayoutFrame, 50, 10),
@@ -116,7 +116,7 @@ TEST_F(InterrogationTest, AnEntryGivesItsTimeStepsAndPlaces) {
     EXPECT_EQ(s->steps[4].y, stepPlaceY(9));
 }
 
-TEST_F(InterrogationTest, AConfigurationThatCannotBeReadFailsWithMinusOne) {
+TEST_F(InterrogationScreenTest, AConfigurationThatCannotBeReadFailsWithMinusOne) {
     ByteWriter shortSteps;
     shortSteps.u32(5).u8(10).u32(0x01020304);
     struct Case {
@@ -159,7 +159,7 @@ TEST_F(InterrogationTest, AConfigurationThatCannotBeReadFailsWithMinusOne) {
 // folder, and the round ends neither won nor lost: the character's script
 // never runs, the two are not let go, and the progress and the saves stay
 // as they were, however long the error screen stays.
-TEST_F(InterrogationTest, AnInterrogationWhoseConfigurationsCannotBeReadShowsTheErrorScreen) {
+TEST_F(InterrogationScreenTest, AnInterrogationWhoseConfigurationsCannotBeReadShowsTheErrorScreen) {
     giveScript(9);
     gGame->currentLevel = 3;
     for (bool damaged : {false, true}) {
@@ -196,7 +196,7 @@ TEST_F(InterrogationTest, AnInterrogationWhoseConfigurationsCannotBeReadShowsThe
 
 // An index past the entries plays entry 0; an entry of more than 70 steps
 // is cut at 70, and the entries after it are read whole.
-TEST_F(InterrogationTest, AnIndexPastTheEntriesPlaysEntryZeroAndLongEntriesAreCut) {
+TEST_F(InterrogationScreenTest, AnIndexPastTheEntriesPlaysEntryZeroAndLongEntriesAreCut) {
     ConfigSpec longEntry{3, {}};
     for (int i = 0; i < 80; i++) longEntry.steps.push_back(stepOf(static_cast<uint8_t>(1 + i % 3), 0, 30, 20));
     InterrogationScreen* s = open({ConfigSpec{1, {stepOf(1, 0, 30, -1)}}, longEntry, ConfigSpec{2, {stepOf(2, 1, 40, -1)}}}, 9);
@@ -212,7 +212,7 @@ TEST_F(InterrogationTest, AnIndexPastTheEntriesPlaysEntryZeroAndLongEntriesAreCu
     EXPECT_EQ(s->steps[0].duration, 40);
 }
 
-TEST_F(InterrogationTest, APressHitsBelowRadius27AndAMissCosts50) {
+TEST_F(InterrogationScreenTest, APressHitsBelowRadius27AndAMissCosts50) {
     struct Case {
         int8_t radius;
         uint8_t mark;
@@ -234,7 +234,7 @@ TEST_F(InterrogationTest, APressHitsBelowRadius27AndAMissCosts50) {
 }
 
 // A press of a step that still calls its successor brings it in at once.
-TEST_F(InterrogationTest, AnEarlyPressCallsTheNextStep) {
+TEST_F(InterrogationScreenTest, AnEarlyPressCallsTheNextStep) {
     InterrogationScreen* s = playing({10, {stepOf(1, 0, 50, 20), stepOf(2, 1, 50, -1)}});
     s->steps[0].radius = 30;
     press(Button::Action);
@@ -245,7 +245,7 @@ TEST_F(InterrogationTest, AnEarlyPressCallsTheNextStep) {
 
 // Never pressed, a step is missed when its circle reaches 14 and leaves
 // the ring 7 ticks later; the last step leaving wins the round.
-TEST_F(InterrogationTest, AnUnpressedStepIsMissedAt14AndLeavesSevenTicksLater) {
+TEST_F(InterrogationScreenTest, AnUnpressedStepIsMissedAt14AndLeavesSevenTicksLater) {
     InterrogationScreen* s = playing({10, {stepOf(1, 0, 20, -1)}});
     std::vector<uint8_t> marks;
     int left = 0;
@@ -262,7 +262,7 @@ TEST_F(InterrogationTest, AnUnpressedStepIsMissedAt14AndLeavesSevenTicksLater) {
     EXPECT_EQ(s->timeLeft, 500 - 9 - 50);
 }
 
-TEST_F(InterrogationTest, TheLastStepLeavingWinsAndTheTimeRunningOutLoses) {
+TEST_F(InterrogationScreenTest, TheLastStepLeavingWinsAndTheTimeRunningOutLoses) {
     InterrogationScreen* won = playing({10, {stepOf(1, 0, 4, -1)}}, 3);
     won->ringMark[0] = InterrogationScreen::Hit;
     tick(2);
@@ -283,7 +283,7 @@ TEST_F(InterrogationTest, TheLastStepLeavingWinsAndTheTimeRunningOutLoses) {
 // A break: its marker's lead-in, the countdown of 15 ticks, then the hold,
 // in which every tick without the button costs 3 on top of the normal 1;
 // the backdrop steps through 24 to 36 and the next step comes in.
-TEST_F(InterrogationTest, ABreakCosts3ForEachTickNotHeld) {
+TEST_F(InterrogationScreenTest, ABreakCosts3ForEachTickNotHeld) {
     for (bool held : {true, false}) {
         SCOPED_TRACE(held);
         InterrogationScreen* s = playing({10, {stepOf(1, 0, 10, 8), breakStep(), stepOf(2, 1, 40, -1)}});
@@ -321,7 +321,7 @@ TEST_F(InterrogationTest, ABreakCosts3ForEachTickNotHeld) {
 }
 
 // Six steps are active at most; a seventh waits for the oldest to leave.
-TEST_F(InterrogationTest, ASeventhStepWaitsForAPlaceInTheRing) {
+TEST_F(InterrogationScreenTest, ASeventhStepWaitsForAPlaceInTheRing) {
     ConfigSpec crowded{10, {}};
     for (int i = 0; i < 8; i++) crowded.steps.push_back(stepOf(1, static_cast<uint8_t>(i), 20, 18));
     crowded.steps.back().lead = -1;
@@ -337,7 +337,7 @@ TEST_F(InterrogationTest, ASeventhStepWaitsForAPlaceInTheRing) {
     EXPECT_EQ(s->stepWaiting, 0);
 }
 
-TEST_F(InterrogationTest, TheRampAndTheTimeBarNeverDivideByZero) {
+TEST_F(InterrogationScreenTest, TheRampAndTheTimeBarNeverDivideByZero) {
     struct Case {
         int32_t left, total;
         uint32_t colour;
@@ -354,7 +354,7 @@ TEST_F(InterrogationTest, TheRampAndTheTimeBarNeverDivideByZero) {
 
 // The tutorial's gauge: it falls by 2 above 34, by 1 from 31 to 34, by 1
 // on even frames from 27 to 30 and on every fourth frame below.
-TEST_F(InterrogationTest, TheTutorialGaugeSlowsAsItShrinks) {
+TEST_F(InterrogationScreenTest, TheTutorialGaugeSlowsAsItShrinks) {
     gGame->progress->interrogationTutorialDone = 0;
     gGame->currentLevel = 1;
     InterrogationScreen* s = open({tutorialEntry(), ConfigSpec{10, {stepOf(1, 0, 30, -1)}}}, 1);
@@ -391,7 +391,7 @@ TEST_F(InterrogationTest, TheTutorialGaugeSlowsAsItShrinks) {
 
 // The whole tutorial: its texts, the gauge, the practice, the hold and its
 // texts, then the real round of the progress's configuration.
-TEST_F(InterrogationTest, TheTutorialRunsToTheRealRound) {
+TEST_F(InterrogationScreenTest, TheTutorialRunsToTheRealRound) {
     gGame->progress->interrogationTutorialDone = 0;
     gGame->progress->interrogationConfig = 1;
     gGame->currentLevel = 1;
@@ -436,7 +436,7 @@ TEST_F(InterrogationTest, TheTutorialRunsToTheRealRound) {
 
 // A mistake in the practice starts it over; a hold let go five times or
 // more is asked again.
-TEST_F(InterrogationTest, TheTutorialRepeatsWhatWentWrong) {
+TEST_F(InterrogationScreenTest, TheTutorialRepeatsWhatWentWrong) {
     gGame->progress->interrogationTutorialDone = 0;
     gGame->currentLevel = 1;
     InterrogationScreen* s = open({tutorialEntry()}, 0);
@@ -478,7 +478,7 @@ TEST_F(InterrogationTest, TheTutorialRepeatsWhatWentWrong) {
 // The end of a round: the hero and the one he questions stand again, a won
 // round runs that character's script; level 14 goes on to the next round
 // of the same entry (the 6 key moves it on), elsewhere play comes back.
-TEST_F(InterrogationTest, TheEndOfARound) {
+TEST_F(InterrogationScreenTest, TheEndOfARound) {
     giveScript(9);
     struct Case {
         int level;
@@ -530,7 +530,7 @@ TEST_F(InterrogationTest, TheEndOfARound) {
 // What a player sees in play: the backdrop, the open step with its symbol
 // and its circle in the ramp's colour, a judged step, the time bar; in a
 // break the countdown mark at the backdrop's eleventh module.
-TEST_F(InterrogationTest, PlayShowsTheStepsAndTheTimeBar) {
+TEST_F(InterrogationScreenTest, PlayShowsTheStepsAndTheTimeBar) {
     InterrogationScreen* s = playing({10, {stepOf(1, 0, 40, 10), stepOf(2, 1, 40, -1)}}, 50);
     s->timeLimit = 100;
     s->queueNextStep();
@@ -569,7 +569,7 @@ TEST_F(InterrogationTest, PlayShowsTheStepsAndTheTimeBar) {
 
 // Ten times the entry's time, held at the largest limit a countdown can run
 // down from; a round with the largest limit counts down like any other.
-TEST_F(InterrogationTest, TheTimeLimitIsHeldAtTheLargestItCanCount) {
+TEST_F(InterrogationScreenTest, TheTimeLimitIsHeldAtTheLargestItCanCount) {
     struct Case {
         uint32_t time;
         int32_t limit;
@@ -602,7 +602,7 @@ TEST_F(InterrogationTest, TheTimeLimitIsHeldAtTheLargestItCanCount) {
     }
 }
 
-TEST_F(InterrogationTest, TheScreenIsTheActionButton) {
+TEST_F(InterrogationScreenTest, TheScreenIsTheActionButton) {
     InterrogationScreen* s = open({tutorialEntry()}, 0);
     ASSERT_EQ(s->zoneCount, 1u);
     const TouchZone* z = s->findTouchZone(399, 239);
@@ -616,7 +616,7 @@ TEST_F(InterrogationTest, TheScreenIsTheActionButton) {
 // A tap that moves the tutorial on makes the screen enter again under the
 // pen: the tap still lets the button go when the pen lifts, so that the
 // next tap is a press.
-TEST_F(InterrogationTest, ATapThatEntersAgainLetsTheButtonGo) {
+TEST_F(InterrogationScreenTest, ATapThatEntersAgainLetsTheButtonGo) {
     gGame->progress->interrogationTutorialDone = 0;
     gGame->progress->interrogationConfig = 1;
     gGame->currentLevel = 1;
@@ -652,7 +652,7 @@ TEST_F(InterrogationTest, ATapThatEntersAgainLetsTheButtonGo) {
 // A tap that ends the round: in level 14 the next round takes over the pen
 // (it holds the button until the pen lifts, and moving it presses nothing
 // anew); elsewhere play gets the screen back with the button let go.
-TEST_F(InterrogationTest, ATapThatEndsTheRoundLetsTheButtonGo) {
+TEST_F(InterrogationScreenTest, ATapThatEndsTheRoundLetsTheButtonGo) {
     for (int levelNumber : {14, 3}) {
         SCOPED_TRACE(levelNumber);
         gGame->currentLevel = levelNumber;
@@ -691,7 +691,7 @@ TEST_F(InterrogationTest, ATapThatEndsTheRoundLetsTheButtonGo) {
 
 // The pause menu pushed while a touch holds the button: the button goes up
 // with it, and the first tap after the pause is a press.
-TEST_F(InterrogationTest, ThePauseMenuLetsTheButtonGo) {
+TEST_F(InterrogationScreenTest, ThePauseMenuLetsTheButtonGo) {
     InterrogationScreen* s = playing({10, {stepOf(1, 0, 60, 50), stepOf(2, 1, 60, -1)}}, 500);
     penDown(200, 120);
     tick();

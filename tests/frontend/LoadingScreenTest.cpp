@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kProgressBlockLength = 8 + kProgressRecordSize + 12;
 
-class LoadingTest : public GameplayFixture {
+class LoadingScreenTest : public GameplayFixture {
 protected:
     void SetUp() override {
         GameplayFixture::SetUp();
@@ -56,7 +56,7 @@ protected:
     }
 };
 
-TEST_F(LoadingTest, FadeHoldsThePictureThenLoadsOneStepATick) {
+TEST_F(LoadingScreenTest, FadeHoldsThePictureThenLoadsOneStepATick) {
     struct Case {
         int mode, fadeStart;
         int firstDrawn, firstStep;  // ticks, counted from 1
@@ -83,7 +83,7 @@ TEST_F(LoadingTest, FadeHoldsThePictureThenLoadsOneStepATick) {
     }
 }
 
-TEST_F(LoadingTest, ProgressIsSavedBeforeANewGameOrAfterAChange) {
+TEST_F(LoadingScreenTest, ProgressIsSavedBeforeANewGameOrAfterAChange) {
     enum Block { None, Full, ProgressOnly };
     struct Case {
         int level, mission;
@@ -135,7 +135,7 @@ TEST_F(LoadingTest, ProgressIsSavedBeforeANewGameOrAfterAChange) {
 
 // Nothing is written while the hero dies or a cutscene runs; the save
 // screen comes all the same.
-TEST_F(LoadingTest, NoProgressWrittenWhileTheHeroIsDead) {
+TEST_F(LoadingScreenTest, NoProgressWrittenWhileTheHeroIsDead) {
     giveHero();
     for (auto [state, cutscene] : {std::pair{HeroDead, 0}, std::pair{HeroDying, 0}, std::pair{HeroStand, 1}}) {
         SCOPED_TRACE(state);
@@ -156,7 +156,7 @@ TEST_F(LoadingTest, NoProgressWrittenWhileTheHeroIsDead) {
     }
 }
 
-TEST_F(LoadingTest, MiniGameLevelsTakeFourSteps) {
+TEST_F(LoadingScreenTest, MiniGameLevelsTakeFourSteps) {
     put("interrogation_configs.bar", interrogationConfigsFile({{10, {{1, 0, 30, kInterrogationNoLead}}}}));
     put("data.bar", uncoverDataFile({UncoverMap{}}));
     for (int number : {14, 15}) {
@@ -202,7 +202,7 @@ TEST_F(LoadingTest, MiniGameLevelsTakeFourSteps) {
 // and the folder, and under that screen nothing plays on (the game's screen
 // is not replaced, round after round), and neither the progress nor the
 // saves change.
-TEST_F(LoadingTest, AMiniGameLevelWhoseFileCannotBeReadStopsOnTheErrorScreen) {
+TEST_F(LoadingScreenTest, AMiniGameLevelWhoseFileCannotBeReadStopsOnTheErrorScreen) {
     struct Case {
         int level;
         const char* file;
@@ -260,7 +260,7 @@ TEST_F(LoadingTest, AMiniGameLevelWhoseFileCannotBeReadStopsOnTheErrorScreen) {
     gGame->screenStack.popAll(gGame);
 }
 
-TEST_F(LoadingTest, DotsAndProgressPictureCycle) {
+TEST_F(LoadingScreenTest, DotsAndProgressPictureCycle) {
     goTo(2, 0);
     LoadingScreen* s = openLoading(1, -16, 0);
     SpriteBank* font = bank(20);
@@ -282,7 +282,7 @@ TEST_F(LoadingTest, DotsAndProgressPictureCycle) {
     EXPECT_GT(countOther(180, 162, 41, 37), 0);  // the progress picture
 }
 
-TEST_F(LoadingTest, ShownLevelAndMissionNumbers) {
+TEST_F(LoadingScreenTest, ShownLevelAndMissionNumbers) {
     struct Case {
         int level, mission, shownLevel, shownMission;
     } cases[] = {
@@ -298,7 +298,7 @@ TEST_F(LoadingTest, ShownLevelAndMissionNumbers) {
 
 // A level whose archive does not open stops on the error screen, and the
 // standard error names the level, the step, the code and the file.
-TEST_F(LoadingTest, FailingArchiveStopsWithItsCode) {
+TEST_F(LoadingScreenTest, FailingArchiveStopsWithItsCode) {
     ASSERT_EQ(gGame->openLevelArchive(2), 0);
     put("level04.bar", Bytes{1, 0, 0, 0, 0, 0});
     struct Case {
@@ -331,7 +331,7 @@ TEST_F(LoadingTest, FailingArchiveStopsWithItsCode) {
     }
 }
 
-TEST_F(LoadingTest, StepsOfANormalLevel) {
+TEST_F(LoadingScreenTest, StepsOfANormalLevel) {
     ASSERT_EQ(gGame->openLevelArchive(3), 0);
     goTo(2, 1);
     step() = 0;
@@ -390,7 +390,7 @@ TEST_F(LoadingTest, StepsOfANormalLevel) {
     EXPECT_NE(gGame->progress->unlockBits & 1u, 0u);  // the unlocks of level 2
 }
 
-TEST_F(LoadingTest, KillZoneListHoldsThirty) {
+TEST_F(LoadingScreenTest, KillZoneListHoldsThirty) {
     LevelDataFile data;
     for (int i = 0; i < 35; i++) {
         LevelDataFile::Item item;
@@ -408,7 +408,7 @@ TEST_F(LoadingTest, KillZoneListHoldsThirty) {
 }
 
 // Banks 61, 65 and 63 take the level's palette where they have it.
-TEST_F(LoadingTest, InLevelBanksTakeTheLevelsPalette) {
+TEST_F(LoadingScreenTest, InLevelBanksTakeTheLevelsPalette) {
     gGame->hud.hudIconBank = 65;
     struct Case {
         int level;
@@ -426,7 +426,7 @@ TEST_F(LoadingTest, InLevelBanksTakeTheLevelsPalette) {
     }
 }
 
-TEST_F(LoadingTest, ReadyLevelHandsOverToTheGameplayScreen) {
+TEST_F(LoadingScreenTest, ReadyLevelHandsOverToTheGameplayScreen) {
     for (int layout : {2, 1}) {
         SCOPED_TRACE(layout);
         gGame->setLayoutMode(layout);

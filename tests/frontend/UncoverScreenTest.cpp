@@ -19,7 +19,7 @@ using Code = UncoverMap;
 // Map column of board cell x.
 constexpr int32_t columnOf(int32_t x) { return 99 - x; }
 
-class UncoverTest : public MiniGameFixture {
+class UncoverScreenTest : public MiniGameFixture {
 protected:
     void SetUp() override {
         MiniGameFixture::SetUp();
@@ -54,7 +54,7 @@ protected:
 // columns), turned blocks swap their cells, the shape codes after an
 // anchor fill in its shape, the exit takes its own codes, and everything
 // else changes nothing.
-TEST_F(UncoverTest, TheMapsCodesPlaceTheBoard) {
+TEST_F(UncoverScreenTest, TheMapsCodesPlaceTheBoard) {
     UncoverMap map;
     // Block 2 (3 x 2 cells) with rule 3, anchored at column 10, row 5.
     map.at(10, 5) = UncoverCode::block(2, 3, false);
@@ -117,7 +117,7 @@ TEST_F(UncoverTest, TheMapsCodesPlaceTheBoard) {
     EXPECT_FALSE(s->blocks[5].placed());
 }
 
-TEST_F(UncoverTest, DataThatCannotBeAMapFailsTheEnter) {
+TEST_F(UncoverScreenTest, DataThatCannotBeAMapFailsTheEnter) {
     struct Case {
         const char* what;
         Bytes file;
@@ -160,7 +160,7 @@ TEST_F(UncoverTest, DataThatCannotBeAMapFailsTheEnter) {
 // one line naming the file and the folder, and the search ends neither won
 // nor lost: no alarm, no script, the character not taken, the progress and
 // the saves as they were, however long the error screen stays.
-TEST_F(UncoverTest, ASearchWhoseMapCannotBeReadShowsTheErrorScreen) {
+TEST_F(UncoverScreenTest, ASearchWhoseMapCannotBeReadShowsTheErrorScreen) {
     constexpr int kSearchSlot = 5;
     if (!level()->alarm) level()->alarm = createZeroed<AlarmState>();
     giveScript(7);
@@ -208,7 +208,7 @@ TEST_F(UncoverTest, ASearchWhoseMapCannotBeReadShowsTheErrorScreen) {
 
 // The tutorial's next puzzle that cannot be read: the error screen, and the
 // progress stays on the puzzle that was read.
-TEST_F(UncoverTest, ATutorialWhoseNextMapCannotBeReadKeepsItsPuzzle) {
+TEST_F(UncoverScreenTest, ATutorialWhoseNextMapCannotBeReadKeepsItsPuzzle) {
     gGame->currentLevel = 1;
     gGame->currentMission = 0;
     put("data.bar", packEntry(uncoverDataContent({uncoverMapBytes(targetAt(60, 40)), Bytes(10, 1)})));
@@ -224,7 +224,7 @@ TEST_F(UncoverTest, ATutorialWhoseNextMapCannotBeReadKeepsItsPuzzle) {
 }
 
 // A puzzle index past the last map plays the last one, and is kept.
-TEST_F(UncoverTest, APuzzleIndexPastTheMapsIsTheLastMap) {
+TEST_F(UncoverScreenTest, APuzzleIndexPastTheMapsIsTheLastMap) {
     putMaps({targetAt(40, 30), targetAt(60, 20)});
     gGame->progress->puzzleIndex = 9;
     UncoverScreen* s = push<UncoverScreen>(nullptr, nullptr, 0);
@@ -233,7 +233,7 @@ TEST_F(UncoverTest, APuzzleIndexPastTheMapsIsTheLastMap) {
     EXPECT_EQ(s->blocks[kUncoverTarget].x, 60);
 }
 
-TEST_F(UncoverTest, EnterBindsTheCharactersAndTheZones) {
+TEST_F(UncoverScreenTest, EnterBindsTheCharactersAndTheZones) {
     Npc* searched = makeNpc();
     hero->state = HeroRun;
     UncoverScreen* s = open(targetAt(40, 30), searched, hero, 1);
@@ -273,7 +273,7 @@ TEST_F(UncoverTest, EnterBindsTheCharactersAndTheZones) {
 }
 
 // The brush clears a disc 41 rows high around its pixel, cut to the cover.
-TEST_F(UncoverTest, TheBrushClearsItsDisc) {
+TEST_F(UncoverScreenTest, TheBrushClearsItsDisc) {
     UncoverScreen* s = open(targetAt(40, 30));
     coverAll(s);
     s->brush(100, 100);
@@ -293,7 +293,7 @@ TEST_F(UncoverTest, TheBrushClearsItsDisc) {
     EXPECT_TRUE(s->coverBit(0, 218));
 }
 
-TEST_F(UncoverTest, FoundOnceMoreThan300OfItsPixelsAreBare) {
+TEST_F(UncoverScreenTest, FoundOnceMoreThan300OfItsPixelsAreBare) {
     UncoverScreen* s = open(targetAt(40, 30));
     // Below its top row of cells every pixel of the 20 x 20 target is solid.
     for (int bare : {300, 301, 299, 320}) {
@@ -307,7 +307,7 @@ TEST_F(UncoverTest, FoundOnceMoreThan300OfItsPixelsAreBare) {
 
 // A turned target is counted by its turned size, and only where the cover
 // is: a target of 20 x 8 pixels turned is 2 x 5 cells.
-TEST_F(UncoverTest, ATurnedTargetIsCountedByItsTurnedSize) {
+TEST_F(UncoverScreenTest, ATurnedTargetIsCountedByItsTurnedSize) {
     restartWithBoard(uncoverBoardBank(200, 240, 8));
     UncoverMap map;
     map.placeBlock(UncoverCode::block(kUncoverTarget, 0, true), 40, 30, 2, 5);
@@ -326,7 +326,7 @@ TEST_F(UncoverTest, ATurnedTargetIsCountedByItsTurnedSize) {
 
 // The divider starts at 0, so the first tick of play takes 8; then 8 every
 // 5 ticks, never below 0.
-TEST_F(UncoverTest, TheClockTakes8EveryFiveTicks) {
+TEST_F(UncoverScreenTest, TheClockTakes8EveryFiveTicks) {
     UncoverScreen* s = open(targetAt(60, 40));
     toPlay(s, 300, 200);
     s->timeDivider = 0;
@@ -344,7 +344,7 @@ TEST_F(UncoverTest, TheClockTakes8EveryFiveTicks) {
 
 // A target found within the first 21 ticks of a phase waits in phase 3,
 // where the clock stands still, and wins once still found after them.
-TEST_F(UncoverTest, AWinWaitsInPhaseThreeFor21Ticks) {
+TEST_F(UncoverScreenTest, AWinWaitsInPhaseThreeFor21Ticks) {
     UncoverScreen* s = open(targetAt(60, 40));
     toPlay(s, 300, 200);
     s->timeDivider = 0;
@@ -366,7 +366,7 @@ TEST_F(UncoverTest, AWinWaitsInPhaseThreeFor21Ticks) {
 // A drag into a block costs 38 at most once every 11 ticks and stops the
 // drag; the blocked axis holds the cursor until the target is grabbed
 // again. The target is solid in two cells only, so it is never found.
-TEST_F(UncoverTest, ACollisionWhileDraggingCosts38AtMostOncePer11Ticks) {
+TEST_F(UncoverScreenTest, ACollisionWhileDraggingCosts38AtMostOncePer11Ticks) {
     std::vector<uint8_t> solid(25, 0);
     solid[2 * 5 + 2] = solid[1 * 5 + 4] = 1;
     UncoverMap map;
@@ -409,7 +409,7 @@ TEST_F(UncoverTest, ACollisionWhileDraggingCosts38AtMostOncePer11Ticks) {
 
 // The target hops two cells at a time to covered places, never out of
 // cells 3 to 24; one placed outside them never moves by itself.
-TEST_F(UncoverTest, TheTargetHidesOnlyWithinCells3To24) {
+TEST_F(UncoverScreenTest, TheTargetHidesOnlyWithinCells3To24) {
     UncoverScreen* s = open(targetAt(10, 10));
     UncoverBlock& target = s->blocks[kUncoverTarget];
     uint32_t seed = 7;
@@ -441,7 +441,7 @@ TEST_F(UncoverTest, TheTargetHidesOnlyWithinCells3To24) {
 // A block of a fixed direction walks a cell every 5 ticks, ten cells out
 // and back; a fixed anchor's block never moves, and nothing wanders outside
 // play.
-TEST_F(UncoverTest, TheOtherBlocksWander) {
+TEST_F(UncoverScreenTest, TheOtherBlocksWander) {
     UncoverMap map = targetAt(10, 10);
     map.placeBlock(UncoverCode::block(2, 2, false), 60, 40, 3, 2);  // rule 2: along +x
     map.placeBlock(UncoverCode::FixedBlock, 80, 20, 2, 2);
@@ -468,7 +468,7 @@ TEST_F(UncoverTest, TheOtherBlocksWander) {
 // A block that bumps into another on its way back ends the return there
 // but keeps its steps: it walks out again to its tenth step, and a block
 // of the random rule draws no new direction.
-TEST_F(UncoverTest, ABumpOnTheWayBackKeepsTheSteps) {
+TEST_F(UncoverScreenTest, ABumpOnTheWayBackKeepsTheSteps) {
     for (int32_t type : {2, 0}) {
         SCOPED_TRACE(type);
         UncoverMap map = targetAt(10, 10);
@@ -503,7 +503,7 @@ TEST_F(UncoverTest, ABumpOnTheWayBackKeepsTheSteps) {
 // The pad's keys that a touch holds go up when the pause menu covers the
 // game and when the game ends under the pen, so that no key stays held
 // after the pen has lifted.
-TEST_F(UncoverTest, TheKeysATouchHoldsGoUpWithTheScreen) {
+TEST_F(UncoverScreenTest, TheKeysATouchHoldsGoUpWithTheScreen) {
     const int upX = 400 / 3 + 10, upY = 10;
     UncoverScreen* s = open(targetAt(60, 40));
     toPlay(s, 200, 120);
@@ -548,7 +548,7 @@ TEST_F(UncoverTest, TheKeysATouchHoldsGoUpWithTheScreen) {
 // press still gets its release. The first Action in the search is then a
 // press that grabs, and back in play the first tap on the action button is
 // a press.
-TEST_F(UncoverTest, ATapThatStartsTheSearchLetsTheActionButtonGo) {
+TEST_F(UncoverScreenTest, ATapThatStartsTheSearchLetsTheActionButtonGo) {
     constexpr int kSearchSlot = 5;
     gGame->currentLevel = 3;
     putMaps({targetAt(60, 40)});
@@ -588,7 +588,7 @@ TEST_F(UncoverTest, ATapThatStartsTheSearchLetsTheActionButtonGo) {
     }
 }
 
-TEST_F(UncoverTest, TheDeliveryArea) {
+TEST_F(UncoverScreenTest, TheDeliveryArea) {
     UncoverMap map = targetAt(60, 40);
     std::vector<uint8_t> mask(static_cast<size_t>(kExitColumns * kExitRows), 0);
     mask[2 * kExitColumns + 3] = 1;
@@ -609,7 +609,7 @@ TEST_F(UncoverTest, TheDeliveryArea) {
 // A target dragged into the delivery area wins (after phase 3's wait),
 // and the hero goes back to standing. It is solid in one cell only, so it
 // is never found.
-TEST_F(UncoverTest, DraggingTheTargetIntoTheCornerWins) {
+TEST_F(UncoverScreenTest, DraggingTheTargetIntoTheCornerWins) {
     std::vector<uint8_t> solid(25, 0);
     solid[2 * 5 + 1] = 1;
     UncoverMap map;
@@ -633,7 +633,7 @@ TEST_F(UncoverTest, DraggingTheTargetIntoTheCornerWins) {
     EXPECT_EQ(hero->state, HeroStand);
 }
 
-TEST_F(UncoverTest, TheEndRunsTheScriptOrRaisesTheAlarm) {
+TEST_F(UncoverScreenTest, TheEndRunsTheScriptOrRaisesTheAlarm) {
     struct Case {
         int level;
         bool searched, calm;
@@ -687,7 +687,7 @@ TEST_F(UncoverTest, TheEndRunsTheScriptOrRaisesTheAlarm) {
 
 // The left soft key, or a pause request, pushes the pause menu and the
 // game stands still.
-TEST_F(UncoverTest, ThePauseMenuFreezesTheGame) {
+TEST_F(UncoverScreenTest, ThePauseMenuFreezesTheGame) {
     UncoverScreen* s = open(targetAt(60, 40));
     toPlay(s, 300, 200);
     for (bool request : {false, true}) {
@@ -709,7 +709,7 @@ TEST_F(UncoverTest, ThePauseMenuFreezesTheGame) {
 
 // Level 1's first game is the tutorial: its texts, a search without a
 // clock, then the next puzzle and the real game.
-TEST_F(UncoverTest, TheTutorialLeadsToTheNextPuzzle) {
+TEST_F(UncoverScreenTest, TheTutorialLeadsToTheNextPuzzle) {
     gGame->currentLevel = 1;
     gGame->currentMission = 0;
     putMaps({targetAt(60, 40), targetAt(70, 20)});
@@ -755,7 +755,7 @@ TEST_F(UncoverTest, TheTutorialLeadsToTheNextPuzzle) {
 
 // What a player sees in play: the board where it is bare, black where
 // covered, the time bar, and the cursor.
-TEST_F(UncoverTest, PlayShowsTheBoardThroughTheCover) {
+TEST_F(UncoverScreenTest, PlayShowsTheBoardThroughTheCover) {
     UncoverScreen* s = open(targetAt(60, 40));
     toPlay(s, 300, 200);
     coverAll(s);

@@ -7,7 +7,7 @@
 
 namespace {
 
-class PlayerTest : public ModelTest {
+class AnimationPlayerTest : public ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
@@ -28,7 +28,7 @@ protected:
 
 }  // namespace
 
-TEST_F(PlayerTest, CreationTakesTheGameTimeStep) {
+TEST_F(AnimationPlayerTest, CreationTakesTheGameTimeStep) {
     rt().timeStep = 0x12345;
     AnimationPlayer* p = createAnimationPlayer(model);
     ASSERT_NE(p, nullptr);
@@ -40,7 +40,7 @@ TEST_F(PlayerTest, CreationTakesTheGameTimeStep) {
     EXPECT_EQ(createAnimationPlayer(nullptr), nullptr);
 }
 
-TEST_F(PlayerTest, SetAnimationStartsAtTheFirstTimeOfTheMode) {
+TEST_F(AnimationPlayerTest, SetAnimationStartsAtTheFirstTimeOfTheMode) {
     struct Case {
         int32_t id, flags, time;
     };
@@ -65,7 +65,7 @@ TEST_F(PlayerTest, SetAnimationStartsAtTheFirstTimeOfTheMode) {
 }
 
 // One advance at step 1706 on a ten-frame animation (end 9216).
-TEST_F(PlayerTest, AdvanceStepsEveryMode) {
+TEST_F(AnimationPlayerTest, AdvanceStepsEveryMode) {
     struct Case {
         const char* what;
         int32_t flags, start, stopAtEnd;
@@ -93,7 +93,7 @@ TEST_F(PlayerTest, AdvanceStepsEveryMode) {
     }
 }
 
-TEST_F(PlayerTest, AdvanceClearsTheTransientState) {
+TEST_F(AnimationPlayerTest, AdvanceClearsTheTransientState) {
     player->setAnimation(2, 1, 0);
     player->flags = 0x3A1;
     player->blend = 300;
@@ -104,7 +104,7 @@ TEST_F(PlayerTest, AdvanceClearsTheTransientState) {
     EXPECT_EQ(player->previousId, 2);
 }
 
-TEST_F(PlayerTest, BounceTurnsAtTheEnds) {
+TEST_F(AnimationPlayerTest, BounceTurnsAtTheEnds) {
     struct Case {
         const char* what;
         int32_t flags, phase, start;
@@ -132,7 +132,7 @@ TEST_F(PlayerTest, BounceTurnsAtTheEnds) {
     }
 }
 
-TEST_F(PlayerTest, TimesOfTheCurrentAnimation) {
+TEST_F(AnimationPlayerTest, TimesOfTheCurrentAnimation) {
     player->setAnimation(1, 17, 0);
     EXPECT_EQ(player->lastFrameTime(), 9216);
     player->setTime(10240);
@@ -150,7 +150,7 @@ TEST_F(PlayerTest, TimesOfTheCurrentAnimation) {
     EXPECT_EQ(player->time, 0);
 }
 
-TEST_F(PlayerTest, SavedStateKeepsWholeFrames) {
+TEST_F(AnimationPlayerTest, SavedStateKeepsWholeFrames) {
     player->setAnimation(6, 0x11, 254);
     player->time = 3500;
     player->crossFadeTime = -1;
@@ -178,7 +178,7 @@ TEST_F(PlayerTest, SavedStateKeepsWholeFrames) {
     destroyZeroed(restored);
 }
 
-TEST_F(PlayerTest, CurrentBoxFollowsTheRoot) {
+TEST_F(AnimationPlayerTest, CurrentBoxFollowsTheRoot) {
     // Animation 1's part box: x 0..100, y 0..100, z 0; the root at time
     // 2048 is (2048, 0, 64), shifted to model units (128, 0, 4).
     player->setAnimation(1, 17, 0);

@@ -266,7 +266,10 @@ struct OrderCase {
     int top, middle, bottom;  // -1: dropped
 };
 
-TEST_F(RendererFixture, OrderEdgesTies) {
+// The fixture under this file's name, which a filter by it finds.
+class ClippingTest : public RendererFixture {};
+
+TEST_F(ClippingTest, OrderEdgesTies) {
     const OrderCase cases[] = {
         {{10, 10, 10}, -1, -1, -1}, {{10, 10, 20}, 0, 1, 2},   {{10, 20, 20}, 0, 1, 2},  {{10, 20, 15}, 0, 2, 1},
         {{10, 20, 10}, 0, 2, 1},    {{20, 30, 10}, 2, 0, 1},   {{20, 10, 10}, 2, 1, 0},  {{20, 10, 20}, 1, 0, 2},
@@ -294,7 +297,7 @@ TEST_F(RendererFixture, OrderEdgesTies) {
     }
 }
 
-TEST_F(RendererFixture, OrderEdgesClampsAndDropsByX) {
+TEST_F(ClippingTest, OrderEdgesClampsAndDropsByX) {
     struct XCase {
         int32_t x[3];
         bool drawn;
@@ -919,7 +922,7 @@ TEST_F(BillboardTest, ScreenSpaceQuadIsDrawn) {
     EXPECT_EQ(calls, 0);
 }
 
-TEST_F(RendererFixture, DrawTriangleGouraud) {
+TEST_F(ClippingTest, DrawTriangleGouraud) {
     Vertex v[3]{};
     const int32_t model[3][3] = {{0, 100, -1000}, {100, -100, -1000}, {-100, -100, -1000}};
     renderer->currentMatrix() = Matrix::identity();

@@ -97,7 +97,7 @@ TEST(FixedMathSquaredDistance, FarPointsOrderAfterNearOnes) {
     EXPECT_EQ(isqrt64(squaredDistance(kMost, kMost, kMost)), 3037000499);
 }
 
-TEST(MatrixProducts, TranslateThroughTheRotation) {
+TEST(FixedMathMatrixProducts, TranslateThroughTheRotation) {
     Matrix m = Matrix::identity();
     rotateMatrixZ(m, 1024);
     m.m[9] = 160;
@@ -208,7 +208,7 @@ void expectMatrix(const Matrix& m, const int32_t (&expected)[12]) {
     for (int i = 0; i < 12; i++) EXPECT_EQ(m.m[i], expected[i]) << "m" << i;
 }
 
-TEST(MatrixProducts, LocalActsFirst) {
+TEST(FixedMathMatrixProducts, LocalActsFirst) {
     Matrix target = Matrix::identity();
     target.m[9] = 100;
     rotateMatrixZ(target, 1024);  // local rows (0, 1), (-1, 0)
@@ -225,7 +225,7 @@ TEST(MatrixProducts, LocalActsFirst) {
     expectMatrix(scaled, {8192, 0, 0, 0, 4096, 0, 0, 0, 4096, 2000005, -3, 0});
 }
 
-TEST(MatrixProducts, ScaleAndRotations) {
+TEST(FixedMathMatrixProducts, ScaleAndRotations) {
     Matrix m{{1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 11, 12, 13}};
     Matrix same = m;
     scaleMatrix(same, 256, 256, 256);
@@ -242,7 +242,7 @@ TEST(MatrixProducts, ScaleAndRotations) {
     expectMatrix(y, {0, 0, -4096, 0, 4096, 0, 4096, 0, 0, 0, 0, 0});
 }
 
-TEST(MatrixConstruction, QuaternionAndAxisTurnOppositeWays) {
+TEST(FixedMathMatrixConstruction, QuaternionAndAxisTurnOppositeWays) {
     // A quarter turn about z: q = (0, 0, sin 45, cos 45) at 14 bits.
     Matrix q{{0, 0, 0, 0, 0, 0, 0, 0, 0, 21, 22, 23}};
     matrixFromQuaternion(q, Quaternion{0, 0, 11585, 11585});
@@ -254,7 +254,7 @@ TEST(MatrixConstruction, QuaternionAndAxisTurnOppositeWays) {
     expectMatrix(a, {0, 4096, 0, -4096, 0, 0, 0, 0, 4096, 0, 0, 0});
 }
 
-TEST(MatrixConstruction, DirectionBasis) {
+TEST(FixedMathMatrixConstruction, DirectionBasis) {
     Matrix m{};
     matrixFromDirection(m, Vec3{4096, 0, 0});
     expectMatrix(m, {0, 0, 0, 0, 0, 0, 4096, 0, 0, 0, 0, 0});
@@ -268,7 +268,7 @@ TEST(MatrixConstruction, DirectionBasis) {
     EXPECT_EQ(out.z, 30);
 }
 
-TEST(BoneMatrices, QuaternionAndConcatenation) {
+TEST(FixedMathBoneMatrices, QuaternionAndConcatenation) {
     BoneMatrix b{};
     boneMatrixFromQuaternion(b, 0, 0, 0, 4096);
     const int32_t identity[12] = {0x4000, 0, 0, 0, 0x4000, 0, 0, 0, 0x4000, 0, 0, 0};

@@ -6,7 +6,7 @@
 
 namespace {
 
-class FootprintTest : public EffectsFixture {
+class FootprintTrailTest : public EffectsFixture {
 protected:
     void SetUp() override {
         EffectsFixture::SetUp();
@@ -32,7 +32,7 @@ protected:
     int32_t vertices = 0, triangles = 0;
 };
 
-TEST_F(FootprintTest, FreshTrail) {
+TEST_F(FootprintTrailTest, FreshTrail) {
     EXPECT_EQ(gGame->liveVertexCount - vertices, 4);
     EXPECT_EQ(gGame->liveTriangleCount - triangles, 2);
     EXPECT_EQ(trail->level, level);
@@ -46,7 +46,7 @@ TEST_F(FootprintTest, FreshTrail) {
     EXPECT_EQ(trail->quadTriangles[0].corners[1].g, 255);
 }
 
-TEST_F(FootprintTest, Budget) {
+TEST_F(FootprintTrailTest, Budget) {
     struct Case {
         int8_t budget;
         int drops;
@@ -80,7 +80,7 @@ TEST_F(FootprintTest, Budget) {
     EXPECT_EQ(p.textureId, kPrintTexture);
 }
 
-TEST_F(FootprintTest, AFootLeavesAPrintWhenItComesUpAgain) {
+TEST_F(FootprintTrailTest, AFootLeavesAPrintWhenItComesUpAgain) {
     trail->budget = -1;
     const Vec3 still{0, 0, 10};
     // Foot A goes down from 10 to 2, then rises: the print is at its lowest point.
@@ -122,7 +122,7 @@ public:
 
 // Foot A steps down and up again while the hero walks: the print lands
 // where it stood lowest, turned into the world by his heading.
-TEST_F(FootprintTest, WalkingFeetLeavePrints) {
+TEST_F(FootprintTrailTest, WalkingFeetLeavePrints) {
     FrameCountModel model;
     FeetPlayer player(&model);
     hero.animation = &player;
@@ -175,7 +175,7 @@ TEST_F(FootprintTest, WalkingFeetLeavePrints) {
     hero.animation = nullptr;
 }
 
-TEST_F(FootprintTest, UpdateWithoutAPlayerLiftsBothFeet) {
+TEST_F(FootprintTrailTest, UpdateWithoutAPlayerLiftsBothFeet) {
     trail->budget = -1;
     trail->footAState = trail->footBState = kFootGoingDown;
     trail->update();
@@ -188,7 +188,7 @@ TEST_F(FootprintTest, UpdateWithoutAPlayerLiftsBothFeet) {
     EXPECT_EQ(trail->footAState, kFootGoingDown);
 }
 
-TEST_F(FootprintTest, DrawFadesThePrints) {
+TEST_F(FootprintTrailTest, DrawFadesThePrints) {
     trail->budget = -1;
     trail->textureId = kPrintTexture;
     trail->dropPrint(Vec3{-20, 300, -40}, 1);
@@ -217,7 +217,7 @@ TEST_F(FootprintTest, DrawFadesThePrints) {
     EXPECT_NE(std::find(alphas.begin(), alphas.end(), 31), alphas.end());
 }
 
-TEST_F(FootprintTest, FootAIsMirrored) {
+TEST_F(FootprintTrailTest, FootAIsMirrored) {
     trail->budget = -1;
     trail->textureId = kPrintTexture;
     for (uint8_t foot : {0, 1}) {

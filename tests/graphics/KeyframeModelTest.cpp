@@ -25,7 +25,10 @@ KeyframeModelLayout singlePart(KeyframePartLayout part, int32_t frames = 1) {
 
 }  // namespace
 
-TEST_F(ModelTest, KeyframePartAndRunFlags) {
+// The fixture under this file's name, which a filter by it finds.
+class KeyframeModelTest : public ModelTest {};
+
+TEST_F(KeyframeModelTest, KeyframePartAndRunFlags) {
     struct Case {
         const char* what;
         uint8_t partFlags;
@@ -57,7 +60,7 @@ TEST_F(ModelTest, KeyframePartAndRunFlags) {
     }
 }
 
-TEST_F(ModelTest, KeyframeRunOfLengthZeroHoldsToTheEnd) {
+TEST_F(KeyframeModelTest, KeyframeRunOfLengthZeroHoldsToTheEnd) {
     KeyframePartLayout p;
     p.vertexCount = 3;
     p.flags = 0x10;
@@ -84,7 +87,7 @@ TEST_F(ModelTest, KeyframeRunOfLengthZeroHoldsToTheEnd) {
     destroyZeroed(m);
 }
 
-TEST_F(ModelTest, KeyframeFacesBecomeTrianglesBAC) {
+TEST_F(KeyframeModelTest, KeyframeFacesBecomeTrianglesBAC) {
     KeyframePartLayout p = trianglePart(3);
     p.flags = 0x12;
     p.runs = {{1, 0x0B}};
@@ -118,7 +121,7 @@ TEST_F(ModelTest, KeyframeFacesBecomeTrianglesBAC) {
     EXPECT_EQ(t.paletteRow, 2);
 }
 
-TEST_F(ModelTest, KeyframeMaterialsSplitTheFacesAndWrapIsRefused) {
+TEST_F(KeyframeModelTest, KeyframeMaterialsSplitTheFacesAndWrapIsRefused) {
     KeyframePartLayout p;
     p.vertexCount = 3;
     for (uint16_t t : {5, 6, 5, 7}) {
@@ -149,7 +152,7 @@ TEST_F(ModelTest, KeyframeMaterialsSplitTheFacesAndWrapIsRefused) {
     }
 }
 
-TEST_F(ModelTest, KeyframeBoxesAndLeftOutAnimations) {
+TEST_F(KeyframeModelTest, KeyframeBoxesAndLeftOutAnimations) {
     KeyframeModelLayout layout;
     layout.parts.push_back(trianglePart());
     KeyframePartLayout empty;
@@ -185,7 +188,7 @@ TEST_F(ModelTest, KeyframeBoxesAndLeftOutAnimations) {
     destroyZeroed(m);
 }
 
-TEST_F(ModelTest, KeyframeReaderRefusesBadCounts) {
+TEST_F(KeyframeModelTest, KeyframeReaderRefusesBadCounts) {
     struct Case {
         const char* what;
         KeyframeModelLayout layout;
@@ -236,7 +239,7 @@ TEST_F(ModelTest, KeyframeReaderRefusesBadCounts) {
     EXPECT_EQ(read(huge), nullptr);
 }
 
-TEST_F(ModelTest, KeyframeStaticPartsOwnTheirVerticesAndBands) {
+TEST_F(KeyframeModelTest, KeyframeStaticPartsOwnTheirVerticesAndBands) {
     struct Case {
         int32_t animations, frames;
         bool isStatic;
@@ -260,7 +263,7 @@ TEST_F(ModelTest, KeyframeStaticPartsOwnTheirVerticesAndBands) {
 // A static strip of triangles along x; each triangle lies in exactly one
 // band, the band of its smallest x, bounds inclusive, and a band reaches
 // as far as its triangles do.
-TEST_F(ModelTest, KeyframeLongStaticPartsAreCutIntoBands) {
+TEST_F(KeyframeModelTest, KeyframeLongStaticPartsAreCutIntoBands) {
     struct Case {
         int16_t length;
         int32_t bands;
@@ -306,7 +309,7 @@ TEST_F(ModelTest, KeyframeLongStaticPartsAreCutIntoBands) {
     }
 }
 
-TEST_F(ModelTest, KeyframePlayerInterpolatesVerticesInsideTheFrames) {
+TEST_F(KeyframeModelTest, KeyframePlayerInterpolatesVerticesInsideTheFrames) {
     KeyframeModelLayout layout = linearRootModel(1, 3);
     layout.animations[0].frames[2] = keyframeFrame({2048, 0, 64}, {{1024, 0, 0}, {100, 0, 0}, {0, 100, 0}});
     auto loaded = load(writeKeyframeModel(layout));
@@ -336,7 +339,7 @@ TEST_F(ModelTest, KeyframePlayerInterpolatesVerticesInsideTheFrames) {
     destroyZeroed(player);
 }
 
-TEST_F(ModelTest, KeyframeTagsAndRoot) {
+TEST_F(KeyframeModelTest, KeyframeTagsAndRoot) {
     KeyframeModelLayout layout;
     layout.parts.push_back(trianglePart());
     layout.tagCount = 1;

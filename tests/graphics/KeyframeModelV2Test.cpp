@@ -36,7 +36,10 @@ KeyframeModelV2Layout twoAnimations(int16_t extras = 0, int16_t tags = 0) {
 
 }  // namespace
 
-TEST_F(ModelTest, SecondKeyframeLayout) {
+// The fixture under this file's name, which a filter by it finds.
+class KeyframeModelV2Test : public ModelTest {};
+
+TEST_F(KeyframeModelV2Test, SecondKeyframeLayout) {
     const Bytes bytes = writeKeyframeModelV2(twoAnimations());
     // 32 bytes of header, 24 of animation entries and 540 of root keys
     // before the part record's vertex count.
@@ -69,7 +72,7 @@ TEST_F(ModelTest, SecondKeyframeLayout) {
     }
 }
 
-TEST_F(ModelTest, SecondKeyframeBoxes) {
+TEST_F(KeyframeModelV2Test, SecondKeyframeBoxes) {
     KeyframeModelV2Layout layout = twoAnimations();
     layout.animations.push_back({0, 0, 5, 0});
     KeyframeV2PartLayout empty;
@@ -88,7 +91,7 @@ TEST_F(ModelTest, SecondKeyframeBoxes) {
     destroyZeroed(m);
 }
 
-TEST_F(ModelTest, SecondKeyframeReaderRefusesBadData) {
+TEST_F(KeyframeModelV2Test, SecondKeyframeReaderRefusesBadData) {
     struct Case {
         const char* what;
         KeyframeModelV2Layout layout;
@@ -108,7 +111,7 @@ TEST_F(ModelTest, SecondKeyframeReaderRefusesBadData) {
     }
 }
 
-TEST_F(ModelTest, SecondKeyframePlayer) {
+TEST_F(KeyframeModelV2Test, SecondKeyframePlayer) {
     KeyframeModelV2Layout layout = twoAnimations(0, 1);
     layout.parts[0].frames.resize(25);  // animation 1 runs past the part's frames
     auto loaded = load(writeKeyframeModelV2(layout));
@@ -156,7 +159,7 @@ TEST_F(ModelTest, SecondKeyframePlayer) {
     destroyZeroed(player);
 }
 
-TEST_F(ModelTest, SecondKeyframeStaticAndTracked) {
+TEST_F(KeyframeModelV2Test, SecondKeyframeStaticAndTracked) {
     KeyframeModelV2Layout layout;
     layout.animations = {{0, 100, 0, 1}};
     layout.keys.push_back({});

@@ -77,7 +77,10 @@ protected:
 
 }  // namespace
 
-TEST_F(ModelTest, MeshCreateCountsItsRecords) {
+// The fixture under this file's name, which a filter by it finds.
+class MeshInstanceTest : public ModelTest {};
+
+TEST_F(MeshInstanceTest, MeshCreateCountsItsRecords) {
     const int32_t vertices = gGame->liveVertexCount, triangles = gGame->liveTriangleCount;
     {
         Mesh own;
@@ -116,7 +119,7 @@ TEST_F(ModelTest, MeshCreateCountsItsRecords) {
     EXPECT_EQ(gGame->liveTriangleCount, triangles);
 }
 
-TEST_F(ModelTest, MeshArraysDestroyEveryMesh) {
+TEST_F(MeshInstanceTest, MeshArraysDestroyEveryMesh) {
     const int32_t triangles = gGame->liveTriangleCount;
     Mesh* meshes = Mesh::createArray(3);
     ASSERT_NE(meshes, nullptr);

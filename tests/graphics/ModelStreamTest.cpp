@@ -25,7 +25,10 @@ Bytes paddedSkeletal(size_t size) {
 
 }  // namespace
 
-TEST_F(ModelTest, StreamsWithoutAModelGiveNoneAndStopReading) {
+// The fixture under this file's name, which a filter by it finds.
+class ModelStreamTest : public ModelTest {};
+
+TEST_F(ModelStreamTest, StreamsWithoutAModelGiveNoneAndStopReading) {
     struct Case {
         const char* what;
         Bytes bytes;
@@ -46,7 +49,7 @@ TEST_F(ModelTest, StreamsWithoutAModelGiveNoneAndStopReading) {
     }
 }
 
-TEST_F(ModelTest, KindBytesChooseTheFormat) {
+TEST_F(ModelStreamTest, KindBytesChooseTheFormat) {
     auto keyframe = read(writeKeyframeModel(linearRootModel(1, 2)));
     ASSERT_NE(keyframe, nullptr);
     EXPECT_EQ(keyframe->kind(), ModelKind::Keyframe);
@@ -68,7 +71,7 @@ TEST_F(ModelTest, KindBytesChooseTheFormat) {
 
 // Entries above 149,904 bytes are read in block mode with compact weights;
 // block mode is off again afterwards.
-TEST_F(ModelTest, LargeSkeletalEntriesAreReadInBlockMode) {
+TEST_F(ModelStreamTest, LargeSkeletalEntriesAreReadInBlockMode) {
     struct Case {
         size_t size;
         uint8_t compact;
@@ -94,7 +97,7 @@ TEST_F(ModelTest, LargeSkeletalEntriesAreReadInBlockMode) {
     EXPECT_EQ(rt().blockMode, 0);
 }
 
-TEST_F(ModelTest, UnselectedReadTakesOnlyAKeyframeHeader) {
+TEST_F(ModelStreamTest, UnselectedReadTakesOnlyAKeyframeHeader) {
     const Bytes bytes = writeKeyframeModel(linearRootModel(3, 4));
     ModelStream s(bytes.data(), bytes.size());
     Model* m = readModelUnselected(s);
@@ -112,7 +115,7 @@ TEST_F(ModelTest, UnselectedReadTakesOnlyAKeyframeHeader) {
     }
 }
 
-TEST_F(ModelTest, BaseBoxesOutsideTheTableAreZero) {
+TEST_F(ModelStreamTest, BaseBoxesOutsideTheTableAreZero) {
     Model* m = read(writeKeyframeModel(linearRootModel(2, 2)));
     ASSERT_NE(m, nullptr);
     int32_t lo[3] = {9, 9, 9}, hi[3] = {9, 9, 9};

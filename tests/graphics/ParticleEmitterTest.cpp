@@ -5,7 +5,7 @@
 
 namespace {
 
-class ParticleTest : public EffectsFixture {
+class ParticleEmitterTest : public EffectsFixture {
 protected:
     void TearDown() override {
         for (ParticleEmitter* e : made) destroyZeroed(e);
@@ -34,7 +34,7 @@ protected:
     std::vector<ParticleEmitter*> made;
 };
 
-TEST_F(ParticleTest, KindTable) {
+TEST_F(ParticleEmitterTest, KindTable) {
     struct Row {
         int32_t kind, used, allocated, forceZ, life, continuous, width, height, burstMin, burstMax, period, decrease,
             alphaQuads;
@@ -78,7 +78,7 @@ TEST_F(ParticleTest, KindTable) {
     }
 }
 
-TEST_F(ParticleTest, AllocateFailures) {
+TEST_F(ParticleEmitterTest, AllocateFailures) {
     // The nine arrays in order, the set, then its own allocation.
     const int32_t expected[] = {-1, -2, -3, -4, -5, -6, -7, -10, -11, -15, -13};
     for (int failAfter = 0; failAfter < 11; failAfter++) {
@@ -89,7 +89,7 @@ TEST_F(ParticleTest, AllocateFailures) {
     }
 }
 
-TEST_F(ParticleTest, KindSixLifecycle) {
+TEST_F(ParticleEmitterTest, KindSixLifecycle) {
     ParticleEmitter& e = *make(6);
     start(e, 100, 200, 0);
     EXPECT_EQ(e.update(), 0);  // the update that starts the effect
@@ -115,7 +115,7 @@ TEST_F(ParticleTest, KindSixLifecycle) {
     EXPECT_EQ(e.update(), 1);
 }
 
-TEST_F(ParticleTest, RespawnDrawOrder) {
+TEST_F(ParticleEmitterTest, RespawnDrawOrder) {
     ParticleEmitter& e = *make(2);  // every spread differs from 0
     e.positionSpread = Vec3{1, 20, 300};
     e.velocitySpread = Vec3{4000, 50000, 600000};
@@ -146,7 +146,7 @@ TEST_F(ParticleTest, RespawnDrawOrder) {
     EXPECT_EQ(gGame->randomSeed, afterSeven);
 }
 
-TEST_F(ParticleTest, ContinuousEmitterBursts) {
+TEST_F(ParticleEmitterTest, ContinuousEmitterBursts) {
     ParticleEmitter& e = *make(1);
     start(e, 0, 500, 0);
     EXPECT_EQ(e.update(), 0);
@@ -161,7 +161,7 @@ TEST_F(ParticleTest, ContinuousEmitterBursts) {
     EXPECT_EQ(e.emissionCounter, burst - (8 - burst));
 }
 
-TEST_F(ParticleTest, DrawnOnlyAtItsDepths) {
+TEST_F(ParticleEmitterTest, DrawnOnlyAtItsDepths) {
     struct Case {
         int32_t kind;
         int32_t distance;
@@ -194,7 +194,7 @@ TEST_F(ParticleTest, DrawnOnlyAtItsDepths) {
     }
 }
 
-TEST_F(ParticleTest, EveryLiveParticleGetsAFreshQuad) {
+TEST_F(ParticleEmitterTest, EveryLiveParticleGetsAFreshQuad) {
     ParticleEmitter& e = *make(6);
     start(e, 0, 500, 0);
     e.update();
@@ -219,7 +219,7 @@ TEST_F(ParticleTest, EveryLiveParticleGetsAFreshQuad) {
     }
 }
 
-TEST_F(ParticleTest, NoTextureNoDraw) {
+TEST_F(ParticleEmitterTest, NoTextureNoDraw) {
     ParticleEmitter& e = *make(6);
     start(e, 0, 500, 0);
     e.textureSlot = level->textureLibrary.find(kAbsentTexture);

@@ -6,12 +6,15 @@
 
 namespace {
 
+// The fixture under this file's name, which a filter by it finds.
+class PipelineStressTest : public RendererFixture {};
+
 // Random triangles of every mode, anywhere around the camera, must stay
 // inside the frame and depth buffers: guard words around the frame and the
 // depth buffer's spare tail stay untouched. A viewport shorter than the
 // screen may have a frame buffer of its own rows only: that one ends where
 // its last row does, so that the sanitizer build sees a read past it.
-TEST_F(RendererFixture, RandomTrianglesStayInsideTheBuffers) {
+TEST_F(PipelineStressTest, RandomTrianglesStayInsideTheBuffers) {
     for (const int32_t height : {240, 100}) {
         constexpr size_t kGuard = 64;
         const size_t after = height == 240 ? kGuard : 0;

@@ -17,7 +17,10 @@ struct FieldOfViewCase {
     int32_t horizontal[2];
 };
 
-TEST_F(RendererFixture, FieldOfViewConstants) {
+// The fixture under this file's name, which a filter by it finds.
+class RendererTest : public RendererFixture {};
+
+TEST_F(RendererTest, FieldOfViewConstants) {
     const FieldOfViewCase cases[] = {
         // Half angle 256: sin 1567, cos 3784; D = (3784 x 240 / 2) / 1567.
         {45, 289, {15100, 6358}, {13411, 9411}},
@@ -33,7 +36,7 @@ TEST_F(RendererFixture, FieldOfViewConstants) {
     }
 }
 
-TEST_F(RendererFixture, FieldOfViewIsClampedAndNeedsAHeight) {
+TEST_F(RendererTest, FieldOfViewIsClampedAndNeedsAHeight) {
     renderer->setFieldOfView(0);
     EXPECT_EQ(renderer->fieldOfView, 1);
     EXPECT_GT(renderer->projectionDistance, 0);
@@ -48,7 +51,7 @@ TEST_F(RendererFixture, FieldOfViewIsClampedAndNeedsAHeight) {
     EXPECT_EQ(renderer->projectionDistance, 289);
 }
 
-TEST_F(RendererFixture, ViewportIsClampedToTheFrame) {
+TEST_F(RendererTest, ViewportIsClampedToTheFrame) {
     renderer->setViewport(frame.data(), 5, 6, 500, -20);
     EXPECT_EQ(renderer->viewWidth, 400);
     EXPECT_EQ(renderer->viewHeight, 0);
@@ -67,7 +70,7 @@ TEST(ClearPixelsTest, ZeroesExactlyTheCountGiven) {
     }
 }
 
-TEST_F(RendererFixture, DepthBufferDoublesAsScratch) {
+TEST_F(RendererTest, DepthBufferDoublesAsScratch) {
     uint8_t* scratch = nullptr;
     int32_t words = 0;
     ASSERT_EQ(renderer->allocateDepthBuffer(&scratch, &words), 0);
@@ -76,7 +79,7 @@ TEST_F(RendererFixture, DepthBufferDoublesAsScratch) {
     EXPECT_EQ(scratch, reinterpret_cast<uint8_t*>(renderer->depthBuffer));
 }
 
-TEST_F(RendererFixture, ReciprocalTable) {
+TEST_F(RendererTest, ReciprocalTable) {
     EXPECT_EQ(renderer->reciprocalTable[0], 0x400000u);
     EXPECT_EQ(renderer->reciprocalTable[1], 0x400000u);
     EXPECT_EQ(renderer->reciprocalTable[3], 1398101u);
@@ -84,7 +87,7 @@ TEST_F(RendererFixture, ReciprocalTable) {
     EXPECT_EQ(renderer->reciprocalTable[2] << 10, 0x80000000u);
 }
 
-TEST_F(RendererFixture, InitFailsWhenAnAllocationFails) {
+TEST_F(RendererTest, InitFailsWhenAnAllocationFails) {
     for (int after = 0; after < 4; after++) {
         Renderer* r = createZeroed<Renderer>();
         ASSERT_NE(r, nullptr);
@@ -95,7 +98,7 @@ TEST_F(RendererFixture, InitFailsWhenAnAllocationFails) {
     }
 }
 
-TEST_F(RendererFixture, LiveCountsFollowThePools) {
+TEST_F(RendererTest, LiveCountsFollowThePools) {
     EXPECT_EQ(gGame->liveVertexCount, 192);
     EXPECT_EQ(gGame->liveTriangleCount, 64);
     destroyZeroed(renderer);
@@ -111,7 +114,7 @@ struct TransformCase {
     uint32_t flags;
 };
 
-TEST_F(RendererFixture, TransformDepthBoundaries) {
+TEST_F(RendererTest, TransformDepthBoundaries) {
     const TransformCase cases[] = {
         {0, -8000, -128000, kClipDropped},
         {0, -7999, -127984, 0},
@@ -134,7 +137,7 @@ TEST_F(RendererFixture, TransformDepthBoundaries) {
     }
 }
 
-TEST_F(RendererFixture, TransformSidePlaneFlags) {
+TEST_F(RendererTest, TransformSidePlaneFlags) {
     struct SideCase {
         int32_t x, y;
         uint32_t flags;
@@ -153,7 +156,7 @@ TEST_F(RendererFixture, TransformSidePlaneFlags) {
     }
 }
 
-TEST_F(RendererFixture, Projection) {
+TEST_F(RendererTest, Projection) {
     Vertex v{};
     // At the eye: projected as 8 world units in front.
     renderer->projectVertex(0, 0, 0, v);
@@ -181,7 +184,7 @@ TEST_F(RendererFixture, Projection) {
     EXPECT_EQ(v.depthIndex, 74);
 }
 
-TEST_F(RendererFixture, WorldToScreenThroughTheCamera) {
+TEST_F(RendererTest, WorldToScreenThroughTheCamera) {
     renderer->camera->view = Matrix::identity();
     renderer->camera->view.m[11] = -16000 + 1600;
     renderer->beginFrame();
@@ -192,7 +195,7 @@ TEST_F(RendererFixture, WorldToScreenThroughTheCamera) {
     EXPECT_EQ(gGame->liveVertexCount, 192);
 }
 
-TEST_F(RendererFixture, BeginFrameResetsTheFrame) {
+TEST_F(RendererTest, BeginFrameResetsTheFrame) {
     renderer->camera->view.m[9] = 77;
     renderer->pushMatrix();
     renderer->pushMatrix();
@@ -212,7 +215,7 @@ TEST_F(RendererFixture, BeginFrameResetsTheFrame) {
     EXPECT_EQ(renderer->frameCount, frames + 1);
 }
 
-TEST_F(RendererFixture, MatrixStackCopiesOnPush) {
+TEST_F(RendererTest, MatrixStackCopiesOnPush) {
     renderer->currentMatrix() = Matrix::identity();
     Matrix& pushed = renderer->pushMatrix();
     pushed.m[9] = 500;
@@ -223,7 +226,7 @@ TEST_F(RendererFixture, MatrixStackCopiesOnPush) {
     EXPECT_EQ(renderer->matrixStack.current, 7);
 }
 
-TEST_F(RendererFixture, PushesPastTheDepthLeaveTheParentsAndBalance) {
+TEST_F(RendererTest, PushesPastTheDepthLeaveTheParentsAndBalance) {
     renderer->currentMatrix() = Matrix::identity();
     // Seven pushes fill the stack; each level marks its own slot.
     for (int level = 1; level < kMatrixStackDepth; level++) renderer->pushMatrix().m[9] = level;
@@ -254,7 +257,7 @@ TEST_F(RendererFixture, PushesPastTheDepthLeaveTheParentsAndBalance) {
     EXPECT_EQ(&renderer->currentMatrix(), &renderer->matrixStack.matrices[0]);
 }
 
-TEST_F(RendererFixture, ColourFadeSteps) {
+TEST_F(RendererTest, ColourFadeSteps) {
     ColourFade& f = renderer->fade;
     f.stepCount = 0;
     f.colourTo = 0xFFFFFF;
@@ -297,7 +300,7 @@ TEST_F(RendererFixture, ColourFadeSteps) {
     EXPECT_EQ(f.colourFrom, 0);
 }
 
-TEST_F(RendererFixture, SettingsRecordLayoutAndPreset) {
+TEST_F(RendererTest, SettingsRecordLayoutAndPreset) {
     ColourFade& f = renderer->fade;
     int32_t* words = &f.rangeStart;
     for (int i = 0; i < 17; i++) words[i] = 1000 + i;
@@ -342,7 +345,7 @@ TEST_F(RendererFixture, SettingsRecordLayoutAndPreset) {
     destroyZeroed(fresh);
 }
 
-TEST_F(RendererFixture, LoadedFadeStepStaysWithinItsCount) {
+TEST_F(RendererTest, LoadedFadeStepStaysWithinItsCount) {
     struct Case {
         int32_t step, stepCount;
         int32_t loadedStep, loadedCount;
@@ -448,7 +451,7 @@ TEST_F(SpriteRectTest, EmptyAndClippedRectangles) {
     EXPECT_EQ(pixel(100, 100), 0);
 }
 
-TEST_F(RendererFixture, SpriteRectAlphaBlendsWithoutDepth) {
+TEST_F(RendererTest, SpriteRectAlphaBlendsWithoutDepth) {
     TextureImage image = solidTexture(8, 8, 6, {0, 0x7FFF, 0, 0, 0, 0, 0, 0}, (16 << 3) | 1);
     image.texels[1] = 0;  // alpha 0: left alone
     const std::vector<uint8_t> bytes = writeTexture(image);

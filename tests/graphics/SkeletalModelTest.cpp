@@ -16,7 +16,10 @@ bool same(const Quaternion& a, const Quaternion& b) { return a.x == b.x && a.y =
 
 }  // namespace
 
-TEST_F(ModelTest, SkeletalRowEntriesAreWideOrNarrowByTheMask) {
+// The fixture under this file's name, which a filter by it finds.
+class SkeletalModelTest : public ModelTest {};
+
+TEST_F(SkeletalModelTest, SkeletalRowEntriesAreWideOrNarrowByTheMask) {
     // G = 4, two keys; key 1's mask 6 makes bones 1 and 2 wide and bone 3
     // narrow. A box table after the rows is read in place only when the
     // entries took 8, 8 and 4 bytes.
@@ -39,7 +42,7 @@ TEST_F(ModelTest, SkeletalRowEntriesAreWideOrNarrowByTheMask) {
     destroyZeroed(m);
 }
 
-TEST_F(ModelTest, SkeletalBonesFrom32OnAreAlwaysNarrow) {
+TEST_F(SkeletalModelTest, SkeletalBonesFrom32OnAreAlwaysNarrow) {
     SkeletalModelLayout layout = chainModel(40, 4);
     SkeletalAnimationLayout& a = layout.animations[0];
     a.masks = {0xFFFFFFFFu, 0, 0};
@@ -61,7 +64,7 @@ TEST_F(ModelTest, SkeletalBonesFrom32OnAreAlwaysNarrow) {
     destroyZeroed(m);
 }
 
-TEST_F(ModelTest, SkeletalReaderRefusesBadCountsAndIndices) {
+TEST_F(SkeletalModelTest, SkeletalReaderRefusesBadCountsAndIndices) {
     struct Case {
         const char* what;
         std::function<void(SkeletalModelLayout&)> change;
@@ -114,7 +117,7 @@ TEST_F(ModelTest, SkeletalReaderRefusesBadCountsAndIndices) {
     }
 }
 
-TEST_F(ModelTest, SkeletalBoxesAreReadOrComputed) {
+TEST_F(SkeletalModelTest, SkeletalBoxesAreReadOrComputed) {
     // Three keys moving the root 10 units a key along x (sixteenths x 16).
     SkeletalModelLayout layout = chainModel(1, 3);
     layout.parts.push_back(rigidTriangle(-1, 0));
@@ -149,7 +152,7 @@ TEST_F(ModelTest, SkeletalBoxesAreReadOrComputed) {
     destroyZeroed(m);
 }
 
-TEST_F(ModelTest, SkeletalCompactWeightsTakeAByte) {
+TEST_F(SkeletalModelTest, SkeletalCompactWeightsTakeAByte) {
     SkeletalModelLayout layout = chainModel(2, 1);
     layout.compactWeights = true;
     layout.parts[0].skin = {{InfluenceLayout{1, 128, 16, 0, 0}}, {InfluenceLayout{0, 64, 0, 0, 0}, InfluenceLayout{1, 64, 0, 0, 0}},
@@ -171,7 +174,7 @@ TEST_F(ModelTest, SkeletalCompactWeightsTakeAByte) {
 
 // The second own-track form stores a u32 length L, then (2D + 7) >> 8
 // bytes for D frames, then L bytes; the tag after it is read in place.
-TEST_F(ModelTest, SkeletalSecondOwnTrackFormTakesItsLengthTableAndBytes) {
+TEST_F(SkeletalModelTest, SkeletalSecondOwnTrackFormTakesItsLengthTableAndBytes) {
     struct Case {
         int16_t frames;
         uint32_t length;
@@ -199,7 +202,7 @@ TEST_F(ModelTest, SkeletalSecondOwnTrackFormTakesItsLengthTableAndBytes) {
     }
 }
 
-TEST_F(ModelTest, SkeletalRigidPartsBakeAndSkipTheirTracks) {
+TEST_F(SkeletalModelTest, SkeletalRigidPartsBakeAndSkipTheirTracks) {
     SkeletalModelLayout layout = chainModel(1, 2);
     // Baked: a half turn about z and a translation; 30,000 x 256 x 0x4000
     // passes 32 bits.
@@ -243,7 +246,7 @@ TEST_F(ModelTest, SkeletalRigidPartsBakeAndSkipTheirTracks) {
     destroyZeroed(m);
 }
 
-TEST_F(ModelTest, SkeletalLevelModelSelection) {
+TEST_F(SkeletalModelTest, SkeletalLevelModelSelection) {
     // 46 parts: the skinned part 0 with four materials, then empty rigid
     // parts; three animations, the middle one dropped.
     SkeletalModelLayout layout = chainModel(2, 2);
@@ -312,7 +315,7 @@ TEST_F(ModelTest, SkeletalLevelModelSelection) {
     destroyZeroed(m);
 }
 
-TEST_F(ModelTest, SkeletalLevelModelDropsVerticesOnlyDroppedFacesUse) {
+TEST_F(SkeletalModelTest, SkeletalLevelModelDropsVerticesOnlyDroppedFacesUse) {
     SkeletalModelLayout layout = chainModel(2, 1);
     SkeletalPartLayout& p0 = layout.parts[0];
     p0.skin.assign(5, {InfluenceLayout{0, 8192, 0, 0, 0}, InfluenceLayout{1, 0, 0, 0, 0}});
@@ -334,7 +337,7 @@ TEST_F(ModelTest, SkeletalLevelModelDropsVerticesOnlyDroppedFacesUse) {
     EXPECT_EQ(loaded->meshes[0].triangleCounts[0], 1);
 }
 
-TEST_F(ModelTest, SkeletalMeshesTakeMaterialsFlagsAndAlphaTracks) {
+TEST_F(SkeletalModelTest, SkeletalMeshesTakeMaterialsFlagsAndAlphaTracks) {
     SkeletalModelLayout layout = chainModel(1, 1);
     SkeletalPartLayout& p = layout.parts[0];
     p.flags = 0x073;

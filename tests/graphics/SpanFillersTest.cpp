@@ -9,7 +9,7 @@ constexpr uint16_t kWhite = 0x7FFF;
 
 uint16_t rgb(uint32_t r, uint32_t g, uint32_t b) { return static_cast<uint16_t>(r | g << 5 | b << 10); }
 
-class SpanTest : public RendererFixture {
+class SpanFillersTest : public RendererFixture {
 protected:
     void TearDown() override {
         destroyZeroed(texture);
@@ -35,7 +35,7 @@ protected:
     Texture* texture = nullptr;
 };
 
-TEST_F(SpanTest, DepthTestIsStrict) {
+TEST_F(SpanFillersTest, DepthTestIsStrict) {
     renderer->spanSteps = SpanSteps{1, 0, 0, 0, 0, 0};
     depth(0, 0) = 1000;
     depth(1, 0) = 1000;
@@ -46,12 +46,12 @@ TEST_F(SpanTest, DepthTestIsStrict) {
     EXPECT_EQ(depth(1, 0), 1001u);
 }
 
-TEST_F(SpanTest, GouraudTakesTheTopFiveBits) {
+TEST_F(SpanFillersTest, GouraudTakesTheTopFiveBits) {
     run(Renderer::spanGouraud, colours(255 << 16, 128 << 16, -(5 << 16)), 0, 1);
     EXPECT_EQ(pixel(0, 0), rgb(31, 16, 0));
 }
 
-TEST_F(SpanTest, TranslucentGouraudIsAQuarterOfTheNewColour) {
+TEST_F(SpanFillersTest, TranslucentGouraudIsAQuarterOfTheNewColour) {
     struct Case {
         int32_t colour;
         uint32_t channel;
@@ -66,7 +66,7 @@ TEST_F(SpanTest, TranslucentGouraudIsAQuarterOfTheNewColour) {
     }
 }
 
-TEST_F(SpanTest, LightingScalesEachChannel) {
+TEST_F(SpanFillersTest, LightingScalesEachChannel) {
     useTexture(solidTexture(8, 8, 0, {0, kWhite}, 1));
     struct Case {
         int32_t colour;  // 16.16
@@ -82,7 +82,7 @@ TEST_F(SpanTest, LightingScalesEachChannel) {
     }
 }
 
-TEST_F(SpanTest, NegativeLightStartsAgainFromZero) {
+TEST_F(SpanFillersTest, NegativeLightStartsAgainFromZero) {
     useTexture(solidTexture(8, 8, 0, {0, kWhite}, 1));
     renderer->spanSteps = SpanSteps{0, 0, 0, 20 << 16, 0, 0};
     run(Renderer::spanTexturedPerspectiveLit, colours(-(10 << 16), 0, 0), 0, 2);
@@ -90,7 +90,7 @@ TEST_F(SpanTest, NegativeLightStartsAgainFromZero) {
     EXPECT_EQ(pixel(1, 0), rgb(2, 0, 0));  // 20 << 16, not 10 << 16
 }
 
-TEST_F(SpanTest, FormatOneAlpha) {
+TEST_F(SpanFillersTest, FormatOneAlpha) {
     std::vector<uint16_t> palette(32, 0);
     palette[3] = kWhite;
     TextureImage image = solidTexture(8, 8, 1, palette, (1 << 5) | 3);  // alpha 4
@@ -113,7 +113,7 @@ TEST_F(SpanTest, FormatOneAlpha) {
     }
 }
 
-TEST_F(SpanTest, FormatSixAndOpaqueAlpha) {
+TEST_F(SpanFillersTest, FormatSixAndOpaqueAlpha) {
     useTexture(solidTexture(8, 8, 6, {0, 0, kWhite, 0, 0, 0, 0, 0}, (31 << 3) | 2));
     renderer->polygonAlpha = 31;
     run(Renderer::spanAlphaPerspective, colours(0, 0, 0), 0, 1);
@@ -127,7 +127,7 @@ TEST_F(SpanTest, FormatSixAndOpaqueAlpha) {
     EXPECT_EQ(pixel(0, 0), rgb(14, 14, 14));  // lit 30, a = 15: 30 x 15 >> 5
 }
 
-TEST_F(SpanTest, ColourKeyLeavesPixelAndDepth) {
+TEST_F(SpanFillersTest, ColourKeyLeavesPixelAndDepth) {
     useTexture(solidTexture(8, 8, 0, {0x1234, kWhite}, 0));
     pixel(0, 0) = 77;
     depth(0, 0) = 5;
@@ -142,7 +142,7 @@ TEST_F(SpanTest, ColourKeyLeavesPixelAndDepth) {
     EXPECT_EQ(depth(0, 0), 1000u);
 }
 
-TEST_F(SpanTest, TextureCoordinatesWrapAndPerspectiveAddresses) {
+TEST_F(SpanFillersTest, TextureCoordinatesWrapAndPerspectiveAddresses) {
     TextureImage image = solidTexture(8, 8, 0, {}, 0);
     image.entryByte = 16;
     image.palettes[0].resize(16);
@@ -162,7 +162,7 @@ TEST_F(SpanTest, TextureCoordinatesWrapAndPerspectiveAddresses) {
     EXPECT_EQ(pixel(1, 0), 4);
 }
 
-TEST_F(SpanTest, EmptyRowsStillAdvanceBothEdges) {
+TEST_F(SpanFillersTest, EmptyRowsStillAdvanceBothEdges) {
     EdgeRecord left = colours(255 << 16, 0, 0);
     left.x = 10 << 16;
     const EdgeRecord step{1 << 16, 3, 0, 0, 7, 0, 0};
@@ -175,7 +175,7 @@ TEST_F(SpanTest, EmptyRowsStillAdvanceBothEdges) {
     for (uint16_t p : frame) ASSERT_EQ(p, 0);
 }
 
-TEST_F(SpanTest, TexturedSpansWithoutATextureAreSkipped) {
+TEST_F(SpanFillersTest, TexturedSpansWithoutATextureAreSkipped) {
     renderer->currentTexture = nullptr;
     const SpanFunction spans[] = {Renderer::spanTexturedAffine, Renderer::spanTexturedPerspectiveLitKeyed,
                                   Renderer::spanAlphaAffine, Renderer::spanAlphaPerspectiveLitKeyed};
@@ -186,7 +186,7 @@ TEST_F(SpanTest, TexturedSpansWithoutATextureAreSkipped) {
     for (uint16_t p : frame) ASSERT_EQ(p, 0);
 }
 
-TEST_F(SpanTest, WholeByteFillersReadPastThePalette) {
+TEST_F(SpanFillersTest, WholeByteFillersReadPastThePalette) {
     // Format 1 keeps alpha in the top bits: 0xE3 is index 3 of 32 colours for
     // the alpha fillers, but entry 227 for the others, past the palette.
     std::vector<uint16_t> palette(32, 0);
@@ -203,7 +203,7 @@ TEST_F(SpanTest, WholeByteFillersReadPastThePalette) {
     EXPECT_EQ(pixel(4, 0), rgb(26, 26, 26));  // alpha 28: a = 27, 31 x 27 >> 5
 }
 
-TEST_F(SpanTest, EveryEntryOfTheSpanTable) {
+TEST_F(SpanFillersTest, EveryEntryOfTheSpanTable) {
     // Row 0 of the texture holds 0, 1, 0, 2, 3, 4: over five pixels the
     // affine fillers read columns 0, 1, 1, 1 and the perspective ones
     // columns 2, 3, 4, 5 (u/z x R[1048] steps a column a pixel), so
@@ -273,7 +273,7 @@ TEST_F(SpanTest, EveryEntryOfTheSpanTable) {
 
 // The generic table names the fillers; the eight-lane one puts their twins
 // in entries 2 to 21, where the processor has them, and keeps the rest.
-TEST_F(SpanTest, SpanTableNamesEveryFiller) {
+TEST_F(SpanFillersTest, SpanTableNamesEveryFiller) {
     const SpanFunction named[22] = {
         Renderer::spanNothing, Renderer::spanNothing, Renderer::spanGouraudTranslucent, Renderer::spanGouraudTranslucent,
         Renderer::spanGouraud, Renderer::spanGouraud, Renderer::spanTexturedAffineLit, Renderer::spanTexturedAffine,

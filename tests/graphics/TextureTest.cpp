@@ -150,7 +150,10 @@ TEST_F(TextureTest, NoPaletteTakesAnEmptyBlock) {
     EXPECT_EQ(gGame->texelPoolTop, 64);
 }
 
-TEST_F(RendererFixture, TexelPastAPaletteAtTheEndOfThePoolStaysInsideIt) {
+// The renderer's fixture, for what a drawn texture shows.
+class TextureDrawTest : public RendererFixture {};
+
+TEST_F(TextureDrawTest, TexelPastAPaletteAtTheEndOfThePoolStaysInsideIt) {
     // Two colours in the pool's last block; texel 255 reads 510 bytes on.
     gGame->palettePoolTop = kPalettePoolSize - 16;
     Texture* t = createZeroed<Texture>();
@@ -264,7 +267,7 @@ TEST_F(TextureTest, Placeholder) {
     EXPECT_EQ(gGame->palettePoolTop, 32);
 }
 
-TEST_F(RendererFixture, PaletteRowSelection) {
+TEST_F(TextureDrawTest, PaletteRowSelection) {
     TextureImage image = solidTexture(8, 8, 0, {1, 2}, 0);
     image.palettes.push_back({3, 4});
     image.palettes.push_back({5, 6});

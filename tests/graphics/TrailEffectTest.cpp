@@ -7,7 +7,7 @@
 
 namespace {
 
-class TrailTest : public EffectsFixture {
+class TrailEffectTest : public EffectsFixture {
 protected:
     void SetUp() override {
         EffectsFixture::SetUp();
@@ -31,7 +31,7 @@ protected:
     TrailEffect* trail = nullptr;
 };
 
-TEST_F(TrailTest, SetupBuildsTheRingAndMarksItsTexture) {
+TEST_F(TrailEffectTest, SetupBuildsTheRingAndMarksItsTexture) {
     const int32_t vertices = gGame->liveVertexCount, triangles = gGame->liveTriangleCount;
     ASSERT_EQ(trail->setup(10, kHeroTrailTexture, 1, 31, 511), 1);
     EXPECT_EQ(trail->mesh->vertexCount, 56);
@@ -55,7 +55,7 @@ TEST_F(TrailTest, SetupBuildsTheRingAndMarksItsTexture) {
     EXPECT_EQ(gGame->liveTriangleCount, triangles);
 }
 
-TEST_F(TrailTest, SetupFailures) {
+TEST_F(TrailEffectTest, SetupFailures) {
     const int32_t vertices = gGame->liveVertexCount, triangles = gGame->liveTriangleCount;
     // The age array, the mesh, then each of the mesh's blocks.
     for (int failAfter = 0; failAfter < 7; failAfter++) {
@@ -73,13 +73,13 @@ TEST_F(TrailTest, SetupFailures) {
     EXPECT_EQ(trail->setup(16380, kLevelTrailTexture, 2, 111, 559), 0);
 }
 
-TEST_F(TrailTest, FadeCurve) {
+TEST_F(TrailEffectTest, FadeCurve) {
     startLevelTrail();
     const int32_t expected[] = {0, 111, 559, 791, 1023, 1023, 1023};
     for (int a = 0; a < 7; a++) EXPECT_EQ(trail->fadeAt(a), expected[a]) << a;
 }
 
-TEST_F(TrailTest, FirstPointThenSegments) {
+TEST_F(TrailEffectTest, FirstPointThenSegments) {
     startLevelTrail();
     trail->setWidthFromAngle(0);
     EXPECT_EQ(trail->offsetX, 5);
@@ -101,7 +101,7 @@ TEST_F(TrailTest, FirstPointThenSegments) {
     }
 }
 
-TEST_F(TrailTest, SegmentsAgeOutAndTheTrailGoesIdle) {
+TEST_F(TrailEffectTest, SegmentsAgeOutAndTheTrailGoesIdle) {
     startLevelTrail();
     trail->addSegment(0, 0, 0);
     trail->addSegment(10, 0, 0);
@@ -116,7 +116,7 @@ TEST_F(TrailTest, SegmentsAgeOutAndTheTrailGoesIdle) {
     EXPECT_EQ(trail->active, 0);
 }
 
-TEST_F(TrailTest, RingWrapsOntoTheLastCrossSection) {
+TEST_F(TrailEffectTest, RingWrapsOntoTheLastCrossSection) {
     startLevelTrail();
     // One segment a tick keeps at most five alive in a ring of six.
     for (int tick = 0; tick <= 7; tick++) {
@@ -130,7 +130,7 @@ TEST_F(TrailTest, RingWrapsOntoTheLastCrossSection) {
     EXPECT_EQ(vertex(4).modelX, 70);
 }
 
-TEST_F(TrailTest, FullRingGivesUpItsOldestSegments) {
+TEST_F(TrailEffectTest, FullRingGivesUpItsOldestSegments) {
     startLevelTrail();
     trail->addSegment(0, 0, 0);
     // Added faster than they age: the ring never holds more than it can.
@@ -155,7 +155,7 @@ TEST_F(TrailTest, FullRingGivesUpItsOldestSegments) {
     EXPECT_EQ(trail->liveSegments, 0);
 }
 
-TEST_F(TrailTest, FlatTrailColours) {
+TEST_F(TrailEffectTest, FlatTrailColours) {
     startLevelTrail(2);
     trail->flat = 1;
     trail->addFlatSegment(Vec3{0, 0, 0}, Vec3{0, 0, 50});
@@ -186,7 +186,7 @@ TEST_F(TrailTest, FlatTrailColours) {
 // The sword's trail, fed a blade's two ends each tick as the hero feeds it,
 // draws each live segment as the one quad between two of those blade
 // positions, also once the ring has wrapped; no corner lies anywhere else.
-TEST_F(TrailTest, AFlatTrailDrawsOnlyTheBladesOwnPositions) {
+TEST_F(TrailEffectTest, AFlatTrailDrawsOnlyTheBladesOwnPositions) {
     ASSERT_EQ(trail->setup(10, kHeroTrailTexture, 1, 31, 511), 1);
     trail->reset();
     lookAlongY();
@@ -215,14 +215,14 @@ TEST_F(TrailTest, AFlatTrailDrawsOnlyTheBladesOwnPositions) {
     EXPECT_EQ(drawnTicks, 24);
 }
 
-TEST_F(TrailTest, StyleOutsideTheTableDrawsAsStyleZero) {
+TEST_F(TrailEffectTest, StyleOutsideTheTableDrawsAsStyleZero) {
     startLevelTrail(9);
     trail->addSegment(0, 0, 0);
     trail->addSegment(10, 0, 0);
     EXPECT_EQ(triangle(0).corners[0].g, 255);
 }
 
-TEST_F(TrailTest, DrawsItsLiveSegmentsWithTheFade) {
+TEST_F(TrailEffectTest, DrawsItsLiveSegmentsWithTheFade) {
     startLevelTrail();
     trail->setWidthFromAngle(0);
     trail->addSegment(-40, 400, 0);
@@ -244,7 +244,7 @@ TEST_F(TrailTest, DrawsItsLiveSegmentsWithTheFade) {
     EXPECT_EQ(renderer->matrixStack.current, 0);
 }
 
-TEST_F(TrailTest, NothingToDraw) {
+TEST_F(TrailEffectTest, NothingToDraw) {
     startLevelTrail();
     lookAlongY();
     EXPECT_EQ(trail->drawTrail(*renderer), 0);  // no segments
@@ -262,7 +262,7 @@ TEST_F(TrailTest, NothingToDraw) {
     EXPECT_EQ(renderer->verticesSubmitted, 0);
 }
 
-TEST_F(TrailTest, ResetLeavesAnIdleEmptyRing) {
+TEST_F(TrailEffectTest, ResetLeavesAnIdleEmptyRing) {
     startLevelTrail();
     trail->addSegment(0, 0, 0);
     trail->addSegment(10, 0, 0);

@@ -22,7 +22,7 @@ void spySetup(Renderer& r, const TriangleCorner& top, const TriangleCorner&, con
                            t && t->currentPalette ? t->currentPalette[0] : -1});
 }
 
-class QueueTest : public RendererFixture {
+class TranslucentQueueTest : public RendererFixture {
 protected:
     void SetUp() override {
         RendererFixture::SetUp();
@@ -41,13 +41,13 @@ protected:
     TriangleCorner corner[3]{};
 };
 
-TEST_F(QueueTest, EmptyFlushDrawsNothing) {
+TEST_F(TranslucentQueueTest, EmptyFlushDrawsNothing) {
     renderer->flushQueue();
     EXPECT_TRUE(gDrawn.empty());
     EXPECT_EQ(renderer->queueCount, 0);
 }
 
-TEST_F(QueueTest, NearestFirst) {
+TEST_F(TranslucentQueueTest, NearestFirst) {
     queue(100);  // key 300
     queue(40);   // key 120
     EXPECT_EQ(renderer->queue[0]->depthKey, 300u);
@@ -58,7 +58,7 @@ TEST_F(QueueTest, NearestFirst) {
     EXPECT_EQ(renderer->queueCount, 0);
 }
 
-TEST_F(QueueTest, SortsAnyOrder) {
+TEST_F(TranslucentQueueTest, SortsAnyOrder) {
     const int32_t depths[] = {9, 3, 7, 3, 1, 12, 5, 5, 0, 11, 2, 8};
     for (int32_t d : depths) queue(d);
     renderer->flushQueue();
@@ -69,7 +69,7 @@ TEST_F(QueueTest, SortsAnyOrder) {
     EXPECT_EQ(drawn, expected);
 }
 
-TEST_F(QueueTest, EntriesAreCopies) {
+TEST_F(TranslucentQueueTest, EntriesAreCopies) {
     queue(10, 55);
     v[0].screenX = 99;
     corner[0].u = 7;
@@ -83,7 +83,7 @@ TEST_F(QueueTest, EntriesAreCopies) {
     EXPECT_EQ(gDrawn[0].texture, nullptr);
 }
 
-TEST_F(QueueTest, FlushSelectsEachTrianglesPaletteRow) {
+TEST_F(TranslucentQueueTest, FlushSelectsEachTrianglesPaletteRow) {
     Texture t;
     uint16_t palettes[3][2] = {{1, 2}, {3, 4}, {5, 6}};
     t.paletteBase = t.currentPalette = palettes[0];
@@ -102,14 +102,14 @@ TEST_F(QueueTest, FlushSelectsEachTrianglesPaletteRow) {
     EXPECT_EQ(gDrawn[1].firstColour, 3);
 }
 
-TEST_F(QueueTest, TrianglesPastTheCapacityAreDropped) {
+TEST_F(TranslucentQueueTest, TrianglesPastTheCapacityAreDropped) {
     for (int i = 0; i < kTranslucentQueueSize + 5; i++) queue(i % 50);
     EXPECT_EQ(renderer->queueCount, kTranslucentQueueSize);
     renderer->flushQueue();
     EXPECT_EQ(gDrawn.size(), static_cast<size_t>(kTranslucentQueueSize));
 }
 
-TEST_F(QueueTest, SubmittedTrianglesAreQueuedAndCounted) {
+TEST_F(TranslucentQueueTest, SubmittedTrianglesAreQueuedAndCounted) {
     renderer->currentMatrix() = Matrix::identity();
     Vertex tv[3]{};
     const int32_t model[3][3] = {{0, 100, -1000}, {100, -100, -1000}, {-100, -100, -1000}};

@@ -761,7 +761,10 @@ TEST(EdgeRewind, NegativeRowsMoveDown) {
 
 namespace {
 
-TEST_F(RendererFixture, TriangleCoversItsPixels) {
+// The fixture under this file's name, which a filter by it finds.
+class TriangleSetupTest : public RendererFixture {};
+
+TEST_F(TriangleSetupTest, TriangleCoversItsPixels) {
     // Flat top from (10, 10) to (30, 10), apex (10, 30): the right edge steps
     // -20 R[20] >> 6 = -65536 a row, so row 10 + k fills x 10 .. 29 - k.
     Vertex v[3]{};

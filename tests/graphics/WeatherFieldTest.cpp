@@ -7,7 +7,7 @@
 
 namespace {
 
-class WeatherTest : public EffectsFixture {
+class WeatherFieldTest : public EffectsFixture {
 protected:
     void SetUp() override {
         EffectsFixture::SetUp();
@@ -22,7 +22,7 @@ protected:
     WeatherField* weather = nullptr;
 };
 
-TEST_F(WeatherTest, CountsItsDropTriangle) {
+TEST_F(WeatherFieldTest, CountsItsDropTriangle) {
     const int32_t vertices = gGame->liveVertexCount, triangles = gGame->liveTriangleCount;
     WeatherField* field = createZeroed<WeatherField>();
     ASSERT_NE(field, nullptr);
@@ -38,7 +38,7 @@ TEST_F(WeatherTest, CountsItsDropTriangle) {
     EXPECT_EQ(gGame->liveTriangleCount, triangles);
 }
 
-TEST_F(WeatherTest, RecordLayoutAndRoundTrip) {
+TEST_F(WeatherFieldTest, RecordLayoutAndRoundTrip) {
     weather->intensityTarget = 0x50000;
     weather->intensity = 0x20000;
     weather->intensityStep = -3;
@@ -75,7 +75,7 @@ TEST_F(WeatherTest, RecordLayoutAndRoundTrip) {
     EXPECT_EQ(copy.kind, 5);
 }
 
-TEST_F(WeatherTest, PresenceByte) {
+TEST_F(WeatherFieldTest, PresenceByte) {
     uint8_t block[64] = {};
     MemoryStream none(block, sizeof block);
     ASSERT_EQ(writeWeatherPresence(none, nullptr), 0);
@@ -104,7 +104,7 @@ TEST_F(WeatherTest, PresenceByte) {
     level->weather = createZeroed<WeatherField>();
 }
 
-TEST_F(WeatherTest, ScriptCommands) {
+TEST_F(WeatherFieldTest, ScriptCommands) {
     struct Case {
         int32_t drops, ticks;
         int32_t target, intensity, step;
@@ -133,7 +133,7 @@ TEST_F(WeatherTest, ScriptCommands) {
     EXPECT_EQ(weather->fallSpeedTarget, 30);
 }
 
-TEST_F(WeatherTest, UpdateMovesTowardTheTargets) {
+TEST_F(WeatherFieldTest, UpdateMovesTowardTheTargets) {
     weather->enabled = 1;
     weather->setIntensity(5, 3);  // step (5 << 16) / 3
     weather->setWindTargets(40, 2, -1);
@@ -162,7 +162,7 @@ TEST_F(WeatherTest, UpdateMovesTowardTheTargets) {
     EXPECT_EQ(weather->windHeading, 48);
 }
 
-TEST_F(WeatherTest, DropsFallInsideTheCameraBox) {
+TEST_F(WeatherFieldTest, DropsFallInsideTheCameraBox) {
     lookAlongY();
     weather->enabled = 1;
     weather->fallSpeed = weather->fallSpeedTarget = 5;  // falling straight: no tilt
@@ -194,7 +194,7 @@ TEST_F(WeatherTest, DropsFallInsideTheCameraBox) {
     EXPECT_EQ(renderer->matrixStack.current, 0);
 }
 
-TEST_F(WeatherTest, SavedIntensityNeverPassesTheDrops) {
+TEST_F(WeatherFieldTest, SavedIntensityNeverPassesTheDrops) {
     lookAlongY();
     weather->enabled = 1;
     weather->intensity = 1000 << 16;
@@ -202,7 +202,7 @@ TEST_F(WeatherTest, SavedIntensityNeverPassesTheDrops) {
     for (int i = 0; i < 20; i++) EXPECT_GT(weather->drops[i].life, 0) << i;
 }
 
-TEST_F(WeatherTest, HalfTurnViewKeepsTheLastBox) {
+TEST_F(WeatherFieldTest, HalfTurnViewKeepsTheLastBox) {
     lookAlongY();
     weather->enabled = 1;
     weather->setIntensity(3, 0);
@@ -216,7 +216,7 @@ TEST_F(WeatherTest, HalfTurnViewKeepsTheLastBox) {
     }
 }
 
-TEST_F(WeatherTest, SplashesAreScreenQuads) {
+TEST_F(WeatherFieldTest, SplashesAreScreenQuads) {
     lookAlongY();
     weather->enabled = 1;
     weather->setIntensity(1, 0);

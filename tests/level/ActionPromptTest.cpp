@@ -25,10 +25,10 @@ SpriteBankContents markerBank(int frames) {
     return s;
 }
 
-class ActionPromptTest : public LevelDrawTest {
+class ActionPromptTest : public LevelDrawFixture {
 protected:
     void SetUp() override {
-        LevelDrawTest::SetUp();
+        LevelDrawFixture::SetUp();
         install(18, markerBank(60));
         level().promptIconRequested = level().promptIconShown = -1;
         level().promptLastRequest = -1;

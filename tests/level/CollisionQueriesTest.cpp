@@ -17,7 +17,7 @@ struct PointCase {
     bool inside;
 };
 
-TEST(CollisionFindBoxAt, FacesAreInside) {
+TEST(CollisionQueriesFindBoxAt, FacesAreInside) {
     auto world = worldOf(cubeBlock());
     const PointCase cases[] = {
         {"centre", {metres(1), metres(1), metres(1)}, true},
@@ -32,7 +32,7 @@ TEST(CollisionFindBoxAt, FacesAreInside) {
     for (const PointCase& c : cases) EXPECT_EQ(world->findBoxAt(c.p) != nullptr, c.inside) << c.name;
 }
 
-TEST(CollisionFindBoxByBounds, AllSixBoundsMustMatch) {
+TEST(CollisionQueriesFindBoxByBounds, AllSixBoundsMustMatch) {
     CollisionBlock block = cubeBlock();
     block.boxes.push_back(boxOf(metres(1), metres(3), 0, metres(2), 0, metres(2)));
     auto world = worldOf(block);
@@ -54,7 +54,7 @@ struct OverlapCase {
     int32_t kind;
 };
 
-TEST(CollisionCollideBox, BoxesThenTriangles) {
+TEST(CollisionQueriesCollideBox, BoxesThenTriangles) {
     CollisionBlock block = diagonalWall();
     block.boxes = {boxOf(metres(10), metres(12), 0, metres(2), 0, metres(2))};
     auto world = worldOf(block);
@@ -76,7 +76,7 @@ TEST(CollisionCollideBox, BoxesThenTriangles) {
     }
 }
 
-TEST(CollisionPushOut, SmallerPushPerAxisLargestOverBoxes) {
+TEST(CollisionQueriesPushOut, SmallerPushPerAxisLargestOverBoxes) {
     CollisionBlock block;
     block.boxes = {boxOf(0, metres(10), 0, metres(10), 0, metres(10)),
                    boxOf(metres(8), metres(11), 0, metres(10), 0, metres(10))};
@@ -94,7 +94,7 @@ TEST(CollisionPushOut, SmallerPushPerAxisLargestOverBoxes) {
     EXPECT_EQ(push.z, 0);
 }
 
-TEST(CollisionFindBeam, FirstOverlappingBeam) {
+TEST(CollisionQueriesFindBeam, FirstOverlappingBeam) {
     CollisionBlock block;
     block.boxes = {boxOf(0, metres(4), 0, metres(1), 0, metres(1), kBoxKindLedge),
                    boxOf(metres(1), metres(2), 0, metres(1), 0, metres(1), kBoxKindBeam),
@@ -104,7 +104,7 @@ TEST(CollisionFindBeam, FirstOverlappingBeam) {
     EXPECT_EQ(world->findBeam({metres(3), metres(4), 0, metres(1), 0, metres(1)}), nullptr);
 }
 
-TEST(CollisionProbeEdges, FacesInsideTheProbeAgainstTheDirection) {
+TEST(CollisionQueriesProbeEdges, FacesInsideTheProbeAgainstTheDirection) {
     // A ledge from x 1 to 3 m, y 0 to 2 m, z 0 to 2 m; its +x side is closed.
     CollisionBlock block;
     CollisionBlock::Box ledge = boxOf(metres(1), metres(3), 0, metres(2), 0, metres(2), kBoxKindLedge);
@@ -140,7 +140,7 @@ TEST(CollisionProbeEdges, FacesInsideTheProbeAgainstTheDirection) {
     EXPECT_EQ(probe.limitX, metres(2) + 5);
 }
 
-TEST(CollisionCasts, NearestWallAlongEachAxis) {
+TEST(CollisionQueriesCasts, NearestWallAlongEachAxis) {
     // Walls at x 4..5 m and 7..8 m, and at y 10..11 m, all 0..3 m high.
     CollisionBlock block;
     block.boxes = {boxOf(metres(4), metres(5), 0, metres(2), 0, metres(3)),
@@ -176,7 +176,7 @@ TEST(CollisionCasts, NearestWallAlongEachAxis) {
     EXPECT_EQ(hit.kind, kHitNone);
 }
 
-TEST(CollisionCasts, LoweredBoxIsNotMet) {
+TEST(CollisionQueriesCasts, LoweredBoxIsNotMet) {
     auto world = worldOf(cubeBlock());
     ASSERT_NE(world->toggleBox({metres(1), metres(1), metres(1)}, false), nullptr);
     CollisionHit hit{};
@@ -216,7 +216,7 @@ struct GroundCase {
     int32_t z;
 };
 
-TEST(CollisionGroundHeight, OverhangsBoxesAndEqualHeights) {
+TEST(CollisionQueriesGroundHeight, OverhangsBoxesAndEqualHeights) {
     Floors f = twoFloors();
     const int32_t half = metres(1) / 2;
     const GroundCase cases[] = {
@@ -238,7 +238,7 @@ TEST(CollisionGroundHeight, OverhangsBoxesAndEqualHeights) {
     }
 }
 
-TEST(CollisionGroundHeight, TheHintIsTriedFirst) {
+TEST(CollisionQueriesGroundHeight, TheHintIsTriedFirst) {
     // Both floors over the point at a height above them: the first accepted
     // wins, so the hint decides between them.
     Floors f = twoFloors();
@@ -264,7 +264,7 @@ TEST(CollisionGroundHeight, TheHintIsTriedFirst) {
     EXPECT_EQ(hit.triangle, f.upper);
 }
 
-TEST(CollisionGroundHeight, NeighboursOfTheHintComeNext) {
+TEST(CollisionQueriesGroundHeight, NeighboursOfTheHintComeNext) {
     CollisionBlock block = terrainBlock(4, 4, metres(1), 0);
     auto world = worldOf(block);
     CollisionHit hint{};
@@ -276,7 +276,7 @@ TEST(CollisionGroundHeight, NeighboursOfTheHintComeNext) {
     EXPECT_EQ(hit.triangle, &world->mesh.triangles[1]);
 }
 
-TEST(CollisionTriangleTests, PointInTriangleAndHeight) {
+TEST(CollisionQueriesTriangleTests, PointInTriangleAndHeight) {
     // A slope rising 1 m per metre along x, in both windings.
     CollisionBlock block;
     block.addTriangle({0, 0, 0}, {metres(2), 0, metres(2)}, {0, metres(2), 0});
@@ -303,7 +303,7 @@ struct SegmentCase {
     Vec3 point;
 };
 
-TEST(CollisionIntersectSegment, RayTriangleCases) {
+TEST(CollisionQueriesIntersectSegment, RayTriangleCases) {
     // The ground over (0..4, 0..4) m at height 0, facing up.
     CollisionBlock block;
     block.addTriangle({0, 0, 0}, {metres(4), 0, 0}, {0, metres(4), 0});
@@ -331,7 +331,7 @@ TEST(CollisionIntersectSegment, RayTriangleCases) {
     }
 }
 
-TEST(CollisionIntersectSegment, NearestOfBoxAndTriangle) {
+TEST(CollisionQueriesIntersectSegment, NearestOfBoxAndTriangle) {
     // A 2 m cube standing on the ground triangle.
     CollisionBlock block;
     block.addTriangle({metres(-10), metres(-10), 0}, {metres(30), metres(-10), 0}, {metres(-10), metres(30), 0});
@@ -375,7 +375,7 @@ struct TouchCase {
     int32_t touches;
 };
 
-TEST(CollisionSegmentBox, TouchesAndClips) {
+TEST(CollisionQueriesSegmentBox, TouchesAndClips) {
     CollisionBox box{};
     box.minX = box.minY = box.minZ = 0;
     box.maxX = box.maxY = box.maxZ = metres(2);

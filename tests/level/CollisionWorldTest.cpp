@@ -4,7 +4,7 @@
 
 namespace {
 
-using CollisionWorldLoad = AllocationGuard;
+using CollisionWorldTest = AllocationGuard;
 
 // Two triangles over the unit square, linked to each other, and two boxes.
 CollisionBlock squareBlock() {
@@ -17,7 +17,7 @@ CollisionBlock squareBlock() {
     return b;
 }
 
-TEST_F(CollisionWorldLoad, ReadsTheBlockInItsFieldOrder) {
+TEST_F(CollisionWorldTest, ReadsTheBlockInItsFieldOrder) {
     auto world = worldOf(squareBlock());
     ASSERT_EQ(world->mesh.vertexCount, 4);
     ASSERT_EQ(world->mesh.triangleCount, 2);
@@ -52,7 +52,7 @@ TEST_F(CollisionWorldLoad, ReadsTheBlockInItsFieldOrder) {
     EXPECT_EQ(world->queryTriangleCount, 2);
 }
 
-TEST_F(CollisionWorldLoad, BoundsExtentsOrientationAndNormals) {
+TEST_F(CollisionWorldTest, BoundsExtentsOrientationAndNormals) {
     auto world = worldOf(squareBlock());
     EXPECT_EQ(world->minX, 0);
     EXPECT_EQ(world->maxX, metres(6));
@@ -87,7 +87,7 @@ TEST_F(CollisionWorldLoad, BoundsExtentsOrientationAndNormals) {
     EXPECT_EQ(cw->mesh.triangles[0].normal.z, -65536);
 }
 
-TEST_F(CollisionWorldLoad, EmptyAndNegativeCountsGiveAnEmptyWorld) {
+TEST_F(CollisionWorldTest, EmptyAndNegativeCountsGiveAnEmptyWorld) {
     CollisionBlock none;
     CollisionBlock negative;
     negative.vertexCount = -3;
@@ -105,7 +105,7 @@ TEST_F(CollisionWorldLoad, EmptyAndNegativeCountsGiveAnEmptyWorld) {
     }
 }
 
-TEST_F(CollisionWorldLoad, VertexNumbersOutsideTheVerticesFailTheLoad) {
+TEST_F(CollisionWorldTest, VertexNumbersOutsideTheVerticesFailTheLoad) {
     for (int16_t bad : {int16_t{0}, int16_t{5}, int16_t{-1}, int16_t{INT16_MAX}}) {
         for (int corner = 0; corner < 3; corner++) {
             CollisionBlock block = squareBlock();
@@ -122,7 +122,7 @@ TEST_F(CollisionWorldLoad, VertexNumbersOutsideTheVerticesFailTheLoad) {
     }
 }
 
-TEST_F(CollisionWorldLoad, ABlockThatEndsEarlyIsDamaged) {
+TEST_F(CollisionWorldTest, ABlockThatEndsEarlyIsDamaged) {
     const Bytes full = collisionBlockBytes(squareBlock());
     for (size_t cut = 0; cut < full.size(); cut++) {
         const Bytes shorter(full.begin(), full.begin() + static_cast<long>(cut));
@@ -133,7 +133,7 @@ TEST_F(CollisionWorldLoad, ABlockThatEndsEarlyIsDamaged) {
     }
 }
 
-TEST_F(CollisionWorldLoad, AllocationFailures) {
+TEST_F(CollisionWorldTest, AllocationFailures) {
     struct Case {
         int failAfter;
         int32_t result;
@@ -146,7 +146,7 @@ TEST_F(CollisionWorldLoad, AllocationFailures) {
     }
 }
 
-TEST_F(CollisionWorldLoad, StatisticsCountOnlyWhileSwitchedOn) {
+TEST_F(CollisionWorldTest, StatisticsCountOnlyWhileSwitchedOn) {
     auto world = worldOf(squareBlock());
     CollisionHit hit{};
     world->castPlusX(hit, 0, 0, 0, metres(10));
@@ -183,7 +183,7 @@ std::unique_ptr<CollisionWorld> rowOfBoxes() {
 // The bounds saved positions are held to: the geometry's, widened by what
 // an object may pass them by; without geometry open, but never within a
 // kilometre of the edge of 32 bits, where the game's own steps overflow.
-TEST(LevelBoundsTest, TheGeometryWidenedAndNeverNearThe32BitEdge) {
+TEST(CollisionWorldLevelBoundsTest, TheGeometryWidenedAndNeverNearThe32BitEdge) {
     const auto square = worldOf(squareBlock());
     CollisionWorld empty;
     ASSERT_EQ(loadWorld(empty, collisionBlockBytes(CollisionBlock{})), 0);
@@ -217,7 +217,7 @@ TEST(LevelBoundsTest, TheGeometryWidenedAndNeverNearThe32BitEdge) {
     }
 }
 
-TEST(CollisionBoxList, UnlinkHeadTailMiddleAndOnly) {
+TEST(CollisionWorldBoxList, UnlinkHeadTailMiddleAndOnly) {
     auto world = rowOfBoxes();
     CollisionBox* b = world->boxes;
     world->unlinkBox(&b[2]);
@@ -237,7 +237,7 @@ TEST(CollisionBoxList, UnlinkHeadTailMiddleAndOnly) {
     EXPECT_EQ(world->tail, nullptr);
 }
 
-TEST(CollisionBoxList, ResortMovesANodeToItsPlace) {
+TEST(CollisionWorldBoxList, ResortMovesANodeToItsPlace) {
     struct Case {
         const char* name;
         int node;
@@ -267,7 +267,7 @@ TEST(CollisionBoxList, ResortMovesANodeToItsPlace) {
     }
 }
 
-TEST(CollisionBoxToggle, LowerThenRaiseRestoresTheExactBounds) {
+TEST(CollisionWorldBoxToggle, LowerThenRaiseRestoresTheExactBounds) {
     CollisionBlock block;
     block.boxes = {boxOf(0, metres(2), 0, metres(2), metres(1) + 123, metres(3) - 7)};
     auto world = worldOf(block);
@@ -294,7 +294,7 @@ TEST(CollisionBoxToggle, LowerThenRaiseRestoresTheExactBounds) {
     EXPECT_EQ(world->findBoxAt(inside), box);
 }
 
-TEST(CollisionBoxToggle, MirrorOfExtremeBoundsComesBack) {
+TEST(CollisionWorldBoxToggle, MirrorOfExtremeBoundsComesBack) {
     CollisionBox box{};
     box.minZ = INT32_MIN;
     box.maxZ = INT32_MAX;

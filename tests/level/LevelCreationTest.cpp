@@ -129,7 +129,10 @@ TEST_F(HeroCreationTest, EachAllocationHasItsCode) {
     for (int32_t r : results) EXPECT_LT(r, 0);
 }
 
-TEST_F(LevelTest, EmittersAreMadeKindMajor) {
+// The fixture under this file's name, which a filter by it finds.
+class LevelCreationTest : public LevelTest {};
+
+TEST_F(LevelCreationTest, EmittersAreMadeKindMajor) {
     ASSERT_EQ(level().createEmitters(), 0);
     std::set<ParticleEmitter*> distinct;
     for (int32_t k = 0; k < kEmitterKindCount; k++)
@@ -152,7 +155,7 @@ TEST_F(LevelTest, EmittersAreMadeKindMajor) {
     EXPECT_NE(level().emitters[0][0], nullptr) << "the emitter that failed stays stored";
 }
 
-TEST_F(LevelTest, SpawnEffectFillsTheFirstFreeSlot) {
+TEST_F(LevelCreationTest, SpawnEffectFillsTheFirstFreeSlot) {
     EXPECT_EQ(level().spawnEffect(1, 2, 3), -1) << "no emitters yet";
     ASSERT_EQ(level().createEmitters(), 0);
     level().effectTexture = 160;

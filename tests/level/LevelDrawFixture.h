@@ -23,7 +23,7 @@ struct RecordingNpc : Npc {
     void render(Renderer&) override { gRendered.push_back(this); }
 };
 
-class LevelDrawTest : public LevelTest {
+class LevelDrawFixture : public LevelTest {
 protected:
     void SetUp() override {
         LevelTest::SetUp();

@@ -35,15 +35,15 @@ struct RecordingEntity : Entity {
     void render(Renderer&) override { gRendered.push_back(this); }
 };
 
-class LevelDrawPassTest : public LevelDrawTest {
+class LevelDrawTest : public LevelDrawFixture {
 protected:
     void SetUp() override {
-        LevelDrawTest::SetUp();
+        LevelDrawFixture::SetUp();
         gDrawn.clear();
     }
     void TearDown() override {
         gDrawn.clear();
-        LevelDrawTest::TearDown();
+        LevelDrawFixture::TearDown();
     }
     RecordingModel* prop(uint16_t id, int32_t x, int16_t minX, int16_t maxX) {
         RecordingModel* m = createZeroed<RecordingModel>(id);
@@ -75,7 +75,7 @@ protected:
     }
 };
 
-TEST_F(LevelDrawPassTest, ClearsTheFrameAndResetsThePoseCache) {
+TEST_F(LevelDrawTest, ClearsTheFrameAndResetsThePoseCache) {
     std::fill(frame.begin(), frame.end(), 0x1234);
     PoseCache& cache = rt().poseCache;
     cache.model = reinterpret_cast<const Model*>(&cache);
@@ -95,7 +95,7 @@ TEST_F(LevelDrawPassTest, ClearsTheFrameAndResetsThePoseCache) {
     EXPECT_EQ(level().transparentQueue.count, 0);
 }
 
-TEST_F(LevelDrawPassTest, WhileTheHeroDiesOnlyHeAndTheOverlaysShow) {
+TEST_F(LevelDrawTest, WhileTheHeroDiesOnlyHeAndTheOverlaysShow) {
     RecordingNpc* npc = npcAt(0);
     setList(kListNpcs, {npc});
     ParticleEmitter* emitter = createZeroed<ParticleEmitter>(0);
@@ -123,7 +123,7 @@ TEST_F(LevelDrawPassTest, WhileTheHeroDiesOnlyHeAndTheOverlaysShow) {
     EXPECT_NE(level().objectiveTargetScreen[0][0], -77);
 }
 
-TEST_F(LevelDrawPassTest, ParticlesAdvanceOncePerDrawAndFinishedOnesLeaveTheirSlot) {
+TEST_F(LevelDrawTest, ParticlesAdvanceOncePerDrawAndFinishedOnesLeaveTheirSlot) {
     ParticleEmitter* done = createZeroed<ParticleEmitter>(0);
     level().emitters[0][1] = done;
     done->enabled = 0;  // its update answers that it finished
@@ -133,7 +133,7 @@ TEST_F(LevelDrawPassTest, ParticlesAdvanceOncePerDrawAndFinishedOnesLeaveTheirSl
     EXPECT_EQ(done->enabled, 0);
 }
 
-TEST_F(LevelDrawPassTest, CharactersWithin1600AlongXAreDrawnByAnimation) {
+TEST_F(LevelDrawTest, CharactersWithin1600AlongXAreDrawnByAnimation) {
     hero->x = 5000;
     hero->y = -90000;  // only x counts
     struct Case {
@@ -177,7 +177,7 @@ TEST_F(LevelDrawPassTest, CharactersWithin1600AlongXAreDrawnByAnimation) {
     EXPECT_EQ(level().visibleNpcCount, 0);
 }
 
-TEST_F(LevelDrawPassTest, CutsceneDrawsItsLiveActorsOnly) {
+TEST_F(LevelDrawTest, CutsceneDrawsItsLiveActorsOnly) {
     RecordingNpc* bound = npcAt(90000);
     RecordingNpc* gone = npcAt(0);
     gone->flags &= ~kEntityLive;
@@ -199,7 +199,7 @@ TEST_F(LevelDrawPassTest, CutsceneDrawsItsLiveActorsOnly) {
     player.running = 0;
 }
 
-TEST_F(LevelDrawPassTest, SceneryIsCulledAlongXAroundTheHero) {
+TEST_F(LevelDrawTest, SceneryIsCulledAlongXAroundTheHero) {
     hero->x = 1000;
     RecordingModel* inside = prop(1, 1500, -10, 10);
     RecordingModel* reachingIn = prop(2, 3100, -150, 0);   // 2950 lies inside 3000
@@ -230,7 +230,7 @@ TEST_F(LevelDrawPassTest, SceneryIsCulledAlongXAroundTheHero) {
     for (const Drawn& d : gDrawn) EXPECT_EQ(d.lower, d.upper);
 }
 
-TEST_F(LevelDrawPassTest, EntityListsDrawByTheirRules) {
+TEST_F(LevelDrawTest, EntityListsDrawByTheirRules) {
     giveItems({0, kItemDisabled});
     auto entity = [](int32_t item, bool live = true) {
         RecordingEntity* e = createZeroed<RecordingEntity>();
@@ -267,7 +267,7 @@ TEST_F(LevelDrawPassTest, EntityListsDrawByTheirRules) {
     freeItems();
 }
 
-TEST_F(LevelDrawPassTest, ChestsShowTheirMarkerByState) {
+TEST_F(LevelDrawTest, ChestsShowTheirMarkerByState) {
     level().treasureChests = allocCounted<TreasureChest>(4);
     level().treasureChestCount = 4;
     const struct {
@@ -295,7 +295,7 @@ TEST_F(LevelDrawPassTest, ChestsShowTheirMarkerByState) {
     EXPECT_EQ(level().promptIconRequested, 23);
 }
 
-TEST_F(LevelDrawPassTest, HealthBarFillsByValue) {
+TEST_F(LevelDrawTest, HealthBarFillsByValue) {
     recordSetups();
     const Vec3 point{0, 800, 0};
     struct Case {
@@ -342,7 +342,7 @@ TEST_F(LevelDrawPassTest, HealthBarFillsByValue) {
     }
 }
 
-TEST_F(LevelDrawPassTest, AimStateFollowsTheRangedWeapon) {
+TEST_F(LevelDrawTest, AimStateFollowsTheRangedWeapon) {
     PlainPlayer* body = createZeroed<PlainPlayer>(nullptr);
     hero->animation = body;
     Character target;
@@ -363,7 +363,7 @@ TEST_F(LevelDrawPassTest, AimStateFollowsTheRangedWeapon) {
     level().lockedTarget = nullptr;
 }
 
-TEST_F(LevelDrawPassTest, SegmentHitsTheBodiesAlongIt) {
+TEST_F(LevelDrawTest, SegmentHitsTheBodiesAlongIt) {
     // Three bodies along +y at 2 m, 4 m and 6 m; one 0.3 m to the side.
     RecordingNpc* first = npcAt(0, 200);
     RecordingNpc* second = npcAt(0, 400);
@@ -396,7 +396,7 @@ TEST_F(LevelDrawPassTest, SegmentHitsTheBodiesAlongIt) {
         EXPECT_EQ(level().segmentHitsCharacter(p0, end, list, clip, 1), nullptr) << list;
 }
 
-TEST_F(LevelDrawPassTest, TakeTrailHandsOutTheFirstIdleOne) {
+TEST_F(LevelDrawTest, TakeTrailHandsOutTheFirstIdleOne) {
     EXPECT_EQ(level().takeTrail(0, Vec3{}, 1), nullptr) << "no trails made";
     for (int i = 0; i < kLevelTrailCount; i++) {
         level().trails[i] = createZeroed<TrailEffect>(static_cast<int16_t>(0));

@@ -65,7 +65,10 @@ TEST(LevelConstructionTest, StartValuesAndBinding) {
     gGame = nullptr;
 }
 
-TEST_F(LevelTest, ClearLetsGoInItsOrder) {
+// The fixture under this file's name, which a filter by it finds.
+class LevelLifecycleTest : public LevelTest {};
+
+TEST_F(LevelLifecycleTest, ClearLetsGoInItsOrder) {
     Level& l = level();
     FreeTrace trace;
     ModelObject* (*model)() = [] { return createZeroed<ModelObject>(uint16_t{1}, 0); };
@@ -188,7 +191,7 @@ TEST_F(LevelTest, ClearLetsGoInItsOrder) {
     for (ParticleEmitter* e : l.activeEffects) EXPECT_EQ(e, nullptr);
 }
 
-TEST_F(LevelTest, EveryFreeLeavesNothingBehind) {
+TEST_F(LevelLifecycleTest, EveryFreeLeavesNothingBehind) {
     Level& l = level();
     l.lists[kListProps] = allocZeroedArray<Entity*>(3);
     l.listCounts[kListProps] = 3;
@@ -228,7 +231,7 @@ TEST_F(LevelTest, EveryFreeLeavesNothingBehind) {
     }
 }
 
-TEST_F(LevelTest, ModelsAreKeptOnlyForTheSameLevelAndMission) {
+TEST_F(LevelLifecycleTest, ModelsAreKeptOnlyForTheSameLevelAndMission) {
     writeLibrary({{9, stillModel()}});
     const struct {
         const char* name;
@@ -255,7 +258,7 @@ TEST_F(LevelTest, ModelsAreKeptOnlyForTheSameLevelAndMission) {
     }
 }
 
-TEST_F(LevelTest, TheGroundHitDoesNotOutliveItsWorld) {
+TEST_F(LevelLifecycleTest, TheGroundHitDoesNotOutliveItsWorld) {
     CollisionBlock block;
     block.boxes.push_back(boxOf(0, 0x20000, 0, 0x20000, 0, 0x8000));
     level().collision = createZeroed<CollisionWorld>();
@@ -270,7 +273,7 @@ TEST_F(LevelTest, TheGroundHitDoesNotOutliveItsWorld) {
     EXPECT_EQ(level().groundHeight(0x10000, 0x10000, 0x20000), kNoGround);
 }
 
-TEST_F(LevelTest, ChestsCloseAnOpenMessageBox) {
+TEST_F(LevelLifecycleTest, ChestsCloseAnOpenMessageBox) {
     for (uint8_t state : {0, 1, 255}) {
         level().treasureChests = allocCounted<TreasureChest>(2);
         level().treasureChestCount = 2;

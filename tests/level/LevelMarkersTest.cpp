@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint16_t kIconModels[] = {68, 67, 87, 88, 89, 90, 91, 149, 163};
 
-class LevelMarkersTest : public LevelDrawTest {
+class LevelMarkersTest : public LevelDrawFixture {
 protected:
     // Every marker model but the ones left out; the sparks have five frames.
     void libraryWithout(std::initializer_list<uint16_t> missing) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-class LevelOverlaysTest : public LevelDrawTest {
+class LevelOverlaysTest : public LevelDrawFixture {
 protected:
     // One overlay call on an empty queue: the alphas of the quads it drew.
     template <class Draw>

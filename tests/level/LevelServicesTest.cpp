@@ -11,7 +11,10 @@
 
 namespace {
 
-TEST_F(LevelTest, RandomFollowsTheGamesGenerator) {
+// The fixture under this file's name, which a filter by it finds.
+class LevelServicesTest : public LevelTest {};
+
+TEST_F(LevelServicesTest, RandomFollowsTheGamesGenerator) {
     const struct {
         int32_t a, b, lo, hi;
     } cases[] = {{5, 5, 5, 5}, {9, 3, 3, 9}, {3, 9, 3, 9}, {-4, -4, -4, -4}, {0, 1, 0, 1}};
@@ -31,7 +34,7 @@ TEST_F(LevelTest, RandomFollowsTheGamesGenerator) {
     EXPECT_EQ(level().random(9, 3), 3 + 11392 % 7);
 }
 
-TEST_F(LevelTest, GroundHeightInBothUnits) {
+TEST_F(LevelServicesTest, GroundHeightInBothUnits) {
     EXPECT_EQ(level().groundHeight(0, 0, 0), kNoGround) << "no world";
     EXPECT_EQ(level().groundHeightCm(0, 0, 0), -1000);
 
@@ -107,7 +110,7 @@ TEST_F(NearestNpcTest, NoCharactersNoAnswer) {
     placed.clear();
 }
 
-TEST_F(LevelTest, TimedEntriesExpireAndTheLastTakesTheirPlace) {
+TEST_F(LevelServicesTest, TimedEntriesExpireAndTheLastTakesTheirPlace) {
     Level& l = level();
     const int16_t start[] = {1, 1, 3, 1};
     for (int i = 0; i < 4; i++) l.timedEntries[i].countdown = start[i];
@@ -130,7 +133,7 @@ TEST_F(LevelTest, TimedEntriesExpireAndTheLastTakesTheirPlace) {
     EXPECT_EQ(l.timedEntryCount, 0);
 }
 
-TEST_F(LevelTest, PositionHistoryKeepsMovesAndStateEntries) {
+TEST_F(LevelServicesTest, PositionHistoryKeepsMovesAndStateEntries) {
     Hero hero;
     PositionHistory history;
     // World units as 16.16 copies; multiples of 25 come back exactly.

@@ -14,10 +14,10 @@ constexpr uint8_t kBoxPixel = 3;
 constexpr uint8_t kPortraitPixel = 9;
 constexpr int kPortraitWidth = 30;
 
-class MessageBoxTest : public LevelDrawTest {
+class MessageBoxTest : public LevelDrawFixture {
 protected:
     void SetUp() override {
-        LevelDrawTest::SetUp();
+        LevelDrawFixture::SetUp();
         install(63, blockBank(1, 200, kBoxHeight, kBoxPixel, 4));
         install(64, fontSpec(100, {4}, 8));
         install(31, blockBank(1, kPortraitWidth, 30, kPortraitPixel));
@@ -26,7 +26,7 @@ protected:
     }
     void TearDown() override {
         gTouchSample = TouchSample{};
-        LevelDrawTest::TearDown();
+        LevelDrawFixture::TearDown();
     }
     // Draws as the heads-up pass does.
     void drawBox(int times = 1) {

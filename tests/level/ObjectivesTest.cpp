@@ -6,7 +6,7 @@
 
 namespace {
 
-class ObjectivesTest : public LevelDrawTest {
+class ObjectivesTest : public LevelDrawFixture {
 protected:
     ObjectiveMarker& marker(int i, int32_t follow, int32_t classMask, int32_t item, int32_t kind) {
         ObjectiveMarker& m = level().objectiveMarkers[i];
@@ -34,7 +34,7 @@ protected:
         freeBlock(level().levelData.items);
         level().levelData.items = nullptr;
         level().levelData.itemCount = 0;
-        LevelDrawTest::TearDown();
+        LevelDrawFixture::TearDown();
     }
 };
 

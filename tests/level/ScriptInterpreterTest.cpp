@@ -38,7 +38,7 @@ enum : int16_t {
     kItemCount,
 };
 
-class ScriptTest : public LevelRuntimeTest {
+class ScriptInterpreterTest : public LevelRuntimeTest {
 protected:
     void SetUp() override {
         LevelRuntimeTest::SetUp();
@@ -115,7 +115,7 @@ protected:
     std::vector<ScriptCommand> scratch;
 };
 
-TEST_F(ScriptTest, ScriptsByNumberAndStart) {
+TEST_F(ScriptInterpreterTest, ScriptsByNumberAndStart) {
     EXPECT_EQ(level().runScript(-1, 0, 0), -1);
     EXPECT_EQ(level().runScript(3, 0, 0), -1);
     EXPECT_EQ(level().runScript(1, 0, 1), 0) << "a start beyond the end";
@@ -126,7 +126,7 @@ TEST_F(ScriptTest, ScriptsByNumberAndStart) {
     EXPECT_EQ(level().scriptValue, 5);
 }
 
-TEST_F(ScriptTest, ItemsAndFlow) {
+TEST_F(ScriptInterpreterTest, ItemsAndFlow) {
     const struct {
         const char* name;
         std::vector<Command> commands;
@@ -176,7 +176,7 @@ TEST_F(ScriptTest, ItemsAndFlow) {
     }
 }
 
-TEST_F(ScriptTest, ObjectiveMarkers) {
+TEST_F(ScriptInterpreterTest, ObjectiveMarkers) {
     run({Command{105, {kTarget, 0, 3, 40, 4, 2, 11}}, Command{105, {-1, 2, 0, 0, 0, 1, 12}},
          Command{105, {kTarget, 0, 0, 0, 0, 0, 13}}, Command{105, {kTarget, 0, 0, 0, 0, 0, 14}}});
     ASSERT_EQ(level().objectiveMarkerCount, 3) << "at most three";
@@ -206,7 +206,7 @@ TEST_F(ScriptTest, ObjectiveMarkers) {
     EXPECT_EQ(level().objectiveMarkerCount, 0);
 }
 
-TEST_F(ScriptTest, SpareCharactersSpawn) {
+TEST_F(ScriptInterpreterTest, SpareCharactersSpawn) {
     const int32_t spare = 2;  // entries 0 and 1 are the placed guards
     ASSERT_FALSE(guard(spare)->isLive());
     EXPECT_EQ(run({Command{107, {0, 1, kGuards, 1, 1}}}), 0);
@@ -230,7 +230,7 @@ TEST_F(ScriptTest, SpareCharactersSpawn) {
     EXPECT_EQ(level().scriptValue, 3);
 }
 
-TEST_F(ScriptTest, FailedSpawnEndsTheScript) {
+TEST_F(ScriptInterpreterTest, FailedSpawnEndsTheScript) {
     EXPECT_EQ(run({Command{107, {1, 0, kGuards, 0, 0}}, Command{143, {4}}}), -1) << "type 1 does not spawn";
     EXPECT_NE(level().scriptValue, 4);
     EXPECT_EQ(run({Command{107, {0, 0, kItemCount + 3, 0, 0}}, Command{143, {4}}}), 0) << "no such item: skipped";
@@ -238,7 +238,7 @@ TEST_F(ScriptTest, FailedSpawnEndsTheScript) {
     EXPECT_EQ(level().spawnNpc(guard(2), 4, 0, kGuards, 0, 0), -1);
 }
 
-TEST_F(ScriptTest, LevelFlowAndAlarm) {
+TEST_F(ScriptInterpreterTest, LevelFlowAndAlarm) {
     run({Command{300, {5, 2}}});
     EXPECT_EQ(level().nextLevel, 5);
     EXPECT_EQ(level().nextEntry, 1);
@@ -285,7 +285,7 @@ TEST_F(ScriptTest, LevelFlowAndAlarm) {
     EXPECT_EQ(level().tutorialEvent, 4096) << "the action hint with no item in hand";
 }
 
-TEST_F(ScriptTest, ScriptedFailure) {
+TEST_F(ScriptInterpreterTest, ScriptedFailure) {
     run({Command{514, {77}}});
     EXPECT_EQ(hero().state, HeroFailed);
     EXPECT_EQ(hero().stateTimer, 100);
@@ -293,7 +293,7 @@ TEST_F(ScriptTest, ScriptedFailure) {
     EXPECT_EQ(level().messageTextId, 77);
 }
 
-TEST_F(ScriptTest, FullSaveOnlyOutsideCutscenesAndAfterTheFirstFrames) {
+TEST_F(ScriptInterpreterTest, FullSaveOnlyOutsideCutscenesAndAfterTheFirstFrames) {
     const struct {
         int32_t running, state, frame;
         bool saves;
@@ -314,7 +314,7 @@ TEST_F(ScriptTest, FullSaveOnlyOutsideCutscenesAndAfterTheFirstFrames) {
     }
 }
 
-TEST_F(ScriptTest, TheHero) {
+TEST_F(ScriptInterpreterTest, TheHero) {
     run({Command{121, {kTarget, 10}}});
     EXPECT_EQ(hero().heading, 2048 + 10) << "the target lies toward +y";
     run({Command{121, {-1, 77}}});
@@ -371,7 +371,7 @@ TEST_F(ScriptTest, TheHero) {
     EXPECT_EQ(hero().variant, 0);
 }
 
-TEST_F(ScriptTest, HeroItemsAndTheSwordHint) {
+TEST_F(ScriptInterpreterTest, HeroItemsAndTheSwordHint) {
     hero().itemCounts[2] = 0;
     run({Command{313, {0, 1}}, Command{313, {1, 1}}, Command{313, {5, 1}}, Command{313, {-1, 1}}});
     EXPECT_EQ(hero().itemCounts[0], 15);
@@ -393,7 +393,7 @@ TEST_F(ScriptTest, HeroItemsAndTheSwordHint) {
     EXPECT_EQ(hero().weapon, 2);
 }
 
-TEST_F(ScriptTest, PairedActionAndRelease) {
+TEST_F(ScriptInterpreterTest, PairedActionAndRelease) {
     Npc* npc = guard(0);
     npc->health = 0;
     run({Command{341, {kGuards, 1}}});
@@ -409,7 +409,7 @@ TEST_F(ScriptTest, PairedActionAndRelease) {
     EXPECT_EQ(hero().state, HeroStand);
 }
 
-TEST_F(ScriptTest, Characters) {
+TEST_F(ScriptInterpreterTest, Characters) {
     Npc* a = guard(0);
     Npc* b = guard(1);
     ASSERT_EQ(a->createAttachmentSlots(4), 0);
@@ -478,7 +478,7 @@ TEST_F(ScriptTest, Characters) {
     EXPECT_EQ(a->state, kNpcIdle);
 }
 
-TEST_F(ScriptTest, Objects) {
+TEST_F(ScriptInterpreterTest, Objects) {
     Prop* crate = entry<Prop>(kListProps, 0);
     run({Command{162, {kCrate, 0}}});
     EXPECT_FALSE(crate->isLive());
@@ -553,7 +553,7 @@ TEST_F(ScriptTest, Objects) {
     EXPECT_EQ(second->y, hero().y);
 }
 
-TEST_F(ScriptTest, ToggledBoxesAreKeptUpToTwoHundredPoints) {
+TEST_F(ScriptInterpreterTest, ToggledBoxesAreKeptUpToTwoHundredPoints) {
     run({Command{301, {50, 50, 50, 0}}});
     ASSERT_EQ(level().toggledBoxes.count, 1);
     EXPECT_EQ(level().toggledBoxes.toggles[0].raised, 0);
@@ -567,7 +567,7 @@ TEST_F(ScriptTest, ToggledBoxesAreKeptUpToTwoHundredPoints) {
     EXPECT_EQ(level().toggledBoxes.count, 200);
 }
 
-TEST_F(ScriptTest, PropMoversAndLevelProps) {
+TEST_F(ScriptInterpreterTest, PropMoversAndLevelProps) {
     run({Command{666, {1, 10, 1001, 1001, 1, 2}}, Command{666, {5, 10, 1, 1, 1, 2}}, Command{666, {2, 0, 1, 1, 1, 2}}});
     EXPECT_EQ(level().propMovers[0].framesLeft, 10);
     EXPECT_EQ(level().propMovers[0].prop, 1);
@@ -595,7 +595,7 @@ TEST_F(ScriptTest, PropMoversAndLevelProps) {
     run({Command{401, {9, 0, 0, 1}}, Command{402, {0, -1, 0, 0, 0}}});  // no such props
 }
 
-TEST_F(ScriptTest, SectorsGivenAsPointsRemapTheOrbitCamera) {
+TEST_F(ScriptInterpreterTest, SectorsGivenAsPointsRemapTheOrbitCamera) {
     // Centre (1000, 1000); every quarter whole but quarter 1 (+x to -y of
     // the centre), which runs from the point on +x to the one at 45 degrees.
     run({Command{603, {1000, 1000}},
@@ -621,7 +621,7 @@ TEST_F(ScriptTest, SectorsGivenAsPointsRemapTheOrbitCamera) {
     }
 }
 
-TEST_F(ScriptTest, CameraEffectsAndColours) {
+TEST_F(ScriptInterpreterTest, CameraEffectsAndColours) {
     run({Command{601, {1, 2, 3, 4, 5, 6, 7, 8}}});
     EXPECT_EQ(level().cameraLeadLimits[1], 2);
     EXPECT_EQ(level().cameraTargetHeights[1], 8);
@@ -678,7 +678,7 @@ TEST_F(ScriptTest, CameraEffectsAndColours) {
     EXPECT_EQ(level().footprints->heightOffset, 30);
 }
 
-TEST_F(ScriptTest, SoundsAndMessages) {
+TEST_F(ScriptInterpreterTest, SoundsAndMessages) {
     const struct {
         Command command;
         int32_t requested;
@@ -701,7 +701,7 @@ TEST_F(ScriptTest, SoundsAndMessages) {
     EXPECT_EQ(level().messageBoxState, 255);
 }
 
-TEST_F(ScriptTest, CutsceneSuspendsTheScript) {
+TEST_F(ScriptInterpreterTest, CutsceneSuspendsTheScript) {
     EXPECT_EQ(run({Command{143, {1}}, Command{104, {0, 3}}, Command{143, {2}}}, kZone), 1);
     EXPECT_EQ(level().scriptValue, 1);
     EXPECT_EQ(level().suspendedItem, kZone);
@@ -725,7 +725,7 @@ TEST_F(ScriptTest, CutsceneSuspendsTheScript) {
 
 // The resumed script of a zone that a cutscene suspended runs on only when
 // its zone still fires as the cutscene ends.
-class SuspensionTest : public LevelRuntimeTest {
+class ScriptInterpreterSuspensionTest : public LevelRuntimeTest {
 protected:
     void SetUp() override {
         LevelRuntimeTest::SetUp();
@@ -743,7 +743,7 @@ protected:
     }
 };
 
-TEST_F(SuspensionTest, ResumesWhenTheZoneStillFires) {
+TEST_F(ScriptInterpreterSuspensionTest, ResumesWhenTheZoneStillFires) {
     hero().x = 0;
     level().update();
     EXPECT_EQ(level().scriptValue, 1);
@@ -755,7 +755,7 @@ TEST_F(SuspensionTest, ResumesWhenTheZoneStillFires) {
     EXPECT_EQ(gGame->clock.timerPaused & FrameClock::Cutscene, 0u);
 }
 
-TEST_F(SuspensionTest, DoesNotResumeWhenTheZoneNoLongerFires) {
+TEST_F(ScriptInterpreterSuspensionTest, DoesNotResumeWhenTheZoneNoLongerFires) {
     hero().x = 0;
     level().update();
     ASSERT_TRUE(level().cutscenePlayer.running);

@@ -13,10 +13,10 @@
 
 namespace {
 
-class TutorialEventsTest : public LevelDrawTest {
+class TutorialEventsTest : public LevelDrawFixture {
 protected:
     void SetUp() override {
-        LevelDrawTest::SetUp();
+        LevelDrawFixture::SetUp();
         level().cameraController = createZeroed<CameraController>(&level());
         ASSERT_NE(level().cameraController, nullptr);
         level().cameraController->reset();

@@ -28,6 +28,9 @@
 
 namespace {
 
+// The sample data fixture under this file's name, which a filter by it finds.
+class SampleCameraTest : public SampleDataTest {};
+
 // A box of the town in world units, and what it is.
 struct TownExtent {
     double x0, y0, z0, x1, y1, z1;
@@ -131,7 +134,7 @@ std::vector<TownExtent> townExtents(Level& level, BoundedReader& in, const Colli
 // along the south wall, which drowns him, is no place to stand. A wall
 // between the camera and him fails like any other block: a camera beyond a
 // wall's inner face shows the outskirts and not the town he stands in.
-TEST_F(SampleDataTest, TheDefaultCameraStandsInTheOpenAndSeesTheHeroWhereverHeStands) {
+TEST_F(SampleCameraTest, TheDefaultCameraStandsInTheOpenAndSeesTheHeroWhereverHeStands) {
     constexpr int32_t kWaist = 100, kHead = 170, kHalfWidth = 25, kBodyHeight = 180, kStep = 25, kReach = 100;
     // The ways he heads (0 toward -y, 1024 toward +x), then his sword out.
     struct Way {

@@ -19,6 +19,9 @@
 
 namespace {
 
+// The play fixture under this file's name, which a filter by it finds.
+class SampleClimbTest : public SamplePlayTest {};
+
 // How far in from an edge the hero's feet keep him standing on what is
 // under him: the starts across a width lie this far inside its edges.
 constexpr int32_t kFootWidth = 5;
@@ -49,7 +52,7 @@ struct BeamWalk {
 // ledge of the wall beyond from his jump, and with the next tap vaults
 // onto its top. Each grab holds the box the probes found; the hang is left
 // in sample_play_hang_frame.bmp.
-TEST_F(SamplePlayTest, TheHeroVaultsOntoTheLowWallAndClimbsTheLedge) {
+TEST_F(SampleClimbTest, TheHeroVaultsOntoTheLowWallAndClimbsTheLedge) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
     Hero* h = level().hero;
@@ -102,7 +105,7 @@ TEST_F(SamplePlayTest, TheHeroVaultsOntoTheLowWallAndClimbsTheLedge) {
 
 // On the terrace with the walk key and the pad's right held, the hero
 // walks onto the beam and along it, balancing, to the pillar at its end.
-TEST_F(SamplePlayTest, TheHeroWalksTheBeam) {
+TEST_F(SampleClimbTest, TheHeroWalksTheBeam) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
     Hero* h = level().hero;
@@ -153,7 +156,7 @@ TEST_F(SamplePlayTest, TheHeroWalksTheBeam) {
 // across the top step, never falling off it; on the way he takes the coins
 // ahead of him that lead there. Each start plays the mission afresh, so
 // that nobody stirred by the run before stands in his way.
-TEST_F(SamplePlayTest, FromTheStepsInItsLineTheWalkKeyAndTheArrowTowardTheBeamTakeTheHeroAcrossIt) {
+TEST_F(SampleClimbTest, FromTheStepsInItsLineTheWalkKeyAndTheArrowTowardTheBeamTakeTheHeroAcrossIt) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
     // His feet on the step, from one side of it to the other.
@@ -196,7 +199,7 @@ TEST_F(SamplePlayTest, FromTheStepsInItsLineTheWalkKeyAndTheArrowTowardTheBeamTa
 // start plays the mission afresh, the hero put there by the scripts' own
 // teleport and the level's own camera following him; the keys go in as a
 // player's do.
-TEST_F(SamplePlayTest, FromAnywhereOnThePaintedWayTheRightArrowTakesTheHeroUpTheStepsAndWithShiftAcrossTheBeam) {
+TEST_F(SampleClimbTest, FromAnywhereOnThePaintedWayTheRightArrowTakesTheHeroUpTheStepsAndWithShiftAcrossTheBeam) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
     const int32_t foot = kSampleBeamStepsFootX;
@@ -243,7 +246,7 @@ TEST_F(SamplePlayTest, FromAnywhereOnThePaintedWayTheRightArrowTakesTheHeroUpThe
 // The table above plays level 1's first mission: every mission of both
 // levels has the way in the same place of its town and sets up the same
 // camera, which starts where it does there.
-TEST_F(SamplePlayTest, EveryMissionSetsUpTheWaysCameraAsTheFirstDoes) {
+TEST_F(SampleClimbTest, EveryMissionSetsUpTheWaysCameraAsTheFirstDoes) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
     struct CameraSetUp {
@@ -281,12 +284,11 @@ TEST_F(SamplePlayTest, EveryMissionSetsUpTheWaysCameraAsTheFirstDoes) {
         }
 }
 
-// Nothing that carries him comes near the way: riding the lift's slab 2 m
-// up close before the way, seen from behind he seems to stand on it, and
-// the right arrow runs him off the slab beside the steps. Over the lift's
-// whole round its slab keeps 3 m clear of the way painted on the square and
-// of the steps.
-TEST_F(SamplePlayTest, TheLiftKeepsClearOfThePaintedWayAndTheSteps) {
+// Nothing that carries him comes near the way, where a player riding it,
+// seen from behind, would seem to stand on the way, and the right arrow
+// would run him off it beside the steps: over the lift's whole round its
+// slab keeps 3 m clear of the way painted on the square and of the steps.
+TEST_F(SampleClimbTest, TheLiftKeepsClearOfThePaintedWayAndTheSteps) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(level().listCounts[kListPlatforms], 1);
@@ -313,7 +315,7 @@ TEST_F(SamplePlayTest, TheLiftKeepsClearOfThePaintedWayAndTheSteps) {
 // from the terrace or jumped onto from the square with the pad held, he
 // stops, finds no room to hang under a beam 1 m up, and steps off beside it
 // onto the square, never under its ground, and runs on from there.
-TEST_F(SamplePlayTest, WithoutTheWalkKeyTheHeroStepsOffTheBeamOntoTheSquare) {
+TEST_F(SampleClimbTest, WithoutTheWalkKeyTheHeroStepsOffTheBeamOntoTheSquare) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
     struct Way {

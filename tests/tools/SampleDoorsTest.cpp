@@ -7,7 +7,7 @@
 // each door shows on the screen under the game's own camera from the
 // mission's start, from mid-way to it and from 10 m and 3 m in front of it,
 // its leaf whole.
-#include "tests/tools/SamplePlayFixture.h"
+#include "tests/tools/SampleStandsFixture.h"
 
 #include "tools/sampledata/SampleIds.h"
 #include "tools/sampledata/SampleMissions.h"
@@ -30,7 +30,7 @@
 
 namespace {
 
-class SampleDoorsTest : public SamplePlayFixture {
+class SampleDoorsTest : public SampleStandsFixture {
 protected:
     static constexpr int32_t kMission = kSampleLevelMissions - 1;
 
@@ -100,25 +100,6 @@ protected:
         for (int32_t i = 0; i < pool.pendingCount; i++) coins += pool.pending[i].pending && before(pool.pending[i].x, pool.pending[i].y);
         return coins;
     }
-    // The pixels of a rectangle that a door shows in the frame as the game
-    // draws it now, the heads-up display over it: the frame drawn without
-    // advancing the level, without the door, twice with it and once more
-    // without; a pixel counts where the door changes it and the two frames
-    // of each kind agree, so that nothing drawn anew each time counts.
-    int32_t pixelsTheDoorShows(int32_t prop, const Rect& r) {
-        const Surface& s = gGame->frameSurface;
-        auto withDoor = [](int32_t) { return true; };
-        auto withoutDoor = [prop](int32_t i) { return i != prop; };
-        const std::vector<uint16_t> without = frameDrawing(withoutDoor), with = frameDrawing(withDoor), withAgain = frameDrawing(withDoor),
-                                    again = frameDrawing(withoutDoor);
-        int32_t shown = 0;
-        for (int32_t y = std::max(r.y0, 0); y <= std::min(r.y1, s.height - 1); y++)
-            for (int32_t x = std::max(r.x0, 0); x <= std::min(r.x1, s.width - 1); x++) {
-                const size_t i = static_cast<size_t>(y * s.width + x);
-                shown += with[i] != without[i] && with[i] == withAgain[i] && without[i] == again[i];
-            }
-        return shown;
-    }
     // A door's leaf on the screen: the rectangle inside the four corners of
     // its face, the face that draws its texture, less its outline.
     Rect leafOnScreen(int32_t prop) {
@@ -132,27 +113,35 @@ protected:
         r.y0 = std::max(y[2], y[3]) + 1, r.y1 = std::min(y[0], y[1]) - 1;
         return r;
     }
-    // Of the pixels of a rectangle but those the heads-up display draws, how
-    // many the frame as the game draws it now gives the colour the door
-    // gives them drawn alone among the level's props, and how many there
-    // are; pixels that change from one drawing to the next (the two kinds
-    // drawn in turn) are left out.
-    std::pair<int32_t, int32_t> pixelsOfTheDoorsOwn(int32_t prop, const Rect& r) {
+    // From where the camera stands now, the door in view, a good part of
+    // it showing, and its leaf whole. The door shows where the frame as the
+    // game draws it differs from the frame drawn without it. Its leaf is
+    // whole as what stands against the walls is, only more strictly: every
+    // pixel of the leaf's rectangle on the screen but those of the
+    // heads-up display, not only those the door draws, is the colour the
+    // door gives it drawn alone among the level's props, not only without
+    // the walls.
+    void expectWholeInView(const Door& door) {
+        const Rect r = boxOnScreen(door.min[0], door.min[1], door.min[2], door.max[0], door.max[1], door.max[2]);
         const Surface& s = gGame->frameSurface;
+        EXPECT_TRUE(r.x0 >= 0 && r.y0 >= 0 && r.x1 < s.width && r.y1 < s.height)
+            << "in view: " << r.x0 << ".." << r.x1 << ", " << r.y0 << ".." << r.y1;
+        const Rect leaf = leafOnScreen(door.prop);
+        std::vector<uint8_t> leafPixels = pixelsOf(leaf);
         const std::vector<bool> hud = hudPixels();
-        auto all = [](int32_t) { return true; };
-        auto alone = [prop](int32_t i) { return i == prop; };
-        const std::vector<uint16_t> frame = frameDrawing(all), door = frameDrawing(alone), frameAgain = frameDrawing(all),
-                                    doorAgain = frameDrawing(alone);
-        int32_t own = 0, count = 0;
-        for (int32_t y = std::max(r.y0, 0); y <= std::min(r.y1, s.height - 1); y++)
-            for (int32_t x = std::max(r.x0, 0); x <= std::min(r.x1, s.width - 1); x++) {
-                const size_t i = static_cast<size_t>(y * s.width + x);
-                if (hud[i] || frame[i] != frameAgain[i] || door[i] != doorAgain[i]) continue;
-                count++;
-                own += frame[i] == door[i];
-            }
-        return {own, count};
+        for (size_t i = 0; i < leafPixels.size(); i++) leafPixels[i] = leafPixels[i] && !hud[i];
+        const int32_t prop = door.prop;
+        const std::vector<Drawing> d = drawings({[](int32_t) { return true; }, [prop](int32_t i) { return i != prop; },
+                                                 [prop](int32_t i) { return i == prop; }});
+        const Drawing &drawn = d[0], &withoutIt = d[1], &alone = d[2];
+        const int32_t area = (r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1), shown = differenceIn(pixelsOf(r), drawn, withoutIt).differ;
+        EXPECT_GE(2 * shown, area) << shown << " of the " << area << " pixels of its rectangle at " << r.x0 << ".." << r.x1 << ", " << r.y0
+                                   << ".." << r.y1;
+        const Difference notItsOwn = differenceIn(leafPixels, drawn, alone);
+        EXPECT_GT(notItsOwn.count, 0) << "the leaf in view";
+        EXPECT_EQ(notItsOwn.differ, 0) << "of the " << notItsOwn.count << " pixels of the leaf at " << leaf.x0 << ".." << leaf.x1 << ", "
+                                       << leaf.y0 << ".." << leaf.y1 << ", " << notItsOwn.differ << " not the door's own, in "
+                                       << notItsOwn.at.x0 << ".." << notItsOwn.at.x1 << ", " << notItsOwn.at.y0 << ".." << notItsOwn.at.y1;
     }
 };
 
@@ -230,47 +219,32 @@ TEST_F(SampleDoorsTest, UnderEachDoorsMarkADoorStandsAgainstTheWallWithItsZoneIn
     }
 }
 
-// Each door under the camera as it settles behind the hero facing north, in
-// every mission of both levels: from the mission's start, where he first
-// sees them, from mid-way to them and from 10 m and 3 m in front of it, a
-// good part of it shows, clear of the heads-up display and of whatever
-// stands before it, and its leaf shows whole: every pixel of the leaf's
-// rectangle on the screen but its outline and the heads-up display is the
-// door's own, none of it the wall behind.
+// Each door under the camera as it settles behind the hero, in every
+// mission of both levels, from the stands that what stands against the
+// walls is seen from: from the mission's start, where he first sees them,
+// and from mid-way to each, 10 m and 3 m in front of it, facing it, a good
+// part of it shows, clear of the heads-up display and of whatever stands
+// before it, and its leaf shows whole: every pixel of the leaf's rectangle
+// on the screen but its outline and the heads-up display is the door's
+// own, none of it the wall behind.
 TEST_F(SampleDoorsTest, EachDoorShowsItsWholeLeafFromTheStartMidwayNearAndFar) {
     inEveryMission([&] {
-        ASSERT_EQ(doors().size(), std::size(kSampleDoorX));
-        const int32_t startX = hero()->x, startY = hero()->y;
-        letTheCameraSettle();
-        struct Stand {
-            const char* where;
-            int32_t away;  // in front of the door; 0: the mission's start, -1: half way from there to 3 m in front
-        };
-        for (const Stand stand : {Stand{"the start", 0}, Stand{"mid-way", -1}, Stand{"10 m", 1000}, Stand{"3 m", 300}})
-            for (size_t k = 0; k < std::size(kSampleDoorX); k++) {
-                const Door door = doors()[k];
+        const std::vector<Door> list = doors();
+        ASSERT_EQ(list.size(), std::size(kSampleDoorX));
+        // Each with its back to the north wall, facing south.
+        std::vector<Standing> facing;
+        for (const Door& door : list) facing.push_back({door.prop, propBox(door.prop), 0, -1});
+        for (const Stand& stand : standsBefore(facing)) {
+            goTo(stand);
+            ASSERT_FALSE(HasFatalFailure());
+            for (size_t k = 0; k < list.size(); k++) {
+                if (stand.prop >= 0 && stand.prop != list[k].prop) continue;
                 SCOPED_TRACE(testing::Message() << "door " << k << " from " << stand.where);
-                if (stand.away != 0) {
-                    const int32_t x = (door.min[0] + door.max[0]) / 2, y = door.min[1] - (stand.away > 0 ? stand.away : 300);
-                    standFacing(stand.away > 0 ? x : (startX + x) / 2, stand.away > 0 ? y : (startY + y) / 2, 180);
-                    ASSERT_FALSE(HasFatalFailure());
-                    ASSERT_EQ(level().hero->state, HeroStand);
-                }
-                const Rect r = boxOnScreen(door.min[0], door.min[1], door.min[2], door.max[0], door.max[1], door.max[2]);
-                const Surface& s = gGame->frameSurface;
-                EXPECT_TRUE(r.x0 >= 0 && r.y0 >= 0 && r.x1 < s.width && r.y1 < s.height)
-                    << "in view: " << r.x0 << ".." << r.x1 << ", " << r.y0 << ".." << r.y1;
-                const int32_t area = (r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1), shown = pixelsTheDoorShows(door.prop, r);
-                EXPECT_GE(2 * shown, area) << shown << " of the " << area << " pixels of its rectangle at " << r.x0 << ".." << r.x1 << ", "
-                                           << r.y0 << ".." << r.y1;
-                const Rect leaf = leafOnScreen(door.prop);
-                const auto [own, count] = pixelsOfTheDoorsOwn(door.prop, leaf);
-                EXPECT_GT(count, 0) << "the leaf in view";
-                EXPECT_EQ(own, count) << "the door's own pixels over the leaf at " << leaf.x0 << ".." << leaf.x1 << ", " << leaf.y0 << ".."
-                                      << leaf.y1;
+                expectWholeInView(list[k]);
                 if (stand.away == 300 && gGame->currentLevel == 2 && gGame->currentMission == kMission)
                     saveDisplay(("sample_door_" + std::to_string(k) + ".bmp").c_str());
             }
+        }
     });
 }
 

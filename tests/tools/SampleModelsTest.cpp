@@ -29,6 +29,9 @@
 
 namespace {
 
+// The sample data fixture under this file's name, which a filter by it finds.
+class SampleModelsTest : public SampleDataTest {};
+
 // Model 0 posed by a player of its own: the points of a figure at a time of
 // an animation, in model units (an eighth of a centimetre).
 class FigurePoser {
@@ -105,7 +108,7 @@ private:
     AnimationPlayer* player_;
 };
 
-TEST_F(SampleDataTest, LibrariesLoadEveryModelAndTexture) {
+TEST_F(SampleModelsTest, LibrariesLoadEveryModelAndTexture) {
     openLevelOne();
     ASSERT_EQ(level().textureLibrary.open(), 0);
     ASSERT_EQ(level().objectLibrary.open(), 0);
@@ -173,7 +176,7 @@ TEST_F(SampleDataTest, LibrariesLoadEveryModelAndTexture) {
 
 // What the level's marks are made of, as the game reads them: the texture
 // ids each keyframe model's faces wear, and its first frame's vertices.
-class SampleMarkTest : public SampleDataTest {
+class SampleModelsMarkTest : public SampleDataTest {
 protected:
     void SetUp() override {
         SampleDataTest::SetUp();
@@ -209,7 +212,7 @@ protected:
 // texture a figure wears, so none reads as someone's clothes; the goals'
 // mark and the edge arrow each wear one that nothing else wears, the mark
 // bright gold and the arrow a strong orange.
-TEST_F(SampleMarkTest, TheMarksWearTexturesOfTheirOwn) {
+TEST_F(SampleModelsMarkTest, TheMarksWearTexturesOfTheirOwn) {
     constexpr uint16_t kMark = 90, kEdgeArrow = 65;
     const std::vector<uint16_t> figures = figureTextureIds();
     const uint16_t marks[] = {kEdgeArrow, 67, 68, 87, 88, 89, kMark, 91, 149, 163, 168, 36, 167, 169, kSampleChestMarkerModel};
@@ -257,7 +260,7 @@ TEST_F(SampleMarkTest, TheMarksWearTexturesOfTheirOwn) {
 // the goal, since the level draws it unturned. The point is where the
 // model is placed (the origin), the head's base is the arrow's widest
 // part, and the shaft behind it is narrower.
-TEST_F(SampleMarkTest, TheArrowsNarrowToAPointWhereTheyAim) {
+TEST_F(SampleModelsMarkTest, TheArrowsNarrowToAPointWhereTheyAim) {
     const struct {
         uint16_t model;
         int32_t way;  // +1 up the z axis, -1 down it
@@ -290,7 +293,7 @@ TEST_F(SampleMarkTest, TheArrowsNarrowToAPointWhereTheyAim) {
 
 // The figures as the game reads them: model 0 with the mission's selection,
 // posed by the skeletal player.
-class SampleFigureTest : public SampleDataTest {
+class SampleModelsFigureTest : public SampleDataTest {
 protected:
     void SetUp() override {
         SampleDataTest::SetUp();
@@ -316,7 +319,7 @@ std::vector<int32_t> sampleTimes(int32_t frames) {
     return times;
 }
 
-TEST_F(SampleFigureTest, TheHeroStandsOnTheGroundAtHisSize) {
+TEST_F(SampleModelsFigureTest, TheHeroStandsOnTheGroundAtHisSize) {
     // 1.8 m tall, half a metre across, a fifth of a metre deep: from the
     // side as well as from behind he is a body.
     const FigurePoser::Box stand = poser->body(kHeroTexture, kStand, 0);
@@ -339,7 +342,7 @@ TEST_F(SampleFigureTest, TheHeroStandsOnTheGroundAtHisSize) {
     EXPECT_LE(max[2], 195 * kCm);
 }
 
-TEST_F(SampleFigureTest, EveryGuardAndCivilianLookIsAFigureOnTheGround) {
+TEST_F(SampleModelsFigureTest, EveryGuardAndCivilianLookIsAFigureOnTheGround) {
     const int32_t guardLooks[] = {1, 2, 15, 16, 17, 30, 29, 31, 33, 34};
     const int32_t civilianLooks[] = {3, 4, 5, 6, 7, 30, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 20,
                                      21, 22, 23, 24, 25, 26, 27, 28, 32, 31, 1, 2, 18, 35, 36, 37};
@@ -373,7 +376,7 @@ TEST_F(SampleFigureTest, EveryGuardAndCivilianLookIsAFigureOnTheGround) {
     }
 }
 
-TEST_F(SampleFigureTest, TheTagsAreWhereTheGameHangsThings) {
+TEST_F(SampleModelsFigureTest, TheTagsAreWhereTheGameHangsThings) {
     ASSERT_GE(model->orientedTagCount(0), kFigureTagCount);
     // Standing: the grips at his hands (his right is -x), the soles on the
     // ground, the satchel's place on his back, the dying camera's focus at
@@ -407,7 +410,7 @@ TEST_F(SampleFigureTest, TheTagsAreWhereTheGameHangsThings) {
     }
 }
 
-TEST_F(SampleFigureTest, TheAnimationsLastAndMoveAsTheHerosStatesExpect) {
+TEST_F(SampleModelsFigureTest, TheAnimationsLastAndMoveAsTheHerosStatesExpect) {
     auto playTime = [&](int32_t animation) { return (poser->frames(animation) - 2) * 1024; };
     EXPECT_GT(playTime(99), 6400);  // the sword shows at 6400 of the draw
     EXPECT_GT(playTime(100), 9200);  // and goes at 9200 of the sheathe

@@ -31,13 +31,16 @@
 
 namespace {
 
+// The play fixture under this file's name, which a filter by it finds.
+class SampleNpcsTest : public SamplePlayTest {};
+
 // Level 1's guard and townsman stand in the square's east half, set up
 // with their looks, bodies and the guard's sword. Far from the hero along
 // x they hold still in the state they were made in; when he comes over
 // they think: they take up their stand and its animation plays, and when
 // he leaves they hold still again. A frame of the two ahead of him is left
 // in sample_play_characters.bmp.
-TEST_F(SamplePlayTest, TheGuardAndTheTownsmanThinkWhenTheHeroComesNear) {
+TEST_F(SampleNpcsTest, TheGuardAndTheTownsmanThinkWhenTheHeroComesNear) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
     Npc* guard = npcPlacedAt(kSquareGuardX, kSquareGuardY);
@@ -106,7 +109,7 @@ TEST_F(SamplePlayTest, TheGuardAndTheTownsmanThinkWhenTheHeroComesNear) {
 // his sword calls the combat group, which gathers and draws (the frame is
 // left in sample_play_guard_draws.bmp); with the hero out of sight, after
 // 121 ticks unseen the guard walks home and patrols again, unaware.
-TEST_F(SamplePlayTest, TheGuardsPatrolFightTheHeroTheySeeAndWalkHomeWhenHeHides) {
+TEST_F(SampleNpcsTest, TheGuardsPatrolFightTheHeroTheySeeAndWalkHomeWhenHeHides) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
     Npc* guards[] = {npcPlacedAt(kSquareGuardX, kSquareGuardY), npcPlacedAt(kRouteNodeX, kRouteNodeY)};
@@ -193,7 +196,7 @@ TEST_F(SamplePlayTest, TheGuardsPatrolFightTheHeroTheySeeAndWalkHomeWhenHeHides)
 // them, gesture at him, facing his way (the frame is left in
 // sample_play_crowd.bmp). In the second zone the crowd disperses: they are
 // back on their patrols at once and walk home to where they stood.
-TEST_F(SamplePlayTest, TheCrowdGathersAtItsSpotsGesturesAtTheHeroAndDispersesAgain) {
+TEST_F(SampleNpcsTest, TheCrowdGathersAtItsSpotsGesturesAtTheHeroAndDispersesAgain) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
     Npc* people[3];
@@ -283,7 +286,7 @@ TEST_F(SamplePlayTest, TheCrowdGathersAtItsSpotsGesturesAtTheHeroAndDispersesAga
 // and runs north at it. While he is 9 m away or more it runs at him; from
 // 7 to 9 m it stands, takes a projectile into its hand and throws it at
 // him. The throw is left in sample_play_thrower.bmp.
-TEST_F(SamplePlayTest, TheThrowerRunsAtTheHeroFromAfarAndThrowsFromSevenToNineMetres) {
+TEST_F(SampleNpcsTest, TheThrowerRunsAtTheHeroFromAfarAndThrowsFromSevenToNineMetres) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
     Npc* thrower = npcPlacedAt(kThrowerX, kThrowerY);
@@ -357,7 +360,7 @@ Prop* flyingArrow(Level& level) {
 // draws, comes over and strikes first. Then the hero answers with the
 // sword key as a player would, until the guard falls, dies and fades from
 // the square. A frame of the fight is left in sample_play_guard_fight.bmp.
-TEST_F(SamplePlayTest, TheBeamGuardNoticesTheHeroWalkingInAndFallsToHisSword) {
+TEST_F(SampleNpcsTest, TheBeamGuardNoticesTheHeroWalkingInAndFallsToHisSword) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
     Npc* guard = sampleGuard();
@@ -482,7 +485,7 @@ int64_t distanceBetween(const Vec3& a, const Vec3& b) {
 // every frame of the swing the trail is drawn as one quad a live segment,
 // and every corner lies where the blade's ends passed in this swing. A
 // second swing elsewhere draws nothing of the first.
-TEST_F(SamplePlayTest, TheSwordTrailStaysOnTheSwordsPath) {
+TEST_F(SampleNpcsTest, TheSwordTrailStaysOnTheSwordsPath) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
     Hero* h = level().hero;
@@ -548,7 +551,7 @@ TEST_F(SamplePlayTest, TheSwordTrailStaysOnTheSwordsPath) {
 // his bow from his back to his hand and shoots: the arrow leaves the wall
 // above the archer's feet, flies down at the hero and hits him. A frame
 // with the arrow in flight is left in sample_play_arrow.bmp.
-TEST_F(SamplePlayTest, TheArcherOnTheNorthWallShootsTheHeroBelow) {
+TEST_F(SampleNpcsTest, TheArcherOnTheNorthWallShootsTheHeroBelow) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
     Npc* archer = npcPlacedAt(kArcherAreaX, kArcherAreaY);

@@ -28,13 +28,16 @@
 
 namespace {
 
+// The play fixture under this file's name, which a filter by it finds.
+class SampleObjectsTest : public SamplePlayTest {};
+
 // The level's objects as the hero meets them: the rope sways, and swings
 // with him on it; the lift carries him up; the pendulum passes over him
 // and knocks him back when he jumps up into it; the bomb that the zone
 // drops glows, falls and blasts beside him; the chest opens and throws
 // five collectibles. A frame of the swing is left in sample_rope.bmp, the
 // one after the chest opens in sample_level_objects.bmp.
-TEST_F(SamplePlayTest, TheHeroMeetsTheLevelObjects) {
+TEST_F(SampleObjectsTest, TheHeroMeetsTheLevelObjects) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
     Hero& hero = *level().hero;
@@ -195,7 +198,7 @@ TEST_F(SamplePlayTest, TheHeroMeetsTheLevelObjects) {
 // to him; past the collectibles, which he collects; through the volume,
 // which pushes him east; and past the checkpoint marker, which fades and
 // saves the checkpoint.
-TEST_F(SamplePlayTest, TheHeroRunsThroughTheLaneOfProps) {
+TEST_F(SampleObjectsTest, TheHeroRunsThroughTheLaneOfProps) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
     PropPool& pool = *level().propPool;

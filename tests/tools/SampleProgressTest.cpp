@@ -21,6 +21,9 @@
 
 namespace {
 
+// The play fixture under this file's name, which a filter by it finds.
+class SampleProgressTest : public SamplePlayTest {};
+
 // The digit 1 key, which turns the unlock pages.
 constexpr uint32_t kDigitOneKey = 0x31;
 
@@ -29,7 +32,7 @@ constexpr uint32_t kDigitOneKey = 0x31;
 // upgrade without coins and sells it for 100 granted ones. The pages, the
 // shop, the refusal and the purchase are left in sample_unlocks.bmp,
 // sample_shop.bmp, sample_shop_refused.bmp and sample_shop_purchase.bmp.
-TEST_F(SamplePlayTest, TheUnlockPagesAndTheShopSellAHealthLevel) {
+TEST_F(SampleProgressTest, TheUnlockPagesAndTheShopSellAHealthLevel) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
     for (int f = 0; f < 5; f++) playFrame();
@@ -84,7 +87,7 @@ TEST_F(SamplePlayTest, TheUnlockPagesAndTheShopSellAHealthLevel) {
 // while its circle is small and the button held through the break; the
 // won round is followed at once by the next with the same entry. A frame
 // of play is left in sample_interrogation.bmp.
-TEST_F(SamplePlayTest, LevelFourteenPlaysARoundOfTheInterrogation) {
+TEST_F(SampleProgressTest, LevelFourteenPlaysARoundOfTheInterrogation) {
     startLevel(14);
     ASSERT_FALSE(HasFatalFailure());
     runUntil<InterrogationScreen>(80);
@@ -133,7 +136,7 @@ TEST_F(SamplePlayTest, LevelFourteenPlaysARoundOfTheInterrogation) {
 // until enough of it is bare; the won game is followed at once by the next
 // on the same map. A frame of play is left in sample_uncover.bmp and the
 // result in sample_uncover_won.bmp.
-TEST_F(SamplePlayTest, LevelFifteenPlaysARoundOfTheUncoverGame) {
+TEST_F(SampleProgressTest, LevelFifteenPlaysARoundOfTheUncoverGame) {
     startLevel(15);
     ASSERT_FALSE(HasFatalFailure());
     runUntil<UncoverScreen>(80);
@@ -195,7 +198,7 @@ TEST_F(SamplePlayTest, LevelFifteenPlaysARoundOfTheUncoverGame) {
 // game: the closing screen, then the main menu on new game and the
 // progress in "data.sav". The level select and the closing screen are
 // left in sample_level_select.bmp and sample_end_of_game.bmp.
-TEST_F(SamplePlayTest, TheEndZonesLeadIntoLevelTwoAndItsLastEndsTheGame) {
+TEST_F(SampleProgressTest, TheEndZonesLeadIntoLevelTwoAndItsLastEndsTheGame) {
     newGameToLevelOne();
     ASSERT_FALSE(HasFatalFailure());
     for (int32_t m = 0; m + 1 < kSampleLevelMissions; m++) {

@@ -29,7 +29,10 @@
 
 namespace {
 
-TEST_F(SampleDataTest, SpriteBanksLoad) {
+// The sample data fixture under this file's name, which a filter by it finds.
+class SampleScreensTest : public SampleDataTest {};
+
+TEST_F(SampleScreensTest, SpriteBanksLoad) {
     for (int i = 0; i < kSpriteBankCount; i++) gGame->needFlagsA[i] = 1;
     ASSERT_EQ(gGame->loadSpriteBanks(), 0);
     for (int i = 0; i < kSpriteBankCount; i++) {
@@ -61,7 +64,7 @@ TEST_F(SampleDataTest, SpriteBanksLoad) {
 // The level select's cards and cells, the closing picture big enough for
 // its text, the help's pictures, and help pages and credits that fit their
 // window (the pages' first two left of their pictures).
-TEST_F(SampleDataTest, TheLevelSelectTheTextViewerAndTheEndHaveTheirFramesAndTexts) {
+TEST_F(SampleScreensTest, TheLevelSelectTheTextViewerAndTheEndHaveTheirFramesAndTexts) {
     for (int i = 0; i < kSpriteBankCount; i++) gGame->needFlagsA[i] = 1;
     ASSERT_EQ(gGame->loadSpriteBanks(), 0);
     for (int b : {10, 11}) {
@@ -131,7 +134,7 @@ TEST_F(SampleDataTest, TheLevelSelectTheTextViewerAndTheEndHaveTheirFramesAndTex
 // The questions' buttons and boxes hold their texts, the pause menu's and
 // the settings menus' labels fit their bars, the flags and the highlight's
 // palette are there.
-TEST_F(SampleDataTest, TheQuestionsThePauseMenuAndTheSettingsMenusHaveTheirFramesAndTexts) {
+TEST_F(SampleScreensTest, TheQuestionsThePauseMenuAndTheSettingsMenusHaveTheirFramesAndTexts) {
     for (int i = 0; i < kSpriteBankCount; i++) gGame->needFlagsA[i] = 1;
     ASSERT_EQ(gGame->loadSpriteBanks(), 0);
     textOf(0, 0);  // every section loaded
@@ -166,7 +169,7 @@ TEST_F(SampleDataTest, TheQuestionsThePauseMenuAndTheSettingsMenusHaveTheirFrame
 
 // The shop's and the unlock pages' frames, the mini-games' pictures, texts,
 // maps and configurations, and the two levels that are nothing but them.
-TEST_F(SampleDataTest, TheShopAndTheMiniGamesHaveTheirFramesTextsAndData) {
+TEST_F(SampleScreensTest, TheShopAndTheMiniGamesHaveTheirFramesTextsAndData) {
     for (int i = 0; i < kSpriteBankCount; i++) gGame->needFlagsA[i] = 1;
     ASSERT_EQ(gGame->loadSpriteBanks(), 0);
     textOf(0, 0);  // every section loaded
@@ -260,7 +263,7 @@ TEST_F(SampleDataTest, TheShopAndTheMiniGamesHaveTheirFramesTextsAndData) {
 // blinks its icon: inside the selection frame (bank 61's frame 8) drawn
 // over the selected row's icon, the icon's own pixels show as the bank
 // draws the icon alone, on a tick of the blink that draws it.
-TEST_F(SampleDataTest, TheShopsSelectionFrameLeavesTheSelectedRowsIconSeen) {
+TEST_F(SampleScreensTest, TheShopsSelectionFrameLeavesTheSelectedRowsIconSeen) {
     constexpr int32_t kSelectionFrame = 8;
     startLevel(1, 0);
     ASSERT_FALSE(HasFatalFailure());
@@ -341,7 +344,7 @@ TEST_F(SampleDataTest, TheShopsSelectionFrameLeavesTheSelectedRowsIconSeen) {
 
 // The back key's icon, at rest and pressed, is drawn inside the zone a tap
 // on it goes back by, on the shop and on the unlock pages over play.
-TEST_F(SampleDataTest, TheBackKeysIconLiesInItsZone) {
+TEST_F(SampleScreensTest, TheBackKeysIconLiesInItsZone) {
     startLevel(1, 0);
     ASSERT_FALSE(HasFatalFailure());
     expectPlaying(1, 0);
@@ -379,7 +382,7 @@ TEST_F(SampleDataTest, TheBackKeysIconLiesInItsZone) {
     }
 }
 
-TEST_F(SampleDataTest, EveryLanguagePackHoldsTheTextsTheScreensAsk) {
+TEST_F(SampleScreensTest, EveryLanguagePackHoldsTheTextsTheScreensAsk) {
     // A few of every kind: legal text, sound question, title prompt, menus,
     // loading, the level 1 story, the town's notice, the credits.
     const int32_t ids[] = {0, 4, 51, 72, 81, 188, 1024, 1025, 1026, 1029, 1045, 1051, 1052, 1067, 1099, 1143, kNoticeText, 45056};
@@ -396,7 +399,7 @@ TEST_F(SampleDataTest, EveryLanguagePackHoldsTheTextsTheScreensAsk) {
 // notice and goal name it as the loading screen numbers it, the tutorial
 // banners name their key or the button to tap, the mini-game levels have
 // their titles, and the fall says where the hero starts again.
-TEST_F(SampleDataTest, TheTextsSayWhatToDoAndWhichKey) {
+TEST_F(SampleScreensTest, TheTextsSayWhatToDoAndWhichKey) {
     for (int32_t number : {1, 2})
         for (int32_t mission = 0; mission < kSampleLevelMissions; mission++) {
             const ShownLevelNumbers shown = shownLevelNumbers(number, mission);
@@ -421,7 +424,7 @@ TEST_F(SampleDataTest, TheTextsSayWhatToDoAndWhichKey) {
 
 // No text of the set stands in for one: none reads "Level 2 story.",
 // "What unlock 3 gives.", "Unlock 4", "Level 5" or "Text 6".
-TEST_F(SampleDataTest, NoTextStandsInForAText) {
+TEST_F(SampleScreensTest, NoTextStandsInForAText) {
     textOf(0, 0);  // every section loaded
     const std::regex placeholder(R"(^[^ ]+( [^ ]+){0,4} (story|gives)\.$|^(Unlock|Level|Text) [0-9]+$)");
     int32_t texts = 0;
@@ -437,7 +440,7 @@ TEST_F(SampleDataTest, NoTextStandsInForAText) {
 // descriptions end above the footer, in both layouts; the shop's intro
 // pages fit their bands, the level names their cards, and every level's
 // story its box unscrolled.
-TEST_F(SampleDataTest, TheUnlockPagesTheShopsIntroTheCardsAndTheStoriesFitTheirScreens) {
+TEST_F(SampleScreensTest, TheUnlockPagesTheShopsIntroTheCardsAndTheStoriesFitTheirScreens) {
     for (int i = 0; i < kSpriteBankCount; i++) gGame->needFlagsA[i] = 1;
     ASSERT_EQ(gGame->loadSpriteBanks(), 0);
     textOf(0, 0);  // every section loaded
@@ -478,7 +481,7 @@ TEST_F(SampleDataTest, TheUnlockPagesTheShopsIntroTheCardsAndTheStoriesFitTheirS
         EXPECT_LT(lines(story, getText(id), 400 - 80 - 2) * (story->moduleHeight(0) + 2 * story->lineSpacing), box * 3 / 4) << id;
 }
 
-TEST_F(SampleDataTest, EveryNamedSoundIsAWave) {
+TEST_F(SampleScreensTest, EveryNamedSoundIsAWave) {
     int sounds = 0;
     for (SoundId id = 0; id < kSoundCount; id++) {
         std::u16string path;
@@ -498,7 +501,7 @@ TEST_F(SampleDataTest, EveryNamedSoundIsAWave) {
 }
 
 // The story of level 1 is reached from the first tick.
-TEST_F(SampleDataTest, BootsToTheFirstStory) {
+TEST_F(SampleScreensTest, BootsToTheFirstStory) {
     bootToTheFirstStory();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(gGame->currentLevel, 1);
@@ -511,7 +514,7 @@ TEST_F(SampleDataTest, BootsToTheFirstStory) {
 
 // A click shorter than a frame, its pen down and up both between two
 // ticks, still takes the title on to the main menu.
-TEST_F(SampleDataTest, AQuickClickLeavesTheTitle) {
+TEST_F(SampleScreensTest, AQuickClickLeavesTheTitle) {
     runUntil<BootScreen>();
     runUntil<SoundQuestionScreen>();
     pressAction();

@@ -33,7 +33,10 @@
 
 namespace {
 
-TEST_F(SampleDataTest, LevelsOneAndTwoOpenWithTheirMissionTables) {
+// The sample data fixture under this file's name, which a filter by it finds.
+class SampleTownTest : public SampleDataTest {};
+
+TEST_F(SampleTownTest, LevelsOneAndTwoOpenWithTheirMissionTables) {
     for (int32_t number : {1, 2}) {
         SCOPED_TRACE(number);
         gGame->currentLevel = number;
@@ -55,7 +58,7 @@ TEST_F(SampleDataTest, LevelsOneAndTwoOpenWithTheirMissionTables) {
     }
 }
 
-TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
+TEST_F(SampleTownTest, MissionBlockHoldsTheTown) {
     openLevelOne();
     ASSERT_EQ(level().objectLibrary.open(), 0);
     const Bytes block = missionBlock();
@@ -282,7 +285,7 @@ TEST_F(SampleDataTest, MissionBlockHoldsTheTown) {
 // Level 2's town lies tens of metres off in x and y: none of its ground,
 // boxes, scenery or items reaches the origin, and level 1's end zones and
 // items come back at the same offset.
-TEST_F(SampleDataTest, LevelTwoLiesAwayFromTheOrigin) {
+TEST_F(SampleTownTest, LevelTwoLiesAwayFromTheOrigin) {
     const SampleOffset at = sampleLevelOffset(2);
     EXPECT_GE(at.x, 3000);
     EXPECT_GE(at.y, 3000);
@@ -337,7 +340,7 @@ TEST_F(SampleDataTest, LevelTwoLiesAwayFromTheOrigin) {
 // the game's own rule on level numbers: their doors stand where nothing of
 // levels 1 and 2 lies before the player, in the last mission before the
 // end of the game, and until then the shop sells the sword's upgrades.
-TEST_F(SampleDataTest, TheMiniGameDoorsWaitUntilLevelsOneAndTwoAreBehind) {
+TEST_F(SampleTownTest, TheMiniGameDoorsWaitUntilLevelsOneAndTwoAreBehind) {
     std::vector<SampleNextMission> order;
     for (SampleNextMission at{1, 0}; at.level != kGameOverLevel && order.size() < 20; at = sampleNextMission(at.level, at.mission))
         order.push_back(at);
@@ -372,7 +375,7 @@ TEST_F(SampleDataTest, TheMiniGameDoorsWaitUntilLevelsOneAndTwoAreBehind) {
 // guard and the townsman, the mission's notice in the mission's own texts,
 // and an end zone that leads to the next mission, or ends the game after
 // level 2's last; level 2's last mission has its doors into the mini-games.
-TEST_F(SampleDataTest, EveryCellTheLevelSelectStartsLoads) {
+TEST_F(SampleTownTest, EveryCellTheLevelSelectStartsLoads) {
     bootToTheMainMenu();
     ASSERT_FALSE(HasFatalFailure());
     gGame->progress->allLevelsOpen = 1;

@@ -11,7 +11,7 @@
 
 namespace {
 
-class GroupControllerTest : public NpcTest {
+class CombatGroupControllerTest : public NpcTest {
 protected:
     void SetUp() override {
         NpcTest::SetUp();
@@ -32,7 +32,7 @@ protected:
     }
 };
 
-TEST_F(GroupControllerTest, ANewMemberStandsAroundTheHeroOnItsSideAtOneAndAHalfToTwoMetres) {
+TEST_F(CombatGroupControllerTest, ANewMemberStandsAroundTheHeroOnItsSideAtOneAndAHalfToTwoMetres) {
     placeHero(0, 0);
     for (const int32_t kind : {kControllerCombatGroup, kControllerSearchGroup}) {
         for (uint32_t seed : {1u, 77u, 5000u, 123456u, 99999999u}) {
@@ -52,7 +52,7 @@ TEST_F(GroupControllerTest, ANewMemberStandsAroundTheHeroOnItsSideAtOneAndAHalfT
     }
 }
 
-TEST_F(GroupControllerTest, CloseApproachAnglesArePushedApartAcrossTheSeamToo) {
+TEST_F(CombatGroupControllerTest, CloseApproachAnglesArePushedApartAcrossTheSeamToo) {
     struct Case {
         int32_t a, b, c;
     };
@@ -84,7 +84,7 @@ TEST_F(GroupControllerTest, CloseApproachAnglesArePushedApartAcrossTheSeamToo) {
     }
 }
 
-TEST_F(GroupControllerTest, AnOutrunMemberReapproachesAndAGrapplerGoesBackToItsPatrol) {
+TEST_F(CombatGroupControllerTest, AnOutrunMemberReapproachesAndAGrapplerGoesBackToItsPatrol) {
     placeHero(0, 0);
     struct Case {
         int32_t type, kindAfter;
@@ -113,7 +113,7 @@ TEST_F(GroupControllerTest, AnOutrunMemberReapproachesAndAGrapplerGoesBackToItsP
     }
 }
 
-TEST_F(GroupControllerTest, AMemberThatLostTheHeroWalksHomeAndPatrolsAgainUnaware) {
+TEST_F(CombatGroupControllerTest, AMemberThatLostTheHeroWalksHomeAndPatrolsAgainUnaware) {
     Npc* npc = member(kControllerCombatGroup, 0, 0, 0);
     npc->awareness = 2;
     npc->heading = 0;  // the hero stands behind it
@@ -136,7 +136,7 @@ TEST_F(GroupControllerTest, AMemberThatLostTheHeroWalksHomeAndPatrolsAgainUnawar
     EXPECT_EQ(npc->state, kNpcIdle);
 }
 
-TEST_F(GroupControllerTest, AStuckMemberWalksHomeFiftyTicksAndGivesUpWhereItStands) {
+TEST_F(CombatGroupControllerTest, AStuckMemberWalksHomeFiftyTicksAndGivesUpWhereItStands) {
     Npc* npc = member(kControllerCombatGroup, 0, 0, 0);
     placeHero(0, -150);
     npc->heading = 0;
@@ -153,7 +153,7 @@ TEST_F(GroupControllerTest, AStuckMemberWalksHomeFiftyTicksAndGivesUpWhereItStan
     EXPECT_EQ(npc->x, 0);
 }
 
-TEST_F(GroupControllerTest, TheAlarmsEndSendsEveryMemberHome) {
+TEST_F(CombatGroupControllerTest, TheAlarmsEndSendsEveryMemberHome) {
     placeHero(0, -150);
     Npc* m[3];
     for (int32_t i = 0; i < 3; i++) {
@@ -169,7 +169,7 @@ TEST_F(GroupControllerTest, TheAlarmsEndSendsEveryMemberHome) {
     }
 }
 
-TEST_F(GroupControllerTest, ASearchMemberClosesInAndFacesTheHeroButNeverDraws) {
+TEST_F(CombatGroupControllerTest, ASearchMemberClosesInAndFacesTheHeroButNeverDraws) {
     placeHero(0, -600);
     Npc* npc = member(kControllerSearchGroup, 0, 0, 0);
     EXPECT_EQ(npc->state, kNpcIdle);

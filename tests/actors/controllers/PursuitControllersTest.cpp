@@ -33,7 +33,7 @@ int32_t apart(int32_t a, int32_t b) {
     return std::min(d, 4096 - d);
 }
 
-class PursuitControllerTest : public ControllerTest {
+class PursuitControllersTest : public ControllerTest {
 protected:
     void SetUp() override {
         ControllerTest::SetUp();
@@ -55,7 +55,7 @@ protected:
 
 // ---- The heavy fighter -----------------------------------------------------------------------
 
-TEST_F(PursuitControllerTest, AStandingBruteBlowsSwingsOrWaitsByItsRollAndChasesFromThreeMetres) {
+TEST_F(PursuitControllersTest, AStandingBruteBlowsSwingsOrWaitsByItsRollAndChasesFromThreeMetres) {
     struct Case {
         int32_t distance, roll, state, animation;
     };
@@ -91,7 +91,7 @@ TEST_F(PursuitControllerTest, AStandingBruteBlowsSwingsOrWaitsByItsRollAndChases
     }
 }
 
-TEST_F(PursuitControllerTest, AChasingBruteCloseToTheHeroSwingsOrBlowsByALimitOfItsHealth) {
+TEST_F(PursuitControllersTest, AChasingBruteCloseToTheHeroSwingsOrBlowsByALimitOfItsHealth) {
     struct Case {
         int32_t health, roll, state;
     };
@@ -117,7 +117,7 @@ TEST_F(PursuitControllerTest, AChasingBruteCloseToTheHeroSwingsOrBlowsByALimitOf
     EXPECT_EQ(npc->currentAnimationId(), 1);
 }
 
-TEST_F(PursuitControllerTest, TheSwingLandsOnceHalfWayAndRunsIntoTheCharge) {
+TEST_F(PursuitControllersTest, TheSwingLandsOnceHalfWayAndRunsIntoTheCharge) {
     Npc* npc = joined(kControllerBrute, kHeavyFighter, 0, 0);
     npc->enterState(kNpcIdle, 1);
     placeHero(250, 0);
@@ -147,7 +147,7 @@ TEST_F(PursuitControllerTest, TheSwingLandsOnceHalfWayAndRunsIntoTheCharge) {
     EXPECT_EQ(hero().state, HeroKnockedDown);
 }
 
-TEST_F(PursuitControllerTest, TheProbeMeasuresTheWayAlongTheHeadingOnThreeLines) {
+TEST_F(PursuitControllersTest, TheProbeMeasuresTheWayAlongTheHeadingOnThreeLines) {
     struct Case {
         const char* what;
         std::vector<CollisionBlock::Box> boxes;
@@ -173,7 +173,7 @@ TEST_F(PursuitControllerTest, TheProbeMeasuresTheWayAlongTheHeadingOnThreeLines)
     }
 }
 
-TEST_F(PursuitControllerTest, AChaseBoxedInOnEverySideTurnsBack) {
+TEST_F(PursuitControllersTest, AChaseBoxedInOnEverySideTurnsBack) {
     // Walls a metre away all round.
     floorWith({boxOf(cm(100), cm(130), cm(-300), cm(300), 0, metres(2)), boxOf(cm(-130), cm(-100), cm(-300), cm(300), 0, metres(2)),
                boxOf(cm(-300), cm(300), cm(100), cm(130), 0, metres(2)), boxOf(cm(-300), cm(300), cm(-130), cm(-100), 0, metres(2))});
@@ -204,7 +204,7 @@ TEST_F(PursuitControllerTest, AChaseBoxedInOnEverySideTurnsBack) {
     }
 }
 
-TEST_F(PursuitControllerTest, AFreeChaseKeepsItsHeadingForHalfASecondAcrossTheClocksWrapToo) {
+TEST_F(PursuitControllersTest, AFreeChaseKeepsItsHeadingForHalfASecondAcrossTheClocksWrapToo) {
     for (const uint32_t start : {kStart, 0xFFFFFF00u}) {
         SCOPED_TRACE(start);
         Npc* npc = joined(kControllerBrute, kHeavyFighter, 0, 0);
@@ -230,7 +230,7 @@ TEST_F(PursuitControllerTest, AFreeChaseKeepsItsHeadingForHalfASecondAcrossTheCl
 
 // ---- The grappler ----------------------------------------------------------------------------
 
-TEST_F(PursuitControllerTest, AGrabFromTwoAndAHalfMetresMissesAndOneFromOneAndAHalfHoldsTheHero) {
+TEST_F(PursuitControllersTest, AGrabFromTwoAndAHalfMetresMissesAndOneFromOneAndAHalfHoldsTheHero) {
     Npc* npc = joined(kControllerGrapple, kStrongFighter, 0, 0);
     EXPECT_EQ(npc->state, kNpcGrapplerReady);
     EXPECT_EQ(npc->currentAnimationId(), 326);
@@ -268,7 +268,7 @@ TEST_F(PursuitControllerTest, AGrabFromTwoAndAHalfMetresMissesAndOneFromOneAndAH
     EXPECT_LT(hero().health, health);
 }
 
-TEST_F(PursuitControllerTest, ANearGrapplerGrabsOnlyOnceMoreThanTwoPointEightSecondsHavePassed) {
+TEST_F(PursuitControllersTest, ANearGrapplerGrabsOnlyOnceMoreThanTwoPointEightSecondsHavePassed) {
     struct Case {
         uint32_t after;
         int32_t state;
@@ -289,7 +289,7 @@ TEST_F(PursuitControllerTest, ANearGrapplerGrabsOnlyOnceMoreThanTwoPointEightSec
     }
 }
 
-TEST_F(PursuitControllerTest, AGrapplerStrikesTheHeroOnTheGroundAndGrabsOnlyLongEnoughAfterHeRose) {
+TEST_F(PursuitControllersTest, AGrapplerStrikesTheHeroOnTheGroundAndGrabsOnlyLongEnoughAfterHeRose) {
     Npc* npc = joined(kControllerGrapple, kStrongFighter, 0, 0);
     GrappleController& c = controllerOf<GrappleController>(*npc);
     placeHero(150, 0);
@@ -319,7 +319,7 @@ TEST_F(PursuitControllerTest, AGrapplerStrikesTheHeroOnTheGroundAndGrabsOnlyLong
 
 // ---- The panic -------------------------------------------------------------------------------
 
-TEST_F(PursuitControllerTest, APanickingCivilianDashesSidewaysByItsDistanceFromTheHero) {
+TEST_F(PursuitControllersTest, APanickingCivilianDashesSidewaysByItsDistanceFromTheHero) {
     struct Case {
         int32_t distance;
         int32_t dashEvery;  // 0 never
@@ -356,7 +356,7 @@ TEST_F(PursuitControllerTest, APanickingCivilianDashesSidewaysByItsDistanceFromT
 
 // The member's offset wraps in 32 bits, so its length reaches 2^31 sqrt 2:
 // past 2^31 it stops at INT32_MAX instead of turning negative and near.
-TEST_F(PursuitControllerTest, TheHerosDistanceAcrossTheWorldIsTheFarthest) {
+TEST_F(PursuitControllersTest, TheHerosDistanceAcrossTheWorldIsTheFarthest) {
     const struct {
         int32_t x, y, distance;
     } cases[] = {{300, -400, 500}, {INT32_MAX, 0, INT32_MAX}, {INT32_MIN, 0, INT32_MAX}, {INT32_MIN, INT32_MIN, INT32_MAX}};
@@ -380,7 +380,7 @@ TEST_F(PursuitControllerTest, TheHerosDistanceAcrossTheWorldIsTheFarthest) {
     done(*npc);
 }
 
-TEST_F(PursuitControllerTest, APanicEndsWithTheAlarmOnceTheFrightHasPassed) {
+TEST_F(PursuitControllersTest, APanicEndsWithTheAlarmOnceTheFrightHasPassed) {
     struct Case {
         int32_t alarm, panicTicks, kind;
     };
@@ -399,7 +399,7 @@ TEST_F(PursuitControllerTest, APanicEndsWithTheAlarmOnceTheFrightHasPassed) {
 
 // ---- The armed fighter's lock ----------------------------------------------------------------
 
-TEST_F(PursuitControllerTest, PressingActionTenDuringTheSlowedLockMakesTheHeroCounterInsteadOfTakingTheBlow) {
+TEST_F(PursuitControllersTest, PressingActionTenDuringTheSlowedLockMakesTheHeroCounterInsteadOfTakingTheBlow) {
     struct Case {
         bool pressed;
         int32_t heroState;
@@ -451,7 +451,7 @@ TEST_F(PursuitControllerTest, PressingActionTenDuringTheSlowedLockMakesTheHeroCo
     }
 }
 
-TEST_F(PursuitControllerTest, NoLockStartsForAHeroWithoutHealthOrWithinTwoSecondsOfTheLast) {
+TEST_F(PursuitControllersTest, NoLockStartsForAHeroWithoutHealthOrWithinTwoSecondsOfTheLast) {
     struct Case {
         bool health;
         uint32_t after;
@@ -477,7 +477,7 @@ TEST_F(PursuitControllerTest, NoLockStartsForAHeroWithoutHealthOrWithinTwoSecond
     }
 }
 
-TEST_F(PursuitControllerTest, TheLocksSequenceStepsThroughItsStatesAtEachAnimationsEnd) {
+TEST_F(PursuitControllersTest, TheLocksSequenceStepsThroughItsStatesAtEachAnimationsEnd) {
     struct Case {
         int32_t from, to, animation;
     };
@@ -516,7 +516,7 @@ TEST_F(PursuitControllerTest, TheLocksSequenceStepsThroughItsStatesAtEachAnimati
     EXPECT_TRUE(isDeadOrDyingState(npc->state)) << npc->state;
 }
 
-TEST_F(PursuitControllerTest, TheFighterRaisesTheAlarmNearTheHeroAndGoesBackWhereItLastStoodFree) {
+TEST_F(PursuitControllersTest, TheFighterRaisesTheAlarmNearTheHeroAndGoesBackWhereItLastStoodFree) {
     struct Alarm {
         int32_t distance, height, state, timer;
     };

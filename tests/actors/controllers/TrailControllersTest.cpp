@@ -11,7 +11,7 @@ namespace {
 
 constexpr int32_t kThrowerType = 23;
 
-class TrailControllerTest : public ControllerTest {
+class TrailControllersTest : public ControllerTest {
 protected:
     static TrailController& trailOf(Npc& npc) { return controllerOf<TrailController>(npc); }
     static TrailPoint at(int32_t x, int32_t y, int32_t tag = kTrailMoved) { return TrailPoint{x, y, 0, 0, tag}; }
@@ -23,7 +23,7 @@ protected:
     }
 };
 
-TEST_F(TrailControllerTest, AJumpIsRecordedOnceAsItStartsAndAgainOnlyAfterTheNextStart) {
+TEST_F(TrailControllersTest, AJumpIsRecordedOnceAsItStartsAndAgainOnlyAfterTheNextStart) {
     Npc* npc = joined(kControllerTrail, kCivilian, 0, 0);
     TrailController& c = trailOf(*npc);
     EXPECT_EQ(c.lastHeroState, -1);
@@ -56,7 +56,7 @@ TEST_F(TrailControllerTest, AJumpIsRecordedOnceAsItStartsAndAgainOnlyAfterTheNex
     EXPECT_EQ(c.trail[0].tag, kTrailWallRun);
 }
 
-TEST_F(TrailControllerTest, TheHeroWalkingAwayLeavesAPointOnceHeIsMoreThanABitOverAMetreFromTheLast) {
+TEST_F(TrailControllersTest, TheHeroWalkingAwayLeavesAPointOnceHeIsMoreThanABitOverAMetreFromTheLast) {
     struct Case {
         int32_t x;
         int32_t count;
@@ -75,7 +75,7 @@ TEST_F(TrailControllerTest, TheHeroWalkingAwayLeavesAPointOnceHeIsMoreThanABitOv
     EXPECT_EQ(c.trail[0].tag, kTrailMoved);
 }
 
-TEST_F(TrailControllerTest, FivePushesKeepTheFourNewest) {
+TEST_F(TrailControllersTest, FivePushesKeepTheFourNewest) {
     Npc* npc = joined(kControllerTrail, kCivilian, 0, 0);
     TrailController& c = trailOf(*npc);
     for (int32_t i = 1; i <= 5; i++) {
@@ -85,7 +85,7 @@ TEST_F(TrailControllerTest, FivePushesKeepTheFourNewest) {
     EXPECT_EQ(xs(c), (std::vector<int32_t>{5, 4, 3, 2}));
 }
 
-TEST_F(TrailControllerTest, AFollowerNearerTheHeroThanItsPointSkipsThePointsBehindIt) {
+TEST_F(TrailControllersTest, AFollowerNearerTheHeroThanItsPointSkipsThePointsBehindIt) {
     struct Case {
         const char* what;
         int32_t heroX;
@@ -115,7 +115,7 @@ TEST_F(TrailControllerTest, AFollowerNearerTheHeroThanItsPointSkipsThePointsBehi
     }
 }
 
-TEST_F(TrailControllerTest, AReachedPointGivesWayToTheNextAndAReachedJumpIsKept) {
+TEST_F(TrailControllersTest, AReachedPointGivesWayToTheNextAndAReachedJumpIsKept) {
     Npc* npc = joined(kControllerTrail, kCivilian, 0, 0);
     TrailController& c = trailOf(*npc);
     placeHero(2000, 0);
@@ -136,7 +136,7 @@ TEST_F(TrailControllerTest, AReachedPointGivesWayToTheNextAndAReachedJumpIsKept)
     EXPECT_EQ(c.currentTarget().x, 2000) << "without a point, the hero himself";
 }
 
-TEST_F(TrailControllerTest, AnIdleFollowerWalksToItsPointWhileTheHeroIsFarAndAMovingOneStopsNearHim) {
+TEST_F(TrailControllersTest, AnIdleFollowerWalksToItsPointWhileTheHeroIsFarAndAMovingOneStopsNearHim) {
     struct Case {
         int32_t heroX, state, stateAfter;
     };
@@ -158,7 +158,7 @@ TEST_F(TrailControllerTest, AnIdleFollowerWalksToItsPointWhileTheHeroIsFarAndAMo
     }
 }
 
-TEST_F(TrailControllerTest, AtADropTheFollowerJumpsWhereTheHeroJumpedAndElseStepsDownToItsPoint) {
+TEST_F(TrailControllersTest, AtADropTheFollowerJumpsWhereTheHeroJumpedAndElseStepsDownToItsPoint) {
     struct Case {
         const char* what;
         int32_t jumpX, jumpTag, pointZ, npcZ, drop, state;
@@ -187,10 +187,10 @@ TEST_F(TrailControllerTest, AtADropTheFollowerJumpsWhereTheHeroJumpedAndElseStep
 
 // ---- The thrower -----------------------------------------------------------------------------
 
-class ThrowerControllerTest : public TrailControllerTest {
+class TrailControllersThrowerTest : public TrailControllersTest {
 protected:
     void SetUp() override {
-        TrailControllerTest::SetUp();
+        TrailControllersTest::SetUp();
         // The first spare group's ten lobbed projectiles, idle.
         for (int32_t i = 0; i < 10; i++) {
             Prop* p = place<Prop>(kListProps, 0, 0);
@@ -206,7 +206,7 @@ protected:
     std::vector<Prop*> projectiles;
 };
 
-TEST_F(ThrowerControllerTest, AThrowerSpawnedWithItsControllerRunsThrowsSideStepsOrTurnsGuardByTheHerosDistance) {
+TEST_F(TrailControllersThrowerTest, AThrowerSpawnedWithItsControllerRunsThrowsSideStepsOrTurnsGuardByTheHerosDistance) {
     struct Case {
         int32_t distance, state;
     };
@@ -236,7 +236,7 @@ TEST_F(ThrowerControllerTest, AThrowerSpawnedWithItsControllerRunsThrowsSideStep
     }
 }
 
-TEST_F(ThrowerControllerTest, AtSevenMetresItThrowsEachTimeItsTimerOfFiftyHasRunOutAndCloserItDropsWhatItHolds) {
+TEST_F(TrailControllersThrowerTest, AtSevenMetresItThrowsEachTimeItsTimerOfFiftyHasRunOutAndCloserItDropsWhatItHolds) {
     Npc* npc = joined(kControllerThrower, kThrowerType, 0, 0);
     auto& c = controllerOf<ThrowerController>(*npc);
     placeHero(700, 0);
@@ -268,7 +268,7 @@ TEST_F(ThrowerControllerTest, AtSevenMetresItThrowsEachTimeItsTimerOfFiftyHasRun
     EXPECT_GE(npc->moveTarget.x, -150);
 }
 
-TEST_F(ThrowerControllerTest, ADeadOrFallingThrowerIsLeftAlone) {
+TEST_F(TrailControllersThrowerTest, ADeadOrFallingThrowerIsLeftAlone) {
     for (const int32_t state : {kNpcDying, kNpcCorpse}) {
         Npc* npc = joined(kControllerThrower, kThrowerType, 0, 0);
         auto& c = controllerOf<ThrowerController>(*npc);

@@ -24,7 +24,7 @@ public:
     Vec3 at{};
 };
 
-class NpcDrawTest : public LevelDrawTest {
+class NpcDrawTest : public LevelDrawFixture {
 protected:
     // A body-less character 8 m ahead of the camera, its bar at eye height.
     Npc* character(int32_t kind, int32_t npcState) {

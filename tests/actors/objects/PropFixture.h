@@ -33,7 +33,7 @@ struct RecordingPart : MeshInstance {
     uint32_t lastWord = 0;
 };
 
-class PropTest : public NpcTest {
+class PropFixture : public NpcTest {
 protected:
     void SetUp() override {
         NpcTest::SetUp();

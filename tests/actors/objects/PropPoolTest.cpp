@@ -8,10 +8,10 @@
 
 namespace {
 
-class PropPoolTest : public PropTest {
+class PropPoolTest : public PropFixture {
 protected:
     void SetUp() override {
-        PropTest::SetUp();
+        PropFixture::SetUp();
         spawnLevel({});
         placeHero(0, 0);
     }

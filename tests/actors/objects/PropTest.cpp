@@ -19,7 +19,7 @@ namespace {
 constexpr int32_t kArrowGroup = 1, kKnifeGroup = 2, kBombGroup = 3, kOneShotGroup = 5, kSlidingGroup = 7;
 constexpr int32_t kCheckScript = 217;  // sets the level's wall-jump byte from its argument
 
-class PropBehaviourTest : public PropTest {
+class PropTest : public PropFixture {
 protected:
     // The level spawned and the hero standing on the ground of nothing
     // 100 m north of the floor, facing north.
@@ -62,7 +62,7 @@ protected:
 
 // ---- Set-up and the own box -------------------------------------------------------------------
 
-TEST_F(PropBehaviourTest, InitTakesTheKindsModelGroundAndBox) {
+TEST_F(PropTest, InitTakesTheKindsModelGroundAndBox) {
     spawnLevel({propItem(500, 0, 300, kCrateModel, kPropCarriable), propItem(800, 0, 40, kJarModel, kPropJar),
                 propItem(1100, 0, 50, 72, kPropArrow), itemAt(20, -300, 0, 0, {0, 700})});
     const struct {
@@ -99,7 +99,7 @@ TEST_F(PropBehaviourTest, InitTakesTheKindsModelGroundAndBox) {
     EXPECT_EQ(crate.canStandAt(worldToFixed(500), 0, worldToFixed(1)), 1);
 }
 
-TEST_F(PropBehaviourTest, WithoutItsNodeACrateGoesOnWithoutABox) {
+TEST_F(PropTest, WithoutItsNodeACrateGoesOnWithoutABox) {
     spawnLevel({});
     Prop* crate = place<Prop>(kListProps, 500, 0, 0);
     // The node is the allocation after the crate's model parts.
@@ -118,7 +118,7 @@ TEST_F(PropBehaviourTest, WithoutItsNodeACrateGoesOnWithoutABox) {
 
 // ---- Idle behaviours --------------------------------------------------------------------------
 
-TEST_F(PropBehaviourTest, ACrateNearTheGroundStaysAndFurtherUpItFalls) {
+TEST_F(PropTest, ACrateNearTheGroundStaysAndFurtherUpItFalls) {
     spawnLevel({propItem(500, 0, 0, kCrateModel, kPropFallingCrate)});
     Prop& crate = *prop(0);
     const struct {
@@ -139,7 +139,7 @@ TEST_F(PropBehaviourTest, ACrateNearTheGroundStaysAndFurtherUpItFalls) {
     }
 }
 
-TEST_F(PropBehaviourTest, AJarBreaksUnderTheHeroOnFootOrFalling) {
+TEST_F(PropTest, AJarBreaksUnderTheHeroOnFootOrFalling) {
     const struct {
         int32_t heroState;
         bool breaks;
@@ -163,7 +163,7 @@ TEST_F(PropBehaviourTest, AJarBreaksUnderTheHeroOnFootOrFalling) {
     }
 }
 
-TEST_F(PropBehaviourTest, ABrokenJarPlaysOutFadesAndLeavesPlay) {
+TEST_F(PropTest, ABrokenJarPlaysOutFadesAndLeavesPlay) {
     spawnLevel({propItem(500, 0, 0, kJarModel, kPropJar)});
     Prop& jar = *prop(0);
     jar.breakApart();
@@ -179,7 +179,7 @@ TEST_F(PropBehaviourTest, ABrokenJarPlaysOutFadesAndLeavesPlay) {
     EXPECT_FALSE(blocked(500, 0, 10));
 }
 
-TEST_F(PropBehaviourTest, ABombBlastsWhenItsFuseRunsOutOrNinetyNineTicksAfterAFuseOfZero) {
+TEST_F(PropTest, ABombBlastsWhenItsFuseRunsOutOrNinetyNineTicksAfterAFuseOfZero) {
     spawnLevel({});
     const struct {
         int32_t fuse, ticks;
@@ -202,7 +202,7 @@ TEST_F(PropBehaviourTest, ABombBlastsWhenItsFuseRunsOutOrNinetyNineTicksAfterAFu
     }
 }
 
-TEST_F(PropBehaviourTest, ACheckpointMarkerFadesAndRunsItsScriptInItsBand) {
+TEST_F(PropTest, ACheckpointMarkerFadesAndRunsItsScriptInItsBand) {
     LevelDataFile::Item marker = propItem(0, 0, 100, 0, kPropCheckpoint);
     marker.shape = 2;
     marker.size1 = 100;
@@ -241,7 +241,7 @@ TEST_F(PropBehaviourTest, ACheckpointMarkerFadesAndRunsItsScriptInItsBand) {
     }
 }
 
-TEST_F(PropBehaviourTest, ATargetGoesWhenAThrownKnifeComesNear) {
+TEST_F(PropTest, ATargetGoesWhenAThrownKnifeComesNear) {
     LevelDataFile::Item target = propItem(500, 0, 100, 0, kPropTarget);
     target.script = 0;
     spawnLevel({target}, {scriptSetting(1)});
@@ -266,7 +266,7 @@ TEST_F(PropBehaviourTest, ATargetGoesWhenAThrownKnifeComesNear) {
 
 // ---- Flights ----------------------------------------------------------------------------------
 
-TEST_F(PropBehaviourTest, AThrownCrateBelowTenMetresLeavesPlay) {
+TEST_F(PropTest, AThrownCrateBelowTenMetresLeavesPlay) {
     spawnLevel({propItem(500, 0, 0, kCrateModel, kPropCarriable)});
     Prop& crate = *prop(0);
     crate.unlinkCollision();
@@ -290,7 +290,7 @@ TEST_F(PropBehaviourTest, AThrownCrateBelowTenMetresLeavesPlay) {
     }
 }
 
-TEST_F(PropBehaviourTest, AThrownCrateBreaksJarsAndSnakesAndCrushesACharacter) {
+TEST_F(PropTest, AThrownCrateBreaksJarsAndSnakesAndCrushesACharacter) {
     spawnLevel({propItem(0, 0, 0, kCrateModel, kPropCarriable), propItem(90, 0, 0, kJarModel, kPropJar),
                 itemAt(20, 0, 90, 0, {0, 0}), propItem(200, 0, 0, kJarModel, kPropJar)});
     Npc* guard = spawn(0, 0, 0, -100);
@@ -310,7 +310,7 @@ TEST_F(PropBehaviourTest, AThrownCrateBreaksJarsAndSnakesAndCrushesACharacter) {
     EXPECT_EQ(guard->currentAnimationId(), 103) << "crushed";
 }
 
-TEST_F(PropBehaviourTest, AThrownCrateSlowsThenStopsAtAWall) {
+TEST_F(PropTest, AThrownCrateSlowsThenStopsAtAWall) {
     spawnLevel({propItem(0, 0, 0, kCrateModel, kPropCarriable)});
     floorWith({boxOf(metres(3), metres(4), -metres(2), metres(2), 0, metres(3))});
     Prop& crate = *prop(0);
@@ -334,7 +334,7 @@ TEST_F(PropBehaviourTest, AThrownCrateSlowsThenStopsAtAWall) {
 // On its way a prop may be saved anywhere with any speed: whatever it is
 // given, its flight ends at the edge of the world, every tick inside 32
 // bits (the sanitizer build sees any overflow on the way).
-TEST_F(PropBehaviourTest, AFlightOfAnySpeedStopsAtTheEdgeOfTheWorld) {
+TEST_F(PropTest, AFlightOfAnySpeedStopsAtTheEdgeOfTheWorld) {
     spawnLevel({propItem(0, 0, 0, kCrateModel, kPropCarriable)});
     Prop& crate = *prop(0);
     crate.unlinkCollision();
@@ -354,7 +354,7 @@ TEST_F(PropBehaviourTest, AFlightOfAnySpeedStopsAtTheEdgeOfTheWorld) {
     EXPECT_EQ(crate.x, fixedToWorld(edge));
 }
 
-TEST_F(PropBehaviourTest, ASlidingObjectBreaksABreakableOrSetsOffATrap) {
+TEST_F(PropTest, ASlidingObjectBreaksABreakableOrSetsOffATrap) {
     LevelDataFile::Item trapItem = itemAt(19, 1000, 0, 0, {kTrapBaseModel, kTrapMechanismModel});
     trapItem.shape = 1;
     trapItem.size1 = 100;
@@ -379,7 +379,7 @@ TEST_F(PropBehaviourTest, ASlidingObjectBreaksABreakableOrSetsOffATrap) {
     }
 }
 
-TEST_F(PropBehaviourTest, AGuardsArrowThatMeetsAWallCanStillHitTheHeroBeforeIt) {
+TEST_F(PropTest, AGuardsArrowThatMeetsAWallCanStillHitTheHeroBeforeIt) {
     spawnLevel({});
     // A wall from 0.5 m to 2 m along x.
     floorWith({boxOf(metres(1) / 2, metres(2), -metres(2), metres(2), 0, metres(3))});
@@ -417,7 +417,7 @@ TEST_F(PropBehaviourTest, AGuardsArrowThatMeetsAWallCanStillHitTheHeroBeforeIt) 
     }
 }
 
-TEST_F(PropBehaviourTest, ProjectilesFlyAsFarAsTheirRange) {
+TEST_F(PropTest, ProjectilesFlyAsFarAsTheirRange) {
     spawnLevel({});
     Npc* guard = spawn(0, 0, 0, 1500);
     Npc* unique = spawn(22, 0, 0, 1800);
@@ -443,7 +443,7 @@ TEST_F(PropBehaviourTest, ProjectilesFlyAsFarAsTheirRange) {
     }
 }
 
-TEST_F(PropBehaviourTest, WhatAnArrowOrAKnifeDoesToACharacter) {
+TEST_F(PropTest, WhatAnArrowOrAKnifeDoesToACharacter) {
     spawnLevel({});
     Npc* thrower = spawn(0, 0, -300, 300);
     Npc* unique = spawn(22, 0, -2000, 500);
@@ -489,7 +489,7 @@ TEST_F(PropBehaviourTest, WhatAnArrowOrAKnifeDoesToACharacter) {
     }
 }
 
-TEST_F(PropBehaviourTest, TheHerosArrowPastTheAimedCharacterHitsHimAndClearsTheAim) {
+TEST_F(PropTest, TheHerosArrowPastTheAimedCharacterHitsHimAndClearsTheAim) {
     spawnLevel({});
     Npc* aimed = spawn(0, 0, 1000, 0);
     placeHero(0, 0);
@@ -508,7 +508,7 @@ TEST_F(PropBehaviourTest, TheHerosArrowPastTheAimedCharacterHitsHimAndClearsTheA
 
 // ---- The snake --------------------------------------------------------------------------------
 
-TEST_F(PropBehaviourTest, ASnakeRisesForAHeroWhoIsNotCalmWithin500) {
+TEST_F(PropTest, ASnakeRisesForAHeroWhoIsNotCalmWithin500) {
     spawnLevel({itemAt(20, 0, 0, 0, {0, 1024})});
     Prop& snake = *prop(0);
     const struct {
@@ -535,7 +535,7 @@ TEST_F(PropBehaviourTest, ASnakeRisesForAHeroWhoIsNotCalmWithin500) {
     EXPECT_EQ(snake.animation->animationId, 3);
 }
 
-TEST_F(PropBehaviourTest, ASnakeThatBitAGuardKeepsHimAsItsTarget) {
+TEST_F(PropTest, ASnakeThatBitAGuardKeepsHimAsItsTarget) {
     // Facing along +x: its heading less a quarter turn.
     spawnLevel({itemAt(20, 0, 0, 0, {0, 1024})});
     Prop& snake = *prop(0);
@@ -567,7 +567,7 @@ TEST_F(PropBehaviourTest, ASnakeThatBitAGuardKeepsHimAsItsTarget) {
     EXPECT_EQ(hero().health, std::max(0, hero().maxHealth() - 10 * striking));
 }
 
-TEST_F(PropBehaviourTest, WithoutATargetTheSnakeBitesTheHero) {
+TEST_F(PropTest, WithoutATargetTheSnakeBitesTheHero) {
     spawnLevel({itemAt(20, 0, 0, 0, {0, 1024})});
     Prop& snake = *prop(0);
     placeHero(50, 10);
@@ -584,7 +584,7 @@ TEST_F(PropBehaviourTest, WithoutATargetTheSnakeBitesTheHero) {
     EXPECT_EQ(hero().health, hero().maxHealth() - 50 - 10 * striking);
 }
 
-TEST_F(PropBehaviourTest, ABrokenSnakeDiesAndLeavesPlay) {
+TEST_F(PropTest, ABrokenSnakeDiesAndLeavesPlay) {
     spawnLevel({itemAt(20, 0, 0, 0, {0, 1024})});
     Prop& snake = *prop(0);
     gPendingSoundId.store(-1);
@@ -598,7 +598,7 @@ TEST_F(PropBehaviourTest, ABrokenSnakeDiesAndLeavesPlay) {
 
 // ---- Drawing ----------------------------------------------------------------------------------
 
-TEST_F(PropBehaviourTest, EachKindDrawsItsParts) {
+TEST_F(PropTest, EachKindDrawsItsParts) {
     const struct {
         const char* name;
         int32_t kind, variant, brokenPart;
@@ -637,7 +637,7 @@ TEST_F(PropBehaviourTest, EachKindDrawsItsParts) {
 
 // ---- The saved record -------------------------------------------------------------------------
 
-TEST_F(PropBehaviourTest, AnUnchangedRecordIsShortAndLoadsBackAsItWas) {
+TEST_F(PropTest, AnUnchangedRecordIsShortAndLoadsBackAsItWas) {
     spawnLevel({propItem(500, 0, 0, kJarModel, kPropJar)});
     const auto snapshot = [](const Prop& p) {
         return std::vector<int64_t>{p.state,           p.timer,           static_cast<int64_t>(p.flags),
@@ -667,7 +667,7 @@ TEST_F(PropBehaviourTest, AnUnchangedRecordIsShortAndLoadsBackAsItWas) {
     }
 }
 
-TEST_F(PropBehaviourTest, ABrokenJarComesBackGoneAndBlocksNothing) {
+TEST_F(PropTest, ABrokenJarComesBackGoneAndBlocksNothing) {
     spawnLevel({propItem(500, 0, 0, kJarModel, kPropJar), propItem(-500, 0, 0, kJarModel, kPropJar)});
     Prop& broken = *prop(0);
     broken.breakApart();
@@ -682,7 +682,7 @@ TEST_F(PropBehaviourTest, ABrokenJarComesBackGoneAndBlocksNothing) {
     EXPECT_FALSE(blocked(-500, 0, 10));
 }
 
-TEST_F(PropBehaviourTest, AChangedRecordCarriesTheFlightAndTheBox) {
+TEST_F(PropTest, AChangedRecordCarriesTheFlightAndTheBox) {
     spawnLevel({propItem(500, 0, 0, kCrateModel, kPropCarriable), propItem(-500, 0, 0, kCrateModel, kPropCarriable)});
     Prop& moved = *prop(0);
     moved.unlinkCollision();
@@ -712,7 +712,7 @@ TEST_F(PropBehaviourTest, AChangedRecordCarriesTheFlightAndTheBox) {
     EXPECT_TRUE(blocked(-500, 0, 10));
 }
 
-TEST_F(PropBehaviourTest, EveryFrameOfABombThrownFromTheGroundOfNothingLoadsAndSavesAgain) {
+TEST_F(PropTest, EveryFrameOfABombThrownFromTheGroundOfNothingLoadsAndSavesAgain) {
     // The floor spans -20 m to 20 m; the hero stands on the ground of
     // nothing 100 m north of it, far beyond a prop's reach, and throws a
     // bomb north from his hand 1.5 m over his feet.
@@ -745,7 +745,7 @@ TEST_F(PropBehaviourTest, EveryFrameOfABombThrownFromTheGroundOfNothingLoadsAndS
     }
 }
 
-TEST_F(PropBehaviourTest, ABombOrFireballTakenUpWhereItsFlightEndedFarBelowLoadsAndSavesAgain) {
+TEST_F(PropTest, ABombOrFireballTakenUpWhereItsFlightEndedFarBelowLoadsAndSavesAgain) {
     // From the ground of nothing 100 m north of the floor the hero throws
     // north: the flight ends at its range far below, a fireball's blast
     // plays there, and the spare he takes into his hand next still lies
@@ -786,7 +786,7 @@ TEST_F(PropBehaviourTest, ABombOrFireballTakenUpWhereItsFlightEndedFarBelowLoads
     }
 }
 
-TEST_F(PropBehaviourTest, AChangedRecordOutOfTheLevelIsRefused) {
+TEST_F(PropTest, AChangedRecordOutOfTheLevelIsRefused) {
     // The floor spans -20 m to 20 m across at height 0: a prop at rest may
     // lie 14 m past it, down to 14 m under the ground of nothing (-10 m);
     // from 14 m under the ground of nothing to 1.8 m over it, anywhere across.
@@ -848,7 +848,7 @@ TEST_F(PropBehaviourTest, AChangedRecordOutOfTheLevelIsRefused) {
     }
 }
 
-TEST_F(PropBehaviourTest, APropShownOrRestartedBeforeItMovedSavesWhereItStands) {
+TEST_F(PropTest, APropShownOrRestartedBeforeItMovedSavesWhereItStands) {
     // A floor from 30 m to 50 m along x and 40 m to 60 m along y: the origin
     // lies more than a prop's reach from it. A one-shot animation restarted
     // by a script, a crate hidden and shown again before its first tick and
@@ -890,7 +890,7 @@ TEST_F(PropBehaviourTest, APropShownOrRestartedBeforeItMovedSavesWhereItStands) 
     }
 }
 
-TEST_F(PropBehaviourTest, AChangedRecordsNumbersAreHeldToWhatThePropCanHave) {
+TEST_F(PropTest, AChangedRecordsNumbersAreHeldToWhatThePropCanHave) {
     spawnLevel({propItem(500, 0, 0, kCrateModel, kPropCarriable)});
     Prop& crate = *prop(0);
     crate.setPosition(700, 20, 0);
@@ -964,7 +964,7 @@ TEST_F(PropBehaviourTest, AChangedRecordsNumbersAreHeldToWhatThePropCanHave) {
     }
 }
 
-TEST_F(PropBehaviourTest, AnOwnerIsOnlyACharacter) {
+TEST_F(PropTest, AnOwnerIsOnlyACharacter) {
     spawnLevel({propItem(500, 0, 0, kJarModel, kPropJar)});
     Npc* guard = spawn(0, 0, 0, 0);
     const struct {

@@ -12,7 +12,7 @@
 
 namespace {
 
-using SmallObjectsTest = PropTest;
+using SmallObjectsTest = PropFixture;
 
 constexpr int16_t kTrapScript = 0;
 

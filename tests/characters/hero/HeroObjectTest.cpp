@@ -10,7 +10,10 @@
 
 #include <vector>
 
-TEST_F(HeroTest, SpawnedHeroStandsReadyWithHisSevenSlots) {
+// The fixture under this file's name, which a filter by it finds.
+class HeroObjectTest : public HeroTest {};
+
+TEST_F(HeroObjectTest, SpawnedHeroStandsReadyWithHisSevenSlots) {
     Hero& h = hero();
     EXPECT_EQ(h.state, HeroStand);
     EXPECT_EQ(h.pendingFightAction, -1);
@@ -47,7 +50,7 @@ TEST_F(HeroTest, SpawnedHeroStandsReadyWithHisSevenSlots) {
     for (int32_t slot = 0; slot < kHeroAttachmentSlots; slot++) EXPECT_EQ(h.attachmentBones[slot], -1) << slot;
 }
 
-TEST_F(HeroTest, SwordDrawnRemapsTheStandWalkAndRunAnimations) {
+TEST_F(HeroObjectTest, SwordDrawnRemapsTheStandWalkAndRunAnimations) {
     struct Case {
         uint8_t drawn;
         int32_t asked, started;
@@ -61,7 +64,7 @@ TEST_F(HeroTest, SwordDrawnRemapsTheStandWalkAndRunAnimations) {
     }
 }
 
-TEST_F(HeroTest, AnimationEndedClearsOnANewAnimationAnd394Freezes) {
+TEST_F(HeroObjectTest, AnimationEndedClearsOnANewAnimationAnd394Freezes) {
     Hero& h = hero();
     h.setAnimation(5, kPlayLoopForward);
     h.animationEnded = 1;
@@ -75,7 +78,7 @@ TEST_F(HeroTest, AnimationEndedClearsOnANewAnimationAnd394Freezes) {
     EXPECT_EQ(h.animation->time, t);
 }
 
-TEST_F(HeroTest, GameSpeedActsTwiceOnHisAnimation) {
+TEST_F(HeroObjectTest, GameSpeedActsTwiceOnHisAnimation) {
     struct Case {
         int32_t timeStep, speedFactor, advanced;
     };
@@ -94,7 +97,7 @@ TEST_F(HeroTest, GameSpeedActsTwiceOnHisAnimation) {
     }
 }
 
-TEST_F(HeroTest, SwitchKeepsTheTimeOnlyBeforeTheNewLastFrame) {
+TEST_F(HeroObjectTest, SwitchKeepsTheTimeOnlyBeforeTheNewLastFrame) {
     struct Case {
         int32_t from, into, kept;
     };
@@ -109,7 +112,7 @@ TEST_F(HeroTest, SwitchKeepsTheTimeOnlyBeforeTheNewLastFrame) {
     }
 }
 
-TEST_F(HeroTest, BodyBoxIsShorterCrouchingAndCutBesideTheWall) {
+TEST_F(HeroObjectTest, BodyBoxIsShorterCrouchingAndCutBesideTheWall) {
     Hero& h = hero();
     AxisBox box;
     for (int32_t s : {0, 1, 2, 3}) {
@@ -142,7 +145,7 @@ TEST_F(HeroTest, BodyBoxIsShorterCrouchingAndCutBesideTheWall) {
     }
 }
 
-TEST_F(HeroTest, StandingNeedsRoomForTheBodyAndTheCarriedCrate) {
+TEST_F(HeroObjectTest, StandingNeedsRoomForTheBodyAndTheCarriedCrate) {
     CollisionBlock block = floorWorld();
     // A wall box from 1 m to 2 m on x, up to 3 m.
     block.boxes.push_back(CollisionBlock::Box{0x10000, 0x20000, -0x10000, 0x10000, 0, 0x30000, 0, {}});
@@ -177,7 +180,7 @@ TEST_F(HeroTest, StandingNeedsRoomForTheBodyAndTheCarriedCrate) {
     h.carriedObject = nullptr;
 }
 
-TEST_F(HeroTest, GroundQueryFillsTheRecordOrAnswersTenMetresDown) {
+TEST_F(HeroObjectTest, GroundQueryFillsTheRecordOrAnswersTenMetresDown) {
     Hero& h = hero();
     EXPECT_EQ(h.groundHeightAt(0, 0, 0x20000), 0);
     EXPECT_EQ(h.groundRecord.kind, kHitTriangle);
@@ -186,7 +189,7 @@ TEST_F(HeroTest, GroundQueryFillsTheRecordOrAnswersTenMetresDown) {
     EXPECT_EQ(h.groundRecord.triangle, nullptr);
 }
 
-TEST_F(HeroTest, TheSwordOfTheUpgradeIsDrawnAndPutAway) {
+TEST_F(HeroObjectTest, TheSwordOfTheUpgradeIsDrawnAndPutAway) {
     Hero& h = hero();
     for (int32_t upgrade : {0, 2, 3, 9}) {
         gGame->progress->weaponUpgrade = static_cast<uint8_t>(upgrade);
@@ -203,7 +206,7 @@ TEST_F(HeroTest, TheSwordOfTheUpgradeIsDrawnAndPutAway) {
     for (int32_t s = 3; s < 7; s++) EXPECT_EQ(h.attachmentBones[s], -1);
 }
 
-TEST_F(HeroTest, MaximumHealthFollowsDifficultyAndHealthLevel) {
+TEST_F(HeroObjectTest, MaximumHealthFollowsDifficultyAndHealthLevel) {
     struct Case {
         uint8_t difficulty;
         int32_t level, maximum, setTo, levelAfter;
@@ -220,7 +223,7 @@ TEST_F(HeroTest, MaximumHealthFollowsDifficultyAndHealthLevel) {
     }
 }
 
-TEST_F(HeroTest, StandAnimationByHealthBlendingAndSword) {
+TEST_F(HeroObjectTest, StandAnimationByHealthBlendingAndSword) {
     Hero& h = hero();
     struct Case {
         int32_t health;
@@ -241,7 +244,7 @@ TEST_F(HeroTest, StandAnimationByHealthBlendingAndSword) {
     }
 }
 
-TEST_F(HeroTest, OnASlopeTheStepAgainstTheNormalChoosesTheStand) {
+TEST_F(HeroObjectTest, OnASlopeTheStepAgainstTheNormalChoosesTheStand) {
     // A floor rising toward +x: steeper than 15 degrees.
     CollisionBlock block;
     block.addTriangle({-0x100000, -0x100000, -0x80000}, {0x100000, -0x100000, 0x80000}, {0x100000, 0x100000, 0x80000});
@@ -268,7 +271,7 @@ TEST_F(HeroTest, OnASlopeTheStepAgainstTheNormalChoosesTheStand) {
     EXPECT_EQ(animationId(), 1);
 }
 
-TEST_F(HeroTest, StatesChangeWithTheirSoundsAndTheFightStance) {
+TEST_F(HeroObjectTest, StatesChangeWithTheirSoundsAndTheFightStance) {
     Hero& h = hero();
     h.setState(HeroJump);
     EXPECT_EQ(lastSound(), 11);
@@ -296,7 +299,7 @@ TEST_F(HeroTest, StatesChangeWithTheirSoundsAndTheFightStance) {
     EXPECT_TRUE(h.isInFightMode());
 }
 
-TEST_F(HeroTest, DrawingLendsHisTintAndKeepsTheMatrixStack) {
+TEST_F(HeroObjectTest, DrawingLendsHisTintAndKeepsTheMatrixStack) {
     Hero& h = hero();
     Surface surface;
     std::vector<uint16_t> pixels(400 * 240, 0);

@@ -10,7 +10,10 @@ namespace {
 
 constexpr int32_t kTenCm = 6554;
 
-TEST_F(HeroMoveTest, APushHeadingOfHalfATurnFacesHimToZero) {
+// The fixture under this file's name, which a filter by it finds.
+class HeroPhysicsTest : public HeroMoveTest {};
+
+TEST_F(HeroPhysicsTest, APushHeadingOfHalfATurnFacesHimToZero) {
     standAt(0, 0, 0);
     hero().pushHeading = 2048;
     frame();
@@ -47,7 +50,7 @@ TEST_P(HeroForceVolume, PushesWhileHeStandsInItsWidenedBox) {
 
 // The pushes are recorded in every state, so that a hang, which is no
 // integrated state, is pushed off by a volume that holds him.
-TEST_F(HeroMoveTest, AForceVolumePushesAHangingHeroOff) {
+TEST_F(HeroPhysicsTest, AForceVolumePushesAHangingHeroOff) {
     for (int16_t strength : {0, 10}) {
         SCOPED_TRACE(strength);
         useWorld(floorWith({boxOf(metres(1) / 2, metres(2), -metres(2), metres(2), 0, metres(5) / 2, kBoxKindLedge)}));
@@ -114,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Two and eight metres a frame: the root works in 64 bits.
                       CapCase{HeroRun, 256, metres(2), 81 * 256}, CapCase{HeroWalk, 256, metres(8), 40 * 256}));
 
-TEST_F(HeroMoveTest, StandingLosesHalfHisSpeedEachFrame) {
+TEST_F(HeroPhysicsTest, StandingLosesHalfHisSpeedEachFrame) {
     standAt(0, 0, 0);
     setVelocity(4000, -4000);
     for (int32_t expected : {2000, 1000, 500}) {
@@ -209,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Heights, HeroStepDown,
                          ::testing::Values(DropCase{metres(1), 1, true}, DropCase{73399, 1, true},
                                            DropCase{73400, 3, false}, DropCase{metres(3) / 2, 3, false}));
 
-TEST_F(HeroMoveTest, AWalkKeepsTheGroundOverASmallDrop) {
+TEST_F(HeroPhysicsTest, AWalkKeepsTheGroundOverASmallDrop) {
     useWorld(floorWith({boxOf(metres(-5), 0, metres(-5), metres(5), 0, metres(1))}));
     standAt(-3000, 0, metres(3));
     face(1024);
@@ -221,7 +224,7 @@ TEST_F(HeroMoveTest, AWalkKeepsTheGroundOverASmallDrop) {
     EXPECT_EQ(hero().physPosition.x, 17000 + 20971 / 3);
 }
 
-TEST_F(HeroMoveTest, HeavyStatesNeverLeaveTheGround) {
+TEST_F(HeroPhysicsTest, HeavyStatesNeverLeaveTheGround) {
     useWorld(floorWith({boxOf(metres(-5), 0, metres(-5), metres(5), 0, metres(1))}));
     standAt(-3000, 0, metres(3));
     face(1024);
@@ -321,7 +324,7 @@ TEST_P(HeroStepUp, TheStepHeightIsClimbed) {
 INSTANTIATE_TEST_SUITE_P(Rises, HeroStepUp,
                          ::testing::Values(RiseCase{31457, 31457}, RiseCase{31458, 0}, RiseCase{10000, 10000}));
 
-TEST_F(HeroMoveTest, ARisingHeroIsNeverSnapped) {
+TEST_F(HeroPhysicsTest, ARisingHeroIsNeverSnapped) {
     useWorld(floorWith({boxOf(metres(1), metres(3), metres(-2), metres(2), 0, 20000)}));
     standAt(metres(1) - 30000, 0, 0);
     hero().setState(HeroJump);
@@ -359,7 +362,7 @@ TEST_P(HeroSteepGround, MotionIsScaledByTheSlope) {
 
 INSTANTIATE_TEST_SUITE_P(Angles, HeroSteepGround, ::testing::Values(SteepCase{20, false}, SteepCase{45, true}));
 
-TEST_F(HeroMoveTest, BeyondSixtyDegreesHeStops) {
+TEST_F(HeroPhysicsTest, BeyondSixtyDegreesHeStops) {
     useWorld(rampWorld(65));
     standAt(metres(2), 0, metres(20));
     const Vec3 c = hero().physPosition;
@@ -372,7 +375,7 @@ TEST_F(HeroMoveTest, BeyondSixtyDegreesHeStops) {
     EXPECT_EQ(hero().velocity[0], 0);
 }
 
-TEST_F(HeroMoveTest, DiagonallyIntoAWallKeepsTheMotionAlongIt) {
+TEST_F(HeroPhysicsTest, DiagonallyIntoAWallKeepsTheMotionAlongIt) {
     useWorld(floorWith({boxOf(metres(1), metres(3), metres(-5), metres(5), 0, metres(4))}));
     standAt(metres(1) - 20000, 0, 0);
     face(1536);
@@ -387,7 +390,7 @@ TEST_F(HeroMoveTest, DiagonallyIntoAWallKeepsTheMotionAlongIt) {
     EXPECT_EQ(hero().velocity[1], 6554);
 }
 
-TEST_F(HeroMoveTest, BoxedInHeIsStuck) {
+TEST_F(HeroPhysicsTest, BoxedInHeIsStuck) {
     // A low ceiling over him and walls around: no try is free.
     useWorld(floorWith({boxOf(-metres(1), metres(1), -metres(1), metres(1), 40000, metres(3))}));
     placeHero(0, 0, 0);
@@ -429,7 +432,7 @@ INSTANTIATE_TEST_SUITE_P(Sides, HeroCornerSlide,
                                            CornerCase{0, 0, 10485, 10485}, CornerCase{3, 0, 0, 0},
                                            CornerCase{3, 1, 0, 2621}));
 
-TEST_F(HeroMoveTest, TheEdgePushMovesHimAwayFromARise) {
+TEST_F(HeroPhysicsTest, TheEdgePushMovesHimAwayFromARise) {
     // Diagonally at a box's corner: only the (+, +) corner of his feet lies
     // over it; the y motion is then cancelled, the x motion keeps the push.
     useWorld(floorWith({boxOf(metres(1), metres(3), metres(1), metres(3), 0, metres(1))}));
@@ -466,7 +469,7 @@ INSTANTIATE_TEST_SUITE_P(Turns, HeroSteering,
                          ::testing::Values(SteerCase{1024, 8192, 0}, SteerCase{1536, 5792, 5792}, SteerCase{2048, 0, 4096},
                                            SteerCase{0, 0, -4096}, SteerCase{2560, 0, 0}, SteerCase{3072, 0, 0}));
 
-TEST_F(HeroMoveTest, SteeringStraightOnOnlyStopsTheVerticalMotion) {
+TEST_F(HeroPhysicsTest, SteeringStraightOnOnlyStopsTheVerticalMotion) {
     face(1024);
     setVelocity(8192, 10, 300);
     hero().steerToward(1024);
@@ -475,7 +478,7 @@ TEST_F(HeroMoveTest, SteeringStraightOnOnlyStopsTheVerticalMotion) {
     EXPECT_EQ(hero().velocity[2], 0);
 }
 
-TEST_F(HeroMoveTest, StopAtStepsCancelsOnlyTheAxisOverADrop) {
+TEST_F(HeroPhysicsTest, StopAtStepsCancelsOnlyTheAxisOverADrop) {
     useWorld(floorWith({boxOf(metres(-5), 0, metres(-5), metres(5), 0, metres(1))}));
     standAt(-3000, 0, metres(3));
     setVelocity(6000, 6000);
@@ -531,7 +534,7 @@ INSTANTIATE_TEST_SUITE_P(States, HeroBumpsCombatGuard,
                          ::testing::Values(BumpCase{HeroRun, 55, HeroBump}, BumpCase{HeroWalk, 55, HeroBump},
                                            BumpCase{HeroJump, 207, HeroKnockedDown}, BumpCase{HeroFall, 207, HeroKnockedDown}));
 
-TEST_F(HeroMoveTest, MovingAwayFromACharacterBumpsNothing) {
+TEST_F(HeroPhysicsTest, MovingAwayFromACharacterBumpsNothing) {
     npcAt(50, 0, kControllerCombatGroup);
     standAt(worldToFixed(20), 0, 0);
     hero().setState(HeroRun);
@@ -543,7 +546,7 @@ TEST_F(HeroMoveTest, MovingAwayFromACharacterBumpsNothing) {
     EXPECT_EQ(hero().state, HeroRun);
 }
 
-TEST_F(HeroMoveTest, ACharacterThatNeitherMovesNorChangesIsMetOnceAFrame) {
+TEST_F(HeroPhysicsTest, ACharacterThatNeitherMovesNorChangesIsMetOnceAFrame) {
     StubbornNpc* npc = npcAt<StubbornNpc>(50, 0, kControllerPatrol);
     npc->heading = 3072;  // facing the hero: no knock-over from behind
     standAt(0, 0, 0);
@@ -558,7 +561,7 @@ TEST_F(HeroMoveTest, ACharacterThatNeitherMovesNorChangesIsMetOnceAFrame) {
     EXPECT_EQ(hero().currentAnimationId(), 43);
 }
 
-TEST_F(HeroMoveTest, ACharacterWithoutAControllerDoesNotGiveWay) {
+TEST_F(HeroPhysicsTest, ACharacterWithoutAControllerDoesNotGiveWay) {
     npcAt(50, 0, 0);
     standAt(0, 0, 0);
     face(1024);
@@ -574,7 +577,7 @@ TEST_F(HeroMoveTest, ACharacterWithoutAControllerDoesNotGiveWay) {
     EXPECT_EQ(hero().currentAnimationId(), 55);
 }
 
-TEST_F(HeroMoveTest, JumpingIntoACharacterKnocksItDown) {
+TEST_F(HeroPhysicsTest, JumpingIntoACharacterKnocksItDown) {
     Npc* npc = npcAt(50, 0, kControllerPatrol);
     standAt(0, 0, 0);
     face(1024);
@@ -587,7 +590,7 @@ TEST_F(HeroMoveTest, JumpingIntoACharacterKnocksItDown) {
     EXPECT_EQ(npc->heading, 3072) << "knocked over away from him";
 }
 
-TEST_F(HeroMoveTest, ACharacterInTheCarryPathOfAHeldCharacterIsKnockedDown) {
+TEST_F(HeroPhysicsTest, ACharacterInTheCarryPathOfAHeldCharacterIsKnockedDown) {
     Npc* carried = npcAt(0, 0);
     carried->flags &= ~kEntityLive;
     Npc* npc = npcAt(130, 0, kControllerPatrol);
@@ -650,7 +653,7 @@ INSTANTIATE_TEST_SUITE_P(Distances, HeroSidestepWatch,
                          ::testing::Values(SidestepCase{83, 0, false}, SidestepCase{35, 76, true},
                                            SidestepCase{244, 0, true}, SidestepCase{245, 0, false}));
 
-TEST_F(HeroMoveTest, TheSidestepWaitsForTheCooldownAndANewWatch) {
+TEST_F(HeroPhysicsTest, TheSidestepWaitsForTheCooldownAndANewWatch) {
     Npc* npc = npcAt(150, 0, kControllerPatrol);
     npc->heading = 3072;
     standAt(0, 0, 0);

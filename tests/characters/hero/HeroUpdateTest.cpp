@@ -28,7 +28,10 @@ INSTANTIATE_TEST_SUITE_P(States, HeroSpeedRestore,
                                            SpeedCase{HeroKillMove, 853}, SpeedCase{HeroKillSlowMotion, 853},
                                            SpeedCase{HeroFightStand, 1706}));
 
-TEST_F(HeroMoveTest, APlatformCarriesHimByItsExactDelta) {
+// The fixture under this file's name, which a filter by it finds.
+class HeroUpdateTest : public HeroMoveTest {};
+
+TEST_F(HeroUpdateTest, APlatformCarriesHimByItsExactDelta) {
     useWorld(floorWith({boxOf(metres(-2), metres(2), metres(-2), metres(2), 0, metres(1))}));
     standAt(0, 0, metres(2));
     frame();
@@ -50,7 +53,7 @@ TEST_F(HeroMoveTest, APlatformCarriesHimByItsExactDelta) {
     EXPECT_EQ(hero().movedWithNode, 0);
 }
 
-TEST_F(HeroMoveTest, ANodeFallenOutOfTheWorldDropsHim) {
+TEST_F(HeroUpdateTest, ANodeFallenOutOfTheWorldDropsHim) {
     useWorld(floorWith({boxOf(metres(-2), metres(2), metres(-2), metres(2), 0, metres(1))}));
     standAt(0, 0, metres(2));
     frame();
@@ -234,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Headings, HeroHeadingEasing,
                                            EaseCase{4000, 100, 2}, EaseCase{200, 4000, 52},
                                            EaseCase{1024, 1024, 1024}, EaseCase{0, 3, 1}));
 
-TEST_F(HeroMoveTest, TheFlyingHookLineCarriesTheEmbeddedAnchorToItsTarget) {
+TEST_F(HeroUpdateTest, TheFlyingHookLineCarriesTheEmbeddedAnchorToItsTarget) {
     standAt(0, 0, 0);
     Npc* target = npcAt(300, -200);
     target->z = 50;
@@ -249,7 +252,7 @@ TEST_F(HeroMoveTest, TheFlyingHookLineCarriesTheEmbeddedAnchorToItsTarget) {
     EXPECT_EQ(a.point.z, worldToFixed(130));
 }
 
-TEST_F(HeroMoveTest, DyingOnTheGroundAndDeathInTheAir) {
+TEST_F(HeroUpdateTest, DyingOnTheGroundAndDeathInTheAir) {
     // A body whose dying animation outlasts the frame that starts it.
     writeAnimatedHeroModels();
     ASSERT_EQ(hero().loadModel(0), 0);
@@ -313,7 +316,7 @@ TEST_P(HeroKnockBack, APendulumPushesHimBackAlongItsHeading) {
 // 2.0 x 0.16 m along +x.
 INSTANTIATE_TEST_SUITE_P(Askers, HeroKnockBack, ::testing::Values(KnockCase{true, 20972}, KnockCase{false, 0}));
 
-TEST_F(HeroMoveTest, TheStateSetsAreExactLists) {
+TEST_F(HeroUpdateTest, TheStateSetsAreExactLists) {
     const std::vector<int32_t> pushOut = {0,  1,  2,  3,  4,  6,  7,  8,  9,  10, 11, 15, 33, 37, 38, 42, 43,
                                           44, 49, 58, 80, 82, 83, 86, 87, 88, 91, 93, 114, 118};
     for (int32_t s = -1; s <= 123; s++) {
