@@ -387,8 +387,9 @@ TEST_F(SamplePendulumTest, JumpingUpUnderItsSwingHeIsKnockedBackOnlyByTheBoardAt
 // and across the reach of its strike, at every time of a whole swing, he
 // flies away from it along its swing, by more than his own width, and
 // comes down on his feet on the open ground there: in no frame is his body
-// in anything, nor past the town's walls, nor beyond the open ground that
-// runs along the swing from where it met him, and the mission goes on.
+// in anything or stopped by anything, nor past the town's walls, nor beyond
+// the open ground that runs along the swing from where it met him, and the
+// mission goes on.
 TEST_F(SamplePendulumTest, KnockedBackHeLandsOnHisFeetOnTheOpenGroundAlongItsSwing) {
     Hero& h = *level().hero;
     AxisBox body{};
@@ -427,6 +428,7 @@ TEST_F(SamplePendulumTest, KnockedBackHeLandsOnHisFeetOnTheOpenGroundAlongItsSwi
                     EXPECT_TRUE(h.canStandAt(h.physPosition.x, h.physPosition.y, h.physPosition.z)) << "in something, " << g << " frames on";
                     EXPECT_TRUE(h.x > west && h.x < east && h.y > south && h.y < north) << "past the walls at " << h.x << ", " << h.y;
                     EXPECT_TRUE(h.x > open.west && h.x < open.east) << "beyond the open ground at " << h.x << ", " << g << " frames on";
+                    EXPECT_EQ(h.collisionStatus, 0) << "stopped by something at " << h.x << ", " << g << " frames on";
                     if (atRest()) break;
                     playFrame();
                 }
