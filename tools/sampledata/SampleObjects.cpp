@@ -35,7 +35,7 @@ constexpr int16_t kLiftTag = 5;
 // passes, near the top of his jump. Its strength of 2 swings it from end
 // to end in about 60 frames, a heavy board's slow swing, and pushes him
 // 0.16 m in the frame it meets him and on at about his running speed: a
-// knock carries him 1.5 to 4 m along the swing, inside the open ground
+// knock carries him some 1.5 to 4 m along the swing, inside the open ground
 // between the east end zone and the east wall.
 constexpr int16_t kPendulumLinks = 2;
 constexpr int16_t kPendulumGravity = 2;
