@@ -296,9 +296,15 @@ void Hero::applyKnockBack() {
         if (source->listIndex == kListPendulums && level && level->lists[kListPendulums] &&
             source->listSlot >= 0 && source->listSlot < level->listCounts[kListPendulums] &&
             level->lists[kListPendulums][source->listSlot] == source) {
-            const int32_t reach = mul16(static_cast<Pendulum*>(source)->gravity, kKnockBackReach);
-            acceleration[0] += alongX(reach, source->heading);
-            acceleration[1] += alongY(reach, source->heading);
+            // The strength is a plain number: a plain product. Any item's
+            // s16 strength gives it exactly; a strength a loaded scripted
+            // change has run out of that range is held, with what the frame
+            // has already gathered, inside the extent the integration adds
+            // in 32 bits.
+            const int64_t reach = int64_t{static_cast<Pendulum*>(source)->gravity} * kKnockBackReach;
+            const int64_t sine = sinFixed(source->heading), cosine = cosFixed(source->heading);
+            acceleration[0] = heldInExtent(int64_t{acceleration[0]} + ((reach * sine) >> 12));
+            acceleration[1] = heldInExtent(int64_t{acceleration[1]} + ((reach * -cosine) >> 12));
         }
     }
     knockBackPending = 0;

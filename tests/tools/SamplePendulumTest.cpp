@@ -4,10 +4,12 @@
 // under its swing, it knocks him back, and only with the board at him; and
 // from the default camera behind him, wherever a newcomer stands to watch
 // it, the board is not seen to cross his figure while it cannot reach him.
+// Knocked back, he flies along its swing and lands on his feet on the open
+// ground there, and a save taken in any frame of the knock loads back.
 // The board and his figure are taken as the game draws them: the board's
 // model through the pendulum's own drawing, his figure's skinned body
 // under his own placement; a knock-back is his turn to face the swing.
-#include "tests/tools/SamplePlayFixture.h"
+#include "tests/tools/SampleSaveFixture.h"
 
 #include "actors/objects/Pendulum.h"
 #include "graphics/meshes/Mesh.h"
@@ -15,9 +17,13 @@
 #include "graphics/models/AnimationPlayer.h"
 #include "graphics/models/Model.h"
 #include "graphics/scene/ModelObject.h"
+#include "level/data/LevelData.h"
+#include "level/scripts/ScriptOp.h"
+#include "level/triggers/TriggerZones.h"
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,22 +66,26 @@ double depthOfMeeting(const Corners& a, const Corners& b) {
     return least;
 }
 
-class SamplePendulumTest : public SamplePlayFixture {
+class SamplePendulumTest : public SampleSaveFixture {
 protected:
     // 180 faces north, toward the wall the pendulum hangs against. A
     // knock-back turns him to face along its swing, east or west.
     static constexpr int16_t kNorth = 180;
     static constexpr int32_t kNorthHeading = 2048;
-    // Long enough for the camera to settle behind him, and for two whole
-    // swings there and back.
+    // Long enough for the camera to settle behind him, and for a whole
+    // swing there and back.
     static constexpr int kSettleFrames = 40;
-    static constexpr int kSwingFrames = 60;
+    static constexpr int kSwingFrames = 120;
+    // Longer than any half of its swing.
+    static constexpr int kTurnFrames = 200;
+    // Longer than any knock-back takes to come to rest.
+    static constexpr int kRestFrames = 60;
     // Pixels round his figure's box on the screen that what he carries
     // (the sword at his side, the satchel on his back) may take.
     static constexpr int32_t kCarriedMargin = 12;
 
     void SetUp() override {
-        SamplePlayFixture::SetUp();
+        SampleSaveFixture::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         measure = std::make_unique<Renderer>();
         ASSERT_EQ(measure->init(), 0);
@@ -176,6 +186,68 @@ protected:
     bool standsAt(int32_t dx, int32_t dy) const {
         const Hero& h = *gGame->level->hero;
         return std::abs(h.x - (pendulum->x + dx)) <= 2 && std::abs(h.y - (pendulum->y + dy)) <= 2;
+    }
+
+    // The places its chain's end passes over along its swing, each way
+    // from the pivot (world units): its length across its amplitude.
+    int32_t swingReach() const {
+        const double turns = pendulum->amplitude / 65536.0 / 4096.0;
+        return static_cast<int32_t>(fixedToWorld(pendulum->length) * std::sin(turns * 2 * 3.14159265358979));
+    }
+    // Out of the way on his feet until the swing turns back from its
+    // positive end, `wait` frames more, then at (dx, dy) from the pivot,
+    // facing north, he jumps with the action key.
+    void jumpAt(int32_t dx, int32_t dy, int32_t wait) {
+        putAt(0, -600);
+        ASSERT_FALSE(HasFatalFailure());
+        const Hero& h = *level().hero;
+        for (int f = 0; f < 40 && !(h.state == HeroStand && h.onGroundByte); f++) playFrame();
+        for (int f = 0; f < kTurnFrames && pendulum->swingingBack == 1; f++) playFrame();
+        for (int f = 0; f < kTurnFrames && pendulum->swingingBack == 0; f++) playFrame();
+        ASSERT_EQ(pendulum->swingingBack, 1) << "the swing turns";
+        for (int f = 0; f < wait; f++) playFrame();
+        ASSERT_EQ(h.state, HeroStand);
+        putAt(dx, dy);
+        ASSERT_FALSE(HasFatalFailure());
+        keyDown(kJumpKey);
+        keyUp(kJumpKey);
+    }
+    // Whether he is on his feet at rest on the ground.
+    static bool atRest() {
+        const Hero& h = *gGame->level->hero;
+        return h.state == HeroStand && h.onGroundByte && h.velocity[0] == 0 && h.velocity[1] == 0;
+    }
+    // Whether a zone of the level takes him out of the mission at (x, y):
+    // one whose script leaves the level, enabled or not yet.
+    bool leavesTheMission(int32_t x, int32_t y) const {
+        const LevelData& data = gGame->level->levelData;
+        for (int32_t i = 0; i < data.itemCount; i++) {
+            const LevelItem& zone = data.items[i];
+            if (zone.type != 4 || zone.script < 0 || zone.script >= data.scriptCount) continue;
+            const LevelScript& script = data.scripts[zone.script];
+            bool leaves = false;
+            for (int32_t c = 0; c < script.commandCount; c++) leaves = leaves || script.commands[c].opcode == kOpLeaveLevel;
+            if (leaves && hitTestShape(x, y, zone, 0)) return true;
+        }
+        return false;
+    }
+    // The open ground along x through (x0, y): each way from x0, the last
+    // place before his body, as the game tests it, meets anything, the
+    // ground under him leaves the square's level, or a zone would take
+    // him out of the mission.
+    struct OpenGround {
+        int32_t west, east;
+    };
+    OpenGround openGroundThrough(int32_t x0, int32_t y) {
+        Hero& h = *level().hero;
+        auto open = [&](int32_t x) {
+            const Vec3 at = worldToFixed(Vec3{x, y, 0});
+            return h.canStandAt(at.x, at.y, 0) && level().groundHeightCm(x, y, 180) == 0 && !leavesTheMission(x, y);
+        };
+        OpenGround g{x0, x0};
+        while (g.west > x0 - 2000 && open(g.west - 1)) g.west--;
+        while (g.east < x0 + 2000 && open(g.east + 1)) g.east++;
+        return g;
     }
 
     // One frame played, and how it went: whether it knocked him back, and
@@ -281,29 +353,20 @@ TEST_F(SamplePendulumTest, StandingRoundItTheBoardMeetsHisFigureJustWhenItKnocks
 }
 
 // Jumping straight up under its swing from every place its way passes
-// over, at every time of the swing, he is knocked back by some of the
+// over, at every time of a whole swing, he is knocked back by some of the
 // jumps, unhurt, and by none of them before the board reaches his figure.
 TEST_F(SamplePendulumTest, JumpingUpUnderItsSwingHeIsKnockedBackOnlyByTheBoardAtHim) {
     const int32_t health = level().hero->health;
+    const int32_t reach = swingReach();
+    ASSERT_GT(reach, 20);
     for (int32_t dy : {-40, 0, 20})
-        for (int32_t dx = -100; dx <= 100; dx += 50) {
+        for (int32_t dx : {-reach, -reach / 2, 0, reach / 2, reach}) {
             int32_t knocks = 0;
-            for (int32_t wait = 0; wait < 24; wait += 4) {
+            for (int32_t wait = 0; wait < kSwingFrames; wait += 8) {
                 SCOPED_TRACE(testing::Message() << "he jumps " << dx << ", " << dy << " from the pivot, " << wait << " frames in");
-                // Out of the way, on his feet, while the swing comes round
-                // to its time: `wait` frames after it turned at an end.
-                putAt(0, -600);
+                jumpAt(dx, dy, wait);
                 ASSERT_FALSE(HasFatalFailure());
                 const Hero& h = *level().hero;
-                for (int f = 0; f < 40 && !(h.state == HeroStand && h.onGroundByte); f++) playFrame();
-                const uint8_t end = pendulum->swingingBack;
-                for (int f = 0; f < 40 && pendulum->swingingBack == end; f++) playFrame();
-                for (int f = 0; f < wait; f++) playFrame();
-                ASSERT_EQ(h.state, HeroStand);
-                putAt(dx, dy);
-                ASSERT_FALSE(HasFatalFailure());
-                keyDown(kJumpKey);
-                keyUp(kJumpKey);
                 bool knocked = false;
                 for (int f = 0; f < 30 && !(f > 3 && h.state == HeroStand && h.onGroundByte); f++) {
                     const Frame frame = playAgainstTheBoard();
@@ -318,6 +381,107 @@ TEST_F(SamplePendulumTest, JumpingUpUnderItsSwingHeIsKnockedBackOnlyByTheBoardAt
             }
             EXPECT_GT(knocks, 0) << "a jump up into it at " << dx << ", " << dy << " knocks him back";
         }
+}
+
+// Knocked back by a jump up into it, from every place its way passes over
+// and across the reach of its strike, at every time of a whole swing, he
+// flies away from it along its swing, by more than his own width, and
+// comes down on his feet on the open ground there: in no frame is his body
+// in anything or stopped by anything, nor past the town's walls, nor beyond
+// the open ground that runs along the swing from where it met him, and the
+// mission goes on.
+TEST_F(SamplePendulumTest, KnockedBackHeLandsOnHisFeetOnTheOpenGroundAlongItsSwing) {
+    Hero& h = *level().hero;
+    AxisBox body{};
+    h.collisionBox(body, 0, 0, 0);
+    const int32_t width = fixedToWorld(body.maxX - body.minX);
+    ASSERT_GT(width, 0);
+    int32_t west = INT32_MIN, east = INT32_MAX, south = INT32_MIN, north = INT32_MAX;
+    for (const SampleWall& w : sampleTownWalls(gGame->currentLevel)) {
+        if (w.nx > 0) west = w.x1;
+        if (w.nx < 0) east = w.x0;
+        if (w.ny > 0) south = w.y1;
+        if (w.ny < 0) north = w.y0;
+    }
+    const int32_t reach = swingReach();
+    int32_t knocks = 0, leastMove = INT32_MAX, mostMove = 0, leastAll = INT32_MAX, mostAll = 0;
+    for (int32_t dy : {-60, -30, 0, 30, 60})
+        for (int32_t dx : {-reach, 0, reach})
+            for (int32_t wait = 0; wait < kSwingFrames; wait += 6) {
+                SCOPED_TRACE(testing::Message() << "he jumps " << dx << ", " << dy << " from the pivot, " << wait << " frames in");
+                jumpAt(dx, dy, wait);
+                ASSERT_FALSE(HasFatalFailure());
+                const int32_t facing = h.facing;
+                int32_t f = 0;
+                for (; f < 30 && h.facing == facing && !(f > 3 && atRest()); f++) playFrame();
+                if (h.facing == facing) continue;
+                // The frame that knocked him: where it found him, the way
+                // of its swing, and the open ground along it from there.
+                knocks++;
+                const int32_t way = sinFixed(pendulum->heading) > 0 ? 1 : -1;
+                const int32_t from = pendulum->x + dx, y = h.y;
+                const OpenGround open = openGroundThrough(from, y);
+                SCOPED_TRACE(testing::Message() << "knocked " << (way > 0 ? "east" : "west") << " from " << from << ", " << y
+                                                << ", the open ground from " << open.west << " to " << open.east);
+                const int32_t firstMove = (h.x - from) * way;
+                for (int32_t g = 0; g < kRestFrames && !HasFailure(); g++) {
+                    EXPECT_TRUE(h.canStandAt(h.physPosition.x, h.physPosition.y, h.physPosition.z)) << "in something, " << g << " frames on";
+                    EXPECT_TRUE(h.x > west && h.x < east && h.y > south && h.y < north) << "past the walls at " << h.x << ", " << h.y;
+                    EXPECT_TRUE(h.x > open.west && h.x < open.east) << "beyond the open ground at " << h.x << ", " << g << " frames on";
+                    EXPECT_EQ(h.collisionStatus, 0) << "stopped by something at " << h.x << ", " << g << " frames on";
+                    if (atRest()) break;
+                    playFrame();
+                }
+                EXPECT_TRUE(atRest()) << "on his feet at " << h.x << ", " << h.y << ", state " << h.state;
+                EXPECT_EQ(h.z, level().groundHeightCm(h.x, h.y, h.z + 180)) << "on the ground";
+                EXPECT_EQ(level().levelEndCode, 0) << "the mission goes on";
+                const int32_t moved = (h.x - from) * way;
+                EXPECT_GT(moved, width) << "knocked back " << moved << " along the swing";
+                leastMove = std::min(leastMove, firstMove), mostMove = std::max(mostMove, firstMove);
+                leastAll = std::min(leastAll, moved), mostAll = std::max(mostAll, moved);
+                if (HasFailure()) return;
+            }
+    EXPECT_GT(knocks, 10);
+    std::printf("[ knocks   ] %d: %d to %d cm in the knock's frame, %d to %d cm in all\n", knocks, leastMove, mostMove, leastAll, mostAll);
+}
+
+// A save taken in each frame of a knock-back, from the frame that knocks
+// him to the one he stands still in, loads back: the mission loaded again
+// from it and saved once more gives back the level's state.
+TEST_F(SamplePendulumTest, ASaveTakenInEveryFrameOfAKnockBackLoadsBack) {
+    Hero* h = level().hero;
+    bool knocked = false;
+    for (int32_t wait = 0; wait < kSwingFrames && !knocked; wait += 6) {
+        jumpAt(0, 0, wait);
+        ASSERT_FALSE(HasFatalFailure());
+        const int32_t facing = h->facing;
+        for (int f = 0; f < 30 && !knocked && !(f > 3 && atRest()); f++) {
+            playFrame();
+            knocked = h->facing != facing;
+        }
+    }
+    ASSERT_TRUE(knocked) << "a jump up into it knocks him back";
+    int32_t saves = 0;
+    for (int f = 0; f < kRestFrames && !atRest(); f++) {
+        SCOPED_TRACE(testing::Message() << f << " frames after the knock");
+        const Vec3 at = h->physPosition, speed{h->velocity[0], h->velocity[1], h->velocity[2]};
+        const int32_t state = h->state;
+        const Bytes saved = saveNow();
+        loadAgain();
+        ASSERT_FALSE(HasFatalFailure());
+        h = level().hero;
+        ASSERT_NE(h, nullptr);
+        expectTheLevelStateBack(saved, saveNow());
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(h->physPosition, at);
+        EXPECT_EQ((Vec3{h->velocity[0], h->velocity[1], h->velocity[2]}), speed);
+        EXPECT_EQ(h->state, state);
+        saves++;
+        pendulum = static_cast<Pendulum*>(level().lists[kListPendulums][0]);
+        playFrame();
+    }
+    EXPECT_TRUE(atRest());
+    EXPECT_GT(saves, 3) << "the knock carries him over frames";
 }
 
 // From the default camera behind him, as the level's controller has

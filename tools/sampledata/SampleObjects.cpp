@@ -28,12 +28,17 @@ constexpr int16_t kLiftHalf = 60;
 constexpr int16_t kLiftSpeed = 10;
 constexpr int16_t kLiftWait = 30;
 constexpr int16_t kLiftTag = 5;
-// Three links (0.96 m) below the pivot, swinging 40 degrees: the chain's
-// end, which the swing strikes from, hangs 2.56 m up at the lowest, beyond
+// Two links (0.64 m) below the pivot, swinging 40 degrees: the chain's
+// end, which the swing strikes from, hangs 2.86 m up at the lowest, beyond
 // the 2.4 m over his feet that it reaches. It swings over a hero who
-// stands under it and knocks him back when he jumps up into it.
-constexpr int16_t kPendulumLinks = 3;
-constexpr int16_t kPendulumGravity = 40;
+// stands under it and knocks him back when he jumps up into it as it
+// passes, near the top of his jump. Its strength of 2 swings it from end
+// to end in about 60 frames, a heavy board's slow swing, and pushes him
+// 0.16 m in the frame it meets him and on at about his running speed: a
+// knock carries him some 1.5 to 4 m along the swing, inside the open ground
+// between the east end zone and the east wall.
+constexpr int16_t kPendulumLinks = 2;
+constexpr int16_t kPendulumGravity = 2;
 constexpr int16_t kPendulumDegrees = 40;
 // The bomb falls beside the hero in 30 ticks: 20 at most within 2 m.
 constexpr int16_t kBombFuse = 30, kBombRadius = 200, kBombDamage = 20;
@@ -138,11 +143,11 @@ Bytes chestModel() {
 std::map<uint16_t, Bytes> levelObjectModels() {
     std::map<uint16_t, Bytes> models;
     // The harmless bob, a timber board that faces the camera across its
-    // swing, and the lethal one, a steel blade. The board hangs 40 cm below
+    // swing, and the lethal one, a steel blade. The board hangs 50 cm below
     // the chain: over the head of a figure standing under it, all the way
     // along its swing, and at the hands he raises in a jump as it reaches
     // him.
-    models[51] = sampleBlockModel({{-30, -8, -40, 30, 8, 0, kTimberTexture, 60}});
+    models[51] = sampleBlockModel({{-30, -8, -50, 30, 8, 0, kTimberTexture, 60}});
     models[69] = sampleBlockModel({{-50, -6, -40, 50, 6, 0, kSteelTexture, 100}});
     models[kSampleChestModel] = chestModel();
     // The lift's slab, its top a little over the ground so that it shows at the bottom.

@@ -32,7 +32,10 @@ constexpr int16_t kSampleLiftX = 500, kSampleLiftY = 700;
 // Its 1.2 m slab rises 2 m, slides 2 m along +y and comes back down.
 constexpr int16_t kSampleLiftRise = 200, kSampleLiftSlide = 200;
 // The pendulum swings along x against the north wall, where nobody gets
-// behind it, its board over the heads of those who stand under it.
-constexpr int16_t kSamplePendulumX = 3300, kSamplePendulumY = 3900, kSamplePendulumZ = 350;
+// behind it, its board over the heads of those who stand under it. It
+// hangs 1.1 m out from the wall, so that the way it knocks him along
+// passes its gallows' posts, and midway between the east end zone and the
+// east wall, the open ground that a knock carries him over either way.
+constexpr int16_t kSamplePendulumX = 3430, kSamplePendulumY = 3840, kSamplePendulumZ = 350;
 constexpr int16_t kSampleBombZoneX = 500, kSampleBombZoneY = 2000;
 constexpr int16_t kSampleChestX = 800, kSampleChestY = 2400;

@@ -3,6 +3,7 @@
 #include "actors/objects/Pendulum.h"
 #include "actors/objects/ShootableTrap.h"
 #include "graphics/effects/FootprintTrail.h"
+#include "level/collision/CollisionWorld.h"
 #include "tests/characters/hero/HeroMoveFixture.h"
 
 namespace {
@@ -281,40 +282,60 @@ TEST_F(HeroUpdateTest, DyingOnTheGroundAndDeathInTheAir) {
 }
 
 struct KnockCase {
+    const char* name;
     bool pendulum;
-    int32_t ax;
+    int32_t strength;  // the pendulum's swing strength, as its item gives it
+    int32_t heading;   // the pendulum's
+    int32_t ax, ay;    // the push he is given
 };
 
 class HeroKnockBack : public HeroMoveTest, public ::testing::WithParamInterface<KnockCase> {};
 
-// Only a pendulum pushes with its swing; any other asker only turns him.
+// Only a pendulum pushes with its swing, its strength times 0.16 m along
+// its heading; any other asker only turns him to face it.
 TEST_P(HeroKnockBack, APendulumPushesHimBackAlongItsHeading) {
+    const KnockCase& c = GetParam();
+    SCOPED_TRACE(c.name);
     Entity* source = nullptr;
-    if (GetParam().pendulum) {
+    if (c.pendulum) {
         Pendulum* pendulum = place<Pendulum>(kListPendulums, 0, 0);
-        pendulum->gravity = metres(2);
+        pendulum->gravity = c.strength;
         source = pendulum;
     } else {
         source = npcAt(0, 0);
     }
-    source->heading = 1024;
+    source->heading = c.heading;
+    // A state that leaves the push as it is to the end of the frame.
     hero().setState(HeroDying);
     hero().health = 100;
     standAt(0, 0, 0);
     hero().knockBackPending = 1;
     hero().attacker = source;
-    hero().acceleration[0] = 0;
+    hero().acceleration[0] = hero().acceleration[1] = 0;
     frame();
     EXPECT_EQ(hero().knockBackPending, 0);
     EXPECT_EQ(hero().attacker, nullptr);
-    EXPECT_EQ(hero().facing, 3072);
-    EXPECT_EQ(hero().targetHeading, 3072);
-    EXPECT_EQ(hero().acceleration[0], GetParam().ax);
-    EXPECT_EQ(hero().acceleration[1], 0);
+    EXPECT_EQ(hero().facing, (c.heading + 2048) & 4095);
+    EXPECT_EQ(hero().targetHeading, (c.heading + 2048) & 4095);
+    EXPECT_EQ(hero().acceleration[0], c.ax);
+    EXPECT_EQ(hero().acceleration[1], c.ay);
 }
 
-// 2.0 x 0.16 m along +x.
-INSTANTIATE_TEST_SUITE_P(Askers, HeroKnockBack, ::testing::Values(KnockCase{true, 20972}, KnockCase{false, 0}));
+// 0.16 m is 10486; a heading of 1024 points along +x, 2048 along +y, 3072
+// along -x. The largest strength an item gives pushes 3276.7 x 0.16 m
+// exactly; one a loaded scripted change has run out of that range is held
+// at the edge of the world's extent.
+constexpr int32_t kEdge = static_cast<int32_t>(kSafeExtent);
+INSTANTIATE_TEST_SUITE_P(Askers, HeroKnockBack,
+                         ::testing::Values(KnockCase{"strength 40, east", true, 40, 1024, 40 * 10486, 0},
+                                           KnockCase{"strength 10, west", true, 10, 3072, -10 * 10486, 0},
+                                           KnockCase{"strength 2, north", true, 2, 2048, 0, 2 * 10486},
+                                           KnockCase{"strength 40, south", true, 40, 0, 0, -40 * 10486},
+                                           KnockCase{"a strength below zero pushes the other way", true, -5, 1024, -5 * 10486, 0},
+                                           KnockCase{"the largest an item gives", true, INT16_MAX, 1024, INT16_MAX * 10486, 0},
+                                           KnockCase{"out of any item's range", true, INT32_MAX, 3072, -kEdge, 0},
+                                           KnockCase{"out of any item's range, below", true, INT32_MIN, 1024, -kEdge, 0},
+                                           KnockCase{"not a pendulum", false, 0, 1024, 0, 0}));
 
 TEST_F(HeroUpdateTest, TheStateSetsAreExactLists) {
     const std::vector<int32_t> pushOut = {0,  1,  2,  3,  4,  6,  7,  8,  9,  10, 11, 15, 33, 37, 38, 42, 43,
