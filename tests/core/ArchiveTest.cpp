@@ -371,7 +371,7 @@ TEST_F(ArchiveTest, UnpackedAccessStaysInsideTheEntry) {
 
 // ---- Block mode --------------------------------------------------------------------
 
-class BlockModeTest : public ArchiveTest {
+class ArchiveBlockModeTest : public ArchiveTest {
 protected:
     void SetUp() override {
         ArchiveTest::SetUp();
@@ -394,7 +394,7 @@ protected:
     ArchiveDirectory dir;
 };
 
-TEST_F(BlockModeTest, ReadEndingOnTheBoundaryOpensTheNextBlock) {
+TEST_F(ArchiveBlockModeTest, ReadEndingOnTheBoundaryOpensTheNextBlock) {
     EXPECT_EQ(readAll(kSplitBlockSize), slice(0, kSplitBlockSize));
     EXPECT_EQ(archive->blockIndex, 1);
     EXPECT_EQ(archive->entryPos, 0);
@@ -402,7 +402,7 @@ TEST_F(BlockModeTest, ReadEndingOnTheBoundaryOpensTheNextBlock) {
     EXPECT_EQ(archive->position, kSplitBlockSize + 10);
 }
 
-TEST_F(BlockModeTest, ReadAcrossTheBoundary) {
+TEST_F(ArchiveBlockModeTest, ReadAcrossTheBoundary) {
     ASSERT_EQ(archive->skip(149990), 0);
     EXPECT_EQ(archive->blockIndex, 0);
     EXPECT_EQ(readAll(20), slice(149990, 20));
@@ -410,14 +410,14 @@ TEST_F(BlockModeTest, ReadAcrossTheBoundary) {
     EXPECT_EQ(archive->entryPos, 10);
 }
 
-TEST_F(BlockModeTest, SkipAcrossTheBoundary) {
+TEST_F(ArchiveBlockModeTest, SkipAcrossTheBoundary) {
     ASSERT_EQ(archive->skip(149995), 0);
     ASSERT_EQ(archive->skip(10), 0);
     EXPECT_EQ(archive->blockIndex, 1);
     EXPECT_EQ(readAll(4), slice(150005, 4));
 }
 
-TEST_F(BlockModeTest, SeekToAnotherBlockUnpacksIt) {
+TEST_F(ArchiveBlockModeTest, SeekToAnotherBlockUnpacksIt) {
     ASSERT_EQ(archive->seek(300000), 0);
     EXPECT_EQ(archive->blockIndex, 2);
     EXPECT_EQ(archive->available, 30000);
@@ -427,7 +427,7 @@ TEST_F(BlockModeTest, SeekToAnotherBlockUnpacksIt) {
     EXPECT_EQ(readAll(2), slice(149999, 2));
 }
 
-TEST_F(BlockModeTest, SeekWithinTheBlockUnpacksNothing) {
+TEST_F(ArchiveBlockModeTest, SeekWithinTheBlockUnpacksNothing) {
     ASSERT_EQ(archive->seek(300000), 0);
     int32_t filePos = archive->stream->tell();
     rt()->unpackBuffer[5] = static_cast<uint8_t>(data[300005] ^ 0xFF);  // a mark a new unpack would undo
@@ -438,7 +438,7 @@ TEST_F(BlockModeTest, SeekWithinTheBlockUnpacksNothing) {
     EXPECT_EQ(b, static_cast<uint8_t>(data[300005] ^ 0xFF));
 }
 
-TEST_F(BlockModeTest, NothingPastTheLastBlock) {
+TEST_F(ArchiveBlockModeTest, NothingPastTheLastBlock) {
     ASSERT_EQ(archive->seek(2 * kSplitBlockSize + 29990), 0);
     uint8_t b[20];
     EXPECT_EQ(archive->read(b, 20), -1);
@@ -446,7 +446,7 @@ TEST_F(BlockModeTest, NothingPastTheLastBlock) {
     EXPECT_EQ(archive->seek(3 * kSplitBlockSize), -1);  // no block 3 in the table
 }
 
-TEST_F(BlockModeTest, BlocksNeedTheirOffsetTable) {
+TEST_F(ArchiveBlockModeTest, BlocksNeedTheirOffsetTable) {
     // Without a table the archive cannot find the next block.
     archive->setRaw();
     ASSERT_EQ(archive->seek(static_cast<int32_t>(dir.offsets[0])), 0);
@@ -469,7 +469,7 @@ static_assert(opensWithoutRowCount<std::nullptr_t>);
 // ordinary items. The library reads its row directory (u16 N, then N rows
 // of u32 offset counted from the end of the directory and u16 id), skips
 // to the item and hands the archive the row index with its offset table.
-class LibraryBlockModeTest : public ArchiveTest {
+class ArchiveLibraryBlockModeTest : public ArchiveTest {
 protected:
     void SetUp() override {
         ArchiveTest::SetUp();
@@ -516,7 +516,7 @@ protected:
     uint32_t offsets[kRows] = {};
 };
 
-TEST_F(LibraryBlockModeTest, ReadsTheItemAcrossItsBlocks) {
+TEST_F(ArchiveLibraryBlockModeTest, ReadsTheItemAcrossItsBlocks) {
     EXPECT_EQ(archive->position, 0);
     EXPECT_EQ(archive->available, kSplitBlockSize);
     EXPECT_EQ(readAll(149990), slice(0, 149990));
@@ -529,7 +529,7 @@ TEST_F(LibraryBlockModeTest, ReadsTheItemAcrossItsBlocks) {
     EXPECT_EQ(archive->stream->tell(), static_cast<int32_t>(offsets[kItemRow + 3]));
 }
 
-TEST_F(LibraryBlockModeTest, SeeksCountFromTheItemsFirstBlock) {
+TEST_F(ArchiveLibraryBlockModeTest, SeeksCountFromTheItemsFirstBlock) {
     ASSERT_EQ(archive->seek(2 * kSplitBlockSize + 5), 0);
     EXPECT_EQ(archive->blockIndex, kItemRow + 2);
     EXPECT_EQ(archive->available, 20000);

@@ -256,9 +256,9 @@ void traceFree(void* block, void* context) {
 
 }  // namespace
 
-using ReleaseTest = SoundFixture;
+using GameReleaseTest = SoundFixture;
 
-TEST_F(ReleaseTest, ReleaseFreesThePartsStepByStepInItsOrder) {
+TEST_F(GameReleaseTest, ReleaseFreesThePartsStepByStepInItsOrder) {
     writeSound(4, 1000);
     startGame();
     requestAndServe(4);

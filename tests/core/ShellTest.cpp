@@ -477,7 +477,7 @@ TEST_F(ShellTest, PortraitLayoutStretchesWithSteps76And213) {
 // too wide for the blit's row buffers, against the scaling taken pixel by
 // pixel, on the generic and (where the processor has them) the eight-lane
 // rows.
-TEST(ScaleFrameTest, StretchesMatchThePixelByPixelScaling) {
+TEST(ShellScaleFrameTest, StretchesMatchThePixelByPixelScaling) {
     struct Size {
         int32_t frameWidth, frameHeight, bitmapWidth, bitmapHeight;
     } sizes[] = {{240, 400, 800, 480}, {400, 240, 800, 480}, {401, 240, 802, 481}, {300, 200, 400, 300}, {100, 50, 399, 77},

@@ -294,9 +294,9 @@ const StartFailure kStartFailures[] = {
     {"no memory for the samples", [](SoundFixture*) { setAllocationFailureAfter(0); }, 0},
 };
 
-class SoundStartFailureTest : public SoundFixture, public ::testing::WithParamInterface<StartFailure> {};
+class SoundPlayerStartFailureTest : public SoundFixture, public ::testing::WithParamInterface<StartFailure> {};
 
-TEST_P(SoundStartFailureTest, VoiceIsReleasedAndNextRequestPlays) {
+TEST_P(SoundPlayerStartFailureTest, VoiceIsReleasedAndNextRequestPlays) {
     const StartFailure& failure = GetParam();
     std::vector<uint8_t> samples = writeSound(5, 100);
     if (std::string(failure.name) != "missing file") writeSound(4, 100);
@@ -317,7 +317,7 @@ TEST_P(SoundStartFailureTest, VoiceIsReleasedAndNextRequestPlays) {
     EXPECT_EQ(gSoundVoices[0].id, 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, SoundStartFailureTest, ::testing::ValuesIn(kStartFailures),
+INSTANTIATE_TEST_SUITE_P(Failures, SoundPlayerStartFailureTest, ::testing::ValuesIn(kStartFailures),
                          [](const ::testing::TestParamInfo<StartFailure>& info) {
                              std::string n = info.param.name;
                              std::replace(n.begin(), n.end(), ' ', '_');
@@ -523,9 +523,9 @@ const SilentStart kSilentStarts[] = {
     {"no thread", hl::setThreadStartFails, 1},
 };
 
-class SoundSilentStartTest : public SoundFixture, public ::testing::WithParamInterface<SilentStart> {};
+class SoundPlayerSilentStartTest : public SoundFixture, public ::testing::WithParamInterface<SilentStart> {};
 
-TEST_P(SoundSilentStartTest, GameStartsWithoutAWorkerAndPlaysNothing) {
+TEST_P(SoundPlayerSilentStartTest, GameStartsWithoutAWorkerAndPlaysNothing) {
     writeSound(4, 100);
     GetParam().fail(true);
     bool started = startShell(folder.path().c_str());
@@ -543,7 +543,7 @@ TEST_P(SoundSilentStartTest, GameStartsWithoutAWorkerAndPlaysNothing) {
     EXPECT_EQ(hl::audioCounts().opens, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, SoundSilentStartTest, ::testing::ValuesIn(kSilentStarts),
+INSTANTIATE_TEST_SUITE_P(Failures, SoundPlayerSilentStartTest, ::testing::ValuesIn(kSilentStarts),
                          [](const ::testing::TestParamInfo<SilentStart>& info) {
                              std::string n = info.param.name;
                              std::replace(n.begin(), n.end(), ' ', '_');
@@ -567,7 +567,7 @@ void holdInStage(void*) {
 }
 }  // namespace
 
-class SoundStartStageTest : public SoundFixture {
+class SoundPlayerStartStageTest : public SoundFixture {
 protected:
     // Requests sound 4 and runs `during` on the game thread while the
     // worker is held in the stage (the device's open or the buffer's
@@ -597,7 +597,7 @@ protected:
 // A pause while the worker still opens the device or prepares the buffer,
 // on a fresh voice and on one that played before: the sound counts as
 // playing while it loads, starts paused, and the resume lets it play.
-TEST_F(SoundStartStageTest, PauseWhileASoundLoadsHoldsItUntilTheResume) {
+TEST_F(SoundPlayerStartStageTest, PauseWhileASoundLoadsHoldsItUntilTheResume) {
     struct Case {
         StartStage stage;
         bool reusedVoice;
@@ -639,7 +639,7 @@ TEST_F(SoundStartStageTest, PauseWhileASoundLoadsHoldsItUntilTheResume) {
     }
 }
 
-TEST_F(SoundStartStageTest, StopDuringThePrepareReturnsAndTheSoundNeverPlays) {
+TEST_F(SoundPlayerStartStageTest, StopDuringThePrepareReturnsAndTheSoundNeverPlays) {
     writeSound(4, 100);
     startGame();
     auto stop = [] { stopSound(4); };

@@ -308,7 +308,7 @@ TEST_F(TickTest, KeysWhilePausedAreDroppedAndUpsStillRelease) {
     EXPECT_FALSE(gGame->pressedButtons & Button::Up);
 }
 
-class GameplayFrameTest : public TickTest {
+class TickGameplayFrameTest : public TickTest {
 protected:
     void SetUp() override {
         TickTest::SetUp();
@@ -326,14 +326,14 @@ protected:
     RecordingScreen* play = nullptr;
 };
 
-TEST_F(GameplayFrameTest, LeftSoftKeyOpensThePauseMenu) {
+TEST_F(TickGameplayFrameTest, LeftSoftKeyOpensThePauseMenu) {
     gGame->pressedButtons = Button::LeftSoftKey;
     EXPECT_EQ(gGame->runGameplayFrame(true), 0);
     EXPECT_NE(dynamic_cast<PauseMenuScreen*>(gGame->screenStack.top()), nullptr);
     EXPECT_EQ(gGame->clock.timerPaused & FrameClock::PauseMenu, FrameClock::PauseMenu);
 }
 
-TEST_F(GameplayFrameTest, PauseMenuWaitsForTheFadeTheLevelEndAndTheDyingHero) {
+TEST_F(TickGameplayFrameTest, PauseMenuWaitsForTheFadeTheLevelEndAndTheDyingHero) {
     struct Case {
         int32_t fade, endCode, heroState;
     } cases[] = {{1, 0, HeroStand}, {0, 2, HeroStand}, {0, 0, HeroDying}, {0, 0, HeroDead}, {0, 0, HeroFailed}};
@@ -358,7 +358,7 @@ TEST_F(GameplayFrameTest, PauseMenuWaitsForTheFadeTheLevelEndAndTheDyingHero) {
     EXPECT_EQ(gGame->screenStack.top(), play);
 }
 
-TEST_F(GameplayFrameTest, BacklightOffOpensThePauseMenuOnceTheFadeEnds) {
+TEST_F(TickGameplayFrameTest, BacklightOffOpensThePauseMenuOnceTheFadeEnds) {
     hl::setBacklight(false);
     gGame->fade.direction = 1;
     gGame->fade.period = 1;
@@ -374,7 +374,7 @@ TEST_F(GameplayFrameTest, BacklightOffOpensThePauseMenuOnceTheFadeEnds) {
     EXPECT_TRUE(gGame->clock.timerPaused & FrameClock::PauseMenu);
 }
 
-TEST_F(GameplayFrameTest, RightSoftKeyBecomesADigit6PressAndRelease) {
+TEST_F(TickGameplayFrameTest, RightSoftKeyBecomesADigit6PressAndRelease) {
     gGame->heldButtons = 0;
     gGame->pressedButtons = Button::RightSoftKey;
     gGame->runGameplayFrame(true);
@@ -388,7 +388,7 @@ TEST_F(GameplayFrameTest, RightSoftKeyBecomesADigit6PressAndRelease) {
 
 // Levels 14 and 15 are the mini-games: their level is updated whatever the
 // flag says (and never drawn); the other levels only with the flag.
-TEST_F(GameplayFrameTest, MiniGameLevelsUpdateWithoutTheFlag) {
+TEST_F(TickGameplayFrameTest, MiniGameLevelsUpdateWithoutTheFlag) {
     struct Case {
         int32_t level;
         bool updateLevel;
@@ -409,7 +409,7 @@ TEST_F(GameplayFrameTest, MiniGameLevelsUpdateWithoutTheFlag) {
 
 // A heads-up refresh switches the heads-up bank's palette once: bank 22's
 // first in the mini-games, else bank 16's palette of the level.
-class HudRefreshTest : public DrawFixture {
+class TickHudRefreshTest : public DrawFixture {
 protected:
     void SetUp() override {
         DrawFixture::SetUp();
@@ -426,7 +426,7 @@ protected:
     SpriteBank* bank(int32_t i) { return gGame->spriteBanks[i]; }
 };
 
-TEST_F(HudRefreshTest, RefreshSwitchesTheHudPaletteOnce) {
+TEST_F(TickHudRefreshTest, RefreshSwitchesTheHudPaletteOnce) {
     struct Case {
         int32_t level;
         int32_t paletteIndex;

@@ -313,7 +313,7 @@ struct NoticeCase {
     int held;  // ticks the input stays down
 };
 
-class NoticeClosingPressTest : public GameplayFixture, public ::testing::WithParamInterface<NoticeCase> {
+class ClosingPressNoticeTest : public GameplayFixture, public ::testing::WithParamInterface<NoticeCase> {
 protected:
     static constexpr uint32_t kFive = 0x35;
     static constexpr uint32_t kUpKey = 0x26;
@@ -374,7 +374,7 @@ protected:
     bool jumping() const { return hero->state == HeroJumpWindUp || hero->state == HeroJump || hero->state == HeroFall; }
 };
 
-TEST_P(NoticeClosingPressTest, ThePressThatClosesTheNoticeDoesNothingInPlay) {
+TEST_P(ClosingPressNoticeTest, ThePressThatClosesTheNoticeDoesNothingInPlay) {
     const NoticeCase c = GetParam();
     if (c.motion == Motion::Running) startRunning();
     ASSERT_FALSE(HasFatalFailure());
@@ -401,10 +401,10 @@ TEST_P(NoticeClosingPressTest, ThePressThatClosesTheNoticeDoesNothingInPlay) {
 }
 
 // Before the box can be closed (its first 20 frames) a press is play's.
-class NoticeEarlyPressTest : public NoticeClosingPressTest {};
+class ClosingPressNoticeEarlyTest : public ClosingPressNoticeTest {};
 
 // Before the box can be closed (its first 20 frames) a press is play's.
-TEST_P(NoticeEarlyPressTest, APressBeforeTheBoxCanBeClosedActsInPlay) {
+TEST_P(ClosingPressNoticeEarlyTest, APressBeforeTheBoxCanBeClosedActsInPlay) {
     const NoticeCase c = GetParam();
     if (c.motion == Motion::Running) startRunning();
     ASSERT_FALSE(HasFatalFailure());
@@ -429,7 +429,7 @@ std::string noticeCaseName(const ::testing::TestParamInfo<NoticeCase>& info) {
     return std::string(input) + (c.motion == Motion::Running ? "_Running" : "_Standing") + "_Held" + std::to_string(c.held);
 }
 
-INSTANTIATE_TEST_SUITE_P(NoticeOverPlay, NoticeClosingPressTest, ::testing::ValuesIn(kNoticeCases), noticeCaseName);
+INSTANTIATE_TEST_SUITE_P(NoticeOverPlay, ClosingPressNoticeTest, ::testing::ValuesIn(kNoticeCases), noticeCaseName);
 
 const NoticeCase kEarlyCases[] = {
     {NoticeInput::Enter, Motion::Standing, 1},  {NoticeInput::Enter, Motion::Running, 1},
@@ -437,6 +437,6 @@ const NoticeCase kEarlyCases[] = {
     {NoticeInput::Button, Motion::Standing, 1}, {NoticeInput::Button, Motion::Running, 1},
 };
 
-INSTANTIATE_TEST_SUITE_P(NoticeOverPlay, NoticeEarlyPressTest, ::testing::ValuesIn(kEarlyCases), noticeCaseName);
+INSTANTIATE_TEST_SUITE_P(NoticeOverPlay, ClosingPressNoticeEarlyTest, ::testing::ValuesIn(kEarlyCases), noticeCaseName);
 
 }  // namespace

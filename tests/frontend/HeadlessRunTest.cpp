@@ -83,13 +83,13 @@ TEST_F(HeadlessRunTest, FromStartToTheMainMenu) {
     EXPECT_EQ(get("data.sav"), saveFileBytes(saveRecord({})));
 }
 
-using HeadlessPlayTest = GameplayFixture;
+using HeadlessRunPlayTest = GameplayFixture;
 
 // A new game from the main menu through the intro and the loading of a
 // small level to play, then 200 frames with the pad held to the right and
 // 100 more under a message box. The last picture is left in
 // headless_play_last_frame.bmp.
-TEST_F(HeadlessPlayTest, NewGameLoadsALevelAndPlaysWithThePadHeld) {
+TEST_F(HeadlessRunPlayTest, NewGameLoadsALevelAndPlaysWithThePadHeld) {
     FrontendFiles files;
     files.spriteBanks = gameplaySpriteBanks();
     startWith(files);

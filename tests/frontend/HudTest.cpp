@@ -443,7 +443,7 @@ TEST_F(HudTest, ATapOnTheActionPromptPressesThePromptModesButton) {
     }
 }
 
-TEST(IsActionAvailableTest, ByWeaponAndAnimation) {
+TEST(HudIsActionAvailableTest, ByWeaponAndAnimation) {
     struct Case {
         int32_t animation, fallback, weapon, answer;
     } cases[] = {

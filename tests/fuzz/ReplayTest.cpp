@@ -79,7 +79,7 @@ TEST_P(ReplayTest, MutatedSeedsRunThrough) {
 
 // The saved games are taken where the game stands in each situation, each
 // in a sample mission of its own.
-TEST(SavedGameSeedsTest, EverySituationIsReachedInItsOwnMission) {
+TEST(ReplaySavedGameSeedsTest, EverySituationIsReachedInItsOwnMission) {
     const std::vector<SavedGameSeed>& seeds = savedGameSeeds();
     ASSERT_EQ(seeds.size(), 6u);
     for (size_t i = 0; i < seeds.size(); i++) {
@@ -94,7 +94,7 @@ TEST(SavedGameSeedsTest, EverySituationIsReachedInItsOwnMission) {
 // Continued without a frame played, each save puts the hero back where
 // the game saved him, in the state he was in: the target reads the level
 // state back, not the level as it was built.
-TEST(SavedGameSeedsTest, EachContinuesWithTheHeroWhereHeWasSaved) {
+TEST(ReplaySavedGameSeedsTest, EachContinuesWithTheHeroWhereHeWasSaved) {
     for (const SavedGameSeed& seed : savedGameSeeds()) {
         SCOPED_TRACE(seed.situation);
         ASSERT_EQ(fuzzSavedGame(seed.file.data(), seed.file.size()), 1);
@@ -111,7 +111,7 @@ TEST(SavedGameSeedsTest, EachContinuesWithTheHeroWhereHeWasSaved) {
 
 // Saved at the edge of the world as fast as a script makes him, and held
 // east: he runs (or falls) on to the edge and stays on it.
-TEST(SavedGameSeedsTest, AtTheEdgeOfTheWorldTheFastestHeroStopsOnIt) {
+TEST(ReplaySavedGameSeedsTest, AtTheEdgeOfTheWorldTheFastestHeroStopsOnIt) {
     const std::vector<Bytes>& saves = edgeOfTheWorldSaves();
     ASSERT_EQ(saves.size(), 2u);
     for (const Bytes& save : saves) {

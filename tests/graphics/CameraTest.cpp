@@ -17,7 +17,7 @@ int stepsToArrive(SmoothedValue& c, int limit = 2000) {
     return -1;
 }
 
-TEST(SmoothedValueTest, ArrivalSteps) {
+TEST(CameraSmoothedValueTest, ArrivalSteps) {
     struct Case {
         const char* name;
         int32_t from, to;
@@ -53,14 +53,14 @@ TEST(SmoothedValueTest, ArrivalSteps) {
     }
 }
 
-TEST(SmoothedValueTest, LinearIsReachedAtOnceBySetTarget) {
+TEST(CameraSmoothedValueTest, LinearIsReachedAtOnceBySetTarget) {
     SmoothedValue v{};
     v.setTarget(1, kSmoothLinear, 64);
     EXPECT_EQ(v.value, 1024);
     EXPECT_EQ(v.start, 1024);
 }
 
-TEST(SmoothedValueTest, EasedCurve) {
+TEST(CameraSmoothedValueTest, EasedCurve) {
     SmoothedValue v{};
     v.setTarget(100, kSmoothEased, 512);
     EXPECT_EQ(v.cubic[0], 0);
@@ -79,7 +79,7 @@ TEST(SmoothedValueTest, EasedCurve) {
     EXPECT_EQ(v.cubic[3], ((3 * (100 << 10) - 2 * (200 << 10)) / 2) >> 10);
 }
 
-TEST(SmoothedValueTest, ImmediateJumpsAndStaysStill) {
+TEST(CameraSmoothedValueTest, ImmediateJumpsAndStaysStill) {
     SmoothedValue v{};
     v.setTarget(7, kSmoothImmediate, 0);
     EXPECT_EQ(v.value, 7 << 10);
@@ -89,7 +89,7 @@ TEST(SmoothedValueTest, ImmediateJumpsAndStaysStill) {
     EXPECT_EQ(v.value, 7 << 10);
 }
 
-TEST(SmoothedValueTest, DamagedGlideStaysInRange) {
+TEST(CameraSmoothedValueTest, DamagedGlideStaysInRange) {
     SmoothedValue v{};
     v.setTarget(100, kSmoothEased, 50);
     // A negative progress is the curve's start.

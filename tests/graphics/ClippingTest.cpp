@@ -16,7 +16,7 @@ int64_t cameraArea(const Triangle& t) {
            static_cast<int64_t>(b.cameraY - a.cameraY) * (c.cameraX - a.cameraX);
 }
 
-class ClipTest : public RendererFixture {
+class ClippingPlanesTest : public RendererFixture {
 protected:
     // Piece 0 of the pool with corners (0, 0), (1600, 0), (1600, 1600).
     Triangle& pieceZero() {
@@ -36,7 +36,7 @@ protected:
     }
 };
 
-TEST_F(ClipTest, TwoCornersInsideMakeTwoPiecesWithTheSameWinding) {
+TEST_F(ClippingPlanesTest, TwoCornersInsideMakeTwoPiecesWithTheSameWinding) {
     Triangle& p = pieceZero();
     const int32_t d[3] = {-10, -10, 10};
     renderer->splitPolygon(p, d);
@@ -60,7 +60,7 @@ TEST_F(ClipTest, TwoCornersInsideMakeTwoPiecesWithTheSameWinding) {
     EXPECT_EQ(q.mode, 0x1234u);
 }
 
-TEST_F(ClipTest, OneCornerInsideMakesOneSmallerPiece) {
+TEST_F(ClippingPlanesTest, OneCornerInsideMakesOneSmallerPiece) {
     struct SplitCase {
         int32_t d[3];
         int32_t kept;  // the corner that survives
@@ -78,7 +78,7 @@ TEST_F(ClipTest, OneCornerInsideMakesOneSmallerPiece) {
     }
 }
 
-TEST_F(ClipTest, WhollyOutsideIsDroppedWhollyInsideKept) {
+TEST_F(ClippingPlanesTest, WhollyOutsideIsDroppedWhollyInsideKept) {
     Triangle& p = pieceZero();
     const int32_t outside[3] = {1, 5, 9};
     renderer->splitPolygon(p, outside);
@@ -99,7 +99,7 @@ std::ostream& operator<<(std::ostream& o, const Corner& c) { return o << "(" << 
 
 Corner cornerOf(const TriangleCorner& c) { return Corner{c.vertex->cameraX, c.vertex->cameraY, c.u}; }
 
-TEST_F(ClipTest, SplitTable) {
+TEST_F(ClippingPlanesTest, SplitTable) {
     // Corners c0 (0, 0), c1 (1600, 0), c2 (1600, 1600) with u 0, 1000, 2000.
     // Distances of 10 either side cut at t = 8191 of 16384 from the inside
     // corner, so a cut point rounds toward the outside one's side: P0 is
@@ -144,7 +144,7 @@ TEST_F(ClipTest, SplitTable) {
     }
 }
 
-TEST_F(ClipTest, LargeDistancesKeepTheReciprocalIndexInItsTable) {
+TEST_F(ClippingPlanesTest, LargeDistancesKeepTheReciprocalIndexInItsTable) {
     Triangle& p = pieceZero();
     const int32_t d[3] = {-2000000000, -2000000000, 2000000000};
     renderer->splitPolygon(p, d);
@@ -169,7 +169,7 @@ struct CameraTriangle {
     }
 };
 
-TEST_F(ClipTest, CutPointOfEachPlane) {
+TEST_F(ClippingPlanesTest, CutPointOfEachPlane) {
     // One corner outside one plane (world units, camera = 16 x world). The
     // left and lower planes shift the negated normal component, (-a) >> 4:
     // -839 and -944 rather than -838 and -943, which moves their cut points.
@@ -207,7 +207,7 @@ TEST_F(ClipTest, CutPointOfEachPlane) {
     }
 }
 
-TEST_F(ClipTest, UnclippedTrianglesUseTheirOwnVertices) {
+TEST_F(ClippingPlanesTest, UnclippedTrianglesUseTheirOwnVertices) {
     renderer->clipVertices[0].screenX = -777;
     // Clockwise on the screen (y down): top, right, bottom-left.
     CameraTriangle c(*renderer, {{0, 100, -1000}, {100, -100, -1000}, {-100, -100, -1000}}, 1);
@@ -218,7 +218,7 @@ TEST_F(ClipTest, UnclippedTrianglesUseTheirOwnVertices) {
     EXPECT_NE(pixel(200, 120), 0);
 }
 
-TEST_F(ClipTest, BackFacesAreCulledOnlyWhenAsked) {
+TEST_F(ClippingPlanesTest, BackFacesAreCulledOnlyWhenAsked) {
     const int32_t counterClockwise[3][3] = {{0, 100, -1000}, {-100, -100, -1000}, {100, -100, -1000}};
     CameraTriangle culled(*renderer, counterClockwise, 1);
     Renderer::drawPolygon(*renderer, culled.t);
@@ -228,7 +228,7 @@ TEST_F(ClipTest, BackFacesAreCulledOnlyWhenAsked) {
     EXPECT_EQ(renderer->trianglesDrawn, 1);
 }
 
-TEST_F(ClipTest, NearPlaneSplitsKeepTheirWindingThroughThePipeline) {
+TEST_F(ClippingPlanesTest, NearPlaneSplitsKeepTheirWindingThroughThePipeline) {
     struct NearCase {
         int32_t model[3][3];
         int32_t pieces;
@@ -250,7 +250,7 @@ TEST_F(ClipTest, NearPlaneSplitsKeepTheirWindingThroughThePipeline) {
     }
 }
 
-TEST_F(ClipTest, SidePlanesClipWideTriangles) {
+TEST_F(ClippingPlanesTest, SidePlanesClipWideTriangles) {
     // Far wider than the view: clipped by the left and right planes.
     CameraTriangle wide(*renderer, {{0, 300, -1000}, {5000, -300, -1000}, {-5000, -300, -1000}}, 1);
     ASSERT_TRUE(wide.v[1].clipFlags & kClipRight);
@@ -521,7 +521,7 @@ struct SubmitRecord {
     }
 };
 
-class SubmitPathTest : public RendererFixture {
+class ClippingSubmitPathTest : public RendererFixture {
 protected:
     static inline SubmitRecord* record = nullptr;
     static void spy(Renderer& r, const TriangleCorner& t, const TriangleCorner& m, const TriangleCorner& b) {
@@ -620,7 +620,7 @@ Vertex cameraCorner(const Renderer& r, int32_t x, int32_t y, int32_t z) {
     return v;
 }
 
-TEST_F(SubmitPathTest, TableOfTrianglesMatchesThePlainForm) {
+TEST_F(ClippingSubmitPathTest, TableOfTrianglesMatchesThePlainForm) {
     // Camera sixteenths: at z = -16000 (1000 units) the view's half width is
     // about 11070 and its half height about 6640.
     struct Case {
@@ -687,7 +687,7 @@ TEST_F(SubmitPathTest, TableOfTrianglesMatchesThePlainForm) {
     }
 }
 
-TEST_F(SubmitPathTest, RandomTrianglesMatchThePlainForm) {
+TEST_F(ClippingSubmitPathTest, RandomTrianglesMatchThePlainForm) {
     Draws draws{977};
     auto next = [&](int32_t lo, int32_t hi) { return draws.next(lo, hi); };
     for (int n = 0; n < 6000; n++) {
@@ -725,7 +725,7 @@ TEST_F(SubmitPathTest, RandomTrianglesMatchThePlainForm) {
     }
 }
 
-TEST_F(SubmitPathTest, SplitsMatchThePlainFormOverRandomDistances) {
+TEST_F(ClippingSubmitPathTest, SplitsMatchThePlainFormOverRandomDistances) {
     // Every side pattern, distances at and about 0, and ones wide enough to
     // need the reciprocal index brought into its table; every fourth split
     // finds the pool full, so a quad keeps only its first triangle. Every
@@ -790,10 +790,10 @@ TEST_F(SubmitPathTest, SplitsMatchThePlainFormOverRandomDistances) {
     }
 }
 
-class BillboardTest : public RendererFixture {
+class ClippingBillboardTest : public RendererFixture {
 protected:
     int32_t calls = 0;
-    static inline BillboardTest* current = nullptr;
+    static inline ClippingBillboardTest* current = nullptr;
     static void spy(Renderer&, const TriangleCorner& a, const TriangleCorner& b, const TriangleCorner&) {
         current->calls++;
         current->topLeft[0] = a.vertex->screenX;
@@ -820,7 +820,7 @@ protected:
 
 // The mode word's primitive bits choose what drawPrimitive draws: 1 the
 // billboard, 2 and 3 nothing.
-TEST_F(BillboardTest, DrawPrimitiveDispatchesOnThePrimitiveBits) {
+TEST_F(ClippingBillboardTest, DrawPrimitiveDispatchesOnThePrimitiveBits) {
     anchor.cameraZ = -16000;
     const struct {
         uint32_t primitive;
@@ -834,7 +834,7 @@ TEST_F(BillboardTest, DrawPrimitiveDispatchesOnThePrimitiveBits) {
     }
 }
 
-TEST_F(BillboardTest, AlignedOnItsAnchor) {
+TEST_F(ClippingBillboardTest, AlignedOnItsAnchor) {
     anchor.cameraZ = -16000;
     t.corners[2].anchor = 0x21;  // centred across, bottom on the point
     Renderer::drawBillboard(*renderer, t);
@@ -847,7 +847,7 @@ TEST_F(BillboardTest, AlignedOnItsAnchor) {
     EXPECT_EQ(renderer->trianglesDrawn, 1);
 }
 
-TEST_F(BillboardTest, NotDrawnTooFarOrAtTheEye) {
+TEST_F(ClippingBillboardTest, NotDrawnTooFarOrAtTheEye) {
     struct Case {
         int32_t cameraZ;
         bool drawn;
@@ -878,7 +878,7 @@ TEST_F(BillboardTest, NotDrawnTooFarOrAtTheEye) {
     EXPECT_EQ(calls, 0);
 }
 
-TEST_F(BillboardTest, NearAnchorIsDrawn) {
+TEST_F(ClippingBillboardTest, NearAnchorIsDrawn) {
     anchor.cameraZ = -480;
     anchor.clipFlags = kClipNear;
     t.corners[2].u = 160;
@@ -892,7 +892,7 @@ TEST_F(BillboardTest, NearAnchorIsDrawn) {
     EXPECT_EQ(bottomRight[1], 120 - ((-80 * 1232) >> 11));  // 169
 }
 
-TEST_F(BillboardTest, ScreenSpaceQuadIsDrawn) {
+TEST_F(ClippingBillboardTest, ScreenSpaceQuadIsDrawn) {
     // The screen-space drawers turn (x, 0, -y) into camera (16x, -16y, 0).
     Matrix& m = renderer->currentMatrix();
     m = Matrix{};

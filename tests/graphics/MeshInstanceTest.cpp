@@ -15,7 +15,7 @@
 
 namespace {
 
-class MeshDrawTest : public ModelDrawTest {
+class MeshInstanceDrawTest : public ModelDrawTest {
 protected:
     void SetUp() override {
         ModelDrawTest::SetUp();
@@ -132,7 +132,7 @@ TEST_F(MeshInstanceTest, MeshArraysDestroyEveryMesh) {
     EXPECT_EQ(gGame->liveTriangleCount, triangles);
 }
 
-TEST_F(MeshDrawTest, OpaqueSpansByColoursAndTexture) {
+TEST_F(MeshInstanceDrawTest, OpaqueSpansByColoursAndTexture) {
     struct Case {
         const char* what;
         Texture** slot;
@@ -167,7 +167,7 @@ TEST_F(MeshDrawTest, OpaqueSpansByColoursAndTexture) {
     EXPECT_EQ(queue().count, 0);
 }
 
-TEST_F(MeshDrawTest, TintAndBackFaceBits) {
+TEST_F(MeshInstanceDrawTest, TintAndBackFaceBits) {
     struct Case {
         int32_t r, g, b;
         bool applied;
@@ -189,7 +189,7 @@ TEST_F(MeshDrawTest, TintAndBackFaceBits) {
     EXPECT_EQ(triangle(0).flags & kTriangleCullBackFaces, 0u);
 }
 
-TEST_F(MeshDrawTest, SphereTestRejectsWholeInstances) {
+TEST_F(MeshInstanceDrawTest, SphereTestRejectsWholeInstances) {
     makeMesh({10});
     struct Case {
         const char* what;
@@ -216,7 +216,7 @@ TEST_F(MeshDrawTest, SphereTestRejectsWholeInstances) {
     EXPECT_EQ(instance.draw(*renderer, 0, 1, 0), 1);
 }
 
-TEST_F(MeshDrawTest, TranslucentMaterialsGoToTheQueue) {
+TEST_F(MeshInstanceDrawTest, TranslucentMaterialsGoToTheQueue) {
     // Material 20 carries an alpha-format texture, material 30 an alpha byte.
     makeMesh({10, 20, 30}, kMeshOwnsVertices | kMeshAlphaTracks);
     Texture** alphaSlot = &alpha;
@@ -249,7 +249,7 @@ TEST_F(MeshDrawTest, TranslucentMaterialsGoToTheQueue) {
     EXPECT_EQ(instance.drawTranslucent(*renderer), 0);
 }
 
-TEST_F(MeshDrawTest, TranslucentSpansByTexture) {
+TEST_F(MeshInstanceDrawTest, TranslucentSpansByTexture) {
     makeMesh({10}, kMeshOwnsVertices | kMeshAlphaTracks);
     instance.alphaBytes[0] = 100;
     instance.lastQueuedWord = 0;
@@ -271,7 +271,7 @@ TEST_F(MeshDrawTest, TranslucentSpansByTexture) {
     }
 }
 
-TEST_F(MeshDrawTest, FullTransparencyIsQueuedAndDrawsNothing) {
+TEST_F(MeshInstanceDrawTest, FullTransparencyIsQueuedAndDrawsNothing) {
     makeMesh({10});
     EXPECT_EQ(instance.draw(*renderer, 0 << 12 | 31 << 12, 1, 0), 1);
     EXPECT_EQ(queue().count, 1);
@@ -281,7 +281,7 @@ TEST_F(MeshDrawTest, FullTransparencyIsQueuedAndDrawsNothing) {
     EXPECT_EQ(instance.lastQueuedWord, 31u << 12);
 }
 
-TEST_F(MeshDrawTest, AFullQueueDropsTheSecondPass) {
+TEST_F(MeshInstanceDrawTest, AFullQueueDropsTheSecondPass) {
     makeMesh({10, 20});
     queue().count = kTransparentQueueSize;
     EXPECT_EQ(instance.draw(*renderer, 5u << 12, 1, 0), 1);
@@ -295,7 +295,7 @@ TEST_F(MeshDrawTest, AFullQueueDropsTheSecondPass) {
     EXPECT_GT(pixelsDrawn(), 0);
 }
 
-TEST_F(MeshDrawTest, BandsOutsideTheVisibleRangeAreSkipped) {
+TEST_F(MeshInstanceDrawTest, BandsOutsideTheVisibleRangeAreSkipped) {
     makeMesh({10, 10, 10});
     mesh.bandLower = static_cast<int32_t*>(allocZeroed(3 * sizeof(int32_t)));
     mesh.bandUpper = static_cast<int32_t*>(allocZeroed(3 * sizeof(int32_t)));
@@ -330,7 +330,7 @@ TEST_F(MeshDrawTest, BandsOutsideTheVisibleRangeAreSkipped) {
 // 2,000: the middle one (1,000 to 3,000, the only one of its material in
 // the lower band) is drawn for the hero's range of 2,500 to 6,500, as it
 // reaches into it.
-TEST_F(MeshDrawTest, ALongTriangleIsDrawnWhereverItReaches) {
+TEST_F(MeshInstanceDrawTest, ALongTriangleIsDrawnWhereverItReaches) {
     auto loaded = load(writeKeyframeModel(stripModel({0, 1000, 3000, 4001})));
     ASSERT_NE(loaded->meshes, nullptr);
     Mesh& strip = loaded->meshes[0];
@@ -365,7 +365,7 @@ TEST_F(MeshDrawTest, ALongTriangleIsDrawnWhereverItReaches) {
     }
 }
 
-TEST_F(MeshDrawTest, MissingTexturesAndReadinessSkipMaterials) {
+TEST_F(MeshInstanceDrawTest, MissingTexturesAndReadinessSkipMaterials) {
     makeMesh({10, 20});
     Texture* none = nullptr;
     instance.setMaterialTexture(&none, 20);
@@ -385,7 +385,7 @@ TEST_F(MeshDrawTest, MissingTexturesAndReadinessSkipMaterials) {
 // A mesh of the shared pool is rewritten by its player at every draw:
 // without an animation, or with a pool smaller than the mesh, nothing is
 // read outside the pool and nothing stale is drawn.
-TEST_F(MeshDrawTest, SharedVerticesNeedAPoseAndRoom) {
+TEST_F(MeshInstanceDrawTest, SharedVerticesNeedAPoseAndRoom) {
     auto loaded = load(writeKeyframeModel(linearRootModel(1, 3)));
     ASSERT_NE(loaded->meshes, nullptr);
     Mesh& shared = loaded->meshes[0];
@@ -411,7 +411,7 @@ TEST_F(MeshDrawTest, SharedVerticesNeedAPoseAndRoom) {
     destroyZeroed(player);
 }
 
-TEST_F(MeshDrawTest, RestrictedPartsDrawOnlyTheirMaterial) {
+TEST_F(MeshInstanceDrawTest, RestrictedPartsDrawOnlyTheirMaterial) {
     // The player of a level model restricts part 0 to the filter material.
     SkeletalModelLayout layout = chainModel(1, 2);
     SkeletalPartLayout& p = layout.parts[0];
@@ -438,7 +438,7 @@ TEST_F(MeshDrawTest, RestrictedPartsDrawOnlyTheirMaterial) {
     destroyZeroed(player);
 }
 
-TEST_F(MeshDrawTest, BindingReportsEachAllocation) {
+TEST_F(MeshInstanceDrawTest, BindingReportsEachAllocation) {
     Mesh m;
     const uint16_t counts[] = {1}, ids[] = {3};
     ASSERT_EQ(m.create(3, 1, counts, ids, kMeshOwnsVertices | kMeshAlphaTracks), 1);
@@ -459,7 +459,7 @@ TEST_F(MeshDrawTest, BindingReportsEachAllocation) {
     EXPECT_EQ(i.tintGreen, 255);
 }
 
-TEST_F(MeshDrawTest, MaterialTexturesFromTheLibrary) {
+TEST_F(MeshInstanceDrawTest, MaterialTexturesFromTheLibrary) {
     TempDir folder;
     std::snprintf(gGame->programFolder, sizeof gGame->programFolder, "%s", folder.path().c_str());
     const Bytes texture = writeTexture(solidTexture(8, 8, 0, {1, 2}, 1));

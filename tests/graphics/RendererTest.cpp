@@ -59,7 +59,7 @@ TEST_F(RendererTest, ViewportIsClampedToTheFrame) {
     EXPECT_EQ(renderer->centreY, 0);
 }
 
-TEST(ClearPixelsTest, ZeroesExactlyTheCountGiven) {
+TEST(RendererClearPixelsTest, ZeroesExactlyTheCountGiven) {
     // Lengths about the vector stores' block of 32 pixels, from an odd start.
     for (size_t count : {size_t{0}, size_t{1}, size_t{31}, size_t{32}, size_t{33}, size_t{95}, size_t{96000}}) {
         std::vector<uint16_t> pixels(count + 3, 0xABCD);
@@ -380,7 +380,7 @@ TEST_F(RendererTest, LoadedFadeStepStaysWithinItsCount) {
 
 // Sprite rectangles over an 8 x 8 texture whose texel at column c is c + 1,
 // except column 5, which is 0.
-class SpriteRectTest : public RendererFixture {
+class RendererSpriteRectTest : public RendererFixture {
 protected:
     void SetUp() override {
         RendererFixture::SetUp();
@@ -412,7 +412,7 @@ protected:
     TriangleCorner a{}, b{};
 };
 
-TEST_F(SpriteRectTest, DrawsTexelsWithOneDepth) {
+TEST_F(RendererSpriteRectTest, DrawsTexelsWithOneDepth) {
     place(10, 20, 18, 28);
     Renderer::drawSpriteRect(*renderer, a, b, b);
     // du = (8192 + 1024) x 8192 >> 16 = 1152 per pixel.
@@ -432,7 +432,7 @@ TEST_F(SpriteRectTest, DrawsTexelsWithOneDepth) {
     EXPECT_EQ(pixel(10, 20), 100);
 }
 
-TEST_F(SpriteRectTest, EmptyAndClippedRectangles) {
+TEST_F(RendererSpriteRectTest, EmptyAndClippedRectangles) {
     place(10, 20, 10, 28);
     Renderer::drawSpriteRect(*renderer, a, b, b);
     for (uint16_t p : frame) ASSERT_EQ(p, 0);

@@ -500,12 +500,12 @@ void handOnAlone(Renderer& r, EdgeRecord& left, const EdgeRecord& step, int32_t 
     r.lowerTrapezoid = offered;
 }
 
-class LowerTrapezoidTest : public LaneFixture {};
+class SpanLanesLowerTrapezoidTest : public LaneFixture {};
 
 // Triangles whose middle corner lies left and right of the long edge, lit
 // and unlit, affine and perspective: the filler that takes the offer draws
 // each in one call, and the pixels are those of two calls.
-TEST_F(LowerTrapezoidTest, TakenOrLeftTheTriangleIsTheSame) {
+TEST_F(SpanLanesLowerTrapezoidTest, TakenOrLeftTheTriangleIsTheSame) {
     makeTextures();
     renderer->currentTexture = pool[0];
     struct Case {

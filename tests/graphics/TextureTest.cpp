@@ -288,7 +288,7 @@ TEST_F(TextureDrawTest, PaletteRowSelection) {
 using MemorySource = MemoryTextureSource;
 
 // The library over a "textureslib.bar" in a fresh folder.
-class LibraryTest : public BareGame {
+class TextureLibraryTest : public BareGame {
 protected:
     void SetUp() override {
         BareGame::SetUp();
@@ -341,7 +341,7 @@ protected:
     TextureLibrary* library = nullptr;
 };
 
-TEST_F(LibraryTest, OpenNeedsTheArchive) {
+TEST_F(TextureLibraryTest, OpenNeedsTheArchive) {
     EXPECT_EQ(library->open(), -1);
     EXPECT_EQ(library->loadMarked(), -1);
     writeLibrary({{10, 1}, {20, 2}});
@@ -354,7 +354,7 @@ TEST_F(LibraryTest, OpenNeedsTheArchive) {
     EXPECT_EQ(gGame->texelPoolTop, 64);        // the placeholder
 }
 
-TEST_F(LibraryTest, OpenReportsEachAllocation) {
+TEST_F(TextureLibraryTest, OpenReportsEachAllocation) {
     struct Case {
         int32_t failAfter;
         int32_t result;
@@ -374,7 +374,7 @@ TEST_F(LibraryTest, OpenReportsEachAllocation) {
     EXPECT_EQ((*good.find(10))->texels[0], 1);
 }
 
-TEST_F(LibraryTest, NeedFlagsDecideWhatLoads) {
+TEST_F(TextureLibraryTest, NeedFlagsDecideWhatLoads) {
     writeLibrary({{10, 1}, {20, 2}, {30, 3}, {40, 4}});
     ASSERT_EQ(library->open(), 0);
     Texture* placeholder = library->placeholderTexture();
@@ -394,7 +394,7 @@ TEST_F(LibraryTest, NeedFlagsDecideWhatLoads) {
     EXPECT_EQ(gGame->texelPoolTop, 64);
 }
 
-TEST_F(LibraryTest, BadStreamIsNotKeptHalfLoaded) {
+TEST_F(TextureLibraryTest, BadStreamIsNotKeptHalfLoaded) {
     std::vector<LibraryEntry> entries = {{10, writeTexture(solidTexture(8, 8, 0, paletteOf(1), 1))},
                                          {20, writeTexture(solidTexture(8, 8, 0, paletteOf(1), 1))}};
     entries[1].bytes[0] = 12;  // width 12
@@ -408,7 +408,7 @@ TEST_F(LibraryTest, BadStreamIsNotKeptHalfLoaded) {
     EXPECT_EQ(gGame->texelPoolTop, 128);
 }
 
-TEST_F(LibraryTest, UnloadByGroups) {
+TEST_F(TextureLibraryTest, UnloadByGroups) {
     writeLibrary({{5, 1}, {1500, 2}, {40000, 3}, {65535, 4}});
     ASSERT_EQ(library->open(), 0);
     for (uint16_t id : {5, 1500, 40000, 65535}) library->mark(id, 1);
@@ -449,7 +449,7 @@ TEST_F(LibraryTest, UnloadByGroups) {
     EXPECT_EQ(gGame->palettePoolTop, 32);
 }
 
-TEST_F(LibraryTest, KeptTexturesSurviveALevelClearAndTheNextLoad) {
+TEST_F(TextureLibraryTest, KeptTexturesSurviveALevelClearAndTheNextLoad) {
     // 40000 carries a pattern and two palettes, the second one selected.
     TextureImage kept = solidTexture(16, 16, 0, {}, 0);
     kept.entryByte = 8;
@@ -493,7 +493,7 @@ TEST_F(LibraryTest, KeptTexturesSurviveALevelClearAndTheNextLoad) {
     }
 }
 
-TEST_F(LibraryTest, CompactionKeepsBlocksOfNoPalette) {
+TEST_F(TextureLibraryTest, CompactionKeepsBlocksOfNoPalette) {
     // Two textures without palettes share one palette offset.
     TextureImage bare = solidTexture(8, 8, 0, {}, 6);
     bare.palettes.clear();
@@ -519,7 +519,7 @@ TEST_F(LibraryTest, CompactionKeepsBlocksOfNoPalette) {
     EXPECT_EQ(gGame->palettePoolTop, 48);
 }
 
-TEST_F(LibraryTest, EntryShorterThanItsHeaderIsDamaged) {
+TEST_F(TextureLibraryTest, EntryShorterThanItsHeaderIsDamaged) {
     struct Case {
         uint32_t length;  // of entry 10, ending where entry 20 starts
         int32_t result;
@@ -549,7 +549,7 @@ TEST_F(LibraryTest, EntryShorterThanItsHeaderIsDamaged) {
 
 namespace {
 
-TEST_F(LibraryTest, BrokenDirectoryAndTeardown) {
+TEST_F(TextureLibraryTest, BrokenDirectoryAndTeardown) {
     std::vector<uint8_t> bytes = writeTextureLibrary({LibraryEntry{10, writeTexture(solidTexture(8, 8, 0, {0, 0}, 1))},
                                                       LibraryEntry{20, writeTexture(solidTexture(8, 8, 0, {0, 0}, 2))}},
                                                      false);

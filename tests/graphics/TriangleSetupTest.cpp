@@ -26,7 +26,7 @@ void spySpan(Renderer&, EdgeRecord& left, const EdgeRecord& step, int32_t row, i
     rightX += rightStep * count;
 }
 
-class SetupTest : public RendererFixture {
+class TriangleSetupSpanCallsTest : public RendererFixture {
 protected:
     void SetUp() override {
         RendererFixture::SetUp();
@@ -49,21 +49,21 @@ protected:
     TriangleCorner corner[3]{};
 };
 
-TEST_F(SetupTest, MiddleOnTheLongEdgeDrawsNothing) {
+TEST_F(TriangleSetupSpanCallsTest, MiddleOnTheLongEdgeDrawsNothing) {
     // f = R[32] x 16 >> 6 = 32768 exactly: the long edge meets x = 20.
     place(10, 0, 20, 16, 30, 32);
     gouraud();
     EXPECT_TRUE(gSpanCalls.empty());
 }
 
-TEST_F(SetupTest, ShortEdgeOnTheLongEdgesSlopeDrawsNothing) {
+TEST_F(TriangleSetupSpanCallsTest, ShortEdgeOnTheLongEdgesSlopeDrawsNothing) {
     // Long step 5 R[5] >> 6 = 65535, short 3 R[3] >> 6 = 65535, width 1.
     place(100, 100, 103, 103, 105, 105);
     gouraud();
     EXPECT_TRUE(gSpanCalls.empty());
 }
 
-TEST_F(SetupTest, FlatTopAndFlatBottomAreOneTrapezoid) {
+TEST_F(TriangleSetupSpanCallsTest, FlatTopAndFlatBottomAreOneTrapezoid) {
     place(10, 10, 50, 10, 30, 50);
     gouraud();
     ASSERT_EQ(gSpanCalls.size(), 1u);
@@ -81,7 +81,7 @@ TEST_F(SetupTest, FlatTopAndFlatBottomAreOneTrapezoid) {
     EXPECT_EQ(gSpanCalls[0].left.x, 30 << 16);
 }
 
-TEST_F(SetupTest, TwoTrapezoidsContinueOnTheLongEdge) {
+TEST_F(TriangleSetupSpanCallsTest, TwoTrapezoidsContinueOnTheLongEdge) {
     // Middle corner left of the long edge: the short edges lead.
     place(100, 10, 50, 20, 120, 40);
     gouraud();
@@ -95,7 +95,7 @@ TEST_F(SetupTest, TwoTrapezoidsContinueOnTheLongEdge) {
     EXPECT_EQ(gSpanCalls[1].rightX, (100 << 16) + 10 * 43690);
 }
 
-TEST_F(SetupTest, RowsAboveTheScreenAreSkippedRowsBelowNeverVisited) {
+TEST_F(TriangleSetupSpanCallsTest, RowsAboveTheScreenAreSkippedRowsBelowNeverVisited) {
     place(100, -20, 50, 40, 150, 300);
     gouraud();
     ASSERT_EQ(gSpanCalls.size(), 2u);
@@ -107,7 +107,7 @@ TEST_F(SetupTest, RowsAboveTheScreenAreSkippedRowsBelowNeverVisited) {
     EXPECT_EQ(gSpanCalls[1].rowCount, 200);
 }
 
-TEST_F(SetupTest, WhiteCornersGiveFullColourEverywhere) {
+TEST_F(TriangleSetupSpanCallsTest, WhiteCornersGiveFullColourEverywhere) {
     place(10, 10, 50, 10, 30, 50);
     gouraud();
     ASSERT_EQ(gSpanCalls.size(), 1u);
@@ -119,7 +119,7 @@ TEST_F(SetupTest, WhiteCornersGiveFullColourEverywhere) {
     EXPECT_EQ(renderer->spanSteps.z, 0);
 }
 
-TEST_F(SetupTest, FlatDepthFallsBackToAffine) {
+TEST_F(TriangleSetupSpanCallsTest, FlatDepthFallsBackToAffine) {
     struct DepthCase {
         int32_t index[3];  // reciprocal depths 1000, 1020 and 1031 or 1032
         bool perspective;
@@ -140,7 +140,7 @@ TEST_F(SetupTest, FlatDepthFallsBackToAffine) {
     }
 }
 
-TEST_F(SetupTest, StepsComeFromTheWidestRow) {
+TEST_F(TriangleSetupSpanCallsTest, StepsComeFromTheWidestRow) {
     // Red 0 at the top and bottom, 255 at the middle corner 40 pixels right
     // of the long edge: (1020 - 0) x R[40] >> 8 = 417 a pixel.
     place(10, 10, 50, 30, 10, 50);
@@ -155,7 +155,7 @@ TEST_F(SetupTest, StepsComeFromTheWidestRow) {
     EXPECT_EQ(renderer->spanSteps.v, 0);
 }
 
-TEST_F(SetupTest, FlatBottomEndsExactlyAtTheBottomCorner) {
+TEST_F(TriangleSetupSpanCallsTest, FlatBottomEndsExactlyAtTheBottomCorner) {
     struct SliverCase {
         int32_t xy[3][2];
         size_t spans;
@@ -180,7 +180,7 @@ TEST_F(SetupTest, FlatBottomEndsExactlyAtTheBottomCorner) {
     }
 }
 
-TEST_F(SetupTest, PerspectiveStepsOfUAndVOverZ) {
+TEST_F(TriangleSetupSpanCallsTest, PerspectiveStepsOfUAndVOverZ) {
     // Reciprocal depths 1048, 524 and 699 at the top, middle and bottom;
     // u/z and v/z are u x Z and v x Z.
     place(10, 10, 60, 30, 20, 50);
@@ -206,7 +206,7 @@ TEST_F(SetupTest, PerspectiveStepsOfUAndVOverZ) {
     EXPECT_EQ(gSpanCalls[0].left.u, 0);
 }
 
-TEST_F(SetupTest, NegativeWidthNegatesTheReciprocal) {
+TEST_F(TriangleSetupSpanCallsTest, NegativeWidthNegatesTheReciprocal) {
     // Middle corner 40 pixels left of a vertical long edge: the step is
     // 1020 x -R[40] >> 8, rounded down, not the positive step negated.
     place(50, 10, 10, 30, 50, 50);
@@ -218,7 +218,7 @@ TEST_F(SetupTest, NegativeWidthNegatesTheReciprocal) {
     EXPECT_EQ(gSpanCalls[0].left.x, 50 << 16);  // the short edges lead from the top corner
 }
 
-TEST_F(SetupTest, ColourOnTheLongEdgeIsRounded) {
+TEST_F(TriangleSetupSpanCallsTest, ColourOnTheLongEdgeIsRounded) {
     // f = R[30] x 10 >> 6 = 21845: the long edge's red at the middle row is
     // (1020 x 21845 + 0x7FFF) >> 16 = 340, not 339; the middle corner's 400
     // leaves 60 over the width 31.
@@ -573,7 +573,7 @@ struct Looks {
     uint8_t colour[3][3];
 };
 
-class SetupRuleTest : public RendererFixture {
+class TriangleSetupRuleTest : public RendererFixture {
 protected:
     // Every scratch record starts from the same leftovers, as if a triangle
     // of another kind had been set up before.
@@ -666,7 +666,7 @@ const Looks kLooks[] = {
     {{1, 2, 400}, {8000, 100, 60000}, {500, 65000, 7}, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}},
 };
 
-TEST_F(SetupRuleTest, TrianglesThatMatter) {
+TEST_F(TriangleSetupRuleTest, TrianglesThatMatter) {
     // Corners as the clipper hands them over (x kept to the viewport) and
     // as a direct caller may give them.
     const int32_t cases[][3][2] = {
@@ -708,7 +708,7 @@ TEST_F(SetupRuleTest, TrianglesThatMatter) {
     EXPECT_EQ(failures, 0) << "of " << checked;
 }
 
-TEST_F(SetupRuleTest, AGridOfCorners) {
+TEST_F(TriangleSetupRuleTest, AGridOfCorners) {
     // Every order of heights around the screen's edges, the middle corner
     // on either side of the long edge and on it.
     const int32_t tops[] = {-9, 0, 13}, upper[] = {0, 1, 8, 231}, lower[] = {0, 1, 17, 300};
@@ -727,7 +727,7 @@ TEST_F(SetupRuleTest, AGridOfCorners) {
     EXPECT_EQ(failures, 0) << "of " << checked;
 }
 
-TEST_F(SetupRuleTest, NoFillerWritesNothing) {
+TEST_F(TriangleSetupRuleTest, NoFillerWritesNothing) {
     const int32_t xy[3][2] = {{100, 10}, {50, 20}, {120, 40}};
     place(xy);
     dress(kLooks[1]);
@@ -742,7 +742,7 @@ TEST_F(SetupRuleTest, NoFillerWritesNothing) {
     }
 }
 
-TEST(EdgeRewind, NegativeRowsMoveDown) {
+TEST(TriangleSetupEdgeRewindTest, NegativeRowsMoveDown) {
     EdgeRecord e{100, 200, 300, 400, 500, 600, 700};
     const EdgeRecord s{1, 2, 3, 4, 5, 6, 7};
     Renderer::rewindEdge7(e, -10, s);

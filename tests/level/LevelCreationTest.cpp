@@ -21,7 +21,7 @@ LevelItem itemAt(int16_t type, int16_t x, int16_t y, int16_t z) {
     return item;
 }
 
-class HeroCreationTest : public LevelTest {
+class LevelCreationHeroTest : public LevelTest {
 protected:
     void SetUp() override {
         LevelTest::SetUp();
@@ -35,7 +35,7 @@ protected:
     std::vector<LevelItem> items;
 };
 
-TEST_F(HeroCreationTest, HeroStandsOnTheFirstStartItem) {
+TEST_F(LevelCreationHeroTest, HeroStandsOnTheFirstStartItem) {
     useItems({itemAt(0, 10, 20, 30), itemAt(6, -33, 250, 75), itemAt(6, 500, 500, 500)});
     ASSERT_EQ(level().createHero(), 0);
     Hero* hero = level().hero;
@@ -69,7 +69,7 @@ TEST_F(HeroCreationTest, HeroStandsOnTheFirstStartItem) {
     EXPECT_EQ(level().footprints->hero, hero);
 }
 
-TEST_F(HeroCreationTest, StartPointWithoutAStartItem) {
+TEST_F(LevelCreationHeroTest, StartPointWithoutAStartItem) {
     const struct {
         const char* name;
         std::vector<LevelItem> items;
@@ -89,7 +89,7 @@ TEST_F(HeroCreationTest, StartPointWithoutAStartItem) {
     }
 }
 
-TEST_F(HeroCreationTest, LateLevelFlag) {
+TEST_F(LevelCreationHeroTest, LateLevelFlag) {
     const struct {
         int32_t level, mission;
         uint8_t flag;
@@ -104,7 +104,7 @@ TEST_F(HeroCreationTest, LateLevelFlag) {
     }
 }
 
-TEST_F(HeroCreationTest, EachAllocationHasItsCode) {
+TEST_F(LevelCreationHeroTest, EachAllocationHasItsCode) {
     // The list, then the hero; his slots, body and attachments fail the
     // creation; the footprints come last.
     std::vector<int32_t> results;
@@ -186,7 +186,7 @@ TEST_F(LevelCreationTest, SpawnEffectFillsTheFirstFreeSlot) {
     EXPECT_EQ(level().spawnEffect(0, 0, 0), 2);
 }
 
-class MarkerModelTest : public LevelTest {
+class LevelCreationMarkerModelTest : public LevelTest {
 protected:
     // The shadow and the checkpoint models but the one left out.
     void libraryWithout(uint16_t missing) {
@@ -197,7 +197,7 @@ protected:
     }
 };
 
-TEST_F(MarkerModelTest, ShadowModel) {
+TEST_F(LevelCreationMarkerModelTest, ShadowModel) {
     libraryWithout(0);
     ASSERT_EQ(level().createShadowModel(), 0);
     const ModelObject& shadow = *level().shadowModel;
@@ -218,7 +218,7 @@ TEST_F(MarkerModelTest, ShadowModel) {
     setAllocationFailureAfter(-1);
 }
 
-TEST_F(MarkerModelTest, CheckpointModelsAndTheirFailures) {
+TEST_F(LevelCreationMarkerModelTest, CheckpointModelsAndTheirFailures) {
     const struct {
         uint16_t missing;
         int32_t result;
@@ -243,7 +243,7 @@ TEST_F(MarkerModelTest, CheckpointModelsAndTheirFailures) {
     EXPECT_EQ(level().checkpointModels[4]->player->time, 16 * 1024);
 }
 
-TEST_F(MarkerModelTest, CheckpointMarkerDrawsAllSixAtThePoint) {
+TEST_F(LevelCreationMarkerModelTest, CheckpointMarkerDrawsAllSixAtThePoint) {
     libraryWithout(0);
     ASSERT_EQ(level().createCheckpointMarkers(), 0);
     renderer->currentMatrix() = Matrix{{4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0, 0, -3200}};

@@ -330,7 +330,7 @@ TEST_F(LevelDataTest, ResetWaypointCounters) {
 
 // A zero-filled game object for its generator.
 // The scripts of a level, which draws from its game's generator.
-class FindScriptTest : public LevelDataTest {
+class LevelDataFindScriptTest : public LevelDataTest {
 protected:
     void SetUp() override {
         LevelDataTest::SetUp();
@@ -357,7 +357,7 @@ protected:
     int32_t indexOf(const LevelScript* s) const { return s ? static_cast<int32_t>(s - data.scripts) : -1; }
 };
 
-TEST_F(FindScriptTest, ByIndexWithinTheScripts) {
+TEST_F(LevelDataFindScriptTest, ByIndexWithinTheScripts) {
     load({{1, 0, 0, 5, {}}, {2, 0, 0, 5, {}}});
     gGame->randomSeed = 77;
     EXPECT_EQ(indexOf(data.findScript(9, 0)), 0);
@@ -376,7 +376,7 @@ struct ChoiceCase {
     bool draws;
 };
 
-TEST_F(FindScriptTest, WeightedChoiceWithTheGamesGenerator) {
+TEST_F(LevelDataFindScriptTest, WeightedChoiceWithTheGamesGenerator) {
     // From seed 5000 the next seed is 746594631 and r = 11392.
     const ChoiceCase cases[] = {
         // W = 10, d = 11392 mod 11 = 7: ranges [0,3) [3,8) [8,10) give the second.
@@ -400,7 +400,7 @@ TEST_F(FindScriptTest, WeightedChoiceWithTheGamesGenerator) {
     }
 }
 
-TEST_F(FindScriptTest, OnlyTheFirstFiftyCandidatesCount) {
+TEST_F(LevelDataFindScriptTest, OnlyTheFirstFiftyCandidatesCount) {
     // Fifty of weight 1, then one that would take nearly every draw.
     std::vector<LevelDataFile::Script> scripts;
     for (int i = 0; i < 50; i++) scripts.push_back({static_cast<int16_t>(i), 1, 0, -1, {}});

@@ -23,7 +23,7 @@ namespace {
 
 const void* countedBlock(const void* elements) { return static_cast<const uint8_t*>(elements) - counted::kHeaderSize; }
 
-TEST(LevelConstructionTest, StartValuesAndBinding) {
+TEST(LevelLifecycleConstructionTest, StartValuesAndBinding) {
     void* memory = allocPlain(sizeof(Game));
     ASSERT_NE(memory, nullptr);
     gGame = new (memory) Game;

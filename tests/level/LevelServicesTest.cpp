@@ -60,7 +60,7 @@ TEST_F(LevelServicesTest, GroundHeightInBothUnits) {
     EXPECT_EQ(level().groundHeightCm(-150, 150, 300), -1000);
 }
 
-class NearestNpcTest : public LevelTest {
+class LevelServicesNearestNpcTest : public LevelTest {
 protected:
     Npc* place(int32_t x, int32_t y, bool live = true) {
         Npc* npc = createZeroed<Npc>();
@@ -79,7 +79,7 @@ protected:
     std::vector<Npc*> placed;
 };
 
-TEST_F(NearestNpcTest, NearestLiveCharacterWithinTheBounds) {
+TEST_F(LevelServicesNearestNpcTest, NearestLiveCharacterWithinTheBounds) {
     Npc* self = place(1000, 1000);
     place(1300, 1000);  // 300 away on x: out
     place(1000, 700);   // 300 away on y: out
@@ -101,7 +101,7 @@ TEST_F(NearestNpcTest, NearestLiveCharacterWithinTheBounds) {
     EXPECT_EQ(squared, 90000);
 }
 
-TEST_F(NearestNpcTest, NoCharactersNoAnswer) {
+TEST_F(LevelServicesNearestNpcTest, NoCharactersNoAnswer) {
     int32_t squared = 0;
     Npc* self = place(0, 0);
     EXPECT_EQ(level().nearestNpc(self, &squared), nullptr);

@@ -18,7 +18,7 @@ protected:
     }
 };
 
-TEST(HitTestShapeTest, BoxesAndCirclesWithStrictBounds) {
+TEST(TriggerZoneHitTestShapeTest, BoxesAndCirclesWithStrictBounds) {
     LevelItem box{};
     box.x = 100;
     box.y = -100;

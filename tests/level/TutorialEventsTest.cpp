@@ -210,7 +210,7 @@ constexpr uint32_t kReturn = GoOnPress::kEnter, kFive = GoOnPress::kFive, kShift
 // The hints over a level loaded on a floor, the keys coming through the
 // window's messages into the tick's masks and the level running its own
 // update, as play runs it.
-class TutorialPressTest : public LevelRuntimeTest {
+class TutorialEventsPressTest : public LevelRuntimeTest {
 protected:
     void SetUp() override {
         LevelRuntimeTest::SetUp();
@@ -274,13 +274,14 @@ protected:
     }
 };
 
-class ShopBannerPressTest : public TutorialPressTest, public testing::WithParamInterface<GoOnPress> {};
+class TutorialEventsShopBannerPressTest : public TutorialEventsPressTest,
+                                          public testing::WithParamInterface<GoOnPress> {};
 
 // The hint that the shop has something to buy says "Press Enter to go
 // on": Enter or 5 ends it, and the hero, standing or running on under it,
 // does not jump with that press; pressed again once let go, the key jumps
 // as ever.
-TEST_P(ShopBannerPressTest, ThePressThatEndsTheShopsBannerDoesNotJump) {
+TEST_P(TutorialEventsShopBannerPressTest, ThePressThatEndsTheShopsBannerDoesNotJump) {
     const GoOnPress c = GetParam();
     const ButtonMask bit = c.key == kReturn ? Button::Action : Button::Digit5;
     if (c.running) startRunning();
@@ -303,7 +304,7 @@ TEST_P(ShopBannerPressTest, ThePressThatEndsTheShopsBannerDoesNotJump) {
     EXPECT_TRUE(offTheGround()) << "a new press jumps, state " << hero().state;
 }
 
-INSTANTIATE_TEST_SUITE_P(EnterAndFive, ShopBannerPressTest, everyGoOnPress(), goOnPressName);
+INSTANTIATE_TEST_SUITE_P(EnterAndFive, TutorialEventsShopBannerPressTest, everyGoOnPress(), goOnPressName);
 
 // The drawn sword's hint says "Press Shift to go on": the Shift that ends
 // it goes on and no more, though Shift held with the sword drawn aims a
@@ -311,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(EnterAndFive, ShopBannerPressTest, everyGoOnPress(), go
 // fight's hint, which asks for a blow, gives the hero the press that ends
 // it: 6 draws the sword (and strikes, which KeyTextsTest plays under the
 // banner in the sample game).
-TEST_F(TutorialPressTest, ShiftGoesOnFromTheSwordsHintAndSixDrawsTheSwordFromTheFightHint) {
+TEST_F(TutorialEventsPressTest, ShiftGoesOnFromTheSwordsHintAndSixDrawsTheSwordFromTheFightHint) {
     hero().itemCounts[kItemSword] = 1;
     raise(8192, 3);
     ASSERT_FALSE(HasFatalFailure());

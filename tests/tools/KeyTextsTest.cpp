@@ -1051,9 +1051,9 @@ TEST_F(KeyTextsTest, EveryHelpPictureStandsBesideTheLineOfItsKey) {
 }
 
 // The rows out of play, each in a game of its own.
-class KeyTextRowTest : public KeyTextsTest, public ::testing::WithParamInterface<size_t> {};
+class KeyTextsRowTest : public KeyTextsTest, public ::testing::WithParamInterface<size_t> {};
 
-TEST_P(KeyTextRowTest, TheKeyDoesWhatTheTextSays) {
+TEST_P(KeyTextsRowTest, TheKeyDoesWhatTheTextSays) {
     const Row& row = kRows[GetParam()];
     SCOPED_TRACE(std::to_string(row.text) + " key " + row.key);
     if (row.context != Context::Story && row.context != Context::Title) bootToTheMainMenu();
@@ -1063,4 +1063,4 @@ TEST_P(KeyTextRowTest, TheKeyDoesWhatTheTextSays) {
     check(row);
 }
 
-INSTANTIATE_TEST_SUITE_P(OutOfPlay, KeyTextRowTest, ::testing::ValuesIn(rowsOutOfPlay()));
+INSTANTIATE_TEST_SUITE_P(OutOfPlay, KeyTextsRowTest, ::testing::ValuesIn(rowsOutOfPlay()));

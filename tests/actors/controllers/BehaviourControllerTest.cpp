@@ -130,7 +130,7 @@ TEST_F(BehaviourControllerTest, QuestionsAboutAMemberItDoesNotHaveChangeNothing)
 
 namespace {
 
-class ControllerPoolTest : public NpcTest {
+class BehaviourControllerPoolTest : public NpcTest {
 protected:
     // A character that joins a controller of the kind through its own setController.
     Npc* joined(int32_t kind, int32_t px = 0, int32_t py = 0) {
@@ -141,7 +141,7 @@ protected:
     ControllerPool& pool(int32_t kind) { return gGame->sharedRuntime->controllerPools[kind - 1]; }
 };
 
-TEST_F(ControllerPoolTest, ASeventeenthMemberAndADuplicateAreRefused) {
+TEST_F(BehaviourControllerPoolTest, ASeventeenthMemberAndADuplicateAreRefused) {
     TrailController* c = createTrailController();
     ASSERT_NE(c, nullptr);
     Npc* npcs[kControllerMemberLimit + 1];
@@ -164,7 +164,8 @@ TEST_F(ControllerPoolTest, ASeventeenthMemberAndADuplicateAreRefused) {
     EXPECT_EQ(npcs[kControllerMemberLimit]->controller, nullptr);
 }
 
-TEST_F(ControllerPoolTest, TheLastMemberOutSendsAPooledControllerToItsFreeListAndTheNextFactoryCallTakesItReset) {
+TEST_F(BehaviourControllerPoolTest,
+       TheLastMemberOutSendsAPooledControllerToItsFreeListAndTheNextFactoryCallTakesItReset) {
     Npc* npc = joined(kControllerPatrol);
     auto* patrol = static_cast<PatrolController*>(npc->controller);
     ASSERT_EQ(pool(kControllerPatrol).active, patrol);
@@ -195,7 +196,7 @@ TEST_F(ControllerPoolTest, TheLastMemberOutSendsAPooledControllerToItsFreeListAn
     EXPECT_EQ(getSearchGroupController(), getSearchGroupController());
 }
 
-TEST_F(ControllerPoolTest, RemovingAMemberMovesTheLastIntoTheGapWithItsOrder) {
+TEST_F(BehaviourControllerPoolTest, RemovingAMemberMovesTheLastIntoTheGapWithItsOrder) {
     TrailController* c = createTrailController();
     ASSERT_NE(c, nullptr);
     Npc* m[3];
@@ -224,7 +225,7 @@ TEST_F(ControllerPoolTest, RemovingAMemberMovesTheLastIntoTheGapWithItsOrder) {
     EXPECT_EQ(c->memberCount, 2) << "outside the members nothing changes";
 }
 
-TEST_F(ControllerPoolTest, ADetouredMemberGetsItsRealOrderBackOnceItStandsFree) {
+TEST_F(BehaviourControllerPoolTest, ADetouredMemberGetsItsRealOrderBackOnceItStandsFree) {
     struct Case {
         int32_t stateWhenAsked, health;
         bool givenBack;
@@ -261,7 +262,7 @@ TEST_F(ControllerPoolTest, ADetouredMemberGetsItsRealOrderBackOnceItStandsFree) 
     }
 }
 
-TEST_F(ControllerPoolTest, AMemberHandedOnDuringThePatrolPassKeepsNoOlderPatrolFromItsUpdate) {
+TEST_F(BehaviourControllerPoolTest, AMemberHandedOnDuringThePatrolPassKeepsNoOlderPatrolFromItsUpdate) {
     Npc* older[2];
     for (Npc*& npc : older) {
         npc = joined(kControllerPatrol, 5000, 0);
@@ -280,7 +281,7 @@ TEST_F(ControllerPoolTest, AMemberHandedOnDuringThePatrolPassKeepsNoOlderPatrolF
     for (Npc* npc : older) EXPECT_EQ(static_cast<PatrolController*>(npc->controller)->mode, kPatrolAtNode);
 }
 
-TEST_F(ControllerPoolTest, TeardownLetsGoOfEveryMemberAndDeletesEveryControllerFreeOnesToo) {
+TEST_F(BehaviourControllerPoolTest, TeardownLetsGoOfEveryMemberAndDeletesEveryControllerFreeOnesToo) {
     // A character the level does not own, so that it outlives the teardown.
     Npc* outside = createZeroed<Npc>();
     ASSERT_NE(outside, nullptr);
@@ -303,7 +304,7 @@ TEST_F(ControllerPoolTest, TeardownLetsGoOfEveryMemberAndDeletesEveryControllerF
     destroyZeroed(outside);
 }
 
-TEST_F(ControllerPoolTest, TheHeroIsFreeOnTheGroundOutsideHisClimbsJumpsAndHolds) {
+TEST_F(BehaviourControllerPoolTest, TheHeroIsFreeOnTheGroundOutsideHisClimbsJumpsAndHolds) {
     struct Case {
         int32_t state;
         uint8_t onGround;

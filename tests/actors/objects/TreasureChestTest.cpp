@@ -77,12 +77,13 @@ TEST_F(TreasureChestTest, InitMakesBothModelsAtTheItem) {
     destroyZeroed(other.marker);
 }
 
-class ChestWithoutModel : public TreasureChestTest, public ::testing::WithParamInterface<std::pair<uint16_t, int32_t>> {
+class TreasureChestWithoutModelTest : public TreasureChestTest,
+                                      public ::testing::WithParamInterface<std::pair<uint16_t, int32_t>> {
 protected:
-    ChestWithoutModel() { missingModels = {GetParam().first}; }
+    TreasureChestWithoutModelTest() { missingModels = {GetParam().first}; }
 };
 
-TEST_P(ChestWithoutModel, AMissingModelHasItsCode) {
+TEST_P(TreasureChestWithoutModelTest, AMissingModelHasItsCode) {
     useItems({itemOf(24, 0, 0, 0)});
     TreasureChest c;
     EXPECT_EQ(c.init(&itemAt(0)), GetParam().second);
@@ -90,13 +91,13 @@ TEST_P(ChestWithoutModel, AMissingModelHasItsCode) {
     destroyZeroed(c.marker);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ChestWithoutModel,
+INSTANTIATE_TEST_SUITE_P(Models, TreasureChestWithoutModelTest,
                          ::testing::Values(std::make_pair(uint16_t{kChestModel}, -2),
                                            std::make_pair(uint16_t{kChestMarkerModel}, -5)));
 
 // A skeletal chest whose oriented tag 0 stands 30 along x and 90 in front
 // of it, its first axis turned a quarter toward +y.
-class TaggedChestTest : public TreasureChestTest {
+class TreasureChestTaggedTest : public TreasureChestTest {
 protected:
     // The pose of a skeletal model is worked out in the shared runtime.
     void SetUp() override {
@@ -122,7 +123,7 @@ protected:
     }
 };
 
-TEST_F(TaggedChestTest, TheUsePointIsTheChestsTagAndTheHeroFacesAlongIt) {
+TEST_F(TreasureChestTaggedTest, TheUsePointIsTheChestsTagAndTheHeroFacesAlongIt) {
     useItems({itemOf(24, 100, 200, 10)});
     destroyTreasureChests(level().treasureChests);
     level().treasureChests = allocCounted<TreasureChest>(1);

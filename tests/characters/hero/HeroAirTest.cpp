@@ -169,7 +169,7 @@ TEST_F(HeroAirTest, JumpStoppedInZTriesAHang) {
     }
 }
 
-class HeroCatchTest : public HeroAirTest {
+class HeroAirCatchTest : public HeroAirTest {
 protected:
     // Falling past the -x edge of a ledge whose top is 6 m up, after a fall
     // from `drop` above it: the stepping-off probe lowers him onto it.
@@ -186,7 +186,7 @@ protected:
     }
 };
 
-TEST_F(HeroCatchTest, CatchCostsHealthByWholeMetresFallen) {
+TEST_F(HeroAirCatchTest, CatchCostsHealthByWholeMetresFallen) {
     const int32_t four = metres(4), half = 32768;
     const struct {
         int32_t difficulty, drop, loss;
@@ -207,7 +207,7 @@ TEST_F(HeroCatchTest, CatchCostsHealthByWholeMetresFallen) {
     }
 }
 
-TEST_F(HeroCatchTest, ACostlyCatchKeepsHimOnTheLedge) {
+TEST_F(HeroAirCatchTest, ACostlyCatchKeepsHimOnTheLedge) {
     // The probe lowers him onto the ledge (state 20); the drop of 5 m costs
     // health, and no hit's reaction knocks him off again.
     gGame->progress->difficulty = 0;
@@ -219,7 +219,7 @@ TEST_F(HeroCatchTest, ACostlyCatchKeepsHimOnTheLedge) {
     EXPECT_EQ(h.fallStartZ, metres(11)) << "a knock-off would start a new fall";
 }
 
-TEST_F(HeroCatchTest, FatalCatchDies) {
+TEST_F(HeroAirCatchTest, FatalCatchDies) {
     gGame->progress->difficulty = 0;
     gGame->progress->healthLevel = 5;
     gSoundEnabled = 1;

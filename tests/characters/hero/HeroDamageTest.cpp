@@ -362,12 +362,12 @@ TEST_F(HeroDamageTest, NarrowSweepPassesCharactersItMustNotStrike) {
     }
 }
 
-class ShortSweepTest : public HeroDamageTest {
+class HeroDamageShortSweepTest : public HeroDamageTest {
 protected:
-    ShortSweepTest() { frames240 = 5; }
+    HeroDamageShortSweepTest() { frames240 = 5; }
 };
 
-TEST_F(ShortSweepTest, WideSweepOfAFiveFrameAnimationDoesNothing) {
+TEST_F(HeroDamageShortSweepTest, WideSweepOfAFiveFrameAnimationDoesNothing) {
     Hero& h = hero();
     h.setAnimation(240, kPlayLoopForward);
     YieldingNpc* npc = guardAt<YieldingNpc>(h.facing, 100);
@@ -489,7 +489,7 @@ TEST_F(HeroDamageTest, LandingOnABoxDependsOnItsLengthAndHisFacing) {
     }
 }
 
-TEST(HeroDeathAnimations, DyingAnimationsAreTabled) {
+TEST(HeroDamageDeathAnimationsTest, DyingAnimationsAreTabled) {
     for (int32_t id : {207, 236, 313, 457}) EXPECT_TRUE(isDyingAnimation(id)) << id;
     for (int32_t id : {0, 173, 206, 458}) EXPECT_FALSE(isDyingAnimation(id)) << id;
 }

@@ -273,9 +273,9 @@ TEST_F(HeroGroundTest, DrawAskedForWhileWalkingOrRunning) {
     EXPECT_EQ(h.weaponDrawn, 1);
 }
 
-using HeroSlopeTest = HeroGroundTest;
+using HeroGroundSlopeTest = HeroGroundTest;
 
-TEST_F(HeroSlopeTest, SteepGroundPlaysTheSlopeAnimations) {
+TEST_F(HeroGroundSlopeTest, SteepGroundPlaysTheSlopeAnimations) {
     gSoundEnabled = 1;
     const struct {
         int32_t state, facing;

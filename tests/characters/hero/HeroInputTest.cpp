@@ -14,9 +14,9 @@ struct PadCase {
     uint8_t padHeld;
 };
 
-class HeroPadHeading : public HeroInputTest, public ::testing::WithParamInterface<PadCase> {};
+class HeroInputPadHeadingTest : public HeroInputTest, public ::testing::WithParamInterface<PadCase> {};
 
-TEST_P(HeroPadHeading, TheKeysAndTheCameraOffsetGiveTheHeading) {
+TEST_P(HeroInputPadHeadingTest, TheKeysAndTheCameraOffsetGiveTheHeading) {
     face(700);
     hero().cameraHeadingOffset = GetParam().offset;
     input(GetParam().held);
@@ -25,7 +25,7 @@ TEST_P(HeroPadHeading, TheKeysAndTheCameraOffsetGiveTheHeading) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, HeroPadHeading,
+    Keys, HeroInputPadHeadingTest,
     ::testing::Values(PadCase{Button::Left | Button::Up, 0, 2560, 1}, PadCase{Button::Left | Button::Up, 2000, 464, 1},
                       PadCase{Button::Left | Button::Down, 0, 3584, 1}, PadCase{Button::Left, 0, 3072, 1},
                       PadCase{Button::Right | Button::Up, 0, 1536, 1}, PadCase{Button::Right | Button::Down, 0, 512, 1},
@@ -43,15 +43,15 @@ struct QuadrantCase {
     int32_t quadrant;
 };
 
-class HeroPressedQuadrant : public HeroInputTest, public ::testing::WithParamInterface<QuadrantCase> {};
+class HeroInputPressedQuadrantTest : public HeroInputTest, public ::testing::WithParamInterface<QuadrantCase> {};
 
-TEST_P(HeroPressedQuadrant, ThePressedDirectionTurnsWithTheCamera) {
+TEST_P(HeroInputPressedQuadrantTest, ThePressedDirectionTurnsWithTheCamera) {
     hero().cameraHeadingOffset = GetParam().offset;
     input(0, GetParam().pressed);
     EXPECT_EQ(hero().pressedQuadrant, GetParam().quadrant);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, HeroPressedQuadrant,
+INSTANTIATE_TEST_SUITE_P(Keys, HeroInputPressedQuadrantTest,
                          ::testing::Values(QuadrantCase{Button::Down, 0, 0}, QuadrantCase{Button::Right, 0, 1},
                                            QuadrantCase{Button::Up, 0, 2}, QuadrantCase{Button::Left, 0, 3},
                                            QuadrantCase{Button::Left | Button::Up, 0, 3},
@@ -66,9 +66,9 @@ struct HeavyCase {
     uint8_t padHeld;
 };
 
-class HeroHeavyPad : public HeroInputTest, public ::testing::WithParamInterface<HeavyCase> {};
+class HeroInputHeavyPadTest : public HeroInputTest, public ::testing::WithParamInterface<HeavyCase> {};
 
-TEST_P(HeroHeavyPad, OnlyStraightAheadAndStraightBackCount) {
+TEST_P(HeroInputHeavyPadTest, OnlyStraightAheadAndStraightBackCount) {
     for (int32_t s : {HeroPushHeavy, HeroPullHeavy, HeroHoldHeavy}) {
         hero().setState(s);
         face(GetParam().facing);
@@ -78,7 +78,7 @@ TEST_P(HeroHeavyPad, OnlyStraightAheadAndStraightBackCount) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pads, HeroHeavyPad,
+INSTANTIATE_TEST_SUITE_P(Pads, HeroInputHeavyPadTest,
                          ::testing::Values(HeavyCase{1624, Button::Right, 1024, 0},  // 600 off: ignored
                                            HeavyCase{1300, Button::Right, 1300, 1},  // near ahead: the heading
                                            HeavyCase{3072, Button::Right, 1024, 1},  // straight back
@@ -197,10 +197,10 @@ struct DrawCase {
     int32_t drawnState;
 };
 
-class HeroQuickDraw : public HeroInputTest, public ::testing::WithParamInterface<DrawCase> {};
+class HeroInputQuickDrawTest : public HeroInputTest, public ::testing::WithParamInterface<DrawCase> {};
 
 // Digit9 draws the sword and, in the same input, strikes with it.
-TEST_P(HeroQuickDraw, TheSwordKeyDrawsIntoTheFightStates) {
+TEST_P(HeroInputQuickDrawTest, TheSwordKeyDrawsIntoTheFightStates) {
     // The sword as the level and the scripts give it.
     hero().itemCounts[2] = -1;
     hero().weapon = 2;
@@ -215,7 +215,7 @@ TEST_P(HeroQuickDraw, TheSwordKeyDrawsIntoTheFightStates) {
     EXPECT_EQ(hero().weapon, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(States, HeroQuickDraw,
+INSTANTIATE_TEST_SUITE_P(States, HeroInputQuickDrawTest,
                          ::testing::Values(DrawCase{HeroStand, HeroFightStand}, DrawCase{HeroWalk, HeroFightWalk},
                                            DrawCase{HeroRun, HeroFightRun}));
 

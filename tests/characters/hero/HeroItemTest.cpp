@@ -57,7 +57,7 @@ TEST_F(HeroItemTest, TheThrowSpeedFollowsTheTargetsDistance) {
     h.throwTarget = nullptr;
 }
 
-class HeroCarryTest : public HeroStateTest {
+class HeroItemCarryTest : public HeroStateTest {
 protected:
     void SetUp() override {
         HeroStateTest::SetUp();
@@ -79,7 +79,7 @@ protected:
 
 // The pick-up takes the object into his hands at its grip frame and ends
 // in the carry stand; with nothing to take he stands.
-TEST_F(HeroCarryTest, PickingUpIntoTheHands) {
+TEST_F(HeroItemCarryTest, PickingUpIntoTheHands) {
     const struct {
         int32_t animation, time;
         bool held;
@@ -111,7 +111,7 @@ TEST_F(HeroCarryTest, PickingUpIntoTheHands) {
 }
 
 // The throw from the hands lets the object fly forward and up at frame 3.6.
-TEST_F(HeroCarryTest, ThrowingTheCarriedObject) {
+TEST_F(HeroItemCarryTest, ThrowingTheCarriedObject) {
     at(84, 125, 3700, false, jar);
     hero().facing = 0;
     hero().heldObject = jar;
@@ -133,7 +133,7 @@ TEST_F(HeroCarryTest, ThrowingTheCarriedObject) {
 }
 
 // The holding, aiming and carrying poses play again when they end.
-TEST_F(HeroCarryTest, PosesLoopWhenTheyEnd) {
+TEST_F(HeroItemCarryTest, PosesLoopWhenTheyEnd) {
     const struct {
         int32_t state, animation;
     } cases[] = {{83, 124}, {86, 128}, {87, 300}, {88, 274}, {92, 143}, {109, 297}};
@@ -147,7 +147,7 @@ TEST_F(HeroCarryTest, PosesLoopWhenTheyEnd) {
 }
 
 // The sliding object leaves his hands from time 4600 on, and he stands at the end.
-TEST_F(HeroCarryTest, ThrowingTheSlidingObject) {
+TEST_F(HeroItemCarryTest, ThrowingTheSlidingObject) {
     at(94, 1, 4599, false, jar);
     hero().facing = 0;
     hero().updateCarryState();
@@ -237,7 +237,7 @@ TEST_F(HeroItemTest, ALongPickupMessageIsCutToTheBuffer) {
     gGame->languagePack = nullptr;
 }
 
-class HeroThrowItemTest : public HeroItemTest {
+class HeroItemThrowTest : public HeroItemTest {
 protected:
     void SetUp() override {
         HeroItemTest::SetUp();
@@ -264,7 +264,7 @@ protected:
 
 // Thrown at a target 5 m off the bomb leaves at 0.356 m a frame, at 3 m at
 // the least 0.16 m; placed, its fuse and the level's countdown are set.
-TEST_F(HeroThrowItemTest, ThrownOrPlaced) {
+TEST_F(HeroItemThrowTest, ThrownOrPlaced) {
     const struct {
         const char* what;
         int32_t state, selected, target;  // target distance, -1 none
@@ -299,7 +299,7 @@ TEST_F(HeroThrowItemTest, ThrownOrPlaced) {
 
 // After the last one the selection is none; without the item in his hand,
 // or with another item selected, he only stands.
-TEST_F(HeroThrowItemTest, TheLastOneEmptiesTheSelection) {
+TEST_F(HeroItemThrowTest, TheLastOneEmptiesTheSelection) {
     Hero& h = hero();
     endOf(HeroThrowItem, kItemFireballs, 0);
     h.updateCarryState();
@@ -326,7 +326,7 @@ TEST_F(HeroThrowItemTest, TheLastOneEmptiesTheSelection) {
 
 // With the pad held he runs or walks on along his heading, slowed or
 // sped up on a steep slope.
-TEST_F(HeroThrowItemTest, ThePadCarriesHimOn) {
+TEST_F(HeroItemThrowTest, ThePadCarriesHimOn) {
     const struct {
         const char* what;
         uint8_t pad;
@@ -362,7 +362,7 @@ TEST_F(HeroThrowItemTest, ThePadCarriesHimOn) {
     }
 }
 
-class HeroHeavyTest : public HeroItemTest {
+class HeroItemHeavyTest : public HeroItemTest {
 protected:
     void SetUp() override {
         HeroItemTest::SetUp();
@@ -373,7 +373,7 @@ protected:
 
 // Taking hold: his body slides toward the crate by a quarter of the hold
 // distance in sixteenths a frame; at the end he stands 129 back from it.
-TEST_F(HeroHeavyTest, TakingHold) {
+TEST_F(HeroItemHeavyTest, TakingHold) {
     Hero& h = hero();
     at(HeroTakeHoldHeavy, 273, 0, false);
     h.facing = 1024;
@@ -402,7 +402,7 @@ TEST_F(HeroHeavyTest, TakingHold) {
 
 // Letting go puts the crate at his hands; over an edge it goes 40 units on
 // and falls. He stands when the animation ends.
-TEST_F(HeroHeavyTest, LettingGo) {
+TEST_F(HeroItemHeavyTest, LettingGo) {
     const struct {
         const char* what;
         int32_t floorEnd;
@@ -436,7 +436,7 @@ TEST_F(HeroHeavyTest, LettingGo) {
     }
 }
 
-class HeroSlidingTest : public HeroItemTest {
+class HeroItemSlidingTest : public HeroItemTest {
 protected:
     void SetUp() override {
         HeroItemTest::SetUp();
@@ -461,7 +461,7 @@ protected:
 
 // He takes the first spare that is not out, once his hands reach it, and
 // carries it until the carry ends by itself after 3029 frames.
-TEST_F(HeroSlidingTest, TakenAndPutDownByItself) {
+TEST_F(HeroItemSlidingTest, TakenAndPutDownByItself) {
     Hero& h = hero();
     spares[0]->flags |= kEntityLive;
     gGame->frameCounter = 500;
@@ -492,7 +492,7 @@ TEST_F(HeroSlidingTest, TakenAndPutDownByItself) {
 }
 
 // With all three out he takes none and stands when the pick-up ends.
-TEST_F(HeroSlidingTest, AllThreeOutLeavesHimStanding) {
+TEST_F(HeroItemSlidingTest, AllThreeOutLeavesHimStanding) {
     for (Prop* p : spares) p->flags |= kEntityLive;
     Hero& h = hero();
     takeAt(3700, false);
@@ -507,7 +507,7 @@ TEST_F(HeroSlidingTest, AllThreeOutLeavesHimStanding) {
 
 // Running with it: a mount lets it go; in walk mode he walks with it;
 // otherwise the run plays again when it ends.
-TEST_F(HeroSlidingTest, RunningWithIt) {
+TEST_F(HeroItemSlidingTest, RunningWithIt) {
     Hero& h = hero();
     const int32_t near = 100 * 65536 / 100, far = 140 * 65536 / 100, halfMetre = 65536 / 2;
     useBoxes({boxOf(near, far, -65536, 65536, 0, halfMetre)});

@@ -12,7 +12,7 @@ bool isEmpty(const PairedMove& m) {
     return true;
 }
 
-TEST(PairedMoveTable, ColumnsThatStayEmpty) {
+TEST(HeroPairedMoveTableTest, ColumnsThatStayEmpty) {
     for (int32_t step = 0; step < kPairedMoveSteps; step++) {
         SCOPED_TRACE(step);
         const PairedMoveRow& row = pairedMoveRow(step);
@@ -29,7 +29,7 @@ TEST(PairedMoveTable, ColumnsThatStayEmpty) {
     EXPECT_TRUE(isEmpty(pairedMoveRow(20).reaction));
 }
 
-TEST(PairedMoveTable, DeathAnimationsReadFromTheTable) {
+TEST(HeroPairedMoveTableTest, DeathAnimationsReadFromTheTable) {
     const int32_t expected[kPairedMoveSteps] = {0,   207, 208, 207, 207, 208, 208, 279, 281, 433,
                                                 207, 257, 287, 290, 293, 303, 0,   448, 0,   454};
     for (int32_t step = 0; step < kPairedMoveSteps; step++) {

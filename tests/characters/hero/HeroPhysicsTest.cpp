@@ -29,11 +29,11 @@ struct VolumeCase {
     bool acts;
 };
 
-class HeroForceVolume : public HeroMoveTest, public ::testing::WithParamInterface<VolumeCase> {};
+class HeroPhysicsForceVolumeTest : public HeroMoveTest, public ::testing::WithParamInterface<VolumeCase> {};
 
 // A 2 m volume round the origin pushes 0.1 m along +x: its box widened by
 // 0.25 m and reaching 1.8 m below its bottom, all bounds strict.
-TEST_P(HeroForceVolume, PushesWhileHeStandsInItsWidenedBox) {
+TEST_P(HeroPhysicsForceVolumeTest, PushesWhileHeStandsInItsWidenedBox) {
     TriggerVolume* volume = place<TriggerVolume>(kListTriggerVolumes, 0, 0);
     const int16_t values[6] = {200, 200, 200, 10, 1024, 7};
     ASSERT_GE(volume->setBox(0, 0, 0, values), 0);
@@ -69,12 +69,12 @@ TEST_F(HeroPhysicsTest, AForceVolumePushesAHangingHeroOff) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, HeroForceVolume,
+INSTANTIATE_TEST_SUITE_P(Points, HeroPhysicsForceVolumeTest,
                          ::testing::Values(VolumeCase{0, 0, true}, VolumeCase{metres(1) + 16383, 0, true},
                                            VolumeCase{metres(1) + 16384, 0, false}, VolumeCase{0, -metres(1) - 117963, true},
                                            VolumeCase{0, -metres(1) - 117964, false}, VolumeCase{0, metres(1), false}));
 
-TEST(TriggerVolumeBoxTest, AnOddSizeIsOneUnitLargerOnThePositiveSide) {
+TEST(HeroPhysicsTriggerVolumeBoxTest, AnOddSizeIsOneUnitLargerOnThePositiveSide) {
     TriggerVolume volume;
     const int16_t values[6] = {5, 4, 1, 0, 0, 0};
     volume.setBox(0, 100, -10, values);
@@ -93,9 +93,9 @@ struct CapCase {
     int32_t expected;
 };
 
-class HeroSpeedCap : public HeroMoveTest, public ::testing::WithParamInterface<CapCase> {};
+class HeroPhysicsSpeedCapTest : public HeroMoveTest, public ::testing::WithParamInterface<CapCase> {};
 
-TEST_P(HeroSpeedCap, HorizontalSpeedIsCappedByState) {
+TEST_P(HeroPhysicsSpeedCapTest, HorizontalSpeedIsCappedByState) {
     standAt(0, 0, 0);
     face(1024);
     hero().setState(GetParam().state);
@@ -107,7 +107,7 @@ TEST_P(HeroSpeedCap, HorizontalSpeedIsCappedByState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    States, HeroSpeedCap,
+    States, HeroPhysicsSpeedCapTest,
     ::testing::Values(CapCase{HeroRun, 256, metres(1) / 2, 81 * 256},        // 0.316 m
                       CapCase{HeroWalk, 256, metres(1) / 2, 40 * 256},       // 0.156 m
                       CapCase{HeroRun, 128, metres(1) / 2, 81 * 128},        // in a trap area
@@ -127,7 +127,7 @@ TEST_F(HeroPhysicsTest, StandingLosesHalfHisSpeedEachFrame) {
     }
 }
 
-TEST(HeroSpeedRootTest, RootsA16Point16Value) {
+TEST(HeroPhysicsSpeedRootTest, RootsA16Point16Value) {
     EXPECT_EQ(heroSpeedRoot(0), 0);
     EXPECT_EQ(heroSpeedRoot(-5), 0);
     EXPECT_EQ(heroSpeedRoot(65536), 65536);
@@ -139,7 +139,7 @@ TEST(HeroSpeedRootTest, RootsA16Point16Value) {
 
 // The whole speed that a rope grab and the hook are given: the squares of
 // a fast fall pass 32 bits, and so does their sum.
-TEST(HeroSpeedRootTest, TheWholeSpeedOfAVelocity) {
+TEST(HeroPhysicsSpeedRootTest, TheWholeSpeedOfAVelocity) {
     const struct {
         int32_t v[3];
         int32_t speed;
@@ -158,9 +158,9 @@ struct StepCase {
     int32_t distance;
 };
 
-class HeroGameSpeed : public HeroMoveTest, public ::testing::WithParamInterface<StepCase> {};
+class HeroPhysicsGameSpeedTest : public HeroMoveTest, public ::testing::WithParamInterface<StepCase> {};
 
-TEST_P(HeroGameSpeed, TheTimeStepScalesTheDistance) {
+TEST_P(HeroPhysicsGameSpeedTest, TheTimeStepScalesTheDistance) {
     standAt(0, 0, 0);
     face(1024);
     hero().setState(HeroKillMove);
@@ -171,7 +171,7 @@ TEST_P(HeroGameSpeed, TheTimeStepScalesTheDistance) {
     EXPECT_EQ(hero().velocity[0], kTenCm);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, HeroGameSpeed,
+INSTANTIATE_TEST_SUITE_P(Steps, HeroPhysicsGameSpeedTest,
                          ::testing::Values(StepCase{1706, kTenCm}, StepCase{853, kTenCm / 2}));
 
 // Running off a box top at x = 0 onto the floor.
@@ -181,9 +181,9 @@ struct DropCase {
     bool grounded;
 };
 
-class HeroStepDown : public HeroMoveTest, public ::testing::WithParamInterface<DropCase> {};
+class HeroPhysicsStepDownTest : public HeroMoveTest, public ::testing::WithParamInterface<DropCase> {};
 
-TEST_P(HeroStepDown, SmallDropsKeepTheGroundLargeOnesFallOnTheThirdFrame) {
+TEST_P(HeroPhysicsStepDownTest, SmallDropsKeepTheGroundLargeOnesFallOnTheThirdFrame) {
     useWorld(floorWith({boxOf(metres(-5), 0, metres(-5), metres(5), 0, GetParam().height)}));
     standAt(-3000, 0, metres(3));
     face(1024);
@@ -208,7 +208,7 @@ TEST_P(HeroStepDown, SmallDropsKeepTheGroundLargeOnesFallOnTheThirdFrame) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Heights, HeroStepDown,
+INSTANTIATE_TEST_SUITE_P(Heights, HeroPhysicsStepDownTest,
                          ::testing::Values(DropCase{metres(1), 1, true}, DropCase{73399, 1, true},
                                            DropCase{73400, 3, false}, DropCase{metres(3) / 2, 3, false}));
 
@@ -241,11 +241,11 @@ struct SlopeCase {
     bool slides;
 };
 
-class HeroOnSteepSlope : public HeroMoveTest, public ::testing::WithParamInterface<SlopeCase> {};
+class HeroPhysicsOnSteepSlopeTest : public HeroMoveTest, public ::testing::WithParamInterface<SlopeCase> {};
 
 // "Downhill" is what isFacingDownhill answers: the step against the
 // standing triangle's horizontal normal.
-TEST_P(HeroOnSteepSlope, NotFacingDownhillSlidesWithFourTimesThePush) {
+TEST_P(HeroPhysicsOnSteepSlopeTest, NotFacingDownhillSlidesWithFourTimesThePush) {
     useWorld(rampWorld(20));
     standAt(metres(2), 0, metres(5));
     ASSERT_EQ(hero().standingGround.kind, kHitTriangle);
@@ -267,7 +267,7 @@ TEST_P(HeroOnSteepSlope, NotFacingDownhillSlidesWithFourTimesThePush) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Facings, HeroOnSteepSlope,
+INSTANTIATE_TEST_SUITE_P(Facings, HeroPhysicsOnSteepSlopeTest,
                          ::testing::Values(SlopeCase{1024, false}, SlopeCase{3072, true}));
 
 struct BeamCase {
@@ -277,9 +277,9 @@ struct BeamCase {
     int32_t timer;
 };
 
-class HeroRunOntoBeam : public HeroMoveTest, public ::testing::WithParamInterface<BeamCase> {};
+class HeroPhysicsRunOntoBeamTest : public HeroMoveTest, public ::testing::WithParamInterface<BeamCase> {};
 
-TEST_P(HeroRunOntoBeam, AlongTheBeamStepsOnAcrossItStops) {
+TEST_P(HeroPhysicsRunOntoBeamTest, AlongTheBeamStepsOnAcrossItStops) {
     useWorld(floorWith({boxOf(metres(-3), metres(3), -6554, 6554, 0, 19660, kBoxKindBeam)}));
     standAt(0, 0, metres(1));
     face(GetParam().facing);
@@ -296,7 +296,7 @@ TEST_P(HeroRunOntoBeam, AlongTheBeamStepsOnAcrossItStops) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Headings, HeroRunOntoBeam,
+INSTANTIATE_TEST_SUITE_P(Headings, HeroPhysicsRunOntoBeamTest,
                          ::testing::Values(BeamCase{1024, 87, HeroStepOntoBeam, 0}, BeamCase{3072 + 100, 87, HeroStepOntoBeam, 0},
                                            // The stop's own body counts its first frame off the 40.
                                            BeamCase{2048, 120, HeroBeamTurn, 39}, BeamCase{0, 120, HeroBeamTurn, 39}));
@@ -308,9 +308,9 @@ struct RiseCase {
     int32_t z;
 };
 
-class HeroStepUp : public HeroMoveTest, public ::testing::WithParamInterface<RiseCase> {};
+class HeroPhysicsStepUpTest : public HeroMoveTest, public ::testing::WithParamInterface<RiseCase> {};
 
-TEST_P(HeroStepUp, TheStepHeightIsClimbed) {
+TEST_P(HeroPhysicsStepUpTest, TheStepHeightIsClimbed) {
     useWorld(floorWith({boxOf(metres(1), metres(3), metres(-2), metres(2), 0, GetParam().top)}));
     standAt(metres(1) - 30000, 0, 0);
     face(1024);
@@ -321,7 +321,7 @@ TEST_P(HeroStepUp, TheStepHeightIsClimbed) {
     EXPECT_EQ(hero().physPosition.z, GetParam().z);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rises, HeroStepUp,
+INSTANTIATE_TEST_SUITE_P(Rises, HeroPhysicsStepUpTest,
                          ::testing::Values(RiseCase{31457, 31457}, RiseCase{31458, 0}, RiseCase{10000, 10000}));
 
 TEST_F(HeroPhysicsTest, ARisingHeroIsNeverSnapped) {
@@ -340,9 +340,9 @@ struct SteepCase {
     bool halved;
 };
 
-class HeroSteepGround : public HeroMoveTest, public ::testing::WithParamInterface<SteepCase> {};
+class HeroPhysicsSteepGroundTest : public HeroMoveTest, public ::testing::WithParamInterface<SteepCase> {};
 
-TEST_P(HeroSteepGround, MotionIsScaledByTheSlope) {
+TEST_P(HeroPhysicsSteepGroundTest, MotionIsScaledByTheSlope) {
     useWorld(rampWorld(GetParam().degrees));
     standAt(metres(2), 0, metres(9));
     const int32_t nz = hero().standingGround.triangle->normal.z;
@@ -360,7 +360,8 @@ TEST_P(HeroSteepGround, MotionIsScaledByTheSlope) {
     EXPECT_GT(hero().physPosition.z, c.z);
 }
 
-INSTANTIATE_TEST_SUITE_P(Angles, HeroSteepGround, ::testing::Values(SteepCase{20, false}, SteepCase{45, true}));
+INSTANTIATE_TEST_SUITE_P(Angles, HeroPhysicsSteepGroundTest,
+                         ::testing::Values(SteepCase{20, false}, SteepCase{45, true}));
 
 TEST_F(HeroPhysicsTest, BeyondSixtyDegreesHeStops) {
     useWorld(rampWorld(65));
@@ -410,9 +411,9 @@ struct CornerCase {
     int32_t driftVy;
 };
 
-class HeroCornerSlide : public HeroMoveTest, public ::testing::WithParamInterface<CornerCase> {};
+class HeroPhysicsCornerSlideTest : public HeroMoveTest, public ::testing::WithParamInterface<CornerCase> {};
 
-TEST_P(HeroCornerSlide, HeDriftsRoundTheEndOfAFace) {
+TEST_P(HeroPhysicsCornerSlideTest, HeDriftsRoundTheEndOfAFace) {
     CollisionBlock::Box box = boxOf(metres(1), metres(3), -metres(1), metres(1), 0, metres(4));
     box.sides[1] = GetParam().sideKind;
     useWorld(floorWith({box}));
@@ -427,7 +428,7 @@ TEST_P(HeroCornerSlide, HeDriftsRoundTheEndOfAFace) {
     EXPECT_EQ(hero().velocity[1], GetParam().driftVy);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sides, HeroCornerSlide,
+INSTANTIATE_TEST_SUITE_P(Sides, HeroPhysicsCornerSlideTest,
                          ::testing::Values(CornerCase{0, 0, 0, 2621}, CornerCase{0, 0, 7863, 10484},
                                            CornerCase{0, 0, 10485, 10485}, CornerCase{3, 0, 0, 0},
                                            CornerCase{3, 1, 0, 2621}));
@@ -450,9 +451,9 @@ struct SteerCase {
     int32_t vx, vy;
 };
 
-class HeroSteering : public HeroMoveTest, public ::testing::WithParamInterface<SteerCase> {};
+class HeroPhysicsSteeringTest : public HeroMoveTest, public ::testing::WithParamInterface<SteerCase> {};
 
-TEST_P(HeroSteering, ATurnOverNinetyDegreesStopsAtNinetyHalves) {
+TEST_P(HeroPhysicsSteeringTest, ATurnOverNinetyDegreesStopsAtNinetyHalves) {
     face(1024);
     hero().targetHeading = 0;
     setVelocity(8192, 0, 300);
@@ -465,7 +466,7 @@ TEST_P(HeroSteering, ATurnOverNinetyDegreesStopsAtNinetyHalves) {
     EXPECT_EQ(hero().acceleration[0], static_cast<int32_t>((int64_t{1280} * (sinFixed(GetParam().target) * 16)) >> 16));
 }
 
-INSTANTIATE_TEST_SUITE_P(Turns, HeroSteering,
+INSTANTIATE_TEST_SUITE_P(Turns, HeroPhysicsSteeringTest,
                          ::testing::Values(SteerCase{1024, 8192, 0}, SteerCase{1536, 5792, 5792}, SteerCase{2048, 0, 4096},
                                            SteerCase{0, 0, -4096}, SteerCase{2560, 0, 0}, SteerCase{3072, 0, 0}));
 
@@ -504,9 +505,9 @@ struct BumpCase {
     int32_t endState;
 };
 
-class HeroBumpsCombatGuard : public HeroMoveTest, public ::testing::WithParamInterface<BumpCase> {};
+class HeroPhysicsBumpsCombatGuardTest : public HeroMoveTest, public ::testing::WithParamInterface<BumpCase> {};
 
-TEST_P(HeroBumpsCombatGuard, HeStopsOrFallsOver) {
+TEST_P(HeroPhysicsBumpsCombatGuardTest, HeStopsOrFallsOver) {
     npcAt(50, 0, kControllerCombatGroup);
     standAt(0, 0, 0);
     face(1024);
@@ -530,7 +531,7 @@ TEST_P(HeroBumpsCombatGuard, HeStopsOrFallsOver) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(States, HeroBumpsCombatGuard,
+INSTANTIATE_TEST_SUITE_P(States, HeroPhysicsBumpsCombatGuardTest,
                          ::testing::Values(BumpCase{HeroRun, 55, HeroBump}, BumpCase{HeroWalk, 55, HeroBump},
                                            BumpCase{HeroJump, 207, HeroKnockedDown}, BumpCase{HeroFall, 207, HeroKnockedDown}));
 
@@ -616,9 +617,9 @@ struct SidestepCase {
     bool steps;
 };
 
-class HeroSidestepWatch : public HeroMoveTest, public ::testing::WithParamInterface<SidestepCase> {};
+class HeroPhysicsSidestepWatchTest : public HeroMoveTest, public ::testing::WithParamInterface<SidestepCase> {};
 
-TEST_P(HeroSidestepWatch, ACharacterMetHeadOnStepsAsideInItsWindow) {
+TEST_P(HeroPhysicsSidestepWatchTest, ACharacterMetHeadOnStepsAsideInItsWindow) {
     Npc* npc = npcAt(GetParam().dx, GetParam().dy, kControllerPatrol);
     npc->heading = 3072;
     npc->state = 1;
@@ -649,7 +650,7 @@ TEST_P(HeroSidestepWatch, ACharacterMetHeadOnStepsAsideInItsWindow) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Distances, HeroSidestepWatch,
+INSTANTIATE_TEST_SUITE_P(Distances, HeroPhysicsSidestepWatchTest,
                          ::testing::Values(SidestepCase{83, 0, false}, SidestepCase{35, 76, true},
                                            SidestepCase{244, 0, true}, SidestepCase{245, 0, false}));
 

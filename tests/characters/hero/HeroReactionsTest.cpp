@@ -424,7 +424,7 @@ TEST_F(HeroReactionsTest, APadTurnedAwayWalksHimOffTheBump) {
 
 namespace {
 
-class HeroThrowReactionsTest : public HeroReactionsTest {
+class HeroReactionsThrowTest : public HeroReactionsTest {
 protected:
     void SetUp() override {
         HeroReactionsTest::SetUp();
@@ -439,7 +439,7 @@ protected:
     }
 };
 
-TEST_F(HeroThrowReactionsTest, TheItemKeyTakesABombOrFireballIntoTheHand) {
+TEST_F(HeroReactionsThrowTest, TheItemKeyTakesABombOrFireballIntoTheHand) {
     const struct {
         int32_t state, animation;
         uint8_t item;
@@ -478,7 +478,7 @@ TEST_F(HeroThrowReactionsTest, TheItemKeyTakesABombOrFireballIntoTheHand) {
     }
 }
 
-TEST_F(HeroThrowReactionsTest, KnivesFlyFromTheStandAndTheRunThrows) {
+TEST_F(HeroReactionsThrowTest, KnivesFlyFromTheStandAndTheRunThrows) {
     const struct {
         int32_t state, animation;
         ButtonMask pad;
@@ -591,7 +591,7 @@ TEST_F(HeroReactionsTest, TheWaitAfterDeathEndsOnTheKeyWhileTheBoxShows) {
 
 namespace {
 
-class HeroBeamReactionsTest : public HeroReactionsTest {
+class HeroReactionsBeamTest : public HeroReactionsTest {
 protected:
     // A beam 4 m long along x, `width` wide about y = 0, its top 3 m up.
     void useBeam(int32_t width) {
@@ -603,7 +603,7 @@ protected:
     }
 };
 
-TEST_F(HeroBeamReactionsTest, BalancingAnswersStarThePadAndTheJump) {
+TEST_F(HeroReactionsBeamTest, BalancingAnswersStarThePadAndTheJump) {
     const struct {
         const char* what;
         int32_t width, facing;
@@ -636,7 +636,7 @@ TEST_F(HeroBeamReactionsTest, BalancingAnswersStarThePadAndTheJump) {
     EXPECT_EQ(hero().velocity[2], cmFixed(44));
 }
 
-TEST_F(HeroBeamReactionsTest, StarKeepsTheStopOnAWideBeamOnly) {
+TEST_F(HeroReactionsBeamTest, StarKeepsTheStopOnAWideBeamOnly) {
     for (int32_t width : {cmFixed(40), cmFixed(18)}) {
         SCOPED_TRACE(width);
         useBeam(width);
@@ -650,7 +650,7 @@ TEST_F(HeroBeamReactionsTest, StarKeepsTheStopOnAWideBeamOnly) {
     }
 }
 
-TEST_F(HeroBeamReactionsTest, FromTheHangUnderABeamHeClimbsOrRises) {
+TEST_F(HeroReactionsBeamTest, FromTheHangUnderABeamHeClimbsOrRises) {
     useBeam(cmFixed(40));
     const int32_t hangZ = metres(3) - cmFixed(189);
     // The pad toward the beam climbs onto it, turned a quarter.

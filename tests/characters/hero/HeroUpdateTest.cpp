@@ -13,9 +13,9 @@ struct SpeedCase {
     int32_t target;
 };
 
-class HeroSpeedRestore : public HeroMoveTest, public ::testing::WithParamInterface<SpeedCase> {};
+class HeroUpdateSpeedRestoreTest : public HeroMoveTest, public ::testing::WithParamInterface<SpeedCase> {};
 
-TEST_P(HeroSpeedRestore, OnlyTheKillMovesKeepTheSlowMotion) {
+TEST_P(HeroUpdateSpeedRestoreTest, OnlyTheKillMovesKeepTheSlowMotion) {
     level().setGameSpeed(50, true);
     hero().setState(GetParam().state);
     hero().health = 100;
@@ -24,7 +24,7 @@ TEST_P(HeroSpeedRestore, OnlyTheKillMovesKeepTheSlowMotion) {
     EXPECT_EQ(gGame->sharedRuntime->timeStepTarget, GetParam().target);
 }
 
-INSTANTIATE_TEST_SUITE_P(States, HeroSpeedRestore,
+INSTANTIATE_TEST_SUITE_P(States, HeroUpdateSpeedRestoreTest,
                          ::testing::Values(SpeedCase{HeroStand, 1706}, SpeedCase{HeroRun, 1706}, SpeedCase{HeroJump, 1706},
                                            SpeedCase{HeroKillMove, 853}, SpeedCase{HeroKillSlowMotion, 853},
                                            SpeedCase{HeroFightStand, 1706}));
@@ -76,11 +76,11 @@ struct HangCase {
     bool drops;
 };
 
-class HeroHangOnMovingNode : public HeroMoveTest, public ::testing::WithParamInterface<HangCase> {};
+class HeroUpdateHangOnMovingNodeTest : public HeroMoveTest, public ::testing::WithParamInterface<HangCase> {};
 
 // Hanging 0.08 m off the -x face of a box 3 m high that moves along y: the
 // hands must still find the edge with room to hang below it.
-TEST_P(HeroHangOnMovingNode, AMoveLeavingNoLedgeIsUndone) {
+TEST_P(HeroUpdateHangOnMovingNodeTest, AMoveLeavingNoLedgeIsUndone) {
     std::vector<CollisionBlock::Box> boxes{boxOf(metres(1), metres(3), metres(-2), metres(2), 0, metres(3), GetParam().kind)};
     // A slab against the wall below the edge, clear of where a drop lands.
     if (GetParam().blockBelow)
@@ -108,12 +108,12 @@ TEST_P(HeroHangOnMovingNode, AMoveLeavingNoLedgeIsUndone) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ledges, HeroHangOnMovingNode,
+INSTANTIATE_TEST_SUITE_P(Ledges, HeroUpdateHangOnMovingNodeTest,
                          ::testing::Values(HangCase{"a ledge", kBoxKindLedge, false, false},
                                            HangCase{"a plain box", 0, false, true},
                                            HangCase{"room for a short hang only", kBoxKindLedge, true, true}));
 
-class HeroTrapArea : public HeroMoveTest {
+class HeroUpdateTrapAreaTest : public HeroMoveTest {
 protected:
     void SetUp() override {
         HeroMoveTest::SetUp();
@@ -141,7 +141,7 @@ protected:
     ShootableTrap* trap = nullptr;
 };
 
-TEST_F(HeroTrapArea, EnteringAndLeavingChangeSpeedAndPrintsOncePerCrossing) {
+TEST_F(HeroUpdateTrapAreaTest, EnteringAndLeavingChangeSpeedAndPrintsOncePerCrossing) {
     standAtWorld(0);
     level().footprints->budget = 7;
     frame();
@@ -173,7 +173,7 @@ TEST_F(HeroTrapArea, EnteringAndLeavingChangeSpeedAndPrintsOncePerCrossing) {
     EXPECT_EQ(level().footprints->budget, 3);
 }
 
-TEST_F(HeroTrapArea, GraceFramesLetHimGoAtTheMiddleSpeed) {
+TEST_F(HeroUpdateTrapAreaTest, GraceFramesLetHimGoAtTheMiddleSpeed) {
     standAtWorld(500);
     hero().trapAreaGrace = 2;
     frame();
@@ -186,7 +186,7 @@ TEST_F(HeroTrapArea, GraceFramesLetHimGoAtTheMiddleSpeed) {
     EXPECT_EQ(hero().trapAreaGrace, 0);
 }
 
-TEST_F(HeroTrapArea, OutsideTheHeightBandOrAnUnarmedTrapIsNoArea) {
+TEST_F(HeroUpdateTrapAreaTest, OutsideTheHeightBandOrAnUnarmedTrapIsNoArea) {
     standAtWorld(500);
     hero().physPosition.z = worldToFixed(26);
     hero().z = 26;
@@ -198,7 +198,7 @@ TEST_F(HeroTrapArea, OutsideTheHeightBandOrAnUnarmedTrapIsNoArea) {
     EXPECT_EQ(hero().trapArea, nullptr);
 }
 
-TEST_F(HeroTrapArea, ASetOffTrapCostsTwoAFrameAndTheSword) {
+TEST_F(HeroUpdateTrapAreaTest, ASetOffTrapCostsTwoAFrameAndTheSword) {
     trap->state = 3;
     hero().weapon = 2;
     hero().weaponDrawn = 1;
@@ -219,9 +219,9 @@ struct EaseCase {
     int32_t eased;
 };
 
-class HeroHeadingEasing : public HeroMoveTest, public ::testing::WithParamInterface<EaseCase> {};
+class HeroUpdateHeadingEasingTest : public HeroMoveTest, public ::testing::WithParamInterface<EaseCase> {};
 
-TEST_P(HeroHeadingEasing, MovesHalfwayTheShortWayAndSnapsAtOne) {
+TEST_P(HeroUpdateHeadingEasingTest, MovesHalfwayTheShortWayAndSnapsAtOne) {
     hero().health = 100;
     standAt(0, 0, 0);
     hero().facing = GetParam().facing;
@@ -232,7 +232,7 @@ TEST_P(HeroHeadingEasing, MovesHalfwayTheShortWayAndSnapsAtOne) {
     EXPECT_EQ(hero().heading, GetParam().eased);
 }
 
-INSTANTIATE_TEST_SUITE_P(Headings, HeroHeadingEasing,
+INSTANTIATE_TEST_SUITE_P(Headings, HeroUpdateHeadingEasingTest,
                          ::testing::Values(EaseCase{0, 100, 50}, EaseCase{100, 0, 50}, EaseCase{0, 1, 1},
                                            EaseCase{1, 0, 0}, EaseCase{0, 4095, 4095}, EaseCase{4095, 0, 0},
                                            EaseCase{4000, 100, 2}, EaseCase{200, 4000, 52},
@@ -289,11 +289,11 @@ struct KnockCase {
     int32_t ax, ay;    // the push he is given
 };
 
-class HeroKnockBack : public HeroMoveTest, public ::testing::WithParamInterface<KnockCase> {};
+class HeroUpdateKnockBackTest : public HeroMoveTest, public ::testing::WithParamInterface<KnockCase> {};
 
 // Only a pendulum pushes with its swing, its strength times 0.16 m along
 // its heading; any other asker only turns him to face it.
-TEST_P(HeroKnockBack, APendulumPushesHimBackAlongItsHeading) {
+TEST_P(HeroUpdateKnockBackTest, APendulumPushesHimBackAlongItsHeading) {
     const KnockCase& c = GetParam();
     SCOPED_TRACE(c.name);
     Entity* source = nullptr;
@@ -326,7 +326,7 @@ TEST_P(HeroKnockBack, APendulumPushesHimBackAlongItsHeading) {
 // exactly; one a loaded scripted change has run out of that range is held
 // at the edge of the world's extent.
 constexpr int32_t kEdge = static_cast<int32_t>(kSafeExtent);
-INSTANTIATE_TEST_SUITE_P(Askers, HeroKnockBack,
+INSTANTIATE_TEST_SUITE_P(Askers, HeroUpdateKnockBackTest,
                          ::testing::Values(KnockCase{"strength 40, east", true, 40, 1024, 40 * 10486, 0},
                                            KnockCase{"strength 10, west", true, 10, 3072, -10 * 10486, 0},
                                            KnockCase{"strength 2, north", true, 2, 2048, 0, 2 * 10486},
